@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine and runs every test:
+#  1. a build with AddressSanitizer and UndefinedBehaviorSanitizer, then ctest,
+#     the window and GPU tests under Xvfb on Mesa's software Vulkan (lavapipe);
+#  2. the libFuzzer targets of the readers, built with clang, each for a
+#     bounded number of runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+prefix=$(bash scripts/setup.sh | tail -n 1)
+jobs=${ZALVERN_JOBS:-$(nproc)}
+build=${ZALVERN_TEST_BUILD:-build-test}
+
+echo "test: building with sanitizers in $build"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZALVERN_SANITIZE=ON \
+      -DZALVERN_DEPS_PREFIX="$prefix" -DCMAKE_CXX_FLAGS="-O1 -g" >/dev/null
+cmake --build "$build" -j "$jobs"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export SDL_AUDIO_DRIVER=${SDL_AUDIO_DRIVER:-dummy}
+# Vulkan through Mesa's software rasteriser only: the tests compare real frames.
+export VK_ICD_FILENAMES=${VK_ICD_FILENAMES:-$(ls /usr/share/vulkan/icd.d/lvp_icd*.json 2>/dev/null | head -n 1)}
+
+echo "test: building the fuzz targets"
+fuzz_build=${build}-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$fuzz_build" -G Ninja -DZALVERN_FUZZ=ON \
+      -DZALVERN_DEPS_PREFIX="$prefix" >/dev/null
+cmake --build "$fuzz_build" -j "$jobs"
+runs=${ZALVERN_FUZZ_RUNS:-20000}
+fuzz_passed=0
+fuzz_failed=0
+for target in "$fuzz_build"/tests/fuzz/*_fuzz; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus="tests/fuzz/corpus/${name%_fuzz}"
+  args=(-runs="$runs" -max_total_time=20 -max_len=65536 -timeout=10)
+  [ -d "$corpus" ] && args+=("$corpus")
+  if "$target" "${args[@]}" >"$fuzz_build/$name.log" 2>&1; then
+    echo "fuzz: $name ok"
+    fuzz_passed=$((fuzz_passed + 1))
+  else
+    echo "fuzz: $name FAILED"; tail -n 40 "$fuzz_build/$name.log"
+    fuzz_failed=$((fuzz_failed + 1))
+  fi
+done
+if [ "$fuzz_failed" -ne 0 ]; then echo "fuzz: $fuzz_failed of $((fuzz_passed + fuzz_failed)) targets failed"; exit 1; fi
+echo "fuzz: all $fuzz_passed targets clean"
+
+echo "test: running the tests"
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+

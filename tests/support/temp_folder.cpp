@@ -1,0 +1,65 @@
+#include "tests/support/temp_folder.h"
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include <unistd.h>
+
+namespace zalvern::testing {
+namespace fs = std::filesystem;
+
+TempFolder::TempFolder() {
+  static std::atomic<unsigned> counter{0};
+  std::random_device entropy;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path candidate = fs::temp_directory_path() /
+                         ("zalvern-test-" + std::to_string(::getpid()) + "-" +
+                          std::to_string(counter++) + "-" + std::to_string(entropy() % 1000000));
+    std::error_code ec;
+    if (fs::create_directory(candidate, ec)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+fs::path TempFolder::write(std::string_view relative, std::span<uint8_t const> bytes) const {
+  fs::path const target = path_ / fs::path(relative);
+  fs::create_directories(target.parent_path());
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + target.string());
+  return target;
+}
+
+fs::path TempFolder::write(std::string_view relative, std::string_view text) const {
+  return write(relative, std::span<uint8_t const>(reinterpret_cast<uint8_t const*>(text.data()), text.size()));
+}
+
+fs::path TempFolder::makeFolder(std::string_view relative) const {
+  fs::path const target = path_ / fs::path(relative);
+  fs::create_directories(target);
+  return target;
+}
+
+void TempGameFolder::writeInstallationMarkers(std::span<uint8_t const> start,
+                                              std::span<uint8_t const> global) const {
+  write("IAM/START", start);
+  write("IAM/GLOBAL", global);
+}
+
+std::vector<uint8_t> readFile(fs::path const& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace zalvern::testing

@@ -1,0 +1,42 @@
+#pragma once
+// A temporary folder that is removed with everything in it when the object
+// goes; used to build synthetic game folders, settings files and recordings.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace zalvern::testing {
+
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(TempFolder const&) = delete;
+  TempFolder& operator=(TempFolder const&) = delete;
+
+  std::filesystem::path const& path() const { return path_; }
+
+  // Writes a file at `relative` (its folders are created); returns its path.
+  std::filesystem::path write(std::string_view relative, std::span<uint8_t const> bytes) const;
+  std::filesystem::path write(std::string_view relative, std::string_view text) const;
+  std::filesystem::path makeFolder(std::string_view relative) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A game folder: a TempFolder that holds the files an installation has.
+class TempGameFolder : public TempFolder {
+ public:
+  // The two files by which a folder is recognised as an installation
+  // ("IAM/START" and "IAM/GLOBAL"), with the given contents.
+  void writeInstallationMarkers(std::span<uint8_t const> start = {},
+                                std::span<uint8_t const> global = {}) const;
+};
+
+std::vector<uint8_t> readFile(std::filesystem::path const& path);
+
+}  // namespace zalvern::testing
