@@ -1,0 +1,23 @@
+#pragma once
+// The game's text: Windows-1252 bytes, often in fixed-length NUL-padded fields,
+// converted to UTF-8 on load.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zalvern::formats {
+
+// A fixed-length field: stops at the first NUL byte or at `length`.
+std::string gameTextToUtf8(uint8_t const* field, std::size_t length);
+// A whole string: every byte converted, NUL bytes kept.
+std::string gameTextToUtf8(std::string const& text);
+// Appends the UTF-8 form of a code point up to U+FFFF.
+void encodeUtf8(std::string& out, unsigned codePoint);
+
+// A fixed-length field kept as its raw bytes up to the first NUL (names that
+// are used as keys and must not merge through the conversion).
+std::string rawField(uint8_t const* field, std::size_t length);
+
+}  // namespace zalvern::formats
