@@ -2,7 +2,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <cstdio>
 #include <string>
 
 #include "app/engine_settings.h"
@@ -18,22 +17,6 @@ std::string asciiLower(std::string text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
-}
-
-// The text with its control bytes shown as \xNN, so a log line stays one line.
-std::string printable(std::string const& text) {
-  std::string out;
-  for (char c : text) {
-    auto const byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -70,11 +53,11 @@ fs::path resolveGameFolder(fs::path const& engineIniPath, StoreLocations const& 
     std::string const& known = settings.value().gameDir;
     fs::path const folder = utf8ToPath(known);
     if (isInstall(folder)) return folder;
-    spdlog::warn("Game folder: {} (engine.ini) no longer holds an install", printable(known));
+    spdlog::warn("Game folder: {} (engine.ini) no longer holds an install", printableText(known));
   }
   std::vector<fs::path> const installs = findInstalls(stores);
   if (installs.empty()) return {};
-  spdlog::info("Game folder: {} (found)", printable(pathToUtf8(installs.front())));
+  spdlog::info("Game folder: {} (found)", printableText(pathToUtf8(installs.front())));
   saveGameFolder(engineIniPath, installs.front());
   return installs.front();
 }
@@ -87,7 +70,7 @@ void saveGameFolder(fs::path const& engineIniPath, fs::path const& folder) {
   if (engineIniPath.empty()) return;
   std::string const text = pathToUtf8(folder);
   if (holdsControlCharacter(text)) {
-    spdlog::warn("Game folder: {} not stored in engine.ini: its name holds a control character", printable(text));
+    spdlog::warn("Game folder: {} not stored in engine.ini: its name holds a control character", printableText(text));
     return;
   }
   auto settings = EngineSettings::load(engineIniPath);

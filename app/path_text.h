@@ -18,4 +18,8 @@ inline std::filesystem::path utf8ToPath(std::string_view text) {
       std::u8string(reinterpret_cast<char8_t const*>(text.data()), text.size()));
 }
 
+// The text with its control bytes shown as \xNN, so that a folder name with a
+// line feed stays on one log line.
+std::string printableText(std::string_view text);
+
 }  // namespace zalvern
