@@ -35,13 +35,13 @@ std::string utf16ToUtf8(std::wstring const& text) {
 std::optional<std::wstring> readRegistryString(HKEY rootKey, wchar_t const* subKeyName,
                                                wchar_t const* valueName, DWORD flags) {
   DWORD size = 0;
-  DWORD const restrict = RRF_RT_REG_SZ | flags;
-  if (RegGetValueW(rootKey, subKeyName, valueName, restrict, nullptr, nullptr, &size) != ERROR_SUCCESS ||
+  DWORD const typeFlags = RRF_RT_REG_SZ | flags;
+  if (RegGetValueW(rootKey, subKeyName, valueName, typeFlags, nullptr, nullptr, &size) != ERROR_SUCCESS ||
       size == 0) {
     return std::nullopt;
   }
   std::wstring buffer((size + sizeof(wchar_t) - 1) / sizeof(wchar_t), L'\0');
-  if (RegGetValueW(rootKey, subKeyName, valueName, restrict, nullptr, buffer.data(), &size) != ERROR_SUCCESS) {
+  if (RegGetValueW(rootKey, subKeyName, valueName, typeFlags, nullptr, buffer.data(), &size) != ERROR_SUCCESS) {
     return std::nullopt;
   }
   buffer.resize(size / sizeof(wchar_t));
