@@ -7,7 +7,7 @@
 #include <optional>
 #include <system_error>
 
-#include "app/replace_file.h"
+#include "formats/replace_file.h"
 
 namespace zalvern {
 namespace fs = std::filesystem;

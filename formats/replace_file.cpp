@@ -1,4 +1,4 @@
-#include "app/replace_file.h"
+#include "formats/replace_file.h"
 
 #include <cerrno>
 #include <cstring>
