@@ -156,7 +156,8 @@ TEST(ScxTest, ReadsEveryTableAndBlock) {
   add(ScxBlock::kSound, 3, 0, 8);
   add(ScxBlock::kSprite, 2, 3, 12);
   uint64_t const cameraData = at + 8;
-  add(ScxBlock::kCamera, static_cast<uint32_t>(testing::writeScxCamera({}).size() + 52 + 28 + 24 + 4 + 2 * 32 + 4), 0, 8);
+  // Header, one state, key and take, one take reference, two editings and one editing reference.
+  add(ScxBlock::kCamera, 36 + 52 + 28 + 24 + 4 + 2 * 32 + 4, 0, 8);
   ASSERT_EQ(scx.blocks.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(scx.blocks[i].kind, expected[i].kind) << i;
@@ -317,8 +318,9 @@ TEST(ScxTest, CameraEditingsAttachToTheirObjects) {
   owner.objectId = 3;
   ScxObjectSpec sameId{"Other"};
   sameId.objectId = 3;
-  auto result = parseScx(
-      ScxWriter().objects({owner, sameId}, {}).camera(testing::writeScxCamera(first)).camera(testing::writeScxCamera(second)).end().bytes());
+  ScxWriter w;
+  w.objects({owner, sameId}, {}).camera(testing::writeScxCamera(first)).camera(testing::writeScxCamera(second)).end();
+  auto result = parseScx(w.bytes());
   ASSERT_TRUE(result.ok()) << result.error();
   Scx const& scx = result.value();
   // Id 0 is never attached, a repeated id once, and the fifth distinct id is dropped.

@@ -83,7 +83,9 @@ std::vector<uint8_t> writeCtlFile(CtlSpec const& spec) {
   }
   for (auto const& profile : spec.profiles) {
     for (auto const& items : profile.slotItems) {
-      for (auto const& item : items) out.u32(item.firstValue).u32(count(item.actions.size())).zeros(4).u32(item.lastValue);
+      for (auto const& item : items) {
+        out.u32(item.firstValue).u32(count(item.actions.size())).zeros(4).u32(item.lastValue);
+      }
     }
   }
   for (auto const& profile : spec.profiles) {
