@@ -1,6 +1,7 @@
 #include "debug/game_view.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <cstdlib>
 
@@ -360,6 +361,37 @@ TEST_F(GameViewTest, TextInputGoesToTheGameWhileItWantsText) {
     view_.handleEvent(down);
   }
   EXPECT_EQ(fake.typed, (std::vector<int>{8, 9, 13, 13, 27}));
+}
+
+TEST_F(GameViewTest, NothingReachesTheGameWhileTheOverlayHasTheKeyboard) {
+  FakeSession& fake = start();
+  fake.textWanted = true;
+  ImGuiContext* context = ImGui::CreateContext();
+  ImGui::GetIO().WantCaptureKeyboard = true;
+  view_.handleEvent(textEvent("abc"));
+  SDL_Event down{};
+  down.type = SDL_EVENT_KEY_DOWN;
+  down.key.key = SDLK_BACKSPACE;
+  view_.handleEvent(down);
+  int code = -1;
+  bool const captured = view_.captureBindingInput(4, code);
+  ImGui::DestroyContext(context);
+  EXPECT_TRUE(fake.typed.empty());
+  EXPECT_FALSE(captured);
+  EXPECT_EQ(code, 0);
+
+  view_.handleEvent(textEvent("abc"));
+  EXPECT_EQ(fake.typed, (std::vector<int>{'a', 'b', 'c'}));
+}
+
+TEST_F(GameViewTest, BindingCaptureWithNothingPressed) {
+  start();
+  for (int device : {1, 2, 3, 4, 0}) {
+    int code = -1;
+    EXPECT_FALSE(view_.captureBindingInput(device, code)) << device;
+    EXPECT_EQ(code, 0);
+  }
+  EXPECT_EQ(view_.mouseButtons(), 0u);
 }
 
 TEST_F(GameViewTest, PauseChangesAreLogged) {
