@@ -7,6 +7,10 @@
 
 #include "app/app_window.h"
 #include "app/batch_run.h"
+#include "app/folder_dialog.h"
+#include "app/game_folder.h"
+#include "app/path_text.h"
+#include "app/startup_folder.h"
 #include "app/log_setup.h"
 #include "app/platform.h"
 #include "app/run_options.h"
@@ -17,14 +21,10 @@ namespace {
 
 constexpr char const* kWindowTitle = "Zalvern - The Velmora";
 
-void showErrorMessage(SDL_Window* parent, std::string const& text) {
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kWindowTitle, text.c_str(), parent);
-}
-
 std::filesystem::path environmentPath(char const* name) {
   char const* value = SDL_getenv(name);
   if (value == nullptr || *value == '\0') return {};
-  return std::filesystem::path(reinterpret_cast<char8_t const*>(value));
+  return utf8ToPath(value);
 }
 
 // One frame of the window: the game frame, then the overlay on top of it.
@@ -106,18 +106,46 @@ int runProgram(int argc, char** argv) {
   spdlog::info("new-zalvern {}", engineVersion());
 
   std::filesystem::path const folder = prefFolder();
-  std::filesystem::path const settingsPath = folder.empty() ? std::filesystem::path{} : folder / "engine.ini";
-  (void)settingsPath;  // game-folder discovery reads and writes it
+  std::filesystem::path const engineIniPath = folder.empty() ? std::filesystem::path{} : folder / "engine.ini";
+
+  if (options.gameFolder.empty()) {
+    char const* base = SDL_GetBasePath();  // owned by SDL
+    std::filesystem::path const basePath = base != nullptr && *base != '\0' ? utf8ToPath(base) : std::filesystem::path{};
+    options.gameFolder = discoverGameFolder(basePath, environmentPath("APPIMAGE"), engineIniPath);
+  }
+
+  if (!options.playName.empty()) {
+    // The audio player tool runs without a window.
+    spdlog::error("Play: the audio player is not available yet");
+    return 1;
+  }
 
   AppWindow app;
   if (!app.open(kWindowTitle, 1280, 960)) {
     if (options.interactive()) {
-      showErrorMessage(nullptr, std::string("The game window could not be created.\n\n") + SDL_GetError());
+      showErrorBox(nullptr, (std::string("The game window could not be created.\n\n") + SDL_GetError()).c_str());
     }
     app.close();
     return 1;
   }
-  (void)shiftAtLaunch;  // the folder dialog asks for it
+
+  StartupFolderFacts facts;
+  facts.interactive = options.interactive();
+  facts.framesGiven = options.frames >= 0;
+  facts.shiftHeldAtLaunch = shiftAtLaunch;
+  facts.gameFolder = options.gameFolder;
+  facts.engineIniPath = engineIniPath;
+  StartupFolderHooks hooks;
+  hooks.shiftHeldNow = shiftHeldNow;
+  hooks.chooseFolder = [&app](std::filesystem::path const& current) { return chooseGameFolder(app.window, current); };
+  hooks.discardKeyEvents = [] { SDL_FlushEvents(SDL_EVENT_KEY_DOWN, SDL_EVENT_KEY_UP); };
+  hooks.storeFolder = saveGameFolder;
+  StartupFolderOutcome const settled = settleGameFolder(facts, hooks);
+  if (settled.exit) {
+    app.close();
+    return settled.exitCode;
+  }
+  options.gameFolder = settled.gameFolder;
 
   if (options.realtime && (options.deterministic || !options.replay.empty() || !options.screenshot.empty() ||
                            options.benchFrames > 0)) {
@@ -139,7 +167,7 @@ int runProgram(int argc, char** argv) {
   if (!view.init(app.device, app.window, options.gameFolder, options.slot, options.saveFile, noMovies,
                  options.interactive())) {
     spdlog::error("Game: {}", view.lastError());
-    if (options.interactive()) showErrorMessage(app.window, "The game could not start.\n\n" + view.lastError());
+    if (options.interactive()) showErrorBox(app.window, ("The game could not start.\n\n" + view.lastError()).c_str());
     app.close();
     return 1;
   }

@@ -12,6 +12,13 @@
 namespace zalvern {
 namespace {
 
+// How many logged lines equal `text` exactly, at any level.
+size_t linesEqual(testing::LogCapture const& log, std::string_view text) {
+  size_t n = 0;
+  for (auto const& line : log.lines()) n += line.text == text ? 1 : 0;
+  return n;
+}
+
 struct Key {
   int code;
   SDL_Scancode scancode;
@@ -153,7 +160,7 @@ TEST_F(VirtualGamepadTest, ConnectsReadsAndDisconnects) {
 
   plugIn();
   PadState pad = poll();
-  EXPECT_EQ(log.count("Gamepad: Virtual pad"), 1u);
+  EXPECT_EQ(linesEqual(log, "Gamepad: Virtual pad"), 1u);
   EXPECT_FALSE(FrameInput::anyPadButton(pad));
 
   axis(SDL_GAMEPAD_AXIS_LEFTX, 8000);
@@ -182,15 +189,15 @@ TEST_F(VirtualGamepadTest, ConnectsReadsAndDisconnects) {
 
   unplug();
   pad = poll();
-  EXPECT_EQ(log.count("Gamepad: disconnected Virtual pad"), 1u);
+  EXPECT_EQ(linesEqual(log, "Gamepad: disconnected Virtual pad"), 1u);
   EXPECT_FALSE(FrameInput::anyPadButton(pad));
   EXPECT_EQ(pad.y, 0);
   poll();
-  EXPECT_EQ(log.count("Gamepad: disconnected Virtual pad"), 1u) << "logged once";
+  EXPECT_EQ(linesEqual(log, "Gamepad: disconnected Virtual pad"), 1u) << "logged once";
 
   plugIn();
   poll();
-  EXPECT_EQ(log.count("Gamepad: Virtual pad"), 2u);
+  EXPECT_EQ(linesEqual(log, "Gamepad: Virtual pad"), 2u);
 }
 
 }  // namespace

@@ -16,6 +16,20 @@ using testing::FakeSession;
 using testing::LogCapture;
 using testing::TempGameFolder;
 
+// How many logged lines equal `text` exactly, at any level.
+size_t linesEqual(LogCapture const& log, std::string_view text) {
+  size_t n = 0;
+  for (auto const& line : log.lines()) n += line.text == text ? 1 : 0;
+  return n;
+}
+
+bool anyLineContains(LogCapture const& log, std::string_view part) {
+  for (auto const& line : log.lines()) {
+    if (line.text.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // A view running a FakeSession on a synthetic game folder, without window or GPU.
 class GameViewTest : public ::testing::Test {
  protected:
@@ -96,9 +110,9 @@ TEST_F(GameViewTest, InitSetsUpTheSessionInOrder) {
   ASSERT_TRUE(fake.hooks.supportsSampleCount);
   EXPECT_FALSE(fake.hooks.supportsSampleCount(4)) << "no device";
   EXPECT_EQ(fake.hooks.gpuBackendName(), "");
-  EXPECT_EQ(log.count("Clock: deterministic (dt = 1, seed 77)"), 1u);
-  EXPECT_EQ(log.count("Engine settings: filtering bilinear, supersampling 1x, MSAA 1x"), 1u);
-  EXPECT_EQ(log.count("Audio: continuing without sound"), 1u);
+  EXPECT_EQ(linesEqual(log, "Clock: deterministic (dt = 1, seed 77)"), 1u);
+  EXPECT_EQ(linesEqual(log, "Engine settings: filtering bilinear, supersampling 1x, MSAA 1x"), 1u);
+  EXPECT_EQ(linesEqual(log, "Audio: continuing without sound"), 1u);
 }
 
 TEST_F(GameViewTest, MeasuredClockStartsAtTheSteadyClockAndFollowsTheFrameRate) {
@@ -108,7 +122,7 @@ TEST_F(GameViewTest, MeasuredClockStartsAtTheSteadyClockAndFollowsTheFrameRate) 
   EXPECT_FALSE(fake.seed.has_value());
   EXPECT_EQ(view_.clock().frameRate(), 60);
   ASSERT_EQ(fake.clocks.size(), 1u);
-  EXPECT_EQ(log.count("Clock: original (measured dt, 60 fps, seed " + std::to_string(fake.clocks[0]) + ")"), 1u);
+  EXPECT_EQ(linesEqual(log, "Clock: original (measured dt, 60 fps, seed " + std::to_string(fake.clocks[0]) + ")"), 1u);
 }
 
 TEST_F(GameViewTest, UpdateRunsTheClocksStepsUnlessPaused) {
@@ -208,10 +222,10 @@ TEST_F(GameViewTest, AutomationTiming) {
   fake.menuOpenFrom = true;
   steps(1);  // step 5: the request, and the speech with delay 0
   EXPECT_EQ(fake.loads, std::vector<int>{3});
-  EXPECT_EQ(log.count("Game view: frame 5: save 3 requested from the start menu"), 1u);
+  EXPECT_EQ(linesEqual(log, "Game view: frame 5: save 3 requested from the start menu"), 1u);
   ASSERT_EQ(fake.speeches.size(), 1u);
   EXPECT_EQ(fake.speeches[0], (std::pair<int, std::string>{9, "bonjour"}));
-  EXPECT_EQ(log.count("Game view: frame 5: --speak: character 9 says bonjour"), 1u);
+  EXPECT_EQ(linesEqual(log, "Game view: frame 5: --speak: character 9 says bonjour"), 1u);
   EXPECT_EQ(fake.fadeNoiseStarts, 1);
   EXPECT_EQ(fake.weatherStarts, std::vector<uint32_t>{1234});
 
@@ -219,7 +233,7 @@ TEST_F(GameViewTest, AutomationTiming) {
   EXPECT_TRUE(fake.tagMessages.empty());
   steps(1);  // step 15
   EXPECT_EQ(fake.tagMessages, std::vector<int>{42});
-  EXPECT_EQ(log.count("Game view: frame 15: --tag-message: DisplayTagMessage(42)"), 1u);
+  EXPECT_EQ(linesEqual(log, "Game view: frame 15: --tag-message: DisplayTagMessage(42)"), 1u);
 
   steps(39);  // steps 16..54
   EXPECT_TRUE(fake.screens.empty());
@@ -239,7 +253,7 @@ TEST_F(GameViewTest, AutomationTiming) {
   EXPECT_TRUE(fake.fades.empty());
   steps(1);  // step 155 = request + 150
   EXPECT_EQ(fake.fades, (std::vector<std::string>{"curtain", "1/3368601/60/0"}));
-  EXPECT_EQ(log.count("Game view: frame 155: --force-fade: curtain closed, blue fade armed (previous type: 2)"), 1u);
+  EXPECT_EQ(linesEqual(log, "Game view: frame 155: --force-fade: curtain closed, blue fade armed (previous type: 2)"), 1u);
   steps(200);
   EXPECT_EQ(fake.fades.size(), 2u);
   EXPECT_EQ(fake.loads.size(), 1u);
@@ -254,7 +268,7 @@ TEST_F(GameViewTest, ForceFadeRefusedWhileAnotherFadeRuns) {
   fake.fadeStarts = false;
   view_.automation().forceFade = true;
   steps(151);
-  EXPECT_EQ(log.count("Game view: frame 150: --force-fade: curtain closed, blue fade refused (previous type: 0)"), 1u);
+  EXPECT_EQ(linesEqual(log, "Game view: frame 150: --force-fade: curtain closed, blue fade refused (previous type: 0)"), 1u);
 }
 
 TEST_F(GameViewTest, HoldsRunInOrderSixtyStepsAfterTheRequest) {
@@ -402,8 +416,8 @@ TEST_F(GameViewTest, PauseChangesAreLogged) {
   steps(3);
   fake.gamePaused = false;
   steps(1);
-  EXPECT_EQ(log.count("Game view: frame 3: game suspended (pause)"), 1u);
-  EXPECT_EQ(log.count("Game view: frame 6: game resumed"), 1u);
+  EXPECT_EQ(linesEqual(log, "Game view: frame 3: game suspended (pause)"), 1u);
+  EXPECT_EQ(linesEqual(log, "Game view: frame 6: game resumed"), 1u);
 }
 
 TEST_F(GameViewTest, ClockStatisticsOnlyForMoreThanOneMeasuredStep) {
@@ -412,7 +426,7 @@ TEST_F(GameViewTest, ClockStatisticsOnlyForMoreThanOneMeasuredStep) {
     start(true);
     steps(50);
     view_.finish();
-    EXPECT_FALSE(log.contains(" frames in "));
+    EXPECT_FALSE(anyLineContains(log, " frames in "));
   }
   GameView measured;
   auto owned = std::make_unique<FakeSession>();
@@ -425,7 +439,7 @@ TEST_F(GameViewTest, ClockStatisticsOnlyForMoreThanOneMeasuredStep) {
   measured.step(t);
   LogCapture log;
   measured.finish();
-  EXPECT_FALSE(log.contains(" frames in ")) << "one step only";
+  EXPECT_FALSE(anyLineContains(log, " frames in ")) << "one step only";
 
   GameView twice;
   auto second = std::make_unique<FakeSession>();
@@ -441,7 +455,7 @@ TEST_F(GameViewTest, ClockStatisticsOnlyForMoreThanOneMeasuredStep) {
   twice.finish();
   // dt: 1 for the first two steps, then 30 / (1000 / 50) from the 100 ms interval
   // averaged with nothing before it.
-  EXPECT_EQ(log.count("Clock: 3 frames in 2.0 s (1.50 per second), mean dt 1.167 (1.00 to 1.50), game time 5.8 %"),
+  EXPECT_EQ(linesEqual(log, "Clock: 3 frames in 2.0 s (1.50 per second), mean dt 1.167 (1.00 to 1.50), game time 5.8 %"),
             1u);
 }
 

@@ -1,51 +1,55 @@
 #include "tests/support/log_capture.h"
 
 #include <spdlog/sinks/base_sink.h>
-
-#include <algorithm>
-#include <mutex>
+#include <spdlog/spdlog.h>
 
 namespace zalvern::testing {
 
-struct LogCapture::Sink : spdlog::sinks::base_sink<std::mutex> {
-  std::vector<std::string> lines;
+namespace {
 
-  void sink_it_(spdlog::details::log_msg const& msg) override {
-    lines.emplace_back(msg.payload.data(), msg.payload.size());
+class CaptureSink : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  explicit CaptureSink(std::shared_ptr<LogCapture::Store> store) : store_(std::move(store)) {}
+
+ protected:
+  void sink_it_(spdlog::details::log_msg const& message) override {
+    std::lock_guard lock(store_->mutex);
+    store_->lines.push_back({message.level, std::string(message.payload.begin(), message.payload.end())});
   }
   void flush_() override {}
 
-  std::vector<std::string> snapshot() {
-    std::lock_guard lock(mutex_);
-    return lines;
-  }
-  void reset() {
-    std::lock_guard lock(mutex_);
-    lines.clear();
-  }
+ private:
+  std::shared_ptr<LogCapture::Store> store_;
 };
 
-LogCapture::LogCapture() : sink_(std::make_shared<Sink>()), previous_(spdlog::default_logger()) {
-  auto logger = std::make_shared<spdlog::logger>("capture", sink_);
+}  // namespace
+
+LogCapture::LogCapture() : store_(std::make_shared<Store>()), previous_(spdlog::default_logger()) {
+  auto logger = std::make_shared<spdlog::logger>("capture", std::make_shared<CaptureSink>(store_));
   logger->set_level(spdlog::level::trace);
-  spdlog::set_default_logger(logger);
+  spdlog::set_default_logger(std::move(logger));
 }
 
 LogCapture::~LogCapture() { spdlog::set_default_logger(previous_); }
 
-std::vector<std::string> LogCapture::messages() const { return sink_->snapshot(); }
-
-size_t LogCapture::count(std::string_view text) const {
-  auto const lines = messages();
-  return static_cast<size_t>(std::count(lines.begin(), lines.end(), text));
+std::vector<LoggedLine> LogCapture::lines() const {
+  std::lock_guard lock(store_->mutex);
+  return store_->lines;
 }
 
-bool LogCapture::contains(std::string_view part) const {
-  auto const lines = messages();
-  return std::any_of(lines.begin(), lines.end(),
-                     [&](std::string const& line) { return line.find(part) != std::string::npos; });
+bool LogCapture::has(spdlog::level::level_enum level, std::string_view text) const {
+  for (LoggedLine const& line : lines()) {
+    if (line.level == level && line.text == text) return true;
+  }
+  return false;
 }
 
-void LogCapture::clear() { sink_->reset(); }
+std::vector<std::string> LogCapture::at(spdlog::level::level_enum level) const {
+  std::vector<std::string> texts;
+  for (LoggedLine const& line : lines()) {
+    if (line.level == level) texts.push_back(line.text);
+  }
+  return texts;
+}
 
 }  // namespace zalvern::testing

@@ -1,15 +1,25 @@
 #pragma once
-// Captures what the default logger writes while the object lives, so that a
-// test can check the exact messages that were logged.
+// Captures what is logged through spdlog's default logger while it lives, so
+// tests can check the warnings and messages of a component.
 
-#include <spdlog/spdlog.h>
+#include <spdlog/common.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+namespace spdlog {
+class logger;
+}
+
 namespace zalvern::testing {
+
+struct LoggedLine {
+  spdlog::level::level_enum level;
+  std::string text;
+};
 
 class LogCapture {
  public:
@@ -18,17 +28,19 @@ class LogCapture {
   LogCapture(LogCapture const&) = delete;
   LogCapture& operator=(LogCapture const&) = delete;
 
-  // The messages logged so far, without level or time.
-  std::vector<std::string> messages() const;
-  // How many messages equal `text` exactly.
-  size_t count(std::string_view text) const;
-  // Whether any message contains `part`.
-  bool contains(std::string_view part) const;
-  void clear();
+  std::vector<LoggedLine> lines() const;
+  // True when a line of that level equals the text.
+  bool has(spdlog::level::level_enum level, std::string_view text) const;
+  // The lines of one level, in order.
+  std::vector<std::string> at(spdlog::level::level_enum level) const;
+
+  struct Store {
+    mutable std::mutex mutex;
+    std::vector<LoggedLine> lines;
+  };
 
  private:
-  struct Sink;
-  std::shared_ptr<Sink> sink_;
+  std::shared_ptr<Store> store_;
   std::shared_ptr<spdlog::logger> previous_;
 };
 
