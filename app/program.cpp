@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app_window.h"
+#include "app/batch_run.h"
 #include "app/folder_dialog.h"
 #include "app/game_folder.h"
 #include "app/path_text.h"
@@ -13,7 +14,7 @@
 #include "app/log_setup.h"
 #include "app/platform.h"
 #include "app/run_options.h"
-#include "formats/game_files.h"
+#include "debug/game_view.h"
 
 namespace zalvern {
 namespace {
@@ -26,26 +27,8 @@ std::filesystem::path environmentPath(char const* name) {
   return utf8ToPath(value);
 }
 
-// Stand-in for the game until the game view and session exist: the folder
-// must hold an installation, as creating the session will require.
-bool startGame(std::filesystem::path const& gameFolder, std::string& error) {
-  if (gameFolder.empty()) {
-    error = "no game folder";
-    return false;
-  }
-  GameFiles const files(gameFolder);
-  for (char const* required : {"IAM/START", "IAM/GLOBAL"}) {
-    auto read = files.read(required);
-    if (!read.ok()) {
-      error = std::string(required) + ": " + read.error();
-      return false;
-    }
-  }
-  return true;
-}
-
-// One frame of the window: the (for now empty) game frame, then the overlay.
-void drawFrame(AppWindow& app) {
+// One frame of the window: the game frame, then the overlay on top of it.
+void drawFrame(AppWindow& app, debug::GameView& view) {
   SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(app.device);
   if (commands == nullptr) {
     app.overlay.endFrame();
@@ -57,10 +40,10 @@ void drawFrame(AppWindow& app) {
   if (SDL_WaitAndAcquireGPUSwapchainTexture(commands, app.window, &swapchain, &width, &height) &&
       swapchain != nullptr) {
     app.overlay.render(commands);
+    view.render(commands, swapchain, width, height);
     SDL_GPUColorTargetInfo target{};
     target.texture = swapchain;
-    target.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
-    target.load_op = SDL_GPU_LOADOP_CLEAR;
+    target.load_op = SDL_GPU_LOADOP_LOAD;
     target.store_op = SDL_GPU_STOREOP_STORE;
     SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands, &target, 1, nullptr);
     app.overlay.draw(commands, pass);
@@ -71,7 +54,7 @@ void drawFrame(AppWindow& app) {
   SDL_SubmitGPUCommandBuffer(commands);
 }
 
-int runInteractiveLoop(AppWindow& app, RunOptions const& options) {
+int runInteractiveLoop(AppWindow& app, debug::GameView& view, RunOptions const& options) {
   Uint64 const frequency = SDL_GetPerformanceFrequency();
   Uint64 previous = SDL_GetPerformanceCounter();
   int framesDrawn = 0;
@@ -81,6 +64,7 @@ int runInteractiveLoop(AppWindow& app, RunOptions const& options) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       app.overlay.processEvent(event);
+      view.handleEvent(event);
       if (event.type == SDL_EVENT_QUIT) running = false;
       if (event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat) {
         if (event.key.key == SDLK_F1) app.overlay.visible = !app.overlay.visible;
@@ -90,6 +74,7 @@ int runInteractiveLoop(AppWindow& app, RunOptions const& options) {
         }
       }
     }
+    if (view.session() != nullptr && view.session()->quitRequested()) running = false;
     float const frameMs = static_cast<float>(static_cast<double>(now - previous) * 1000.0 /
                                              static_cast<double>(frequency));
     previous = now;
@@ -98,8 +83,11 @@ int runInteractiveLoop(AppWindow& app, RunOptions const& options) {
     bool const relative = !app.overlay.visible && focused;
     if (SDL_GetWindowRelativeMouseMode(app.window) != relative) SDL_SetWindowRelativeMouseMode(app.window, relative);
 
+    view.update(frameMs);
     app.overlay.newFrame(frameMs);
-    drawFrame(app);
+    if (app.overlay.visible) view.drawDebugWindow();
+    drawFrame(app, view);
+    view.postFrame();
 
     if (options.frames >= 0 && ++framesDrawn >= options.frames) running = false;
   }
@@ -165,22 +153,61 @@ int runProgram(int argc, char** argv) {
   }
   if (options.seed && !options.replay.empty()) spdlog::warn("--seed: no effect on replay, the trace's seed is used");
 
-  std::string error;
-  if (!startGame(options.gameFolder, error)) {
-    spdlog::error("Game: {}", error);
-    if (options.interactive()) showErrorBox(app.window, ("The game could not start.\n\n" + error).c_str());
+  debug::GameView view;
+  view.startClock(options.fixedStep(), options.replay.empty() ? options.seed : std::nullopt);
+  if (!options.recordFolder.empty()) {
+    if (!options.replay.empty()) {
+      spdlog::warn("--record: no effect with --replay");
+    } else {
+      view.automation().recordFolder = options.recordFolder;
+    }
+  }
+
+  bool const noMovies = options.noMovies || options.automated();
+  if (!view.init(app.device, app.window, options.gameFolder, options.slot, options.saveFile, noMovies,
+                 options.interactive())) {
+    spdlog::error("Game: {}", view.lastError());
+    if (options.interactive()) showErrorBox(app.window, ("The game could not start.\n\n" + view.lastError()).c_str());
+    app.close();
+    return 1;
+  }
+  if (!options.replay.empty() && !view.loadReplay(options.replay)) {
+    spdlog::error("Replay: {}", view.lastError());
+    view.finish();
     app.close();
     return 1;
   }
 
+  debug::AutomationSettings& automation = view.automation();
+  for (HoldOption const& hold : options.holds) automation.holds.push_back({hold.mask, hold.frames});
+  if (options.openScreen >= 0) {
+    automation.openScreen = options.openScreen;
+    automation.openScreenDelay = options.openScreenAfter;
+  }
+  if (!options.speakText.empty()) {
+    automation.speakPending = true;
+    automation.speakCharacter = options.speakCharacter;
+    automation.speakText = options.speakText;
+    automation.speakDelay = options.speakFrame;
+  }
+  if (options.tagMessageId >= 0) {
+    automation.tagMessageId = options.tagMessageId;
+    automation.tagMessageDelay = options.tagMessageFrame;
+  }
+  automation.forceNoise = options.forceNoise;
+  automation.forceFade = options.forceFade;
+  automation.forceWeather = options.forceWeather;
+  automation.forceGrayscale = options.forceGrayscale;
+  automation.forceFadeNoise = options.forceFadeNoise;
+
   app.overlay.visible = options.debug;
   int exitCode = 0;
   if (!options.screenshot.empty() || options.benchFrames > 0) {
-    spdlog::error("Batch runs are not available yet");
-    exitCode = 1;
+    exitCode = runBatch(view, options);
   } else {
-    exitCode = runInteractiveLoop(app, options);
+    exitCode = runInteractiveLoop(app, view, options);
   }
+  view.finish();
   app.close();
   return exitCode;
 }

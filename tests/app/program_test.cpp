@@ -49,5 +49,32 @@ TEST(ProgramTest, ViewerOptionsAreRefusedWithTheirMessage) {
   EXPECT_NE(run.output.find("--model: viewer option, pass it to zalvern-viewer"), std::string::npos) << run.output;
 }
 
+// The frame loop with the game view and the debug window, on both clocks.
+TEST(ProgramTest, NinetyFramesWithTheGameViewOnEitherClock) {
+  struct Case {
+    char const* name;
+    std::vector<std::string> extra;
+    char const* clockLine;
+  };
+  std::vector<Case> const cases = {
+      {"fixed step", {"--deterministic"}, "Clock: deterministic (dt = 1, seed 7)"},
+      {"measured", {}, "Clock: original (measured dt, 30 fps, seed 7)"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder home;
+    TempGameFolder game;
+    game.writeInstallationMarkers();
+    std::vector<std::string> args = {"--game-dir", game.path().string(), "--nofmv", "--frames", "90",
+                                     "--debug", "--seed", "7"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    auto const run = runProgram(args, home.path(), {"SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find(c.clockLine), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Engine settings: filtering bilinear, supersampling 1x, MSAA 1x"), std::string::npos)
+        << run.output;
+  }
+}
+
 }  // namespace
 }  // namespace zalvern

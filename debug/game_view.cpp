@@ -1,0 +1,200 @@
+#include "debug/game_view.h"
+
+#include <imgui.h>
+#include <spdlog/spdlog.h>
+
+#include "app/app_window.h"
+#include "app/log_setup.h"
+#include "game/session/stand_in_session.h"
+
+namespace zalvern::debug {
+
+GameView::GameView() : sessionFactory_(&game::createStandInSession) {
+  clock_.reset(FrameClock::kFixedStep, steadyNowUs());
+}
+
+GameView::~GameView() {
+  audio_.close();
+  session_.reset();
+}
+
+void GameView::startClock(bool fixedStep, std::optional<uint32_t> seed) {
+  clock_.reset(fixedStep ? FrameClock::kFixedStep : FrameClock::kMeasured, steadyNowUs());
+  seed_ = seed;
+}
+
+bool GameView::init(SDL_GPUDevice* device, SDL_Window* window, std::filesystem::path const& gameFolder, int slot,
+                    std::string const& saveFile, bool noMovies, bool interactive) {
+  device_ = device;
+  window_ = window;
+  swapchainFormat_ = device != nullptr && window != nullptr ? SDL_GetGPUSwapchainTextureFormat(device, window)
+                                                            : SDL_GPU_TEXTUREFORMAT_INVALID;
+  if (gameFolder.empty()) {
+    error_ = "Game view: no game installation given";
+    return false;
+  }
+
+  gameFiles_.emplace(gameFolder);
+  auto created = sessionFactory_(*gameFiles_);
+  if (!created.ok()) {
+    error_ = created.error();
+    return false;
+  }
+  audio_.close();
+  session_ = std::move(created).value();
+  game::ViewSession& session = *session_;
+  session.setExactEnd(clock_.fixedStep());
+  session.setHudEnabled(true);
+
+  audio::SoundDevice* sound = session.soundDevice();
+  if (sound == nullptr || !audio_.open(*sound)) spdlog::warn("Audio: continuing without sound");
+
+  startMenuSlot_ = slot;
+  if (!saveFile.empty()) session.setSavePathOverride(std::filesystem::path(saveFile));
+
+  installSessionHooks();
+
+  std::filesystem::path const prefs = prefFolder();
+  engineIniPath_ = prefs.empty() ? std::filesystem::path{} : prefs / "engine.ini";
+  if (!engineIniPath_.empty()) session.setEngineIniPath(engineIniPath_);
+
+  session.setWritesAllowed(true, true);
+  if (seed_) session.setRandomSeed(*seed_);
+
+  clockStartMs_ = clock_.gameTimeMs(0, steadyNowUs());
+  session.setGameClockMs(clockStartMs_);
+
+  if (!automation_.recordFolder.empty() && !startRecording()) return false;
+
+  session.start();
+  clock_.setFrameRate(session.frameRate());
+
+  uint32_t const shownSeed = seed_ ? *seed_ : clockStartMs_;
+  if (clock_.fixedStep()) {
+    spdlog::info("Clock: deterministic (dt = 1, seed {})", shownSeed);
+  } else {
+    spdlog::info("Clock: original (measured dt, {} fps, seed {})", clock_.frameRate(), shownSeed);
+  }
+  spdlog::info("Engine settings: filtering {}, supersampling {}x, MSAA {}x",
+               session.nearestTextureFilter() ? "nearest" : "bilinear", session.supersampling(), session.msaa());
+
+  auto const [width, height] = session.storedResolution();
+  if (width != 0 && height != 0 && window_ != nullptr) AppWindow::resize(window_, width, height);
+
+  session.setNoMovies(noMovies);
+  session.playStartupMovies(interactive);
+  return true;
+}
+
+void GameView::installSessionHooks() {
+  game::ViewHooks hooks;
+  hooks.displayModes = [this] {
+    game::WindowDisplayModes modes;
+    if (window_ != nullptr) modes.modes = AppWindow::displayModes(window_, modes.desktopWidth, modes.desktopHeight);
+    return modes;
+  };
+  hooks.resizeWindow = [this](int width, int height) {
+    if (window_ != nullptr) AppWindow::resize(window_, width, height);
+  };
+  hooks.gpuBackendName = [this] { return AppWindow::backendName(device_); };
+  hooks.supportsSampleCount = [this](int samples) { return supportsSampleCount(samples); };
+  hooks.captureBindingInput = [this](int device, int& code) { return captureBindingInput(device, code); };
+  session_->setViewHooks(std::move(hooks));
+}
+
+bool GameView::overlayWantsKeyboard() const {
+  return ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantCaptureKeyboard;
+}
+
+float GameView::lookRateFactor() const {
+  int const rate = clock_.fixedStep() ? 30 : clock_.frameRate();
+  return static_cast<float>(rate) / 30.0f;
+}
+
+void GameView::update(float frameMs) {
+  if (!session_) return;
+  if (paused_) {
+    clock_.requestResync();
+    return;
+  }
+  if (window_ != nullptr) {
+    bool const wanted = session_->wantsTextInput();
+    if (wanted != SDL_TextInputActive(window_)) {
+      if (wanted) {
+        SDL_StartTextInput(window_);
+      } else {
+        SDL_StopTextInput(window_);
+      }
+    }
+  }
+  clock_.setFrameRate(session_->frameRate());
+  int const steps = clock_.advance(frameMs);
+  for (int i = 0; i < steps; ++i) step(steadyNowUs());
+}
+
+void GameView::handleEvent(SDL_Event const& event) {
+  if (event.type == SDL_EVENT_MOUSE_MOTION) {
+    mouseAccumX_ += event.motion.xrel;
+    mouseAccumY_ += event.motion.yrel * lookRateFactor();
+  }
+  if (event.type == SDL_EVENT_KEY_DOWN && event.key.key == SDLK_ESCAPE && !event.key.repeat) escapeHeld_ = true;
+  if (event.type == SDL_EVENT_KEY_UP && event.key.key == SDLK_ESCAPE) escapeHeld_ = false;
+
+  if (!session_ || overlayWantsKeyboard()) return;
+
+  if (event.type == SDL_EVENT_TEXT_INPUT && event.text.text != nullptr) {
+    // One- and two-byte UTF-8 sequences are the characters the game can show;
+    // longer sequences and stray continuation bytes are skipped.
+    auto const* bytes = reinterpret_cast<unsigned char const*>(event.text.text);
+    for (size_t i = 0; bytes[i] != 0;) {
+      unsigned const lead = bytes[i];
+      int code = -1;
+      if (lead < 0x80) {
+        code = static_cast<int>(lead);
+        ++i;
+      } else if (lead >= 0xC0 && lead < 0xE0 && (bytes[i + 1] & 0xC0) == 0x80) {
+        code = static_cast<int>(((lead << 6) & 0x7FF) | (bytes[i + 1] & 0x3F));
+        i += 2;
+      } else {
+        ++i;
+        while (bytes[i] != 0 && (bytes[i] & 0xC0) == 0x80) ++i;
+      }
+      if (code >= 32 && code != 127) keyToGame(code);
+    }
+  }
+  if (event.type == SDL_EVENT_KEY_DOWN) {
+    switch (event.key.key) {
+      case SDLK_BACKSPACE: keyToGame(8); break;
+      case SDLK_TAB: keyToGame(9); break;
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER: keyToGame(13); break;
+      case SDLK_ESCAPE: keyToGame(27); break;
+      default: break;
+    }
+  }
+}
+
+void GameView::keyToGame(int code) {
+  if (replaying_ || !session_) return;
+  bool const wanted = session_->wantsTextInput();
+  if (recording_ && wanted) pendingTypedChars_.push_back(code);
+  if (wanted) session_->setTypedChar(code);
+}
+
+void GameView::finish() {
+  logClockStatistics();
+  areaStats_.clear();
+  audio_.close();
+  session_.reset();
+}
+
+void GameView::logClockStatistics() const {
+  if (clock_.fixedStep() || measured_.count <= 1 || measured_.lastUs <= measured_.firstUs) return;
+  double const seconds = static_cast<double>(measured_.lastUs - measured_.firstUs) / 1e6;
+  double const count = measured_.count;
+  spdlog::info("Clock: {} frames in {:.1f} s ({:.2f} per second), mean dt {:.3f} ({:.2f} to {:.2f}), game time {:.1f} %",
+               measured_.count, seconds, count / seconds, measured_.totalDt / count, measured_.minDt,
+               measured_.maxDt, measured_.totalDt / 30.0 / seconds * 100.0);
+}
+
+}  // namespace zalvern::debug

@@ -1,0 +1,183 @@
+#pragma once
+// GameView: the application's game layer. It owns the running game session,
+// the audio output and the frame clock; main feeds it events and frame times,
+// asks it to draw and finishes it before the window closes.
+
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/audio_output.h"
+#include "debug/action_suppression.h"
+#include "debug/frame_clock.h"
+#include "debug/step_record.h"
+#include "formats/game_files.h"
+#include "formats/result.h"
+#include "game/session/view_session.h"
+
+namespace zalvern::debug {
+
+struct HoldEntry {
+  uint32_t mask = 0;
+  int frames = 0;
+};
+
+// What unattended runs ask of the game; main fills it before the frame loop.
+// Every action waits for the start-menu slot to have been requested, and its
+// delay counts from that step.
+struct AutomationSettings {
+  std::vector<HoldEntry> holds;  // in command-line order, from 60 steps after the request
+  int openScreen = -1;
+  int openScreenDelay = 50;
+  int tagMessageId = -1;
+  int tagMessageDelay = 0;
+  bool speakPending = false;
+  int speakCharacter = -1;  // negative: the player character
+  int speakDelay = 0;
+  std::string speakText;
+  bool forceNoise = false;
+  bool forceFade = false;
+  bool forceFadeNoise = false;
+  bool forceWeather = false;
+  bool forceGrayscale = false;
+  std::filesystem::path recordFolder;
+};
+
+class GameView {
+ public:
+  using SessionFactory = std::function<Result<std::unique_ptr<game::ViewSession>>(GameFiles const&)>;
+
+  struct SceneStats {
+    uint32_t area = 0;
+    size_t objects = 0;
+    size_t triangles = 0;
+    size_t draws = 0;
+    size_t lit = 0;
+  };
+
+  GameView();
+  ~GameView();
+  GameView(GameView const&) = delete;
+  GameView& operator=(GameView const&) = delete;
+
+  // The session that init creates; the stand-in session by default.
+  void setSessionFactory(SessionFactory factory) { sessionFactory_ = std::move(factory); }
+
+  // Before init: the clock's mode and the random seed of the run.
+  void startClock(bool fixedStep, std::optional<uint32_t> seed);
+  bool loadRecording(std::filesystem::path const& folder);
+  bool init(SDL_GPUDevice* device, SDL_Window* window, std::filesystem::path const& gameFolder, int slot,
+            std::string const& saveFile, bool noMovies, bool interactive);
+  bool loadReplay(std::string const& replay);
+
+  void handleEvent(SDL_Event const& event);
+  // Runs the game steps that this frame's time asks for.
+  void update(float frameMs);
+  void drawDebugWindow();
+  void render(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* target, uint32_t width, uint32_t height);
+  void postFrame();
+  void runFrames(int count);
+  bool saveScreenshot(std::string const& path, int width, int height);
+  bool bench(int frames, int width, int height, std::string const& csvPath);
+  // Releases GPU objects, the audio output and the session; before the window closes.
+  void finish();
+
+  // One game step taken at the steady-clock time `timestampUs`.
+  void step(uint64_t timestampUs);
+  // The actions whose mouse binding in the active control set is down.
+  uint32_t mouseButtons() const;
+  // The input being pressed now, for the options screen's key binding:
+  // device 1 keyboard, 2 mouse, 4 gamepad.
+  bool captureBindingInput(int device, int& code);
+  // Hands a typed character to the game while it wants text.
+  void keyToGame(int code);
+  bool supportsSampleCount(int samples) const;
+
+  std::string const& lastError() const { return error_; }
+  AutomationSettings& automation() { return automation_; }
+  AutomationSettings const& automation() const { return automation_; }
+
+  game::ViewSession* session() { return session_.get(); }
+  FrameClock const& clock() const { return clock_; }
+  uint32_t stepCount() const { return stepCount_; }
+  StepRecord const& stepRecord() const { return record_; }
+  bool paused() const { return paused_; }
+  void setPaused(bool paused) { paused_ = paused; }
+
+ private:
+  struct MeasuredStats {
+    uint32_t count = 0;
+    uint64_t firstUs = 0;
+    uint64_t lastUs = 0;
+    double totalDt = 0.0;
+    float minDt = 0.0f;
+    float maxDt = 0.0f;
+  };
+
+  bool overlayWantsKeyboard() const;
+  // Steps of the look accumulators per second: 30 in fixed step, else the frame rate.
+  float lookRateFactor() const;
+  bool startRecording();
+  void installSessionHooks();
+  bool due(int delay) const;
+  void runAutomation();
+  void gatherStepInput(uint64_t timestampUs);
+  void countMeasuredStep(uint64_t timestampUs);
+  void logClockStatistics() const;
+
+  SessionFactory sessionFactory_;
+
+  // Platform.
+  SDL_GPUDevice* device_ = nullptr;
+  SDL_Window* window_ = nullptr;
+  SDL_GPUTextureFormat swapchainFormat_ = SDL_GPU_TEXTUREFORMAT_INVALID;
+
+  // Game.
+  std::optional<GameFiles> gameFiles_;
+  std::unique_ptr<game::ViewSession> session_;
+  AudioOutput audio_;
+
+  // Drawing.
+  float clearColour_[3] = {0.1f, 0.1f, 0.15f};
+  std::vector<SceneStats> areaStats_;
+
+  // Automation.
+  AutomationSettings automation_;
+  size_t holdIndex_ = 0;
+  uint32_t holdCounter_ = 0;
+  int startMenuSlot_ = -1;
+  bool slotRequested_ = false;
+  uint32_t requestFrame_ = 0;
+
+  // Recording.
+  std::filesystem::path engineIniPath_;
+  std::vector<int> pendingTypedChars_;
+  bool recording_ = false;
+  bool replaying_ = false;
+  StepRecord record_;
+
+  // Clock.
+  FrameClock clock_;
+  std::optional<uint32_t> seed_;
+  uint32_t clockStartMs_ = 0;
+  uint32_t stepCount_ = 0;
+  MeasuredStats measured_;
+  bool paused_ = false;
+
+  // Input.
+  bool escapeHeld_ = false;
+  ActionSuppression suppression_;
+  float mouseAccumX_ = 0.0f;
+  float mouseAccumY_ = 0.0f;
+  bool lastPaused_ = false;
+
+  std::string error_;
+};
+
+}  // namespace zalvern::debug

@@ -1,0 +1,16 @@
+#pragma once
+// The session that runs while the game itself is not built yet: it checks that
+// the folder holds the game's start files, owns a silent sound device and does
+// nothing on each step. Failures read "IAM/START: " or "IAM/GLOBAL: " and the cause.
+
+#include <memory>
+
+#include "formats/game_files.h"
+#include "formats/result.h"
+#include "game/session/view_session.h"
+
+namespace zalvern::game {
+
+Result<std::unique_ptr<ViewSession>> createStandInSession(GameFiles const& files);
+
+}  // namespace zalvern::game

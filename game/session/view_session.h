@@ -1,0 +1,147 @@
+#pragma once
+// ViewSession: the running game as the game view drives it. Every operation
+// has a neutral default body, so the view runs before the game parts exist
+// and a test can give the view a session that overrides only what it checks.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/session/speech_sync.h"
+
+namespace zalvern::audio {
+class SoundDevice;
+}
+
+namespace zalvern::game {
+
+// The bindings of one control set: per action, a DirectInput key code, a mouse
+// code (12 left, 13 right, 14 middle, 15 first extra button) and a joystick
+// binding code.
+struct ControlBindings {
+  static constexpr int kActions = 14;
+  std::array<int32_t, kActions> keyboard{};
+  std::array<int32_t, kActions> mouse{};
+  std::array<int32_t, kActions> gamepad{};
+};
+
+// What the window offers for the options screen: its display's full-screen
+// modes in SDL's order and the desktop size.
+struct WindowDisplayModes {
+  std::vector<std::pair<int, int>> modes;
+  int desktopWidth = 0;
+  int desktopHeight = 0;
+};
+
+// The five hooks through which the options screen reaches the window.
+struct ViewHooks {
+  std::function<WindowDisplayModes()> displayModes;
+  std::function<void(int width, int height)> resizeWindow;
+  std::function<std::string()> gpuBackendName;
+  std::function<bool(int samples)> supportsSampleCount;
+  std::function<bool(int device, int& code)> captureBindingInput;
+};
+
+// The queues of input masks and mouse deltas that the characters consume.
+struct CharacterInputQueues {
+  std::deque<uint32_t> masks;
+  std::deque<std::pair<int32_t, int32_t>> mouse;
+};
+
+struct PlayerView {
+  std::array<float, 3> position{};
+  int state = 0;
+};
+
+struct CameraView {
+  int mode = 0;
+  std::array<float, 3> eye{};
+  std::array<float, 3> target{};
+  float fieldOfView = 0.0f;
+};
+
+class ViewSession {
+ public:
+  virtual ~ViewSession() = default;
+
+  // Lifecycle.
+  virtual void start() {}
+  virtual void step(float /*dt*/) {}
+  virtual void playStartupMovies(bool /*interactive*/) {}
+  virtual std::vector<std::string> collectWarnings() { return {}; }
+  virtual void reportError(std::string const& /*message*/) {}
+  virtual bool quitRequested() const { return false; }
+
+  // Set up by the view before the session starts.
+  virtual void setViewHooks(ViewHooks /*hooks*/) {}
+  virtual void setNoMovies(bool /*noMovies*/) {}
+  virtual void setSavePathOverride(std::filesystem::path const& /*path*/) {}
+  virtual void setEngineIniPath(std::filesystem::path const& /*path*/) {}
+  virtual void setWritesAllowed(bool /*settings*/, bool /*saveSlots*/) {}
+  virtual void setRandomSeed(uint32_t /*seed*/) {}
+  virtual void setExactEnd(bool /*exactEnd*/) {}
+  virtual void setHudEnabled(bool /*enabled*/) {}
+
+  // The engine settings that the view applies.
+  virtual int frameRate() const { return 30; }
+  virtual int leftStickSensitivity() const { return 50; }
+  virtual int rightStickSensitivity() const { return 50; }
+  virtual bool nearestTextureFilter() const { return false; }
+  virtual int supersampling() const { return 1; }
+  virtual int msaa() const { return 1; }
+  // The resolution stored in the game's options: (0, 0) when none.
+  virtual std::pair<uint16_t, uint16_t> storedResolution() const { return {0, 0}; }
+
+  // The sound device that the view's audio output plays; none by default.
+  virtual audio::SoundDevice* soundDevice() { return nullptr; }
+
+  // Input.
+  virtual int bindingSet() const { return 0; }
+  virtual ControlBindings controlBindings(int /*set*/) const { return {}; }
+  virtual bool isRightStickAiming() const { return false; }
+  virtual CharacterInputQueues& inputQueues() { return fallbackQueues_; }
+  virtual void setInputMask(uint32_t /*mask*/) {}
+  virtual void setStepFlags(bool /*pauseKey*/, bool /*padStart*/) {}
+  virtual bool wantsTextInput() const { return false; }
+  virtual void setTypedChar(int /*code*/) {}
+
+  // Time and pause.
+  virtual void setGameClockMs(uint32_t /*ms*/) {}
+  virtual uint32_t worldTimeMs() const { return 0; }
+  virtual bool paused() const { return false; }
+  virtual int pauseCounter() const { return 0; }
+  virtual SpeechSync speechSyncState() const { return {}; }
+
+  // The world as the debug window shows it.
+  virtual std::optional<PlayerView> player() const { return std::nullopt; }
+  virtual int playerCharacter() const { return -1; }
+  virtual CameraView camera() const { return {}; }
+
+  // Automation of unattended runs.
+  // Closes the start menu when it is open and not already closing.
+  virtual bool closeStartMenu() { return false; }
+  virtual void requestLoad(int /*slot*/) {}
+  virtual void startSpeech(int /*character*/, std::string const& /*text*/) {}
+  virtual void displayTagMessage(std::vector<int> const& /*arguments*/) {}
+  virtual void openScreen(int /*screen*/, int /*first*/, int /*second*/) {}
+  virtual void setFadeCurtain(bool /*closed*/) {}
+  // Starts a screen fade; false while another fade runs.
+  virtual bool startFade(int /*type*/, uint32_t /*colour*/, int /*duration*/, int /*delay*/) { return false; }
+  virtual int fadeType() const { return 0; }
+  virtual bool fadeNoiseRunning() const { return false; }
+  virtual void startFadeNoise() {}
+  // The weather effect: its state is 0 while idle.
+  virtual int weatherState() const { return 0; }
+  virtual void startWeather(int /*state*/, uint32_t /*startMs*/, uint32_t /*timeLimit*/, int /*particles*/) {}
+
+ private:
+  CharacterInputQueues fallbackQueues_;
+};
+
+}  // namespace zalvern::game

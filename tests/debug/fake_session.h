@@ -1,0 +1,109 @@
+#pragma once
+// A session that records what the game view asks of it, for headless tests.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/session/view_session.h"
+
+namespace zalvern::testing {
+
+class FakeSession : public game::ViewSession {
+ public:
+  // Settings and state the test sets.
+  int rate = 30;
+  bool menuOpenFrom = true;  // closeStartMenu answers this
+  bool textWanted = false;
+  bool gamePaused = false;
+  int pauses = 0;
+  int fade = 0;
+  bool fadeStarts = true;
+  bool fadeNoise = false;
+  int weather = 0;
+  uint32_t worldMs = 1234;
+  int player = 9;
+  game::ControlBindings bindings;
+
+  // What the view did.
+  int starts = 0;
+  std::vector<float> steps;
+  std::vector<uint32_t> masks;
+  std::vector<std::pair<bool, bool>> flags;
+  std::vector<uint32_t> clocks;
+  std::vector<int> typed;
+  std::vector<int> loads;
+  std::vector<std::pair<int, std::string>> speeches;
+  std::vector<int> tagMessages;
+  std::vector<int> screens;
+  std::vector<std::string> fades;
+  int fadeNoiseStarts = 0;
+  std::vector<uint32_t> weatherStarts;
+  bool exactEnd = false;
+  bool hud = false;
+  bool settingsWritable = false;
+  bool slotsWritable = false;
+  std::filesystem::path saveOverride;
+  std::filesystem::path engineIni;
+  std::optional<uint32_t> seed;
+  bool noMovies = false;
+  std::vector<bool> movieCalls;
+  game::ViewHooks hooks;
+
+  void start() override { ++starts; }
+  void step(float dt) override { steps.push_back(dt); }
+  void playStartupMovies(bool interactive) override { movieCalls.push_back(interactive); }
+  void setViewHooks(game::ViewHooks h) override { hooks = std::move(h); }
+  void setNoMovies(bool value) override { noMovies = value; }
+  void setSavePathOverride(std::filesystem::path const& path) override { saveOverride = path; }
+  void setEngineIniPath(std::filesystem::path const& path) override { engineIni = path; }
+  void setWritesAllowed(bool settings, bool slots) override {
+    settingsWritable = settings;
+    slotsWritable = slots;
+  }
+  void setRandomSeed(uint32_t value) override { seed = value; }
+  void setExactEnd(bool value) override { exactEnd = value; }
+  void setHudEnabled(bool value) override { hud = value; }
+  int frameRate() const override { return rate; }
+  game::ControlBindings controlBindings(int) const override { return bindings; }
+  void setInputMask(uint32_t mask) override { masks.push_back(mask); }
+  void setStepFlags(bool pauseKey, bool padStart) override { flags.emplace_back(pauseKey, padStart); }
+  bool wantsTextInput() const override { return textWanted; }
+  void setTypedChar(int code) override { typed.push_back(code); }
+  void setGameClockMs(uint32_t ms) override { clocks.push_back(ms); }
+  uint32_t worldTimeMs() const override { return worldMs; }
+  bool paused() const override { return gamePaused; }
+  int pauseCounter() const override { return pauses; }
+  int playerCharacter() const override { return player; }
+  bool closeStartMenu() override { return menuOpenFrom; }
+  void requestLoad(int slot) override { loads.push_back(slot); }
+  void startSpeech(int character, std::string const& text) override { speeches.emplace_back(character, text); }
+  void displayTagMessage(std::vector<int> const& args) override { tagMessages.push_back(args.at(0)); }
+  void openScreen(int screen, int first, int second) override {
+    if (first == -1 && second == -1) screens.push_back(screen);
+  }
+  void setFadeCurtain(bool closed) override { fades.push_back(closed ? "curtain" : "open"); }
+  bool startFade(int type, uint32_t colour, int duration, int delay) override {
+    fades.push_back(std::to_string(type) + "/" + std::to_string(colour) + "/" + std::to_string(duration) + "/" +
+                    std::to_string(delay));
+    return fadeStarts;
+  }
+  int fadeType() const override { return fade; }
+  bool fadeNoiseRunning() const override { return fadeNoise; }
+  void startFadeNoise() override {
+    ++fadeNoiseStarts;
+    fadeNoise = true;
+  }
+  int weatherState() const override { return weather; }
+  void startWeather(int state, uint32_t startMs, uint32_t limit, int particles) override {
+    weather = state;
+    weatherStarts.push_back(startMs);
+    EXPECT_EQ(limit, 0x3FFFFFFFu);
+    EXPECT_EQ(particles, 200);
+  }
+};
+
+}  // namespace zalvern::testing

@@ -1,0 +1,484 @@
+#include "debug/game_view.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cstdlib>
+
+#include "tests/debug/fake_session.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_folder.h"
+
+namespace zalvern::debug {
+namespace {
+
+using testing::FakeSession;
+using testing::LogCapture;
+using testing::TempGameFolder;
+
+// How many logged lines equal `text` exactly, at any level.
+size_t linesEqual(LogCapture const& log, std::string_view text) {
+  size_t n = 0;
+  for (auto const& line : log.lines()) n += line.text == text ? 1 : 0;
+  return n;
+}
+
+bool anyLineContains(LogCapture const& log, std::string_view part) {
+  for (auto const& line : log.lines()) {
+    if (line.text.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A view running a FakeSession on a synthetic game folder, without window or GPU.
+class GameViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
+    SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
+    game_.writeInstallationMarkers();
+  }
+
+  FakeSession& start(bool fixedStep = true, int slot = -1, std::optional<uint32_t> seed = std::nullopt,
+                     int rate = 30) {
+    auto owned = std::make_unique<FakeSession>();
+    FakeSession* fake = owned.get();
+    fake->rate = rate;
+    view_.setSessionFactory([&owned](GameFiles const&) -> Result<std::unique_ptr<game::ViewSession>> {
+      return std::unique_ptr<game::ViewSession>(std::move(owned));
+    });
+    view_.startClock(fixedStep, seed);
+    EXPECT_TRUE(view_.init(nullptr, nullptr, game_.path(), slot, "", true, false)) << view_.lastError();
+    return *fake;
+  }
+
+  void steps(int count) {
+    for (int i = 0; i < count; ++i) view_.step(steadyNowUs());
+  }
+
+  testing::TempFolder home_;
+  TempGameFolder game_;
+  GameView view_;
+};
+
+TEST_F(GameViewTest, InitWithoutGameFolderFails) {
+  EXPECT_FALSE(view_.init(nullptr, nullptr, {}, -1, "", true, false));
+  EXPECT_EQ(view_.lastError(), "Game view: no game installation given");
+  EXPECT_EQ(view_.session(), nullptr);
+  view_.update(1000.0f);
+  EXPECT_EQ(view_.stepCount(), 0u);
+}
+
+TEST_F(GameViewTest, InitReportsTheSessionCreationError) {
+  view_.setSessionFactory([](GameFiles const&) -> Result<std::unique_ptr<game::ViewSession>> {
+    return Failure{"IAM/GLOBAL: IAM: truncated page directory"};
+  });
+  EXPECT_FALSE(view_.init(nullptr, nullptr, game_.path(), -1, "", true, false));
+  EXPECT_EQ(view_.lastError(), "IAM/GLOBAL: IAM: truncated page directory");
+  EXPECT_EQ(view_.session(), nullptr);
+}
+
+TEST_F(GameViewTest, StandInSessionNeedsTheStartFiles) {
+  TempGameFolder empty;
+  EXPECT_FALSE(view_.init(nullptr, nullptr, empty.path(), -1, "", true, false));
+  EXPECT_EQ(view_.lastError().rfind("IAM/START: Game files: ", 0), 0u) << view_.lastError();
+
+  LogCapture log;
+  ASSERT_TRUE(view_.init(nullptr, nullptr, game_.path(), -1, "", true, false)) << view_.lastError();
+  view_.runFrames(3);
+  EXPECT_EQ(view_.stepCount(), 3u);
+  view_.finish();
+  EXPECT_EQ(view_.session(), nullptr);
+}
+
+TEST_F(GameViewTest, InitSetsUpTheSessionInOrder) {
+  LogCapture log;
+  FakeSession& fake = start(true, 4, 77u);
+  EXPECT_TRUE(fake.exactEnd);
+  EXPECT_TRUE(fake.hud);
+  EXPECT_TRUE(fake.settingsWritable);
+  EXPECT_TRUE(fake.slotsWritable);
+  EXPECT_EQ(fake.seed, 77u);
+  EXPECT_EQ(fake.clocks, std::vector<uint32_t>{0});
+  EXPECT_EQ(fake.starts, 1);
+  EXPECT_TRUE(fake.noMovies);
+  EXPECT_EQ(fake.movieCalls, std::vector<bool>{false});
+  EXPECT_EQ(fake.engineIni.filename(), "engine.ini");
+  EXPECT_EQ(fake.engineIni.parent_path().filename(), "new-zalvern");
+  EXPECT_TRUE(fake.saveOverride.empty());
+  ASSERT_TRUE(fake.hooks.captureBindingInput);
+  ASSERT_TRUE(fake.hooks.supportsSampleCount);
+  EXPECT_FALSE(fake.hooks.supportsSampleCount(4)) << "no device";
+  EXPECT_EQ(fake.hooks.gpuBackendName(), "");
+  EXPECT_EQ(linesEqual(log, "Clock: deterministic (dt = 1, seed 77)"), 1u);
+  EXPECT_EQ(linesEqual(log, "Engine settings: filtering bilinear, supersampling 1x, MSAA 1x"), 1u);
+  EXPECT_EQ(linesEqual(log, "Audio: continuing without sound"), 1u);
+}
+
+TEST_F(GameViewTest, MeasuredClockStartsAtTheSteadyClockAndFollowsTheFrameRate) {
+  LogCapture log;
+  FakeSession& fake = start(false, -1, std::nullopt, 60);
+  EXPECT_FALSE(fake.exactEnd);
+  EXPECT_FALSE(fake.seed.has_value());
+  EXPECT_EQ(view_.clock().frameRate(), 60);
+  ASSERT_EQ(fake.clocks.size(), 1u);
+  EXPECT_EQ(linesEqual(log, "Clock: original (measured dt, 60 fps, seed " + std::to_string(fake.clocks[0]) + ")"), 1u);
+}
+
+TEST_F(GameViewTest, UpdateRunsTheClocksStepsUnlessPaused) {
+  FakeSession& fake = start();
+  view_.update(200.0f);
+  EXPECT_EQ(view_.stepCount(), 4u);
+  view_.update(0.0f);
+  EXPECT_EQ(view_.stepCount(), 6u);
+
+  view_.setPaused(true);
+  view_.update(200.0f);
+  view_.update(5000.0f);
+  EXPECT_EQ(view_.stepCount(), 6u);
+  view_.setPaused(false);
+  view_.update(16.7f);
+  view_.update(16.7f);
+  EXPECT_EQ(view_.stepCount(), 7u) << "the paused time is not caught up";
+  EXPECT_EQ(fake.steps, std::vector<float>(7, 1.0f));
+}
+
+TEST_F(GameViewTest, FixedStepRecordContents) {
+  FakeSession& fake = start();
+  steps(300);
+  StepRecord const& record = view_.stepRecord();
+  EXPECT_EQ(record.gameTime, 10000u);
+  EXPECT_EQ(record.dt, 1.0f);
+  EXPECT_EQ(record.inputMask, 0u);
+  EXPECT_EQ(record.firstQueuedMask, 0u);
+  EXPECT_FALSE(record.pauseKey);
+  EXPECT_FALSE(record.padStart);
+  EXPECT_TRUE(record.typedChars.empty());
+  EXPECT_TRUE(record.bindingCaptures.empty());
+  EXPECT_EQ(fake.clocks.back(), 10000u);
+  EXPECT_EQ(fake.clocks[1], 33u);
+  EXPECT_EQ(fake.inputQueues().masks.size(), 16u);
+
+  SDL_Event escape{};
+  escape.type = SDL_EVENT_KEY_DOWN;
+  escape.key.key = SDLK_ESCAPE;
+  view_.handleEvent(escape);
+  steps(1);
+  EXPECT_TRUE(view_.stepRecord().pauseKey);
+  EXPECT_TRUE(fake.flags.back().first);
+  escape.type = SDL_EVENT_KEY_UP;
+  view_.handleEvent(escape);
+  steps(1);
+  EXPECT_FALSE(view_.stepRecord().pauseKey);
+}
+
+TEST_F(GameViewTest, MeasuredStepRecordUsesTheTimestamp) {
+  FakeSession& fake = start(false);
+  uint32_t const startMs = fake.clocks[0];
+  uint64_t const now = steadyNowUs();
+  view_.step(now + 2'000'000);
+  EXPECT_NEAR(static_cast<double>(view_.stepRecord().gameTime - startMs), 2000.0, 50.0);
+  EXPECT_EQ(view_.stepRecord().dt, 1.0f);
+}
+
+TEST_F(GameViewTest, AutomationWaitsForTheSlotRequest) {
+  LogCapture log;
+  FakeSession& fake = start();
+  AutomationSettings& a = view_.automation();
+  a.holds = {{0x4, 30}};
+  a.speakPending = true;
+  a.speakText = "hello";
+  a.tagMessageId = 12;
+  a.openScreen = 3;
+  a.openScreenDelay = 0;
+  a.forceFade = a.forceFadeNoise = a.forceWeather = true;
+  steps(300);
+  EXPECT_TRUE(fake.loads.empty());
+  EXPECT_TRUE(fake.speeches.empty());
+  EXPECT_TRUE(fake.tagMessages.empty());
+  EXPECT_TRUE(fake.screens.empty());
+  EXPECT_TRUE(fake.fades.empty());
+  EXPECT_EQ(fake.fadeNoiseStarts, 0);
+  EXPECT_TRUE(fake.weatherStarts.empty());
+  EXPECT_EQ(fake.masks, std::vector<uint32_t>(300, 0u));
+}
+
+TEST_F(GameViewTest, AutomationTiming) {
+  LogCapture log;
+  FakeSession& fake = start(true, 3);
+  fake.menuOpenFrom = false;
+  AutomationSettings& a = view_.automation();
+  a.speakPending = true;
+  a.speakText = "bonjour";
+  a.tagMessageId = 0x2A;
+  a.tagMessageDelay = 10;
+  a.openScreen = 7;
+  a.forceFade = true;
+  a.forceWeather = true;
+  a.forceFadeNoise = true;
+
+  steps(5);
+  EXPECT_TRUE(fake.loads.empty()) << "the start menu is not open yet";
+  fake.menuOpenFrom = true;
+  steps(1);  // step 5: the request, and the speech with delay 0
+  EXPECT_EQ(fake.loads, std::vector<int>{3});
+  EXPECT_EQ(linesEqual(log, "Game view: frame 5: save 3 requested from the start menu"), 1u);
+  ASSERT_EQ(fake.speeches.size(), 1u);
+  EXPECT_EQ(fake.speeches[0], (std::pair<int, std::string>{9, "bonjour"}));
+  EXPECT_EQ(linesEqual(log, "Game view: frame 5: --speak: character 9 says bonjour"), 1u);
+  EXPECT_EQ(fake.fadeNoiseStarts, 1);
+  EXPECT_EQ(fake.weatherStarts, std::vector<uint32_t>{1234});
+
+  steps(9);  // steps 6..14
+  EXPECT_TRUE(fake.tagMessages.empty());
+  steps(1);  // step 15
+  EXPECT_EQ(fake.tagMessages, std::vector<int>{42});
+  EXPECT_EQ(linesEqual(log, "Game view: frame 15: --tag-message: DisplayTagMessage(42)"), 1u);
+
+  steps(39);  // steps 16..54
+  EXPECT_TRUE(fake.screens.empty());
+  steps(1);  // step 55
+  EXPECT_EQ(fake.screens, std::vector<int>{7});
+
+  // The effects re-arm when they end.
+  fake.fadeNoise = false;
+  fake.weather = 0;
+  fake.worldMs = 5000;
+  steps(1);
+  EXPECT_EQ(fake.fadeNoiseStarts, 2);
+  EXPECT_EQ(fake.weatherStarts, (std::vector<uint32_t>{1234, 5000}));
+
+  fake.fade = 2;
+  steps(154 - 56);  // steps 57..154
+  EXPECT_TRUE(fake.fades.empty());
+  steps(1);  // step 155 = request + 150
+  EXPECT_EQ(fake.fades, (std::vector<std::string>{"curtain", "1/3368601/60/0"}));
+  EXPECT_EQ(linesEqual(log, "Game view: frame 155: --force-fade: curtain closed, blue fade armed (previous type: 2)"), 1u);
+  steps(200);
+  EXPECT_EQ(fake.fades.size(), 2u);
+  EXPECT_EQ(fake.loads.size(), 1u);
+  EXPECT_EQ(fake.speeches.size(), 1u);
+  EXPECT_EQ(fake.tagMessages.size(), 1u);
+  EXPECT_EQ(fake.screens.size(), 1u);
+}
+
+TEST_F(GameViewTest, ForceFadeRefusedWhileAnotherFadeRuns) {
+  LogCapture log;
+  FakeSession& fake = start(true, 0);
+  fake.fadeStarts = false;
+  view_.automation().forceFade = true;
+  steps(151);
+  EXPECT_EQ(linesEqual(log, "Game view: frame 150: --force-fade: curtain closed, blue fade refused (previous type: 0)"), 1u);
+}
+
+TEST_F(GameViewTest, HoldsRunInOrderSixtyStepsAfterTheRequest) {
+  FakeSession& fake = start(true, 1);
+  view_.automation().holds = {{0x4, 30}, {0x80000008, 10}};
+  steps(120);
+  std::vector<uint32_t> expected(120, 0u);
+  for (int i = 60; i < 90; ++i) expected[i] = 0x4;
+  for (int i = 90; i < 100; ++i) expected[i] = 0x8;
+  EXPECT_EQ(fake.masks, expected);
+  for (int i = 0; i < 120; ++i) {
+    EXPECT_EQ(fake.flags[i].first, i >= 90 && i < 100) << "bit 31 is the pause key, step " << i;
+  }
+}
+
+TEST_F(GameViewTest, HoldFillsTheInputQueue) {
+  FakeSession& fake = start(true, 1);
+  view_.automation().holds = {{0x2001, 1}, {0x5, 0}};
+  steps(61);
+  EXPECT_EQ(view_.stepRecord().inputMask, 0x2001u);
+  EXPECT_EQ(view_.stepRecord().firstQueuedMask, 0x2001u);
+  EXPECT_EQ(fake.inputQueues().masks, std::deque<uint32_t>(16, 0x2001u));
+  steps(1);
+  EXPECT_EQ(view_.stepRecord().inputMask, 0x5u) << "an empty hold still holds one step";
+  steps(1);
+  EXPECT_EQ(view_.stepRecord().inputMask, 0u);
+}
+
+TEST_F(GameViewTest, MouseMotionKeepsItsRemainder) {
+  FakeSession& fake = start();
+  SDL_Event motion{};
+  motion.type = SDL_EVENT_MOUSE_MOTION;
+  motion.motion.xrel = 0.6f;
+  motion.motion.yrel = -0.6f;
+
+  view_.handleEvent(motion);
+  steps(1);
+  EXPECT_EQ(view_.stepRecord().mouseDx, 0);
+  EXPECT_TRUE(fake.inputQueues().mouse.empty());
+
+  view_.handleEvent(motion);
+  steps(1);
+  EXPECT_EQ(view_.stepRecord().mouseDx, 1);
+  EXPECT_EQ(view_.stepRecord().mouseDy, -1);
+  ASSERT_EQ(fake.inputQueues().mouse.size(), 1u);
+  EXPECT_EQ(fake.inputQueues().mouse.front(), (std::pair<int32_t, int32_t>{1, -1}));
+
+  // Deltas the characters have not consumed yet add up in the oldest pair.
+  motion.motion.xrel = 2.5f;
+  motion.motion.yrel = 0.0f;
+  view_.handleEvent(motion);
+  steps(1);
+  EXPECT_EQ(view_.stepRecord().mouseDx, 2);
+  EXPECT_EQ(view_.stepRecord().mouseDy, 0);
+  ASSERT_EQ(fake.inputQueues().mouse.size(), 1u);
+  EXPECT_EQ(fake.inputQueues().mouse.front(), (std::pair<int32_t, int32_t>{3, -1}));
+}
+
+TEST_F(GameViewTest, MouseYFollowsTheFrameRateInMeasuredMode) {
+  start(false, -1, std::nullopt, 60);
+  SDL_Event motion{};
+  motion.type = SDL_EVENT_MOUSE_MOTION;
+  motion.motion.xrel = 0.6f;
+  motion.motion.yrel = 0.6f;
+  view_.handleEvent(motion);
+  steps(1);
+  EXPECT_EQ(view_.stepRecord().mouseDx, 0);
+  EXPECT_EQ(view_.stepRecord().mouseDy, 1);
+}
+
+SDL_Event textEvent(char const* text) {
+  SDL_Event event{};
+  event.type = SDL_EVENT_TEXT_INPUT;
+  event.text.text = text;
+  return event;
+}
+
+TEST_F(GameViewTest, TextInputGoesToTheGameWhileItWantsText) {
+  FakeSession& fake = start();
+  view_.handleEvent(textEvent("a"));
+  EXPECT_TRUE(fake.typed.empty());
+
+  fake.textWanted = true;
+  view_.handleEvent(textEvent("\xC3\xA9"));  // é
+  EXPECT_EQ(fake.typed, std::vector<int>{233});
+  fake.typed.clear();
+  view_.handleEvent(textEvent("a\xE2\x82\xAC" "b\xF0\x9F\x98\x80\x7F\x80" "c"));  // a € b 😀 DEL stray c
+  EXPECT_EQ(fake.typed, (std::vector<int>{'a', 'b', 'c'}));
+  fake.typed.clear();
+  view_.handleEvent(textEvent("\xDF\xBF\xC3"));  // U+07FF, then a lead byte cut short
+  EXPECT_EQ(fake.typed, std::vector<int>{0x7FF});
+  fake.typed.clear();
+
+  struct Key {
+    SDL_Keycode key;
+    int code;
+  };
+  for (Key k : {Key{SDLK_BACKSPACE, 8}, Key{SDLK_TAB, 9}, Key{SDLK_RETURN, 13}, Key{SDLK_KP_ENTER, 13},
+                Key{SDLK_ESCAPE, 27}, Key{SDLK_A, -1}}) {
+    SDL_Event down{};
+    down.type = SDL_EVENT_KEY_DOWN;
+    down.key.key = k.key;
+    down.key.repeat = true;
+    view_.handleEvent(down);
+  }
+  EXPECT_EQ(fake.typed, (std::vector<int>{8, 9, 13, 13, 27}));
+}
+
+TEST_F(GameViewTest, NothingReachesTheGameWhileTheOverlayHasTheKeyboard) {
+  FakeSession& fake = start();
+  fake.textWanted = true;
+  ImGuiContext* context = ImGui::CreateContext();
+  ImGui::GetIO().WantCaptureKeyboard = true;
+  view_.handleEvent(textEvent("abc"));
+  SDL_Event down{};
+  down.type = SDL_EVENT_KEY_DOWN;
+  down.key.key = SDLK_BACKSPACE;
+  view_.handleEvent(down);
+  int code = -1;
+  bool const captured = view_.captureBindingInput(4, code);
+  ImGui::DestroyContext(context);
+  EXPECT_TRUE(fake.typed.empty());
+  EXPECT_FALSE(captured);
+  EXPECT_EQ(code, 0);
+
+  view_.handleEvent(textEvent("abc"));
+  EXPECT_EQ(fake.typed, (std::vector<int>{'a', 'b', 'c'}));
+}
+
+TEST_F(GameViewTest, BindingCaptureWithNothingPressed) {
+  start();
+  for (int device : {1, 2, 3, 4, 0}) {
+    int code = -1;
+    EXPECT_FALSE(view_.captureBindingInput(device, code)) << device;
+    EXPECT_EQ(code, 0);
+  }
+  EXPECT_EQ(view_.mouseButtons(), 0u);
+}
+
+TEST_F(GameViewTest, PauseChangesAreLogged) {
+  LogCapture log;
+  FakeSession& fake = start();
+  steps(2);
+  fake.gamePaused = true;
+  steps(3);
+  fake.gamePaused = false;
+  steps(1);
+  EXPECT_EQ(linesEqual(log, "Game view: frame 3: game suspended (pause)"), 1u);
+  EXPECT_EQ(linesEqual(log, "Game view: frame 6: game resumed"), 1u);
+}
+
+TEST_F(GameViewTest, ClockStatisticsOnlyForMoreThanOneMeasuredStep) {
+  {
+    LogCapture log;
+    start(true);
+    steps(50);
+    view_.finish();
+    EXPECT_FALSE(anyLineContains(log, " frames in "));
+  }
+  GameView measured;
+  auto owned = std::make_unique<FakeSession>();
+  measured.setSessionFactory([&owned](GameFiles const&) -> Result<std::unique_ptr<game::ViewSession>> {
+    return std::unique_ptr<game::ViewSession>(std::move(owned));
+  });
+  measured.startClock(false, 5u);
+  ASSERT_TRUE(measured.init(nullptr, nullptr, game_.path(), -1, "", true, false));
+  uint64_t const t = steadyNowUs();
+  measured.step(t);
+  LogCapture log;
+  measured.finish();
+  EXPECT_FALSE(anyLineContains(log, " frames in ")) << "one step only";
+
+  GameView twice;
+  auto second = std::make_unique<FakeSession>();
+  twice.setSessionFactory([&second](GameFiles const&) -> Result<std::unique_ptr<game::ViewSession>> {
+    return std::unique_ptr<game::ViewSession>(std::move(second));
+  });
+  twice.startClock(false, 5u);
+  ASSERT_TRUE(twice.init(nullptr, nullptr, game_.path(), -1, "", true, false));
+  uint64_t const u = steadyNowUs();
+  twice.step(u);
+  twice.step(u + 100'000);
+  twice.step(u + 2'000'000);
+  twice.finish();
+  // dt: 1 for the first two steps, then 30 / (1000 / 50) from the 100 ms interval
+  // averaged with nothing before it.
+  EXPECT_EQ(linesEqual(log, "Clock: 3 frames in 2.0 s (1.50 per second), mean dt 1.167 (1.00 to 1.50), game time 5.8 %"),
+            1u);
+}
+
+TEST(ActionSuppressionTest, HeldActionsWaitForTheirRelease) {
+  struct Step {
+    int counter;
+    uint32_t down;
+    uint32_t suppressed;
+  };
+  std::vector<Step> const script = {
+      {0, 0x3, 0x0},  // no change of the pause counter: nothing suppressed
+      {1, 0x3, 0x3},  // the pause menu closes with both held
+      {1, 0x7, 0x3},  // a new press counts
+      {1, 0x5, 0x1},  // action 1 released
+      {1, 0x6, 0x0},  // action 0 released, action 1 pressed again: it counts
+      {2, 0x0, 0x0},
+  };
+  ActionSuppression suppression;
+  for (size_t i = 0; i < script.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(suppression.update(script[i].counter, script[i].down), script[i].suppressed);
+  }
+}
+
+}  // namespace
+}  // namespace zalvern::debug
