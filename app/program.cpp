@@ -168,6 +168,9 @@ int runProgram(int argc, char** argv) {
                  options.interactive())) {
     spdlog::error("Game: {}", view.lastError());
     if (options.interactive()) showErrorBox(app.window, ("The game could not start.\n\n" + view.lastError()).c_str());
+    // What init set up before it failed (the audio stream, GPU objects) goes
+    // before the device and SDL do.
+    view.finish();
     app.close();
     return 1;
   }
