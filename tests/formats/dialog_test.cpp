@@ -11,15 +11,15 @@ namespace {
 using namespace zalvern::testing;
 
 TEST(DialogTest, ReadsLinesTextsAndCameras) {
-  DialogSpec spec;
-  spec.headerValue = 0x77;
-  spec.lines.resize(2);
-  spec.cameras = {cameraRow({{256, 0, 0}, {}, 4}), cameraRow({{}, {}, 5})};
-  uint32_t const tail = dialogTailOffset(spec);
-  spec.tail = dialogTexts({"Hello", "\xE9", "", "four", "five", "six"});
-  spec.tail.push_back(0x2A);
-  spec.lines[0] = {{tail + 23, 0, 0, 0, 0, 0, 0, tail}, tail, {1, 2, 3, 4, 5}, "Anna", {6, 7, 8, -9}};
-  auto bytes = writeDialog(spec);
+  DialogLayout layout;
+  layout.headerValue = 0x77;
+  layout.lines.resize(2);
+  layout.cameras = {cameraRow({{256, 0, 0}, {}, 4}), cameraRow({{}, {}, 5})};
+  uint32_t const tail = dialogTailOffset(layout);
+  layout.tail = dialogTexts({"Hello", "\xE9", "", "four", "five", "six"});
+  layout.tail.push_back(0x2A);
+  layout.lines[0] = {{tail + 23, 0, 0, 0, 0, 0, 0, tail}, tail, {1, 2, 3, 4, 5}, "Anna", {6, 7, 8, -9}};
+  auto bytes = writeDialog(layout);
   auto dialog = parseDialog(bytes);
   ASSERT_TRUE(dialog.ok()) << dialog.error();
   auto const& d = dialog.value();
@@ -47,25 +47,25 @@ TEST(DialogTest, EmptyDialogAndSixEmptyTexts) {
   ASSERT_TRUE(empty.ok()) << empty.error();
   EXPECT_TRUE(empty.value().lines.empty());
 
-  DialogSpec spec;
-  spec.lines.resize(1);
-  spec.lines[0].textOffset = dialogTailOffset(spec);
-  spec.tail = std::vector<uint8_t>(6, 0);
-  auto six = parseDialog(writeDialog(spec));
+  DialogLayout layout;
+  layout.lines.resize(1);
+  layout.lines[0].textOffset = dialogTailOffset(layout);
+  layout.tail = std::vector<uint8_t>(6, 0);
+  auto six = parseDialog(writeDialog(layout));
   ASSERT_TRUE(six.ok()) << six.error();
   for (auto const& t : six.value().lines[0].texts) EXPECT_EQ(t, "");
-  spec.tail = std::vector<uint8_t>(5, 0);
-  EXPECT_EQ(parseDialog(writeDialog(spec)).error(), "DIALOG: entry 0: unterminated text");
+  layout.tail = std::vector<uint8_t>(5, 0);
+  EXPECT_EQ(parseDialog(writeDialog(layout)).error(), "DIALOG: entry 0: unterminated text");
 }
 
 TEST(DialogTest, Failures) {
   auto withCounts = [](int16_t lines, int16_t cameras, int16_t again, size_t padding) {
-    DialogSpec spec;
-    spec.lineCount = lines;
-    spec.cameraCount = cameras;
-    spec.cameraCountAgain = again;
-    spec.tail = std::vector<uint8_t>(padding, 0);
-    return writeDialog(spec);
+    DialogLayout layout;
+    layout.lineCount = lines;
+    layout.cameraCount = cameras;
+    layout.cameraCountAgain = again;
+    layout.tail = std::vector<uint8_t>(padding, 0);
+    return writeDialog(layout);
   };
   EXPECT_EQ(parseDialog(std::vector<uint8_t>(7)).error(), "DIALOG: record too short");
   EXPECT_EQ(parseDialog(withCounts(-1, 0, 0, 0)).error(), "DIALOG: negative counts");
@@ -75,16 +75,16 @@ TEST(DialogTest, Failures) {
   EXPECT_EQ(parseDialog(withCounts(0x7FFF, 0x7FFF, 0x7FFF, 0)).error(), "DIALOG: entries or cameras out of record");
 
   // The fifth script offset (line offset 16) at the entry's size fails.
-  DialogSpec spec;
-  spec.lines.resize(1);
-  uint32_t const size = dialogTailOffset(spec) + 4;
-  spec.tail = {0, 0, 0, 0};
-  spec.lines[0].scripts = {1, 2, 3, 4, size, 0, 0, 0};
-  EXPECT_EQ(parseDialog(writeDialog(spec)).error(), "DIALOG: entry 0: script out of record");
-  spec.lines[0].scripts[4] = size - 1;
-  EXPECT_TRUE(parseDialog(writeDialog(spec)).ok());
-  spec.lines[0].textOffset = size;
-  EXPECT_EQ(parseDialog(writeDialog(spec)).error(), "DIALOG: entry 0: unterminated text");
+  DialogLayout layout;
+  layout.lines.resize(1);
+  uint32_t const size = dialogTailOffset(layout) + 4;
+  layout.tail = {0, 0, 0, 0};
+  layout.lines[0].scripts = {1, 2, 3, 4, size, 0, 0, 0};
+  EXPECT_EQ(parseDialog(writeDialog(layout)).error(), "DIALOG: entry 0: script out of record");
+  layout.lines[0].scripts[4] = size - 1;
+  EXPECT_TRUE(parseDialog(writeDialog(layout)).ok());
+  layout.lines[0].textOffset = size;
+  EXPECT_EQ(parseDialog(writeDialog(layout)).error(), "DIALOG: entry 0: unterminated text");
 }
 
 }  // namespace

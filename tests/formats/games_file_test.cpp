@@ -178,9 +178,9 @@ TEST(GamesFileTest, SafeRemainder) {
 // file through the temporary file, read back and compared.
 TEST(GamesFileTest, NewGameSavedAndLoadedBack) {
   TempGameFolder game;
-  ScenarioImageSpec spec = smallScenario();
-  spec.activeCharacterId = 7;
-  auto start = writeStartFile(spec);
+  ScenarioImageLayout layout = smallScenario();
+  layout.activeCharacterId = 7;
+  auto start = writeStartFile(layout);
   fs::path const gamesPath = game.write("IAM/GAMES", writeSaveGamesImage(writeOptionBlock({}), {{.slot = 4, .name = "Other"}}));
   game.writeInstallationMarkers(start, {});
   GameFiles files(game.path());

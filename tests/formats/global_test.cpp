@@ -34,17 +34,17 @@ TEST(CameraRecordTest, ConvertsAndKeepsStoredValues) {
 }
 
 TEST(GlobalTest, ReadsEveryTable) {
-  GlobalSpec spec;
-  spec.value0 = 11;
-  spec.value1 = 22;
-  spec.combinations = {{1, 2, 3, 0}, {4, 5, 6, -1}};
-  spec.destinations = {{9, 3, "Port"}, {10, 4, std::string(32, 'N')}, {11, 5, "\xE9t\xE9"}};
-  spec.cameras = {cameraRow({{256, 256, 256}, {}, 5})};
-  for (int i = 0; i < 24; ++i) spec.settings[i] = static_cast<int16_t>(100 + i);
-  spec.scripts = {{0, 1, 7}};
-  spec.tail = {0x01, 0x02};
-  spec.scripts[0].offset = globalTailOffset(spec);
-  auto bytes = writeGlobal(spec);
+  GlobalLayout layout;
+  layout.value0 = 11;
+  layout.value1 = 22;
+  layout.combinations = {{1, 2, 3, 0}, {4, 5, 6, -1}};
+  layout.destinations = {{9, 3, "Port"}, {10, 4, std::string(32, 'N')}, {11, 5, "\xE9t\xE9"}};
+  layout.cameras = {cameraRow({{256, 256, 256}, {}, 5})};
+  for (int i = 0; i < 24; ++i) layout.settings[i] = static_cast<int16_t>(100 + i);
+  layout.scripts = {{0, 1, 7}};
+  layout.tail = {0x01, 0x02};
+  layout.scripts[0].offset = globalTailOffset(layout);
+  auto bytes = writeGlobal(layout);
   auto global = parseGlobal(bytes);
   ASSERT_TRUE(global.ok()) << global.error();
   auto const& g = global.value();
@@ -78,10 +78,10 @@ TEST(GlobalTest, EmptyHeaderParses) {
 }
 
 TEST(GlobalTest, Failures) {
-  GlobalSpec spec;
-  spec.scripts = {{0, 0, 0}};
+  GlobalLayout layout;
+  layout.scripts = {{0, 0, 0}};
   auto const base = [&] {
-    GlobalSpec s = spec;
+    GlobalLayout s = layout;
     s.scripts[0].offset = globalTailOffset(s) - 1;  // last byte: valid
     return writeGlobal(s);
   }();
@@ -108,7 +108,7 @@ TEST(GlobalTest, Failures) {
   }
   EXPECT_EQ(parseGlobal(std::vector<uint8_t>(79)).error(), "GLOBAL: file too short");
   // A camera table that starts 44 bytes from the end holds one camera.
-  GlobalSpec cameras;
+  GlobalLayout cameras;
   cameras.cameras = {cameraRow({})};
   EXPECT_TRUE(parseGlobal(writeGlobal(cameras)).ok());
 }

@@ -43,15 +43,15 @@ TEST(OptionBlockTest, DefaultsSerialise) {
 }
 
 TEST(OptionBlockTest, ParsesEveryFieldAndKeepsTheRest) {
-  OptionBlockSpec spec;
-  spec.width = 800;
-  spec.height = 600;
-  spec.byte1444 = 4;
-  spec.byte1445 = 5;
-  spec.detail = 0;
-  spec.keyboard = {1, 2, 3};
-  spec.bestTimes[1] = {{"Ann", 10}, {"Bob", 20}};
-  auto bytes = writeOptionBlock(spec);
+  OptionBlockLayout layout;
+  layout.width = 800;
+  layout.height = 600;
+  layout.byte1444 = 4;
+  layout.byte1445 = 5;
+  layout.detail = 0;
+  layout.keyboard = {1, 2, 3};
+  layout.bestTimes[1] = {{"Ann", 10}, {"Bob", 20}};
+  auto bytes = writeOptionBlock(layout);
   auto block = GameSettingsBlock::parse(bytes);
   ASSERT_TRUE(block.ok()) << block.error();
   auto const& b = block.value();
@@ -70,11 +70,11 @@ TEST(OptionBlockTest, ParsesEveryFieldAndKeepsTheRest) {
 }
 
 TEST(OptionBlockTest, OldVersionDropsTheNewBytes) {
-  OptionBlockSpec spec;
-  spec.version = 0x10000;
-  spec.byte1444 = 9;
-  spec.byte1445 = 8;
-  auto bytes = writeOptionBlock(spec);
+  OptionBlockLayout layout;
+  layout.version = 0x10000;
+  layout.byte1444 = 9;
+  layout.byte1445 = 8;
+  auto bytes = writeOptionBlock(layout);
   auto block = GameSettingsBlock::parse(bytes);
   ASSERT_TRUE(block.ok()) << block.error();
   EXPECT_EQ(block.value().rendererChoice, 0);

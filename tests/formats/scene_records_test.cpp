@@ -12,25 +12,25 @@ namespace {
 using namespace zalvern::testing;
 
 // A scene with one row in every table; texts and bytecode in the tail.
-SceneRecordSpec fullScene(bool area) {
-  SceneRecordSpec spec;
-  spec.tables[0] = {characterPlacementRow(-1, 12, {256, 0, -256}, 1024, 3)};
-  spec.tables[1] = {objectPlacementRow(2, 40, {256, 256, 256}, {1024, -1024, 11}, 5)};
-  spec.tables[2] = {zoneRow({}, {256, 256, 256, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1024, 512, -4, 8)};
-  spec.tables[3] = {objectDefinitionRow({40, 1, 2, 3, 4, 5, 6}, "CRATE")};
-  spec.tables[4] = {characterRow({0, 0, "Hero", "Forty", "HEROANIM", "T108", "HEROMOD",
+SceneRecordLayout fullScene(bool area) {
+  SceneRecordLayout layout;
+  layout.tables[0] = {characterPlacementRow(-1, 12, {256, 0, -256}, 1024, 3)};
+  layout.tables[1] = {objectPlacementRow(2, 40, {256, 256, 256}, {1024, -1024, 11}, 5)};
+  layout.tables[2] = {zoneRow({}, {256, 256, 256, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1024, 512, -4, 8)};
+  layout.tables[3] = {objectDefinitionRow({40, 1, 2, 3, 4, 5, 6}, "CRATE")};
+  layout.tables[4] = {characterRow({0, 0, "Hero", "Forty", "HEROANIM", "T108", "HEROMOD",
                                   {{152, 77}, {200, -5}}, -2, 0x1234})};
-  spec.tables[5] = {pointRow({256, 256, 256}, 1024, 9)};
-  spec.tables[6] = {cameraRow({{256, 0, 0}, {}, 3})};
-  spec.tables[7] = {addressRow(0, 17, 1), addressRow(0, 18, 2)};
-  uint32_t const tail = sceneTailOffset(spec, area);
-  spec.tail = {'O', 'n', 'e', 0, 0xE9, 0, 0x2A};
-  spec.entryScript = tail + 6;
-  spec.tables[2][0] = zoneRow({tail + 6, 0, tail + 6}, {256, 256, 256, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1024, 512, -4, 8);
-  spec.tables[4][0] = characterRow({tail, tail + 4, "Hero", "Forty", "HEROANIM", "T108", "HEROMOD",
+  layout.tables[5] = {pointRow({256, 256, 256}, 1024, 9)};
+  layout.tables[6] = {cameraRow({{256, 0, 0}, {}, 3})};
+  layout.tables[7] = {addressRow(0, 17, 1), addressRow(0, 18, 2)};
+  uint32_t const tail = sceneTailOffset(layout, area);
+  layout.tail = {'O', 'n', 'e', 0, 0xE9, 0, 0x2A};
+  layout.entryScript = tail + 6;
+  layout.tables[2][0] = zoneRow({tail + 6, 0, tail + 6}, {256, 256, 256, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1024, 512, -4, 8);
+  layout.tables[4][0] = characterRow({tail, tail + 4, "Hero", "Forty", "HEROANIM", "T108", "HEROMOD",
                                     {{152, 77}, {200, -5}}, -2, 0x1234});
-  spec.tables[7][0] = addressRow(tail + 6, 17, 1);
-  return spec;
+  layout.tables[7][0] = addressRow(tail + 6, 17, 1);
+  return layout;
 }
 
 TEST(SceneRecordsTest, ReadsEveryTableOfAScene) {
@@ -83,7 +83,7 @@ TEST(SceneRecordsTest, RawIntAtTheEndOfTheRow) {
 }
 
 TEST(SceneRecordsTest, AreaHeaderAndConvertedPoints) {
-  AreaHeaderSpec header;
+  AreaHeaderLayout header;
   header.raw8[0] = 0x55;
   header.decor = "DECOR1";
   header.script = "SCRIPT";
@@ -129,26 +129,26 @@ TEST(SceneRecordsTest, MinimalEntries) {
   EXPECT_EQ(parseArea(std::vector<uint8_t>(179)).error(), "SCENE: record too short");
   EXPECT_EQ(parseScene(std::vector<uint8_t>(67)).error(), "SCENE: record too short");
   // A table whose last row ends at the entry's end.
-  SceneRecordSpec spec;
-  spec.tables[7] = {addressRow(0, 1, 0)};
-  EXPECT_TRUE(parseScene(writeScene(spec)).ok());
+  SceneRecordLayout layout;
+  layout.tables[7] = {addressRow(0, 1, 0)};
+  EXPECT_TRUE(parseScene(writeScene(layout)).ok());
 }
 
 TEST(SceneRecordsTest, CharacterTexts) {
-  SceneRecordSpec spec;
-  spec.tables[4] = {characterRow({})};
-  uint32_t const tail = sceneTailOffset(spec, false);
-  spec.tables[4][0] = characterRow({tail, 0});
-  spec.tail = {0};  // the last byte is a NUL: an empty text
-  auto scene = parseScene(writeScene(spec));
+  SceneRecordLayout layout;
+  layout.tables[4] = {characterRow({})};
+  uint32_t const tail = sceneTailOffset(layout, false);
+  layout.tables[4][0] = characterRow({tail, 0});
+  layout.tail = {0};  // the last byte is a NUL: an empty text
+  auto scene = parseScene(writeScene(layout));
   ASSERT_TRUE(scene.ok()) << scene.error();
   EXPECT_EQ(scene.value().characters[0].text1, "");
-  spec.tail = {'x'};
-  EXPECT_EQ(parseScene(writeScene(spec)).error(), "SCENE: character 0: SCENE: unterminated text");
-  spec.tables[4][0] = characterRow({0, 0xFFFFFFFFu});
-  EXPECT_EQ(parseScene(writeScene(spec)).error(), "SCENE: character 0: SCENE: unterminated text");
-  EXPECT_EQ(readRecordText(spec.tail, 1).error(), "SCENE: unterminated text");
-  EXPECT_EQ(readRecordText(spec.tail, 0).value(), "");
+  layout.tail = {'x'};
+  EXPECT_EQ(parseScene(writeScene(layout)).error(), "SCENE: character 0: SCENE: unterminated text");
+  layout.tables[4][0] = characterRow({0, 0xFFFFFFFFu});
+  EXPECT_EQ(parseScene(writeScene(layout)).error(), "SCENE: character 0: SCENE: unterminated text");
+  EXPECT_EQ(readRecordText(layout.tail, 1).error(), "SCENE: unterminated text");
+  EXPECT_EQ(readRecordText(layout.tail, 0).value(), "");
 }
 
 TEST(SceneRecordsTest, Failures) {

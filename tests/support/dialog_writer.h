@@ -10,7 +10,7 @@
 
 namespace zalvern::testing {
 
-struct DialogLineSpec {
+struct DialogLineLayout {
   std::array<uint32_t, 8> scripts{};
   uint32_t textOffset = 0;
   std::array<int16_t, 5> values{};
@@ -18,9 +18,9 @@ struct DialogLineSpec {
   std::array<int16_t, 4> moreValues{};
 };
 
-struct DialogSpec {
+struct DialogLayout {
   uint16_t headerValue = 0;
-  std::vector<DialogLineSpec> lines;
+  std::vector<DialogLineLayout> lines;
   std::vector<std::vector<uint8_t>> cameras;  // 44-byte rows (cameraRow)
   std::optional<int16_t> lineCount;           // overrides the counts written
   std::optional<int16_t> cameraCount;
@@ -28,8 +28,8 @@ struct DialogSpec {
   std::vector<uint8_t> tail;
 };
 
-uint32_t dialogTailOffset(DialogSpec const& spec);
-std::vector<uint8_t> writeDialog(DialogSpec const& spec);
+uint32_t dialogTailOffset(DialogLayout const& layout);
+std::vector<uint8_t> writeDialog(DialogLayout const& layout);
 // Texts one after the other, each followed by a NUL.
 std::vector<uint8_t> dialogTexts(std::vector<std::string> const& texts);
 

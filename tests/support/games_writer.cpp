@@ -4,32 +4,32 @@
 
 namespace zalvern::testing {
 
-std::vector<uint8_t> writeOptionBlock(OptionBlockSpec const& spec) {
+std::vector<uint8_t> writeOptionBlock(OptionBlockLayout const& layout) {
   ByteWriter out;
   out.zeros(3496);
-  if (spec.fillUninterpreted) {
+  if (layout.fillUninterpreted) {
     for (size_t at : {18u, 19u, 43u, 50u, 51u}) out.patchU8(at, static_cast<uint8_t>(0xA0 + at));
     for (size_t at = 1448; at < 3496; ++at) out.patchU8(at, static_cast<uint8_t>(at * 7));
   }
   out.patchBytes(0, {reinterpret_cast<uint8_t const*>("ZLV_SAVE"), 8});
-  out.patchU32(8, spec.version).patchU16(12, spec.width).patchU16(14, spec.height);
-  out.patchU8(16, 1).patchU8(17, spec.shadows).patchI32(20, spec.viewDistance);
+  out.patchU32(8, layout.version).patchU16(12, layout.width).patchU16(14, layout.height);
+  out.patchU8(16, 1).patchU8(17, layout.shadows).patchI32(20, layout.viewDistance);
   out.patchU8(36, 1).patchU8(37, 1).patchU16(38, 1).patchU16(40, 1).patchU8(42, 1);
   out.patchU16(44, 20).patchU16(46, 15);
-  for (size_t i = 0; i < spec.keyboard.size() && i < 56; ++i) out.patchI32(52 + 4 * i, spec.keyboard[i]);
+  for (size_t i = 0; i < layout.keyboard.size() && i < 56; ++i) out.patchI32(52 + 4 * i, layout.keyboard[i]);
   for (size_t t = 0; t < 4; ++t) {
-    for (size_t e = 0; e < spec.bestTimes[t].size() && e < 5; ++e) {
+    for (size_t e = 0; e < layout.bestTimes[t].size() && e < 5; ++e) {
       size_t const at = 724 + 180 * t + 36 * e;
       ByteWriter name;
-      name.fixedString(spec.bestTimes[t][e].first, 32);
-      out.patchBytes(at, name.data()).patchI32(at + 32, spec.bestTimes[t][e].second);
+      name.fixedString(layout.bestTimes[t][e].first, 32);
+      out.patchBytes(at, name.data()).patchI32(at + 32, layout.bestTimes[t][e].second);
     }
   }
-  out.patchU8(1444, spec.byte1444).patchU8(1445, spec.byte1445).patchU8(1446, 3).patchU8(1447, spec.detail);
+  out.patchU8(1444, layout.byte1444).patchU8(1445, layout.byte1445).patchU8(1446, 3).patchU8(1447, layout.detail);
   return std::move(out).take();
 }
 
-std::vector<uint8_t> writeSaveGamesImage(std::vector<uint8_t> const& header, std::vector<SaveSlotSpec> const& slots) {
+std::vector<uint8_t> writeSaveGamesImage(std::vector<uint8_t> const& header, std::vector<SaveSlotLayout> const& slots) {
   ByteWriter out;
   out.bytes(header);
   out.zeros(8402344 - out.size());

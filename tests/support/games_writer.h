@@ -8,7 +8,7 @@
 
 namespace zalvern::testing {
 
-struct OptionBlockSpec {
+struct OptionBlockLayout {
   uint32_t version = 0x10001;
   uint16_t width = 0, height = 0;
   int32_t viewDistance = 150;
@@ -20,9 +20,9 @@ struct OptionBlockSpec {
   bool fillUninterpreted = true;  // a byte pattern in the bytes the engine does not read
 };
 
-std::vector<uint8_t> writeOptionBlock(OptionBlockSpec const& spec);
+std::vector<uint8_t> writeOptionBlock(OptionBlockLayout const& layout);
 
-struct SaveSlotSpec {
+struct SaveSlotLayout {
   int slot = 0;
   std::string name;  // raw bytes, cut to 32
   int32_t day = 0;
@@ -32,7 +32,7 @@ struct SaveSlotSpec {
 };
 
 // A whole 8,402,344-byte file: the header, then the given slots.
-std::vector<uint8_t> writeSaveGamesImage(std::vector<uint8_t> const& header, std::vector<SaveSlotSpec> const& slots);
+std::vector<uint8_t> writeSaveGamesImage(std::vector<uint8_t> const& header, std::vector<SaveSlotLayout> const& slots);
 
 // 128 x 96 RGB555 pixels of a pattern that depends on `seed`.
 std::vector<uint8_t> thumbnailPattern(int seed);

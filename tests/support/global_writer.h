@@ -8,7 +8,7 @@
 
 namespace zalvern::testing {
 
-struct GlobalSpec {
+struct GlobalLayout {
   struct Script { uint32_t offset; int16_t kind; int16_t value; };
   struct Combination { int16_t first, second, result, value; };
   struct Destination { int16_t address, area; std::string name; };
@@ -24,8 +24,8 @@ struct GlobalSpec {
 };
 
 // Where `tail` starts in the written file (the header, then the four tables).
-uint32_t globalTailOffset(GlobalSpec const& spec);
-std::vector<uint8_t> writeGlobal(GlobalSpec const& spec);
+uint32_t globalTailOffset(GlobalLayout const& layout);
+std::vector<uint8_t> writeGlobal(GlobalLayout const& layout);
 
 // One IAM/OBJECT record of 1,304 bytes (pad it to 2,048 with writeFixedRecords).
 std::vector<uint8_t> objectRecord(std::array<int16_t, 7> values, std::string const& shortText,

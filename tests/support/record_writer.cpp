@@ -4,12 +4,12 @@
 
 namespace zalvern::testing {
 
-std::vector<uint8_t> cameraRow(CameraRowSpec const& spec) {
+std::vector<uint8_t> cameraRow(CameraRowLayout const& layout) {
   ByteWriter out;
-  for (int32_t v : spec.eye) out.i32(v);
-  for (int32_t v : spec.target) out.i32(v);
-  out.i16(spec.id).i16(spec.mode).i16(spec.roll).i16(spec.fieldOfView);
-  for (int16_t v : spec.rest) out.i16(v);
+  for (int32_t v : layout.eye) out.i32(v);
+  for (int32_t v : layout.target) out.i32(v);
+  out.i16(layout.id).i16(layout.mode).i16(layout.roll).i16(layout.fieldOfView);
+  for (int16_t v : layout.rest) out.i16(v);
   return std::move(out).take();
 }
 

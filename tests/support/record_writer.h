@@ -7,7 +7,7 @@
 
 namespace zalvern::testing {
 
-struct CameraRowSpec {
+struct CameraRowLayout {
   std::array<int32_t, 3> eye{};     // file units
   std::array<int32_t, 3> target{};  // file units
   int16_t id = 0;
@@ -17,6 +17,6 @@ struct CameraRowSpec {
   std::array<int16_t, 6> rest{};    // offsets 32 to 42
 };
 
-std::vector<uint8_t> cameraRow(CameraRowSpec const& spec);
+std::vector<uint8_t> cameraRow(CameraRowLayout const& layout);
 
 }  // namespace zalvern::testing

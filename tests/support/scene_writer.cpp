@@ -8,17 +8,17 @@ namespace {
 
 constexpr uint32_t kRowSizes[8] = {20, 24, 68, 24, 276, 16, 44, 8};
 
-std::vector<uint8_t> write(SceneRecordSpec const& spec, bool area, AreaHeaderSpec const& header) {
+std::vector<uint8_t> write(SceneRecordLayout const& layout, bool area, AreaHeaderLayout const& header) {
   uint32_t const base = area ? 32 : 0;
   uint32_t const headerSize = area ? 180 : 68;
   ByteWriter out;
   out.zeros(headerSize);
-  out.patchU32(4, spec.entryScript);
+  out.patchU32(4, layout.entryScript);
   uint32_t offset = headerSize;
   for (int t = 0; t < 8; ++t) {
     out.patchU32(base + 8 + 4 * t, offset);
-    out.patchU16(base + 40 + 2 * t, static_cast<uint16_t>(spec.tables[t].size()));
-    offset += kRowSizes[t] * static_cast<uint32_t>(spec.tables[t].size());
+    out.patchU16(base + 40 + 2 * t, static_cast<uint16_t>(layout.tables[t].size()));
+    offset += kRowSizes[t] * static_cast<uint32_t>(layout.tables[t].size());
   }
   if (area) {
     out.patchBytes(8, header.raw8);
@@ -35,24 +35,24 @@ std::vector<uint8_t> write(SceneRecordSpec const& spec, bool area, AreaHeaderSpe
     out.patchU16(172, header.vehicleSkins[0]).patchU16(174, header.vehicleSkins[1]);
     out.patchU16(176, header.weather).patchU16(178, header.ambientMode);
   }
-  for (auto const& table : spec.tables) {
+  for (auto const& table : layout.tables) {
     for (auto const& row : table) out.bytes(row);
   }
-  out.bytes(spec.tail);
+  out.bytes(layout.tail);
   return std::move(out).take();
 }
 
 }  // namespace
 
-uint32_t sceneTailOffset(SceneRecordSpec const& spec, bool area) {
+uint32_t sceneTailOffset(SceneRecordLayout const& layout, bool area) {
   uint32_t offset = area ? 180 : 68;
-  for (int t = 0; t < 8; ++t) offset += kRowSizes[t] * static_cast<uint32_t>(spec.tables[t].size());
+  for (int t = 0; t < 8; ++t) offset += kRowSizes[t] * static_cast<uint32_t>(layout.tables[t].size());
   return offset;
 }
 
-std::vector<uint8_t> writeScene(SceneRecordSpec const& spec) { return write(spec, false, {}); }
-std::vector<uint8_t> writeArea(SceneRecordSpec const& spec, AreaHeaderSpec const& header) {
-  return write(spec, true, header);
+std::vector<uint8_t> writeScene(SceneRecordLayout const& layout) { return write(layout, false, {}); }
+std::vector<uint8_t> writeArea(SceneRecordLayout const& layout, AreaHeaderLayout const& header) {
+  return write(layout, true, header);
 }
 
 std::vector<uint8_t> characterPlacementRow(int16_t slot, int16_t id, std::array<int32_t, 3> position,
@@ -98,13 +98,13 @@ std::vector<uint8_t> addressRow(uint32_t offset, int16_t number, int16_t value) 
   return std::move(out).take();
 }
 
-std::vector<uint8_t> characterRow(CharacterRowSpec const& spec) {
+std::vector<uint8_t> characterRow(CharacterRowLayout const& layout) {
   ByteWriter out;
-  out.u32(spec.text1).u32(spec.text2).fixedString(spec.text8, 32).fixedString(spec.text40, 32);
-  out.fixedString(spec.animationSet, 9).zeros(27).fixedString(spec.text108, 8).zeros(28);
-  out.fixedString(spec.modelName, 8).zeros(118);
-  out.i16(spec.value270).u16(spec.characterId).zeros(2);
-  for (auto [offset, value] : spec.ints) out.patchI32(offset, value);
+  out.u32(layout.text1).u32(layout.text2).fixedString(layout.text8, 32).fixedString(layout.text40, 32);
+  out.fixedString(layout.animationSet, 9).zeros(27).fixedString(layout.text108, 8).zeros(28);
+  out.fixedString(layout.modelName, 8).zeros(118);
+  out.i16(layout.value270).u16(layout.characterId).zeros(2);
+  for (auto [offset, value] : layout.ints) out.patchI32(offset, value);
   return std::move(out).take();
 }
 

@@ -9,14 +9,14 @@
 
 namespace zalvern::testing {
 
-struct SceneRecordSpec {
+struct SceneRecordLayout {
   uint32_t entryScript = 0;
   // Rows of tables 1 to 8 (row sizes 20, 24, 68, 24, 276, 16, 44, 8).
   std::array<std::vector<std::vector<uint8_t>>, 8> tables;
   std::vector<uint8_t> tail;
 };
 
-struct AreaHeaderSpec {
+struct AreaHeaderLayout {
   std::array<uint8_t, 32> raw8{};
   std::string decor, script, navMap, pathGraph, animationSet, sky;
   uint16_t musicTrack = 0;
@@ -28,9 +28,9 @@ struct AreaHeaderSpec {
   uint16_t ambientMode = 0;
 };
 
-uint32_t sceneTailOffset(SceneRecordSpec const& spec, bool area);
-std::vector<uint8_t> writeScene(SceneRecordSpec const& spec);
-std::vector<uint8_t> writeArea(SceneRecordSpec const& spec, AreaHeaderSpec const& header);
+uint32_t sceneTailOffset(SceneRecordLayout const& layout, bool area);
+std::vector<uint8_t> writeScene(SceneRecordLayout const& layout);
+std::vector<uint8_t> writeArea(SceneRecordLayout const& layout, AreaHeaderLayout const& header);
 
 std::vector<uint8_t> characterPlacementRow(int16_t slot, int16_t id, std::array<int32_t, 3> position,
                                            int16_t heading, int16_t placedBit);
@@ -42,7 +42,7 @@ std::vector<uint8_t> objectDefinitionRow(std::array<int16_t, 7> values, std::str
 std::vector<uint8_t> pointRow(std::array<int32_t, 3> position, int16_t angle, int16_t value);
 std::vector<uint8_t> addressRow(uint32_t offset, int16_t number, int16_t value);
 
-struct CharacterRowSpec {
+struct CharacterRowLayout {
   uint32_t text1 = 0;
   uint32_t text2 = 0;
   std::string text8, text40, animationSet, text108, modelName;
@@ -50,6 +50,6 @@ struct CharacterRowSpec {
   int16_t value270 = 0;
   uint16_t characterId = 0;
 };
-std::vector<uint8_t> characterRow(CharacterRowSpec const& spec);
+std::vector<uint8_t> characterRow(CharacterRowLayout const& layout);
 
 }  // namespace zalvern::testing
