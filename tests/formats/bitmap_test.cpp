@@ -10,17 +10,17 @@
 namespace zalvern::formats {
 namespace {
 
-using testing::BmpSpec;
+using testing::BmpFixture;
 using testing::writeBmp;
 
 // 2 x 2, 24-bit; the first stored pixel is blue.
-BmpSpec twoByTwo(int32_t height) {
-  BmpSpec spec;
-  spec.width = 2;
-  spec.height = height;
-  spec.bits = 24;
-  spec.storedPixels = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF};
-  return spec;
+BmpFixture twoByTwo(int32_t height) {
+  BmpFixture fixture;
+  fixture.width = 2;
+  fixture.height = height;
+  fixture.bits = 24;
+  fixture.storedPixels = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF};
+  return fixture;
 }
 
 TEST(Bitmap, BottomUpPutsTheFirstStoredRowAtTheBottom) {
@@ -41,53 +41,53 @@ TEST(Bitmap, TopDownKeepsTheStoredOrder) {
 }
 
 TEST(Bitmap, EightBitPaletteAndRowPadding) {
-  BmpSpec spec;
-  spec.width = 3;
-  spec.height = -1;
-  spec.bits = 8;
-  spec.palette = {0x102030, 0x405060};
-  spec.coloursUsed = 2;
-  spec.storedPixels = {1, 0, 5};  // 5 lies past the used colours
-  auto result = parseBitmap(writeBmp(spec).span());
+  BmpFixture fixture;
+  fixture.width = 3;
+  fixture.height = -1;
+  fixture.bits = 8;
+  fixture.palette = {0x102030, 0x405060};
+  fixture.coloursUsed = 2;
+  fixture.storedPixels = {1, 0, 5};  // 5 lies past the used colours
+  auto result = parseBitmap(writeBmp(fixture).span());
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(result.value().pixels, (std::vector<uint32_t>{0xFF605040, 0xFF302010, 0x00000000}));
 }
 
 TEST(Bitmap, EightBitWithNoColoursUsedNeedsAFullPalette) {
-  BmpSpec spec;
-  spec.width = 1;
-  spec.height = 1;
-  spec.bits = 8;
-  spec.palette = {0x112233, 0x445566};
-  spec.coloursUsed = 0;
-  spec.storedPixels = {1};
-  auto result = parseBitmap(writeBmp(spec).span());
+  BmpFixture fixture;
+  fixture.width = 1;
+  fixture.height = 1;
+  fixture.bits = 8;
+  fixture.palette = {0x112233, 0x445566};
+  fixture.coloursUsed = 0;
+  fixture.storedPixels = {1};
+  auto result = parseBitmap(writeBmp(fixture).span());
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), "BMP: truncated palette");
 
-  spec.palette.resize(256, 0x777777);
-  auto full = parseBitmap(writeBmp(spec).span());
+  fixture.palette.resize(256, 0x777777);
+  auto full = parseBitmap(writeBmp(fixture).span());
   ASSERT_TRUE(full.ok()) << full.error();
   EXPECT_EQ(full.value().pixels[0], 0xFF665544u);
 }
 
 TEST(Bitmap, Failures) {
-  auto patched = [](BmpSpec spec, auto change) {
-    auto bytes = writeBmp(spec).take();
+  auto patched = [](BmpFixture fixture, auto change) {
+    auto bytes = writeBmp(fixture).take();
     change(bytes);
     return bytes;
   };
   auto setI32 = [](std::vector<uint8_t>& b, std::size_t at, int32_t v) {
     for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
   };
-  BmpSpec threeWide = twoByTwo(2);
+  BmpFixture threeWide = twoByTwo(2);
   threeWide.width = 3;
   threeWide.storedPixels.resize(6, 0);
-  BmpSpec core = twoByTwo(2);
+  BmpFixture core = twoByTwo(2);
   core.infoSize = 12;
-  BmpSpec rle = twoByTwo(2);
+  BmpFixture rle = twoByTwo(2);
   rle.compression = 1;
-  BmpSpec sixteen = twoByTwo(2);
+  BmpFixture sixteen = twoByTwo(2);
   sixteen.bits = 16;
   struct Case {
     std::string name;

@@ -10,11 +10,11 @@
 namespace zalvern::formats {
 namespace {
 
-using testing::FntGlyphSpec;
+using testing::FntGlyphFixture;
 using testing::writeFnt;
 
 TEST(FntFont, GlyphsAndTheirPixels) {
-  std::vector<FntGlyphSpec> const glyphs{{'A', -2, 3, 2, {1, 2, 3, 4, 5, 6}}, {0xE9, 1, 1, 1, {31}}};
+  std::vector<FntGlyphFixture> const glyphs{{'A', -2, 3, 2, {1, 2, 3, 4, 5, 6}}, {0xE9, 1, 1, 1, {31}}};
   auto result = parseFntFont(writeFnt(glyphs).span());
   ASSERT_TRUE(result.ok()) << result.error();
   FntFont const& font = result.value();

@@ -10,28 +10,28 @@
 namespace zalvern::formats {
 namespace {
 
-using testing::ThreeDmFrameSpec;
-using testing::ThreeDmSpec;
+using testing::ThreeDmFrameFixture;
+using testing::ThreeDmFixture;
 using testing::writeThreeDm;
 
-ThreeDmFrameSpec frame(float k, std::size_t tracks, std::size_t vertices) {
-  ThreeDmFrameSpec f;
+ThreeDmFrameFixture frame(float k, std::size_t tracks, std::size_t vertices) {
+  ThreeDmFrameFixture f;
   for (std::size_t t = 0; t < tracks; ++t) f.rotations.push_back({k, float(t), 0.5f, -1});
   f.rootTranslation = {k, k + 1, k + 2};
   for (std::size_t v = 0; v < vertices; ++v) f.vertices.push_back({{k, float(v), 1}, {0, 1, 0}});
   return f;
 }
 
-ThreeDmSpec threeTracks(int32_t root) {
-  ThreeDmSpec spec;
-  spec.flags = 0x81;
-  spec.extraBytes = 5;
-  spec.vertexCount = 2;
-  spec.thirdWord = 42;
-  spec.trackIds = {10, 20, 30};
-  spec.rootTrack = root;
-  spec.frames = {frame(1, 3, 2), frame(2, 3, 2)};
-  return spec;
+ThreeDmFixture threeTracks(int32_t root) {
+  ThreeDmFixture fixture;
+  fixture.flags = 0x81;
+  fixture.extraBytes = 5;
+  fixture.vertexCount = 2;
+  fixture.thirdWord = 42;
+  fixture.trackIds = {10, 20, 30};
+  fixture.rootTrack = root;
+  fixture.frames = {frame(1, 3, 2), frame(2, 3, 2)};
+  return fixture;
 }
 
 TEST(ThreeDmMorph, ReadsFramesAroundTheRootTrack) {
@@ -73,8 +73,8 @@ TEST(ThreeDmMorph, NeutralValuesOutsideTheFrames) {
 }
 
 TEST(ThreeDmMorph, WithoutARootTracksFollowEachOther) {
-  ThreeDmSpec spec = threeTracks(-1);
-  auto result = parseThreeDmMorph(writeThreeDm(spec).take(), 99, -1);
+  ThreeDmFixture fixture = threeTracks(-1);
+  auto result = parseThreeDmMorph(writeThreeDm(fixture).take(), 99, -1);
   ASSERT_TRUE(result.ok()) << result.error();
   ThreeDmMorph const& m = result.value();
   EXPECT_EQ(m.rootTrack, -1);
@@ -85,24 +85,24 @@ TEST(ThreeDmMorph, WithoutARootTracksFollowEachOther) {
 }
 
 TEST(ThreeDmMorph, DefaultRootAndTheLastMatchingTrack) {
-  ThreeDmSpec spec = threeTracks(0);
-  auto byDefault = parseThreeDmMorph(writeThreeDm(spec).take(), 99, 0);
+  ThreeDmFixture fixture = threeTracks(0);
+  auto byDefault = parseThreeDmMorph(writeThreeDm(fixture).take(), 99, 0);
   ASSERT_TRUE(byDefault.ok());
   EXPECT_EQ(byDefault.value().rootTrack, 0);
   EXPECT_EQ(byDefault.value().rootTranslation(1), (std::array<float, 3>{2, 3, 4}));
 
-  spec.trackIds = {20, 5, 20};
-  spec.rootTrack = 2;
-  auto last = parseThreeDmMorph(writeThreeDm(spec).take(), 20, -1);
+  fixture.trackIds = {20, 5, 20};
+  fixture.rootTrack = 2;
+  auto last = parseThreeDmMorph(writeThreeDm(fixture).take(), 20, -1);
   ASSERT_TRUE(last.ok());
   EXPECT_EQ(last.value().rootTrack, 2);
   EXPECT_EQ(last.value().rootTranslation(0), (std::array<float, 3>{1, 2, 3}));
 }
 
 TEST(ThreeDmMorph, ShorterThanOneFrame) {
-  ThreeDmSpec spec = threeTracks(1);
-  spec.frames.clear();
-  auto bytes = writeThreeDm(spec).take();
+  ThreeDmFixture fixture = threeTracks(1);
+  fixture.frames.clear();
+  auto bytes = writeThreeDm(fixture).take();
   bytes.resize(bytes.size() + 100, 0x7F);
   auto result = parseThreeDmMorph(bytes, 20, -1);
   ASSERT_TRUE(result.ok()) << result.error();
@@ -120,12 +120,12 @@ TEST(ThreeDmMorph, Limits) {
                                 {201, 1, "3DM: too many vertices (201)"},
                                 {0, 31, "3DM: too many tracks (31)"}};
   for (auto const& c : cases) {
-    ThreeDmSpec spec;
-    spec.vertexCount = c.vertices;
-    spec.trackIds.assign(c.tracks, 1);
-    spec.rootTrack = static_cast<int32_t>(c.tracks) - 1;  // the last track of id 1
-    spec.frames = {frame(1, c.tracks, c.vertices)};
-    auto result = parseThreeDmMorph(writeThreeDm(spec).take(), 1, -1);
+    ThreeDmFixture fixture;
+    fixture.vertexCount = c.vertices;
+    fixture.trackIds.assign(c.tracks, 1);
+    fixture.rootTrack = static_cast<int32_t>(c.tracks) - 1;  // the last track of id 1
+    fixture.frames = {frame(1, c.tracks, c.vertices)};
+    auto result = parseThreeDmMorph(writeThreeDm(fixture).take(), 1, -1);
     if (c.error.empty()) {
       ASSERT_TRUE(result.ok()) << result.error();
       EXPECT_EQ(result.value().frameCount, 1u);
@@ -139,9 +139,9 @@ TEST(ThreeDmMorph, Limits) {
 
 TEST(ThreeDmMorph, ShortFiles) {
   EXPECT_EQ(parseThreeDmMorph(std::vector<uint8_t>(15, 0), 0, -1).error(), "3DM: file too short");
-  ThreeDmSpec spec = threeTracks(1);
-  spec.frames.clear();
-  auto bytes = writeThreeDm(spec).take();
+  ThreeDmFixture fixture = threeTracks(1);
+  fixture.frames.clear();
+  auto bytes = writeThreeDm(fixture).take();
   bytes.pop_back();
   EXPECT_EQ(parseThreeDmMorph(bytes, 0, -1).error(), "3DM: truncated track ids");
 }

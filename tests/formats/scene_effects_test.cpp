@@ -10,7 +10,7 @@
 namespace zalvern::formats {
 namespace {
 
-using testing::SfxFileSpec;
+using testing::SfxFileFixture;
 using testing::writeSfx;
 
 SceneEffects::EmitterSlot slot(uint32_t seed, std::string name) {
@@ -22,23 +22,23 @@ SceneEffects::EmitterSlot slot(uint32_t seed, std::string name) {
   return s;
 }
 
-SfxFileSpec fullSpec() {
-  SfxFileSpec spec;
-  spec.descriptors = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
+SfxFileFixture fullFixture() {
+  SfxFileFixture fixture;
+  fixture.descriptors = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
   SceneEffects::AnimationRecord record;
   record.first = -5;
   record.second = -2;
   for (std::size_t i = 0; i < record.words.size(); ++i) record.words[i] = 50 + static_cast<uint32_t>(i);
-  spec.records = {record, record};
-  spec.slots = {slot(1, "boom"), slot(2, "EIGHTCHR")};
-  spec.entries = {{{1, 2, 3, 4}}};
+  fixture.records = {record, record};
+  fixture.slots = {slot(1, "boom"), slot(2, "EIGHTCHR")};
+  fixture.entries = {{{1, 2, 3, 4}}};
   SceneEffects::Path path;
   path.id = 7;
   path.name = "pth";
   path.words = {8, 12, 16, 40, 44, 52};
   path.values = {0.5f, 1.5f};
   path.tail = {64, 68, 72};
-  spec.paths = {path};
+  fixture.paths = {path};
   SceneEffects::NodeGroup group;
   group.id = 3;
   group.name = "grp1";
@@ -46,12 +46,12 @@ SfxFileSpec fullSpec() {
   group.nodes = {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}};
   SceneEffects::NodeGroup empty;
   empty.id = 4;
-  spec.nodeGroups = {group, empty};
-  return spec;
+  fixture.nodeGroups = {group, empty};
+  return fixture;
 }
 
 TEST(SceneEffects, ReadsEverySection) {
-  auto const bytes = writeSfx(fullSpec());
+  auto const bytes = writeSfx(fullFixture());
   auto result = parseSceneEffects(bytes.span());
   ASSERT_TRUE(result.ok()) << result.error();
   SceneEffects const& fx = result.value();
@@ -93,9 +93,9 @@ TEST(SceneEffects, ReadsEverySection) {
 }
 
 TEST(SceneEffects, FileMayEndAfterTheEmitterEntries) {
-  SfxFileSpec spec = fullSpec();
-  spec.hasTail = false;
-  auto const bytes = writeSfx(spec);
+  SfxFileFixture fixture = fullFixture();
+  fixture.hasTail = false;
+  auto const bytes = writeSfx(fixture);
   auto result = parseSceneEffects(bytes.span());
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_TRUE(result.value().paths.empty());
@@ -104,10 +104,10 @@ TEST(SceneEffects, FileMayEndAfterTheEmitterEntries) {
 }
 
 TEST(SceneEffects, ShortTableRecordIsZeroFilled) {
-  SfxFileSpec spec;
-  spec.entries = {{{0xAA, 0xBB, 0xCC, 0xDD}}};
-  spec.hasTail = false;
-  auto const bytes = writeSfx(spec);
+  SfxFileFixture fixture;
+  fixture.entries = {{{0xAA, 0xBB, 0xCC, 0xDD}}};
+  fixture.hasTail = false;
+  auto const bytes = writeSfx(fixture);
   // D = 0 and R = 0: the slot count sits at 12 and T at 16.
   ASSERT_EQ(bytes.size(), 16u + 4 + 16);
   EXPECT_EQ(bytes.data()[12], 0);
@@ -124,8 +124,8 @@ TEST(SceneEffects, ShortTableRecordIsZeroFilled) {
 }
 
 TEST(SceneEffects, Failures) {
-  std::vector<uint8_t> const full = writeSfx(fullSpec()).data();
-  // Section starts of fullSpec(): records at 52, slot count at 140, T at 304,
+  std::vector<uint8_t> const full = writeSfx(fullFixture()).data();
+  // Section starts of fullFixture(): records at 52, slot count at 140, T at 304,
   // P at 324, G at 404, first group at 408, its nodes at 424.
   auto cut = [&](std::size_t size) { return std::vector<uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(size)); };
   auto patched = [&](std::size_t offset, uint8_t value) {
@@ -164,7 +164,7 @@ TEST(SceneEffects, Failures) {
 }
 
 TEST(SceneEffects, DescriptorReader) {
-  std::vector<uint8_t> const full = writeSfx(fullSpec()).data();
+  std::vector<uint8_t> const full = writeSfx(fullFixture()).data();
   std::vector<uint8_t> const exact(full.begin(), full.begin() + 48);
   auto result = parseSfxDescriptors(exact);
   ASSERT_TRUE(result.ok()) << result.error();

@@ -16,8 +16,8 @@ namespace {
 
 using testing::ByteWriter;
 using testing::ThreeDoLayout;
-using testing::ThreeDoModelSpec;
-using testing::ThreeDoNodeSpec;
+using testing::ThreeDoModelFixture;
+using testing::ThreeDoNodeFixture;
 using testing::ThreeDoRoot;
 using testing::writeThreeDo;
 
@@ -29,10 +29,10 @@ ThreeDoModel::VertexRecord vertexWithWord(uint32_t w) {
 
 // A top node with one triangle and a child with two vertices, a quad and a
 // triangle; one texture, material, touch sphere, light and camera.
-ThreeDoModelSpec smallModel() {
-  ThreeDoModelSpec spec;
-  spec.textures.push_back({"wall", "wallpal", "c", 100, 8, 64, 32});
-  ThreeDoNodeSpec top;
+ThreeDoModelFixture smallModel() {
+  ThreeDoModelFixture fixture;
+  fixture.textures.push_back({"wall", "wallpal", "c", 100, 8, 64, 32});
+  ThreeDoNodeFixture top;
   top.id = 10;
   top.name = "top";
   top.childId = 20;
@@ -43,7 +43,7 @@ ThreeDoModelSpec smallModel() {
   triangle.word = 77;
   triangle.values = {0.5f, -1.0f, 2.0f};
   top.triangles = {triangle};
-  ThreeDoNodeSpec child;
+  ThreeDoNodeFixture child;
   child.id = 20;
   child.name = "child";
   child.parentId = 10;
@@ -59,32 +59,32 @@ ThreeDoModelSpec smallModel() {
   quad.values = {1, 1, 1};
   child.quads = {quad};
   child.triangles = {triangle};
-  spec.nodes = {top, child};
-  spec.topNodeId = 10;
-  spec.materials.push_back({"mat", {20, 99}});
-  spec.touchSpheres.push_back({1, 2, 3, 4});
-  testing::ThreeDoLightSpec light;
+  fixture.nodes = {top, child};
+  fixture.topNodeId = 10;
+  fixture.materials.push_back({"mat", {20, 99}});
+  fixture.touchSpheres.push_back({1, 2, 3, 4});
+  testing::ThreeDoLightFixture light;
   light.name = "lamp";
   light.values = {3, 4, 5, 6, 7};
   light.bytes = {10, 20, 30};
   light.position = {0, 0, 0};
   light.points = {{{0, 0, 2}, {9, 9, 9}, {-1, 5, 0}, {0, -3, 0}, {0, 0, 7}}};
-  spec.lights.push_back(light);
+  fixture.lights.push_back(light);
   ThreeDoModel::Camera camera;
   camera.name = "cam";
   camera.values = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-  spec.cameras.push_back(camera);
-  spec.rootValue = 0.25f;
-  return spec;
+  fixture.cameras.push_back(camera);
+  fixture.rootValue = 0.25f;
+  return fixture;
 }
 
 Result<ThreeDoModel> parse(ByteWriter const& w) { return parseThreeDoModel(w.span()); }
 
 TEST(ThreeDoModel, ReadsEveryTable) {
-  ThreeDoModelSpec spec = smallModel();
-  spec.touchSpheres.clear();
-  spec.rootWord = 0xABCD;
-  auto result = parse(writeThreeDo(spec));
+  ThreeDoModelFixture fixture = smallModel();
+  fixture.touchSpheres.clear();
+  fixture.rootWord = 0xABCD;
+  auto result = parse(writeThreeDo(fixture));
   ASSERT_TRUE(result.ok()) << result.error();
   ThreeDoModel const& m = result.value();
 
@@ -147,20 +147,20 @@ TEST(ThreeDoModel, ReadsEveryTable) {
 }
 
 TEST(ThreeDoModel, RootWordNeedsTheWholeRootNode) {
-  ThreeDoModelSpec spec = smallModel();
-  spec.rootWord = 0x1234;
-  spec.touchSpheres.clear();
-  spec.textures.clear();
-  spec.materials.clear();
-  spec.lights.clear();
-  spec.cameras.clear();
-  spec.nodes.resize(1);
-  spec.nodes[0].vertices.clear();
-  spec.nodes[0].triangles.clear();
+  ThreeDoModelFixture fixture = smallModel();
+  fixture.rootWord = 0x1234;
+  fixture.touchSpheres.clear();
+  fixture.textures.clear();
+  fixture.materials.clear();
+  fixture.lights.clear();
+  fixture.cameras.clear();
+  fixture.nodes.resize(1);
+  fixture.nodes[0].vertices.clear();
+  fixture.nodes[0].triangles.clear();
   // Move every table into the root node's first bytes and cut the file at
   // R + 248, so that the root word at R + 260 is past the end.
   ThreeDoLayout layout;
-  ByteWriter w = writeThreeDo(spec, &layout);
+  ByteWriter w = writeThreeDo(fixture, &layout);
   std::vector<uint8_t> bytes = w.data();
   std::vector<uint8_t> node(bytes.begin() + static_cast<std::ptrdiff_t>(layout.nodes),
                             bytes.begin() + static_cast<std::ptrdiff_t>(layout.nodes + 140));
@@ -173,15 +173,15 @@ TEST(ThreeDoModel, RootWordNeedsTheWholeRootNode) {
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(result.value().rootWord, 0u);
 
-  auto full = parse(writeThreeDo(spec));
+  auto full = parse(writeThreeDo(fixture));
   ASSERT_TRUE(full.ok());
   EXPECT_EQ(full.value().rootWord, 0x1234u);
 }
 
 TEST(ThreeDoModel, NodeFactorsAndEffectiveFlags) {
-  ThreeDoModelSpec spec = smallModel();
-  spec.nodes[0].flags = 0x20006000;
-  auto result = parse(writeThreeDo(spec));
+  ThreeDoModelFixture fixture = smallModel();
+  fixture.nodes[0].flags = 0x20006000;
+  auto result = parse(writeThreeDo(fixture));
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_FLOAT_EQ(result.value().nodes[0].factor, 0.7f);
   EXPECT_EQ(result.value().nodes[0].effectiveFlags, 0x20001000u);
@@ -191,18 +191,18 @@ TEST(ThreeDoModel, NodeFactorsAndEffectiveFlags) {
 }
 
 TEST(ThreeDoModel, DuplicateNodeIds) {
-  ThreeDoModelSpec spec = smallModel();
+  ThreeDoModelFixture fixture = smallModel();
   // Three nodes: ids 10, 20, 20. The link to 20 takes the later node; the
   // material's id 20 marks the earlier one.
-  spec.nodes.push_back(spec.nodes[1]);
-  spec.nodes[2].vertices.clear();
-  spec.nodes[2].triangles.clear();
-  spec.nodes[2].quads.clear();
-  spec.nodes[2].name = "second";
+  fixture.nodes.push_back(fixture.nodes[1]);
+  fixture.nodes[2].vertices.clear();
+  fixture.nodes[2].triangles.clear();
+  fixture.nodes[2].quads.clear();
+  fixture.nodes[2].name = "second";
   // And the top id is given to the last node as well.
-  spec.nodes[2].id = 20;
-  spec.topNodeId = 20;
-  auto result = parse(writeThreeDo(spec));
+  fixture.nodes[2].id = 20;
+  fixture.topNodeId = 20;
+  auto result = parse(writeThreeDo(fixture));
   ASSERT_TRUE(result.ok()) << result.error();
   ThreeDoModel const& m = result.value();
   EXPECT_EQ(m.nodes[0].child, 2);
@@ -212,9 +212,9 @@ TEST(ThreeDoModel, DuplicateNodeIds) {
 }
 
 TEST(ThreeDoModel, LaterMaterialsOverrideEarlierOnes) {
-  ThreeDoModelSpec spec = smallModel();
-  spec.materials.push_back({"second", {20}});
-  auto result = parse(writeThreeDo(spec));
+  ThreeDoModelFixture fixture = smallModel();
+  fixture.materials.push_back({"second", {20}});
+  auto result = parse(writeThreeDo(fixture));
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(result.value().nodes[1].material, 1);
 }
@@ -236,10 +236,10 @@ TEST(ThreeDoModel, TextureDimensionsAndFormatCodes) {
       {16, 16, 9, "3DO: texture 1: format code 9 outside 1..8"},
   };
   for (auto const& c : cases) {
-    ThreeDoModelSpec spec = smallModel();
-    spec.textures.push_back({"b", "", "", 0, c.code, c.width, c.height});
-    auto header = parseThreeDoHeader(writeThreeDo(spec).span());
-    auto model = parse(writeThreeDo(spec));
+    ThreeDoModelFixture fixture = smallModel();
+    fixture.textures.push_back({"b", "", "", 0, c.code, c.width, c.height});
+    auto header = parseThreeDoHeader(writeThreeDo(fixture).span());
+    auto model = parse(writeThreeDo(fixture));
     if (c.error.empty()) {
       ASSERT_TRUE(header.ok()) << header.error();
       EXPECT_EQ(header.value().size(), 2u);
@@ -254,9 +254,9 @@ TEST(ThreeDoModel, TextureDimensionsAndFormatCodes) {
 }
 
 TEST(ThreeDoModel, NoTexturesMeansNoTextureTableCheck) {
-  ThreeDoModelSpec spec = smallModel();
-  spec.textures.clear();
-  ByteWriter w = writeThreeDo(spec);
+  ThreeDoModelFixture fixture = smallModel();
+  fixture.textures.clear();
+  ByteWriter w = writeThreeDo(fixture);
   w.patchU32(12, 0xFFFFFFF0);
   auto result = parse(w);
   ASSERT_TRUE(result.ok()) << result.error();
@@ -356,9 +356,9 @@ TEST(ThreeDoModel, ShortFiles) {
 }
 
 TEST(ThreeDoModel, TruncatedRootNode) {
-  ThreeDoModelSpec spec = smallModel();
+  ThreeDoModelFixture fixture = smallModel();
   ThreeDoLayout layout;
-  ByteWriter w = writeThreeDo(spec, &layout);
+  ByteWriter w = writeThreeDo(fixture, &layout);
   std::vector<uint8_t> bytes = w.data();
   // Put the root node at the end so that it stops between R + 212 and R + 248.
   ByteWriter moved;
@@ -400,10 +400,10 @@ TEST(ThreeDoModel, SerialsAreDistinctAndGrow) {
 }
 
 TEST(ThreeDoModel, LightWithoutDirectionStaysFinite) {
-  ThreeDoModelSpec spec = smallModel();
-  spec.lights[0].position = {3, 4, 5};
-  spec.lights[0].points[0] = {3, 4, 5};
-  auto result = parse(writeThreeDo(spec));
+  ThreeDoModelFixture fixture = smallModel();
+  fixture.lights[0].position = {3, 4, 5};
+  fixture.lights[0].points[0] = {3, 4, 5};
+  auto result = parse(writeThreeDo(fixture));
   ASSERT_TRUE(result.ok()) << result.error();
   ThreeDoModel::Light const& light = result.value().lights[0];
   EXPECT_EQ(light.direction, kUndirectedLightDirection);
@@ -415,10 +415,10 @@ TEST(ThreeDoModel, LightWithoutDirectionStaysFinite) {
 }
 
 TEST(ThreeDoModel, LightFarApartStillHasAUnitDirection) {
-  ThreeDoModelSpec spec = smallModel();
-  spec.lights[0].position = {-3e38f, 0, 0};
-  spec.lights[0].points[0] = {3e38f, 0, 0};
-  auto result = parse(writeThreeDo(spec));
+  ThreeDoModelFixture fixture = smallModel();
+  fixture.lights[0].position = {-3e38f, 0, 0};
+  fixture.lights[0].points[0] = {3e38f, 0, 0};
+  auto result = parse(writeThreeDo(fixture));
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(result.value().lights[0].direction, (std::array<float, 3>{1, 0, 0}));
 }
@@ -435,15 +435,15 @@ TEST(ThreeDoModel, LightBoundsLeaveOutTheSecondPoint) {
 }
 
 TEST(ThreeDoModel, LightEffectNodes) {
-  ThreeDoModelSpec spec = smallModel();
+  ThreeDoModelFixture fixture = smallModel();
   std::vector<std::string> const names{"lum fx1", "eclair c010", "lum fx", "Lum fx1", "cent med0", "cent med00"};
   for (std::size_t i = 0; i < names.size(); ++i) {
-    ThreeDoNodeSpec node;
+    ThreeDoNodeFixture node;
     node.id = static_cast<uint32_t>(100 + i);
     node.name = names[i];
-    spec.nodes.push_back(node);
+    fixture.nodes.push_back(node);
   }
-  auto result = parse(writeThreeDo(spec));
+  auto result = parse(writeThreeDo(fixture));
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(findLightEffectNodes(result.value()), (std::vector<int32_t>{2, 3, 6}));
 }
@@ -460,17 +460,17 @@ TEST(ThreeDoModel, LightEffectDecorPath) {
 }
 
 TEST(ThreeDoModel, LargeModelResolvesEveryLink) {
-  ThreeDoModelSpec spec;
+  ThreeDoModelFixture fixture;
   constexpr uint32_t kNodes = 20000;
   for (uint32_t i = 0; i < kNodes; ++i) {
-    ThreeDoNodeSpec node;
+    ThreeDoNodeFixture node;
     node.id = 1000 + i;
     node.parentId = i == 0 ? 0xFFFFFFFF : 1000 + (i - 1) / 2;
     node.siblingId = i + 1 < kNodes ? 1000 + i + 1 : 0xFFFFFFFF;
-    spec.nodes.push_back(node);
+    fixture.nodes.push_back(node);
   }
-  spec.topNodeId = 1000;
-  auto result = parse(writeThreeDo(spec));
+  fixture.topNodeId = 1000;
+  auto result = parse(writeThreeDo(fixture));
   ASSERT_TRUE(result.ok()) << result.error();
   auto const& nodes = result.value().nodes;
   EXPECT_EQ(nodes[kNodes - 1].parent, static_cast<int32_t>((kNodes - 2) / 2));

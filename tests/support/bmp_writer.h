@@ -9,7 +9,7 @@
 
 namespace zalvern::testing {
 
-struct BmpSpec {
+struct BmpFixture {
   int32_t width = 0;
   int32_t height = 0;  // negative: rows stored top-down
   uint16_t bits = 24;
@@ -23,7 +23,7 @@ struct BmpSpec {
 };
 
 // Pixel data offset of a written file.
-std::size_t bmpDataOffset(BmpSpec const& spec);
-ByteWriter writeBmp(BmpSpec const& spec);
+std::size_t bmpDataOffset(BmpFixture const& fixture);
+ByteWriter writeBmp(BmpFixture const& fixture);
 
 }  // namespace zalvern::testing

@@ -2,7 +2,7 @@
 
 namespace zalvern::testing {
 
-ByteWriter writeFnt(std::vector<FntGlyphSpec> const& glyphs) {
+ByteWriter writeFnt(std::vector<FntGlyphFixture> const& glyphs) {
   ByteWriter w;
   w.zeros(2048);
   for (auto const& g : glyphs) {

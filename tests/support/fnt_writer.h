@@ -9,7 +9,7 @@
 
 namespace zalvern::testing {
 
-struct FntGlyphSpec {
+struct FntGlyphFixture {
   uint8_t byteValue = 0;
   int16_t second = 0;
   int16_t width = 0;
@@ -18,6 +18,6 @@ struct FntGlyphSpec {
 };
 
 // Glyph table row of byte value i: at 8 i (u16 offset / 8, s16, s16 width, s16 height).
-ByteWriter writeFnt(std::vector<FntGlyphSpec> const& glyphs);
+ByteWriter writeFnt(std::vector<FntGlyphFixture> const& glyphs);
 
 }  // namespace zalvern::testing

@@ -10,7 +10,7 @@
 
 namespace zalvern::testing {
 
-struct SfxFileSpec {
+struct SfxFileFixture {
   std::vector<std::array<uint32_t, 10>> descriptors;
   std::vector<formats::SceneEffects::AnimationRecord> records;
   std::vector<formats::SceneEffects::EmitterSlot> slots;
@@ -22,6 +22,6 @@ struct SfxFileSpec {
 };
 
 void writeSoundEmitter(ByteWriter& w, formats::SceneEffects::EmitterSlot const& slot);
-ByteWriter writeSfx(SfxFileSpec const& spec);
+ByteWriter writeSfx(SfxFileFixture const& fixture);
 
 }  // namespace zalvern::testing

@@ -13,7 +13,7 @@
 
 namespace zalvern::testing {
 
-struct ThreeDoNodeSpec {
+struct ThreeDoNodeFixture {
   uint32_t flags = 0;
   uint32_t secondWord = 0;
   uint32_t id = 0;
@@ -30,7 +30,7 @@ struct ThreeDoNodeSpec {
   std::vector<formats::ThreeDoModel::Quad> quads;
 };
 
-struct ThreeDoLightSpec {
+struct ThreeDoLightFixture {
   uint32_t kind = 0;
   std::string name;
   std::array<float, 5> values{};
@@ -39,12 +39,12 @@ struct ThreeDoLightSpec {
   std::array<std::array<float, 3>, 5> points{};
 };
 
-struct ThreeDoModelSpec {
+struct ThreeDoModelFixture {
   std::vector<formats::ThreeDoModel::TextureEntry> textures;
-  std::vector<ThreeDoNodeSpec> nodes;
+  std::vector<ThreeDoNodeFixture> nodes;
   std::vector<formats::ThreeDoModel::Material> materials;
   std::vector<std::array<float, 4>> touchSpheres;
-  std::vector<ThreeDoLightSpec> lights;
+  std::vector<ThreeDoLightFixture> lights;
   std::vector<formats::ThreeDoModel::Camera> cameras;
   uint32_t topNodeId = 0;
   float rootValue = 0.0f;
@@ -52,7 +52,7 @@ struct ThreeDoModelSpec {
   uint32_t version = 4;
 };
 
-// Where build() put each part; offsets are absolute.
+// Where writeThreeDo placed each table; offsets are absolute.
 struct ThreeDoLayout {
   static constexpr std::size_t kHeaderSize = 44;
   std::size_t root = 0;
@@ -74,6 +74,6 @@ struct ThreeDoRoot {
                                kTouchSphereCount = 244, kTouchSpheres = 248, kRootWord = 260;
 };
 
-ByteWriter writeThreeDo(ThreeDoModelSpec const& spec, ThreeDoLayout* layout = nullptr);
+ByteWriter writeThreeDo(ThreeDoModelFixture const& fixture, ThreeDoLayout* layout = nullptr);
 
 }  // namespace zalvern::testing

@@ -62,16 +62,16 @@ TexturedModelFiles makeTexturedBoxes(int boxes, TextureStorage storage) {
   constexpr uint8_t kFormat = 8;
   constexpr uint16_t kSide = 64;
   ThreeDtWriter textures;
-  ThreeDoModelSpec spec;
-  spec.textures.push_back(
+  ThreeDoModelFixture fixture;
+  fixture.textures.push_back(
       textures.add(rampPalette(kFormat), checkerPixels(kSide, kSide, kFormat), kFormat, kSide, kSide, storage));
 
-  ThreeDoNodeSpec top;
+  ThreeDoNodeFixture top;
   top.id = 1;
   top.name = "boxes";
   top.childId = boxes > 0 ? 2 : 0xFFFFFFFF;
-  spec.nodes.push_back(top);
-  spec.topNodeId = 1;
+  fixture.nodes.push_back(top);
+  fixture.topNodeId = 1;
 
   // Corner c of a unit box: bit 0 x, bit 1 y, bit 2 z.
   constexpr std::array<std::array<uint16_t, 4>, 6> kFaces{{
@@ -81,7 +81,7 @@ TexturedModelFiles makeTexturedBoxes(int boxes, TextureStorage storage) {
   formats::ThreeDoModel::Material material;
   material.name = "box";
   for (int b = 0; b < boxes; ++b) {
-    ThreeDoNodeSpec node;
+    ThreeDoNodeFixture node;
     node.id = static_cast<uint32_t>(2 + b);
     node.name = "box" + std::to_string(b);
     node.parentId = 1;
@@ -100,12 +100,12 @@ TexturedModelFiles makeTexturedBoxes(int boxes, TextureStorage storage) {
       node.quads.push_back(quad);
     }
     material.nodeIds.push_back(node.id);
-    spec.nodes.push_back(std::move(node));
+    fixture.nodes.push_back(std::move(node));
   }
-  spec.materials.push_back(material);
+  fixture.materials.push_back(material);
 
   TexturedModelFiles files;
-  files.model = std::move(writeThreeDo(spec)).take();
+  files.model = std::move(writeThreeDo(fixture)).take();
   files.textures = textures.bytes();
   return files;
 }
