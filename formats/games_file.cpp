@@ -6,15 +6,8 @@
 #include <system_error>
 
 #include "formats/byte_reader.h"
+#include "formats/replace_file.h"
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace zalvern::formats {
 
@@ -34,53 +27,6 @@ bool slotInRange(int slot) { return slot >= 0 && slot < kSaveSlotCount; }
 
 void store32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// A new file opened for writing only; never an existing file or the target of a link.
-int createFresh(fs::path const& path) {
-#ifdef _WIN32
-  return ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-#endif
-}
-
-// Writes everything and flushes it to the disk.
-bool writeAllAndSync(int fd, std::span<uint8_t const> data) {
-  while (!data.empty()) {
-#ifdef _WIN32
-    unsigned const chunk = static_cast<unsigned>(std::min<std::size_t>(data.size(), 1u << 30));
-    int const written = ::_write(fd, data.data(), chunk);
-#else
-    ssize_t const written = ::write(fd, data.data(), data.size());
-#endif
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data = data.subspan(static_cast<std::size_t>(written));
-  }
-#ifdef _WIN32
-  return ::_commit(fd) == 0;
-#else
-  return ::fsync(fd) == 0;
-#endif
-}
-
-bool closeFile(int fd) {
-#ifdef _WIN32
-  return ::_close(fd) == 0;
-#else
-  return ::close(fd) == 0;
-#endif
-}
-
-// Makes the rename itself durable (best effort: not every file system allows it).
-void syncFolder([[maybe_unused]] fs::path const& folder) {
-#ifndef _WIN32
-  int const fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-#endif
 }
 
 }  // namespace
@@ -199,25 +145,15 @@ Result<bool> writeGamesFile(fs::path const& path, std::span<uint8_t const> image
   }
   fs::path temporary = path;
   temporary += ".tmp";
-  std::error_code ignored;
-  // A file or link left under the temporary name is removed, never written through.
-  fs::remove(temporary, ignored);
-  int const fd = createFresh(temporary);
-  if (fd < 0) return Failure{kPrefix + "cannot create " + temporary.string()};
-  bool const written = writeAllAndSync(fd, image.first(kGamesFileSize));
-  bool const closed = closeFile(fd);
-  if (!written || !closed) {
-    fs::remove(temporary, ignored);
-    return Failure{kPrefix + "incomplete write of " + temporary.string()};
+  ReplaceStage failed = ReplaceStage::create;
+  auto replaced = replaceFileContents(path, image.first(kGamesFileSize), &failed);
+  if (replaced.ok()) return true;
+  switch (failed) {
+    case ReplaceStage::create: return Failure{kPrefix + "cannot create " + temporary.string()};
+    case ReplaceStage::write: return Failure{kPrefix + "incomplete write of " + temporary.string()};
+    case ReplaceStage::replace: break;
   }
-  std::error_code renameError;
-  fs::rename(temporary, path, renameError);
-  if (renameError) {
-    fs::remove(temporary, ignored);
-    return Failure{kPrefix + "cannot replace " + path.string()};
-  }
-  syncFolder(path.parent_path());
-  return true;
+  return Failure{kPrefix + "cannot replace " + path.string()};
 }
 
 int safeRemainder(int a, int b) {

@@ -42,9 +42,27 @@ int closeFile(int fd) { return ::close(fd); }
 
 std::string systemError(int error) { return std::generic_category().message(error); }
 
+// Makes the rename itself durable (best effort: not every file system allows it).
+void syncFolder([[maybe_unused]] fs::path const& folder) {
+#ifndef _WIN32
+  int const fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+#endif
+}
+
 }  // namespace
 
-Result<bool> replaceFileContents(fs::path const& path, std::string_view bytes) {
+Result<bool> replaceFileContents(fs::path const& path, std::span<uint8_t const> bytes, ReplaceStage* failedStage) {
+  return replaceFileContents(path, std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size()),
+                             failedStage);
+}
+
+Result<bool> replaceFileContents(fs::path const& path, std::string_view bytes, ReplaceStage* failedStage) {
+  auto stage = [failedStage](ReplaceStage at) {
+    if (failedStage != nullptr) *failedStage = at;
+  };
   fs::path temporary = path;
   temporary += ".tmp";
 
@@ -53,9 +71,13 @@ Result<bool> replaceFileContents(fs::path const& path, std::string_view bytes) {
   std::error_code ignored;
   fs::remove(temporary, ignored);
   int const fd = openFresh(temporary);
-  if (fd < 0) return Failure{systemError(errno)};
+  if (fd < 0) {
+    stage(ReplaceStage::create);
+    return Failure{systemError(errno)};
+  }
 
   auto abandon = [&](int error) -> Result<bool> {
+    stage(ReplaceStage::write);
     closeFile(fd);
     std::error_code removeError;
     fs::remove(temporary, removeError);
@@ -75,6 +97,7 @@ Result<bool> replaceFileContents(fs::path const& path, std::string_view bytes) {
   if (flushToDisk(fd) != 0) return abandon(errno);
   if (closeFile(fd) != 0) {
     int const error = errno;
+    stage(ReplaceStage::write);
     std::error_code removeError;
     fs::remove(temporary, removeError);
     return Failure{systemError(error)};
@@ -83,10 +106,12 @@ Result<bool> replaceFileContents(fs::path const& path, std::string_view bytes) {
   std::error_code renameError;
   fs::rename(temporary, path, renameError);
   if (renameError) {
+    stage(ReplaceStage::replace);
     std::error_code removeError;
     fs::remove(temporary, removeError);
     return Failure{renameError.message()};
   }
+  syncFolder(path.parent_path());
   return true;
 }
 

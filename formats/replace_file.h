@@ -3,15 +3,24 @@
 // to a fresh temporary file beside it (the path with ".tmp" appended), which is
 // flushed to the disk and then renamed over the file.
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 #include "formats/result.h"
 
 namespace zalvern {
 
+// The step at which a replacement failed, for callers that word each one.
+enum class ReplaceStage { create, write, replace };
+
 // The error text is the system's reason; the caller adds its own prefix.
-// On failure the temporary file is removed and the file is left as it was.
-Result<bool> replaceFileContents(std::filesystem::path const& path, std::string_view bytes);
+// On failure the temporary file is removed, the file is left as it was, and
+// `failedStage` (when given) tells which step failed.
+Result<bool> replaceFileContents(std::filesystem::path const& path, std::string_view bytes,
+                                 ReplaceStage* failedStage = nullptr);
+Result<bool> replaceFileContents(std::filesystem::path const& path, std::span<uint8_t const> bytes,
+                                 ReplaceStage* failedStage = nullptr);
 
 }  // namespace zalvern
