@@ -1,0 +1,58 @@
+#pragma once
+// The four Tag object lists: lists 0 to 2 live in the scenario state, list 3
+// is the world's own. An entry of -1 ends a list.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "formats/scenario_state.h"
+
+namespace zalvern::game {
+
+class ObjectLists {
+ public:
+  static constexpr int kListCount = 4;
+  static constexpr int kOwnListSize = 16;
+
+  // The first values of an object's IAM\OBJECT record.
+  struct Header {
+    std::array<int16_t, 7> values{};
+    int16_t type() const { return values[1]; }
+    int16_t flags() const { return values[2]; }
+    bool removable() const { return (flags() & 0x02) != 0; }
+  };
+
+  explicit ObjectLists(formats::ScenarioState& state);
+
+  static bool validList(int n) { return n >= 0 && n < kListCount; }
+
+  int at(int n, int i) const;
+  int indexOf(int n, int id) const;
+  bool pushFront(int n, int id);
+  bool remove(int n, int id);
+  void removeAt(int n, int position);
+  void removeAll(int n, int id);
+  void resetList(int n, int capacity);
+  // Every entry -1, count 0.
+  void clear(int n);
+  bool admit(int n, Header const& header);
+
+  int16_t capacity(int n) const { return validList(n) ? capacity_[static_cast<size_t>(n)] : 0; }
+  int16_t count(int n) const { return validList(n) ? count_[static_cast<size_t>(n)] : 0; }
+  Header const* header(int id) const { return objectHeader ? objectHeader(id) : nullptr; }
+
+  std::function<Header const*(int id)> objectHeader;
+  std::function<void(Header const&)> applyObject;
+
+ private:
+  void set(int n, int i, int id);
+  bool holdsType(int n, int type) const;
+
+  formats::ScenarioState* state_;
+  std::array<int16_t, kListCount> capacity_{};
+  std::array<int16_t, kListCount> count_{};
+  std::array<int16_t, kOwnListSize> own_{};
+};
+
+}  // namespace zalvern::game

@@ -1,0 +1,255 @@
+#include "game/scenario/scenario_engine.h"
+
+#include <fmt/format.h>
+
+namespace zalvern::game {
+
+namespace {
+constexpr uint32_t kFadeWhite = 0xFFFFFF;
+constexpr int kFadeSteps = 15;
+}  // namespace
+
+ScenarioEngine::ScenarioEngine(World& world, vm::TagVm& vm, SceneSlotServices& slots, AreaTransition& transition,
+                               ScenarioZones& zones, Host* host)
+    : world_(world), vm_(vm), slots_(slots), transition_(transition), zones_(zones),
+      host_(host != nullptr ? host : &defaultHost_) {
+  world_.setHooks(this);
+}
+
+ScenarioEngine::~ScenarioEngine() {
+  if (world_.hooks() == this) world_.setHooks(nullptr);
+}
+
+void ScenarioEngine::reportError(std::string message) {
+  auto const [entry, inserted] = repeats_.try_emplace(std::move(message), 0);
+  if (inserted) errors_.push_back(entry->first);
+  else ++entry->second;
+}
+
+uint64_t ScenarioEngine::repeatsOf(std::string const& message) const {
+  auto const found = repeats_.find(message);
+  return found == repeats_.end() ? 0 : found->second;
+}
+
+void ScenarioEngine::resetTransition() { vm_.resetTransition(world_.nowMs()); }
+
+void ScenarioEngine::step(int command) {
+  if (vm_.foreground() == nullptr && pendingSaveSlot_ != -1) {
+    host_->loadSaveSlot(pendingSaveSlot_);
+    pendingSaveSlot_ = -1;
+    host_->startFade(kFadeWhite, kFadeSteps);
+  }
+  switch (command) {
+    case 0:
+      host_->restartScenario();
+      resetTransition();
+      state_ = 1;
+      return;
+    case 1:
+      if (restartRequested_) {
+        step(3);
+        restartRequested_ = false;
+        step(2);
+        host_->startFade(kFadeWhite, kFadeSteps);
+      }
+      if (state_ == 0) state_ = 1;
+      else if (state_ == 1) pass();
+      return;
+    case 2:
+      host_->restartScenarioKeepSeed();
+      return;
+    case 3:
+      if (state_ == 3) {
+        host_->endDialogue();
+        state_ = 1;
+      }
+      host_->resetRuntimeState();
+      resetTransition();
+      return;
+    case 4:
+      host_->command4();
+      return;
+    default:
+      reportError(fmt::format("ScenarEngine {}", command));
+      return;
+  }
+}
+
+void ScenarioEngine::pass() {
+  scheduleBlocks();
+  for (int slot = 0; slot < vm::kTagContextCount; ++slot) {
+    vm::TagContext* context = vm_.context(slot);
+    if (context == nullptr) continue;
+    vm::TagContextRef const ref = vm_.ref(context);
+    vm_.serviceContext(*context);
+    context = vm_.resolve(ref);
+    if (context == nullptr) continue;
+    Result<vm::TagRunResult> const run = vm_.run(*context, vm::kTagRunBudget);
+    if (!run.ok()) reportError(run.error());
+  }
+  if (Result<bool> const pumped = transition_.pump(); !pumped.ok()) reportError(pumped.error());
+}
+
+void ScenarioEngine::scheduleBlocks() {
+  activeBlocks_ = 0;
+  actionTaken_ = false;
+  for (ScenarioBlock& block : zones_.blocks()) {
+    if (block.zoneTag == -1) continue;
+    std::optional<SceneZone> const zone = slots_.findZone(block.zoneTag);
+    switch (block.state) {
+      case ScenarioBlock::kEntered:
+        enterBlock(block, zone);
+        break;
+      case ScenarioBlock::kRefreshed:
+        refreshBlock(block);
+        break;
+      case ScenarioBlock::kStale:
+      case ScenarioBlock::kOneShotStale:
+        retireBlock(block);
+        break;
+      case ScenarioBlock::kOneShotRefreshed:
+        block.state = ScenarioBlock::kOneShotStale;
+        break;
+      default:
+        break;
+    }
+  }
+  if (actionRequested_ && !actionTaken_) {
+    if (host_->isPlayerScripted()) {
+      if (!host_->isPlayerInMode3() && !host_->isPlayerInMode15()) host_->applyPendingSceneChange();
+    } else if (!host_->isFrozen()) {
+      Result<bool> const started = slots_.startScript(kDefaultActionScript, slots_.currentSlot(), 0);
+      if (!started.ok()) reportError(started.error());
+    }
+  }
+  actionRequested_ = false;
+}
+
+void ScenarioEngine::enterBlock(ScenarioBlock& block, std::optional<SceneZone> const& zone) {
+  std::string const missing = fmt::format("Scenario block: zone of tag {} no longer exists", block.zoneTag);
+  vm::TagContext* context = vm_.resolve(block.context);
+  if (context != nullptr && context->zoneTag == block.zoneTag && context->queueCount > 0 &&
+      context->queue[0] == vm::kTagEventFinish) {
+    // It was leaving: cancel the finish and keep the context.
+    for (int i = 0; i + 1 < vm::kTagQueueSize; ++i) context->queue[i] = context->queue[i + 1];
+    context->queue[vm::kTagQueueSize - 1] = 0;
+    --context->queueCount;
+  } else {
+    if (!zone) {
+      reportError(missing);
+      block.state = ScenarioBlock::kStale;
+      return;
+    }
+    context = vm_.allocateContext(static_cast<uint8_t>(block.ownerKind), zone->script, zone->entries[0],
+                                  zone->entries[1], zone->entries[2]);
+    if (context == nullptr) {
+      reportError("Scenario block: tag context pool full");
+      block.state = ScenarioBlock::kStale;
+      return;
+    }
+    context->zoneTag = block.zoneTag;
+    block.context = vm_.ref(context);
+  }
+  if (zone) {
+    if (zone->entries[0] != 0) vm_.postEvent(*context, vm::kTagEventStart);
+  } else {
+    reportError(missing);
+  }
+  block.state = ScenarioBlock::kStale;
+}
+
+void ScenarioEngine::refreshBlock(ScenarioBlock& block) {
+  vm::TagContext* context = vm_.resolve(block.context);
+  if (!actionRequested_ || context == nullptr || context->entries[1] == 0) {
+    block.state = ScenarioBlock::kStale;
+    return;
+  }
+  bool taken = false;
+  bool const scripted = host_->isPlayerScripted();
+  Result<int> const dry = vm_.runBlock(*context, scripted ? 1 : 0);
+  if (!dry.ok()) {
+    reportError(dry.error());
+  } else {
+    ++activeBlocks_;
+    taken = !scripted || dry.value() == 1 || host_->isPlayerInMode3();
+  }
+  if (taken) {
+    actionTaken_ = true;
+    if (vm::TagContext* live = vm_.resolve(block.context); live != nullptr && vm_.postEvent(*live, vm::kTagEventActivation))
+      vm_.setPendingBlockEvents(vm_.pendingBlockEvents() + 1);
+  }
+  block.state = block.zoneTag < 0 ? ScenarioBlock::kOneShotStale : ScenarioBlock::kStale;
+}
+
+void ScenarioEngine::retireBlock(ScenarioBlock& block) {
+  if (vm::TagContext* context = vm_.resolve(block.context)) {
+    vm_.postEvent(*context, vm::kTagEventLeave);
+    if (vm::TagContext* still = vm_.resolve(block.context)) vm_.postEvent(*still, vm::kTagEventFinish);
+  }
+  zones_.releaseActive();
+  block.state = ScenarioBlock::kEmpty;
+  block.zoneTag = -1;
+}
+
+void ScenarioEngine::blockEnded() {
+  if (host_->isPlayerScripted() && !host_->isPlayerInMode3() && !host_->isPlayerInMode15())
+    host_->applyPendingSceneChange();
+}
+
+void ScenarioEngine::contextFinished(vm::TagContext& context) {
+  if (context.zoneTag != -1) zones_.forgetContext(vm_.ref(&context));
+}
+
+void ScenarioEngine::startDialogue(int dialogueId) {
+  state_ = 3;
+  host_->startDialogue(dialogueId);
+}
+
+void ScenarioEngine::endDialogue() {
+  host_->endDialogue();
+  state_ = 1;
+}
+
+bool ScenarioEngine::checkScenarioActive(int kind) {
+  if (host_->isFrozen() || state_ == 3 || kind != 4 || zones_.activeCount() == 0) return false;
+  actionRequested_ = true;
+  return true;
+}
+
+void ScenarioEngine::resumeCameraWait(int slot) {
+  if (host_->isFrozen()) return;
+  vm::TagContext* context = vm_.context(slot);
+  if (context != nullptr && context->state == vm::kTagWaitCamera) context->state = vm::kTagRunning;
+}
+
+void ScenarioEngine::endDuelWait() {
+  if (host_->isFrozen()) return;
+  for (int slot = 0; slot < vm::kTagContextCount; ++slot) {
+    vm::TagContext* context = vm_.context(slot);
+    if (context != nullptr && context->state == vm::kTagWaitDuel) {
+      context->state = vm::kTagRunning;
+      break;
+    }
+  }
+  host_->LoadPersoAnimBank();
+}
+
+void ScenarioEngine::SetScenarioVariable(int slot, int32_t value) {
+  if (host_->isFrozen()) return;
+  if (pendingResultVariable_ != -1) {
+    if (!world_.writeVariable(pendingResultVariable_, value))
+      reportError(fmt::format("SetScenarioVariable: variable {} outside the scenario state", pendingResultVariable_));
+    pendingResultVariable_ = -1;
+  }
+  vm::TagContext* context = vm_.context(slot);
+  if (context == nullptr) return;
+  context->state = vm::kTagRunning;
+  if (vm_.foreground() == context && value != 0) vm_.setForeground(nullptr);
+}
+
+void ScenarioEngine::AddSceneZonesToCollision() {
+  if (!zones_.rebuild(slots_, world_.state())) reportError("AddSceneZonesToCollision: cant add zone !");
+  zones_.dropStaleContexts(slots_, vm_);
+}
+
+}  // namespace zalvern::game

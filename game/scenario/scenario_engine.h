@@ -1,0 +1,106 @@
+#pragma once
+// Drives the scenario once per game step: schedules the 16 scenario blocks,
+// services and runs every Tag context with the instruction budget, and pumps
+// the area transition. Failures never stop it: they go to its error list.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "game/scenario/area_transition.h"
+#include "game/scenario/scenario_zones.h"
+#include "game/scenario/scene_slot_services.h"
+#include "game/scenario/world.h"
+#include "vm/tag_vm.h"
+
+namespace zalvern::game {
+
+class ScenarioEngine : public World::ScenarioHooks {
+ public:
+  class Host {
+   public:
+    virtual ~Host() = default;
+    virtual bool isFrozen() { return false; }
+    virtual bool isPlayerScripted() { return false; }
+    virtual bool isPlayerInMode3() { return false; }
+    virtual bool isPlayerInMode15() { return false; }
+    virtual void applyPendingSceneChange() {}
+    virtual void startFade(uint32_t /*colour*/, int /*duration*/) {}
+    virtual void restartScenario() {}
+    virtual void restartScenarioKeepSeed() {}
+    virtual void endDialogue() {}
+    virtual void startDialogue(int /*dialogueId*/) {}
+    virtual void resetRuntimeState() {}
+    virtual void command4() {}
+    virtual void LoadPersoAnimBank() {}
+    virtual void loadSaveSlot(int /*slot*/) {}
+  };
+
+  // Script kind started when the player's action finds no scenario block.
+  static constexpr int kDefaultActionScript = 26;
+
+  ScenarioEngine(World& world, vm::TagVm& vm, SceneSlotServices& slots, AreaTransition& transition,
+                 ScenarioZones& zones, Host* host = nullptr);
+  ~ScenarioEngine() override;
+  ScenarioEngine(ScenarioEngine const&) = delete;
+  ScenarioEngine& operator=(ScenarioEngine const&) = delete;
+
+  void step(int command);
+
+  // World::ScenarioHooks
+  int state() override { return state_; }
+  void blockEnded() override;
+  void contextFinished(vm::TagContext& context) override;
+  void startDialogue(int dialogueId) override;
+  void requestCinematic() override { restartRequested_ = true; }
+
+  bool checkScenarioActive(int kind);
+  void resumeCameraWait(int slot);
+  void endDuelWait();
+  void endDialogue();
+  void SetScenarioVariable(int slot, int32_t value);
+  void AddSceneZonesToCollision();
+
+  // A message that repeats keeps its first entry; the repeats are counted.
+  void reportError(std::string message);
+  std::vector<std::string> const& errors() const { return errors_; }
+  uint64_t repeatsOf(std::string const& message) const;
+
+  void setState(int state) { state_ = state; }
+  bool actionRequested() const { return actionRequested_; }
+  bool restartRequested() const { return restartRequested_; }
+  void setRestartRequested(bool on) { restartRequested_ = on; }
+  int32_t pendingSaveSlot() const { return pendingSaveSlot_; }
+  void setPendingSaveSlot(int32_t slot) { pendingSaveSlot_ = slot; }
+  int32_t pendingResultVariable() const { return pendingResultVariable_; }
+  void setPendingResultVariable(int32_t variable) { pendingResultVariable_ = variable; }
+  int32_t activeBlocks() const { return activeBlocks_; }
+
+ private:
+  void pass();
+  void scheduleBlocks();
+  void enterBlock(ScenarioBlock& block, std::optional<SceneZone> const& zone);
+  void refreshBlock(ScenarioBlock& block);
+  void retireBlock(ScenarioBlock& block);
+  void resetTransition();
+
+  World& world_;
+  vm::TagVm& vm_;
+  SceneSlotServices& slots_;
+  AreaTransition& transition_;
+  ScenarioZones& zones_;
+  Host defaultHost_;
+  Host* host_;
+  int state_ = 0;
+  bool actionRequested_ = false;
+  bool actionTaken_ = false;
+  bool restartRequested_ = false;
+  int32_t pendingSaveSlot_ = -1;
+  int32_t pendingResultVariable_ = -1;
+  int32_t activeBlocks_ = 0;
+  std::vector<std::string> errors_;
+  std::unordered_map<std::string, uint64_t> repeats_;
+};
+
+}  // namespace zalvern::game

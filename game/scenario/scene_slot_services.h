@@ -1,0 +1,64 @@
+#pragma once
+// What the scenario reaches in the scene slots: the hooks of the scene side,
+// the current slot and music, camera and zone lookups, linked scenes and
+// script starts. The scene slots implement it; the defaults answer "nothing
+// loaded", so the scenario runs before any area is.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "formats/result.h"
+#include "game/scenario/scene_hooks.h"
+
+namespace zalvern::formats {
+struct CameraRecord;
+}  // namespace zalvern::formats
+
+namespace zalvern::vm {
+struct TagContext;
+}  // namespace zalvern::vm
+
+namespace zalvern::game {
+
+// A camera record found by id, with its mode.
+struct SceneCamera {
+  formats::CameraRecord const* record = nullptr;
+  int16_t mode = 0;
+};
+
+// A scenario zone found by tag: where it lies, and the script and entry
+// points that its block runs.
+struct SceneZone {
+  int slot = 0;
+  bool inLinkedScene = false;
+  int rowIndex = 0;
+  std::span<uint8_t const> script;
+  std::array<uint32_t, 3> entries{};
+};
+
+class SceneSlotServices {
+ public:
+  virtual ~SceneSlotServices() = default;
+
+  virtual SceneHooks& hooks() { return defaultHooks_; }
+  virtual int currentSlot() const { return 0; }
+  // The music track last started for an area.
+  virtual int musicTrack() const { return 0; }
+  virtual void setMusicTrack(int /*track*/) {}
+
+  virtual std::optional<SceneCamera> findCamera(int16_t /*id*/) const { return std::nullopt; }
+  virtual std::optional<SceneZone> findZone(int16_t /*tag*/) const { return std::nullopt; }
+
+  virtual Result<bool> setLinkedScene(int /*areaId*/, int /*sceneId*/) { return true; }
+  virtual Result<bool> clearLinkedScene(int /*areaId*/, vm::TagContext* /*running*/) { return true; }
+  virtual Result<bool> startScript(int /*kind*/, int /*slot*/, int /*subjectSlot*/) { return true; }
+  // A context finished: the slots drop their reference to it.
+  virtual void forgetContext(vm::TagContext const* /*context*/) {}
+
+ private:
+  SceneHooks defaultHooks_;
+};
+
+}  // namespace zalvern::game

@@ -1,0 +1,334 @@
+#include "game/scenario/world.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "vm/tag_vm.h"
+
+namespace zalvern::game {
+
+namespace {
+
+bool isCharacterCall(uint16_t id) {
+  switch (id) {
+    case 46: case 54: case 56: case 59: case 60: case 66: case 67: case 68: case 69: case 73:
+    case 75: case 76: case 77: case 78: case 79: case 86: case 90: case 91: case 93: case 98:
+    case 104: case 105: case 127: case 129: case 130: case 138: case 139:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isListenerCommand(uint16_t id) {
+  switch (id) {
+    case 92: case 94: case 118: case 119: case 122: case 123: case 131: case 132: case 133:
+    case 134: case 135: case 137: case 144: case 150: case 151:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Offsets in the active character's record of the five values a snapshot keeps.
+constexpr std::array<size_t, 5> kSnapshotRecordOffsets = {260, 262, 264, 266, 268};
+constexpr int kSnapshotObjects = 18;
+
+}  // namespace
+
+World::World(formats::ScenarioState state) : state_(std::move(state)), objects_(state_) {}
+
+Result<int32_t> World::readVariable(int index) { return state_.variable(index); }
+
+bool World::writeVariable(int index, int32_t value) { return state_.setVariable(index, value); }
+
+void World::blockEnded(vm::TagContext&) {
+  if (hooks_ != nullptr) hooks_->blockEnded();
+}
+
+void World::contextFinished(vm::TagContext& context) {
+  if (sceneSlots_ != nullptr) sceneSlots_->forgetContext(&context);
+  if (hooks_ != nullptr) hooks_->contextFinished(context);
+}
+
+int World::engineState() { return hooks_ != nullptr ? hooks_->state() : 1; }
+
+uint32_t World::nowMs() { return paused_ ? pauseMs_ : clockMs_ - pauseMs_; }
+
+void World::waitTimedOut(int32_t exitActivation, int32_t previousArea, int32_t contextSlot, int flag) {
+  if (sceneSlots_ != nullptr)
+    sceneSlots_->hooks().activateObject(static_cast<int16_t>(exitActivation), previousArea, contextSlot, flag);
+}
+
+Result<bool> World::tally(uint16_t callId) {
+  ++unhandledCalls_[callId];
+  return false;
+}
+
+Result<bool> World::hostCall(vm::TagHostCall const& call) {
+  uint16_t const id = call.callId;
+  auto const& a = call.args;
+  if (isCharacterCall(id)) return characters_ != nullptr ? characters_->hostCall(call) : tally(id);
+  if (isListenerCommand(id)) {
+    if (listener_ != nullptr && call.context != nullptr &&
+        listener_->hostCommand(id, std::span<int32_t const>(a.data(), call.argCount), *call.context))
+      return false;
+    return tally(id);
+  }
+  switch (id) {
+    case 45: case 47: case 48: case 57: case 58: case vm::kTagReleaseCallId:
+      return areaCall(call);
+    case 49: case 50: case 51: case 52:
+      return objectListCall(call);
+    case 53:
+      return false;
+    case 61:
+      if (hooks_ == nullptr) return tally(id);
+      hooks_->startDialogue(a[0]);
+      return false;
+    case 62:
+      return duel_ != nullptr ? duel_->StartTagDuel(call) : tally(id);
+    case 81:
+      return duel_ != nullptr ? duel_->EndTagFight(call) : tally(id);
+    case 63:
+    case 89:
+      if (listener_ == nullptr) return tally(id);
+      listener_->playPlayerTrack(a[0], id == 63 || call.context == nullptr ? -1 : call.context->slot);
+      return false;
+    case 64:
+    case 65:
+      if (!state_.setZoneEnabled(static_cast<unsigned>(a[0]), id == 64))
+        return Failure{fmt::format("World: zone {} outside the scenario state", a[0])};
+      if (listener_ != nullptr) listener_->zonesChanged();
+      return false;
+    case 70:
+      if (listener_ != nullptr && call.context != nullptr &&
+          listener_->showI2dBitmap(a[0], call.context->slot, a[1], a[2]))
+        return false;
+      return tally(id);
+    case 71:
+      if (sceneSlots_ == nullptr) return tally(id);
+      if (auto linked = sceneSlots_->setLinkedScene(a[0], a[1]); !linked.ok()) return failureOf(linked);
+      return false;
+    case 72:
+      if (sceneSlots_ == nullptr) return tally(id);
+      if (auto cleared = sceneSlots_->clearLinkedScene(a[0], call.context); !cleared.ok()) return failureOf(cleared);
+      return false;
+    case 80:
+      return shooter_ != nullptr ? shooter_->StartTagSpawnSearch(call) : tally(id);
+    case 82:
+      return shooter_ != nullptr ? shooter_->TriggerTagCharacterAction(call) : tally(id);
+    case 84:
+      return shooter_ != nullptr ? shooter_->HandleCharactersCombatTag(call) : tally(id);
+    case 87:
+    case 88:
+      if (!state_.setAddressEnabled(a[0], id == 87))
+        return Failure{fmt::format("World: address {} outside the scenario state", a[0])};
+      return false;
+    case 95: case 96: case 126:
+      return cameraRequest(call);
+    case 103:
+      return playMusic(call);
+    case 106:
+    case 107:
+      if (shooter_ == nullptr) return tally(id);
+      shooter_->setCombatFlag(id == 106);
+      return false;
+    case 110: case 111: case 112: case 113: case 114: case 115:
+      return timerCall(call);
+    case 116:
+    case 117: {
+      if (shooter_ == nullptr) return tally(id);
+      Result<bool> done = id == 116 ? shooter_->ResetTagInventory() : shooter_->ResetTagSpawn();
+      if (!done.ok()) return done;
+      return false;
+    }
+    case 128:
+      return moveObjects(call);
+    case 148:
+    case 149:
+      return snapshotObjects(id == 148);
+    case 136:
+      if (listener_ == nullptr) return tally(id);
+      listener_->startCameraShake(static_cast<float>(a[0]), a[1]);
+      return false;
+    case 142:
+      if (listener_ != nullptr && listener_->insertBestTime(a[0], a[1], a[2])) return false;
+      return tally(id);
+    case 146:
+    case 147:
+      radarEnabled_ = id == 146;
+      return false;
+    case 152:
+      if (hooks_ == nullptr) return tally(id);
+      hooks_->requestCinematic();
+      return false;
+    default:
+      return tally(id);
+  }
+}
+
+Result<bool> World::areaCall(vm::TagHostCall const& call) {
+  if (transition_ == nullptr || call.context == nullptr) return tally(call.callId);
+  vm::TagContext& ctx = *call.context;
+  auto const& a = call.args;
+  switch (call.callId) {
+    case 45:
+      return transition_->switchArea(ctx, a[0]);
+    case 47: {
+      Result<bool> proceed = transition_->handleAreas(ctx, a[0], a[1], a[2]);
+      if (!proceed.ok()) return proceed;
+      return !proceed.value();  // true asks the machine to retry the instruction
+    }
+    case 48:
+      return transition_->startTransition(ctx, a[0]);
+    case 57:
+    case 58:
+      return transition_->activateAreaScene(ctx, a[0], a[1], a[2], call.callId == 58);
+    default:
+      return transition_->release(ctx);
+  }
+}
+
+Result<bool> World::objectListCall(vm::TagHostCall const& call) {
+  auto const& a = call.args;
+  int const list = a[0];
+  // List numbers are signed in the bytecode: a negative one is as unknown as 4.
+  if (!ObjectLists::validList(list)) return Failure{fmt::format("World: no object list {}", list)};
+  if (!objects_.objectHeader) return tally(call.callId);
+  int const id = a[1];
+  switch (call.callId) {
+    case 49:
+      if (!state_.setVariable(a[2], objects_.indexOf(list, id) >= 0 ? 1 : 0))
+        return Failure{fmt::format("World: variable {} outside the scenario state", a[2])};
+      return false;
+    case 50: {
+      if ((list == 2 || list == 3) && objects_.indexOf(list, id) >= 0) return false;
+      ObjectLists::Header const* header = objects_.header(id);
+      if (header == nullptr) return Failure{fmt::format("World: object {} missing from IAM\\OBJECT", id)};
+      ObjectLists::Header const copy = *header;  // applying objects may reload headers
+      if (objects_.admit(list, copy)) objects_.pushFront(list, id);
+      return false;
+    }
+    case 51:
+      objects_.remove(list, id);
+      return false;
+    default:
+      objects_.removeAll(list, id);
+      return false;
+  }
+}
+
+Result<bool> World::moveObjects(vm::TagHostCall const& call) {
+  auto const& a = call.args;
+  int const from = a[0];
+  int const to = a[1];
+  if (!ObjectLists::validList(from) || !ObjectLists::validList(to))
+    return Failure{fmt::format("World: MoveTagObjectsBetweenLists has no list {}",
+                               ObjectLists::validList(from) ? to : from)};
+  Result<int32_t> requested = state_.variable(a[2]);
+  if (!requested.ok()) return Failure{"World: MoveTagObjectsBetweenLists: " + requested.error()};
+  int const room = objects_.capacity(to) - objects_.count(to);
+  int moved = std::min<int>(objects_.count(from), room);
+  if (requested.value() != -1) moved = static_cast<int>(std::min<int64_t>(requested.value(), moved));
+  for (int i = 0; i < moved; ++i) {
+    objects_.pushFront(to, objects_.at(from, 0));
+    objects_.removeAt(from, 0);
+  }
+  if (a[3] != -1 && !state_.setVariable(a[3], moved))
+    return Failure{fmt::format("World: MoveTagObjectsBetweenLists variable {} outside the scenario state", a[3])};
+  return false;
+}
+
+Result<bool> World::snapshotObjects(bool save) {
+  std::span<uint8_t const> const record = state_.activeCharacterRecord();
+  if (record.size() < 270) return Failure{"World: no active profile record"};
+  if (save) {
+    int const count = objects_.count(0);
+    for (int i = 0; i < kSnapshotObjects; ++i) snapshot_[static_cast<size_t>(i)] = i < count ? objects_.at(0, i) : -1;
+    for (size_t k = 0; k < kSnapshotRecordOffsets.size(); ++k) {
+      size_t const at = kSnapshotRecordOffsets[k];
+      snapshot_[kSnapshotObjects + k] = static_cast<int16_t>(record[at] | (record[at + 1] << 8));
+    }
+    return false;
+  }
+  objects_.clear(0);
+  for (int i = 0; i < kSnapshotObjects && snapshot_[static_cast<size_t>(i)] != -1; ++i)
+    objects_.pushFront(0, snapshot_[static_cast<size_t>(i)]);
+  std::vector<uint8_t> copy(record.begin(), record.end());
+  for (size_t k = 0; k < kSnapshotRecordOffsets.size(); ++k) {
+    auto const value = static_cast<uint16_t>(snapshot_[kSnapshotObjects + k]);
+    copy[kSnapshotRecordOffsets[k]] = static_cast<uint8_t>(value & 0xFF);
+    copy[kSnapshotRecordOffsets[k] + 1] = static_cast<uint8_t>(value >> 8);
+  }
+  state_.storeActiveCharacter(copy, {}, false, {}, false);
+  return false;
+}
+
+Result<bool> World::cameraRequest(vm::TagHostCall const& call) {
+  if (sceneSlots_ == nullptr || call.context == nullptr) return tally(call.callId);
+  auto const& a = call.args;
+  std::optional<SceneCamera> const camera = sceneSlots_->findCamera(static_cast<int16_t>(a[0]));
+  if (!camera) return false;
+  vm::TagContext& ctx = *call.context;
+  CameraEntityRequest request;
+  request.callId = call.callId;
+  request.camera = camera->record;
+  request.ownerKind = ctx.ownerKind;
+  switch (call.callId) {
+    case 95:
+      request.value = a[1];
+      request.flag = 1;
+      break;
+    case 96:
+      request.value = camera->mode == 4 ? a[1] / 2 : a[1];
+      request.flag = (a[2] >> 1) & 0x10;
+      if (request.value != 0) {
+        ctx.state = vm::kTagWaitCamera;
+        request.waitingSlot = ctx.slot;
+      }
+      break;
+    default:
+      request.value = a[2];
+      request.flag = 1;
+      request.extra = a[1];
+      ctx.state = vm::kTagWaitCamera;
+      request.waitingSlot = ctx.slot;
+      break;
+  }
+  if (listener_ != nullptr) listener_->cameraEntityRequested(request);
+  return false;
+}
+
+Result<bool> World::playMusic(vm::TagHostCall const& call) {
+  if (sceneSlots_ == nullptr) return tally(call.callId);
+  auto const& a = call.args;
+  if (a[0] == sceneSlots_->musicTrack()) return false;
+  SceneHooks& hooks = sceneSlots_->hooks();
+  if (call.argCount > 2 && a[2] == 0 && hooks.pendingLoadKind() == 2) hooks.setLoadPacing(2);
+  hooks.playMusic(static_cast<int16_t>(a[0]), call.argCount < 2 ? 1 : a[1]);
+  hooks.setLoadPacing(0);
+  sceneSlots_->setMusicTrack(a[0]);
+  return false;
+}
+
+Result<bool> World::timerCall(vm::TagHostCall const& call) {
+  int32_t const now = gameClock ? static_cast<int32_t>(gameClock()) : 0;
+  auto const& a = call.args;
+  switch (call.callId) {
+    case 110: timer_.reset(); break;
+    case 111: timer_.suspend(); break;
+    case 112: timer_.reactivate(now); break;
+    case 113: timer_.setLimitSeconds(a[0]); break;
+    case 114: timer_.setFlags(a[0]); break;
+    default:
+      if (!state_.setVariable(a[0], timer_.elapsed(now)))
+        return Failure{fmt::format("World: QueryTagGameTimerElapsed variable {} outside the scenario state", a[0])};
+      break;
+  }
+  return false;
+}
+
+}  // namespace zalvern::game

@@ -1,0 +1,117 @@
+#pragma once
+// The Tag machine: a pool of 32 contexts that execute Tag bytecode, handing
+// host instructions to a TagHost.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "formats/result.h"
+#include "vm/tag_context.h"
+#include "vm/tag_decoder.h"
+#include "vm/tag_host.h"
+
+namespace zalvern::vm {
+
+inline constexpr uint32_t kTagRunBudget = 0x100000;
+
+// The area transition in progress; stages are the area transition's.
+struct TagTransition {
+  int32_t areaSlot = -1;
+  int32_t contextSlot = -1;
+  int32_t stage = 0;
+  int32_t previousArea = -1;
+  int32_t targetArea = -1;
+  int32_t entryActivation = -1;
+  int32_t exitActivation = -1;
+  uint32_t stageSince = 0;
+};
+
+struct TagRunResult {
+  enum Code : int { stopped = 0, dialogue = 2, areaGate = 3 };
+  uint32_t executed = 0;
+  int code = stopped;
+};
+
+class TagVm {
+ public:
+  explicit TagVm(TagHost& host);
+  TagVm(TagVm const&) = delete;
+  TagVm& operator=(TagVm const&) = delete;
+
+  // Contexts.
+  TagContext* allocateContext(uint8_t ownerKind, std::span<uint8_t const> script, uint32_t entry1,
+                              uint32_t entry2, uint32_t entry3);
+  void freeContext(TagContext* context);
+  void freeContextsOfOwner(int kind);
+  void freeAllContexts();
+  bool isLive(TagContext const* context) const;
+  TagContext* context(int slot);  // null when the slot is empty or out of range
+  TagContextRef ref(TagContext const* context) const;
+  TagContext* resolve(TagContextRef ref);  // null when that context is gone
+
+  bool postEvent(TagContext& context, int event);
+  void serviceContext(TagContext& context);
+  Result<TagRunResult> run(TagContext& context, uint32_t budget = kTagRunBudget);
+  // Dry run of the activation block; 0 it reached 0x03, 1 it stopped early.
+  Result<int> runBlock(TagContext& context, int mode, uint32_t budget = kTagRunBudget);
+
+  // Machine state.
+  TagHost& host() { return host_; }
+  void setRandom(TagRandomSource* random) { random_ = random; }
+  TagRandomSource* random() const { return random_; }
+  int32_t transitionSlot() const { return transitionSlot_; }
+  void setTransitionSlot(int32_t slot) { transitionSlot_ = slot; }
+  int32_t pendingBlockEvents() const { return pendingBlockEvents_; }
+  void setPendingBlockEvents(int32_t count) { pendingBlockEvents_ = count; }
+  bool blockWatch() const { return blockWatch_; }
+  void setBlockWatch(bool on) { blockWatch_ = on; }
+  uint8_t entryScriptSlot() const { return entryScriptSlot_; }
+  void setEntryScriptSlot(uint8_t slot) { entryScriptSlot_ = slot; }
+  TagContext* foreground() const { return foreground_; }
+  void setForeground(TagContext* context) { foreground_ = context; }
+  int32_t lastRandomPick() const { return lastRandomPick_; }
+  void setLastRandomPick(int32_t pick) { lastRandomPick_ = pick; }
+  TagTransition& transition() { return transition_; }
+  TagTransition const& transition() const { return transition_; }
+  // Slots and values -1, stage 0, stageSince = now.
+  void resetTransition(uint32_t nowMs);
+
+ private:
+  enum class Step : uint8_t { ok, dialogue, failed };
+
+  Step step(TagContext& context, bool blockMode);
+  Step hostInstruction(TagContext& context, TagInstruction const& instruction, bool blockMode);
+  void endBlock(TagContext& context);
+  bool live(uint8_t slot, uint32_t generation) const {
+    return occupied_[slot] && pool_[slot].generation == generation;
+  }
+  bool resolveOperand(TagContext const& context, TagOperand const& operand, int32_t& out);
+  bool jumpTarget(TagContext const& context, TagInstruction const& instruction, int32_t& out);
+  bool push(TagContext& context, int32_t value);
+  bool pop(TagContext& context, int32_t& out);
+  bool readVariable(int index, int32_t& out);
+  bool writeVariable(int index, int32_t value);
+  Step fail(std::string message) {
+    error_ = std::move(message);
+    return Step::failed;
+  }
+
+  TagHost& host_;
+  TagRandomSource* random_ = nullptr;
+  int32_t transitionSlot_ = -1;
+  int32_t pendingBlockEvents_ = 0;
+  bool blockWatch_ = false;
+  uint8_t entryScriptSlot_ = 0xFF;
+  TagContext* foreground_ = nullptr;
+  int32_t lastRandomPick_ = 0;
+  TagTransition transition_;
+  // Contexts live in place in the pool and never move; a freed slot keeps its
+  // storage until the next allocation.
+  std::array<TagContext, kTagContextCount> pool_{};
+  std::array<bool, kTagContextCount> occupied_{};
+  std::string error_;
+};
+
+}  // namespace zalvern::vm
