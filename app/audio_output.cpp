@@ -48,7 +48,8 @@ void AudioOutput::feed(SDL_AudioStream* stream, int additionalBytes) {
   // Grows only when a larger amount than ever before is asked for.
   if (buffer_.size() < frames * 2) buffer_.resize(frames * 2);
   // mix() holds the device's lock only while it runs: no SDL stream call is
-  // ever made under it, so the stream's lock and the device's never nest.
+  // ever made under it, so SDL's stream lock (held around this callback) and
+  // the device's lock are always taken in that one order.
   device_->mix(buffer_.data(), frames);
   SDL_PutAudioStreamData(stream, buffer_.data(), static_cast<int>(frames * 4));
 }
