@@ -16,6 +16,9 @@ bool AudioOutput::open(audio::SoundDevice& device) {
     return false;
   }
   device_ = &device;
+  // The callback's buffer is sized here, so the audio thread does not allocate
+  // for the usual request sizes.
+  buffer_.reserve(kReservedFrames * 2);
   SDL_AudioSpec const spec{SDL_AUDIO_S16LE, 2, audio::SoundDevice::kOutputRate};
   stream_ = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, &AudioOutput::callback, this);
   if (stream_ == nullptr) {
@@ -44,6 +47,9 @@ void AudioOutput::feed(SDL_AudioStream* stream, int additionalBytes) {
   size_t const frames = static_cast<size_t>(additionalBytes) / 4;
   // Grows only when a larger amount than ever before is asked for.
   if (buffer_.size() < frames * 2) buffer_.resize(frames * 2);
+  // mix() holds the device's lock only while it runs: no SDL stream call is
+  // ever made under it, so SDL's stream lock (held around this callback) and
+  // the device's lock are always taken in that one order.
   device_->mix(buffer_.data(), frames);
   SDL_PutAudioStreamData(stream, buffer_.data(), static_cast<int>(frames * 4));
 }

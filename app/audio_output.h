@@ -4,6 +4,7 @@
 
 #include <SDL3/SDL_audio.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,8 @@ class AudioOutput {
   void feed(SDL_AudioStream* stream, int additionalBytes);
 
  private:
+  static constexpr size_t kReservedFrames = 16384;
+
   static void SDLCALL callback(void* user, SDL_AudioStream* stream, int additional, int total);
 
   SDL_AudioStream* stream_ = nullptr;
