@@ -10,6 +10,7 @@
 #include "app/folder_dialog.h"
 #include "app/game_folder.h"
 #include "app/path_text.h"
+#include "app/play_tool.h"
 #include "app/startup_folder.h"
 #include "app/log_setup.h"
 #include "app/platform.h"
@@ -114,11 +115,8 @@ int runProgram(int argc, char** argv) {
     options.gameFolder = discoverGameFolder(basePath, environmentPath("APPIMAGE"), engineIniPath);
   }
 
-  if (!options.playName.empty()) {
-    // The audio player tool runs without a window.
-    spdlog::error("Play: the audio player is not available yet");
-    return 1;
-  }
+  // The audio player tool runs without a window and ends the program.
+  if (!options.playName.empty()) return playFile(options.gameFolder, options.playName, options.loop);
 
   AppWindow app;
   if (!app.open(kWindowTitle, 1280, 960)) {

@@ -1,8 +1,10 @@
 // End-to-end runs of the program: exit codes and the start-up's messages.
 #include <gtest/gtest.h>
 
+#include "tests/support/adp_writer.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wav_writer.h"
 
 namespace zalvern {
 namespace {
@@ -74,6 +76,25 @@ TEST(ProgramTest, NinetyFramesWithTheGameViewOnEitherClock) {
     EXPECT_NE(run.output.find("Engine settings: filtering bilinear, supersampling 1x, MSAA 1x"), std::string::npos)
         << run.output;
   }
+}
+
+TEST(ProgramTest, PlayToolPlaysGeneratedSoundsAndFailsOnMissingFiles) {
+  TempFolder home;
+  TempGameFolder game;
+  std::vector<int16_t> const samples(4410, 1000);
+  game.write("SOUNDS/beep.wav", testing::wavFile({}, testing::pcm16Bytes(samples)));
+  game.write("TRACKS/2.ADP", testing::adpFile({1, 1024, 0, {}, -1}, testing::encodeImaMono(samples)));
+  std::vector<std::string> const dummyAudio{"SDL_AUDIO_DRIVER=dummy"};
+
+  for (std::string name : {"SOUNDS/beep.wav", "tracks\\2.adp"}) {
+    auto const run = runProgram({"--game-dir", game.path().string(), "--play", name}, home.path(), dummyAudio);
+    EXPECT_EQ(run.exitCode, 0) << name << ": " << run.output;
+  }
+  auto const missing = runProgram({"--game-dir", game.path().string(), "--play", "SOUNDS/none.wav"}, home.path(),
+                                  dummyAudio);
+  EXPECT_EQ(missing.exitCode, 1) << missing.output;
+  EXPECT_NE(missing.output.find("Play: SOUNDS/none.wav: Game files: not found: SOUNDS/none.wav"), std::string::npos)
+      << missing.output;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "audio/sound_device.h"
@@ -21,6 +22,9 @@ TEST(SoundDeviceStressTest, MixerThreadAgainstLoadPlayUnload) {
     while (!done.load()) {
       device.mix(out.data(), 512);
       mixed.fetch_add(1);
+      // An audio callback comes every few milliseconds; a mixer that never
+      // pauses would only measure how unfair the mutex is.
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
   });
 
