@@ -1,4 +1,8 @@
+// The application's main function. SDL_main.h turns it into the platform's
+// entry point (on Windows, WinMain hands over to SDL_RunApp).
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_main.h>
 
-int main(int, char**) { return 0; }
+#include "app/program.h"
+
+int main(int argc, char** argv) { return zalvern::runProgram(argc, argv); }

@@ -1,0 +1,57 @@
+#pragma once
+// EngineSettings: the contents of engine.ini, the settings the engine adds to
+// the game's own options (the Video, Joypad and Interface Enhancement pages of
+// the options screen) and the game folder once it is known.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "formats/result.h"
+
+namespace zalvern {
+
+struct EngineSettings {
+  enum class TextureFilter : uint8_t { bilinear = 0, nearest = 1 };
+  enum class FilmGrainLevel : int { off = 0, low = 1, medium = 2, high = 3 };
+  enum class CrowdDetail : int { original = 0, near = 1, far = 2, max = 3 };
+
+  TextureFilter textureFilter = TextureFilter::bilinear;
+  int supersampling = 1;           // 1, 2, 4
+  int msaa = 1;                    // 1, 2, 4, 8
+  bool fontScaling = false;
+  bool vectorRuneFont = false;
+  bool rightStickAiming = false;
+  bool widescreen = false;
+  bool enhancedLighting = false;
+  bool ambientOcclusion = false;
+  bool smoothLightTransitions = false;
+  FilmGrainLevel filmGrain = FilmGrainLevel::off;
+  int frameRate = 30;              // 30, 60
+  CrowdDetail crowdDetail = CrowdDetail::original;
+  bool loadingLogo = true;
+  bool subtitles = true;
+  int leftStickSensitivity = 50;   // 0 .. 100
+  int rightStickSensitivity = 50;  // 0 .. 100
+  std::string gameDir;             // UTF-8 path text; empty when unknown
+
+  bool operator==(EngineSettings const&) const = default;
+
+  // Defaults when the path is empty or nothing is there; an error only when
+  // something is there that cannot be read. Bad lines are skipped silently.
+  static Result<EngineSettings> load(std::filesystem::path const& path);
+  // The defaults with the valid lines of the text applied in order.
+  static EngineSettings parse(std::string_view text);
+  // The whole file text, line feeds only.
+  static std::string format(EngineSettings const& settings);
+  // Writes format()'s text, replacing the file whole. A game folder holding a
+  // control character is refused (it would break the file into extra lines).
+  static bool save(EngineSettings const& settings, std::filesystem::path const& path,
+                   std::string* error);
+};
+
+// True when the text holds a byte below 0x20 or the byte 0x7F.
+bool holdsControlCharacter(std::string_view text);
+
+}  // namespace zalvern

@@ -1,0 +1,82 @@
+#include "app/run_options.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+#include <spdlog/spdlog.h>
+
+namespace zalvern {
+
+std::string_view engineVersion() { return "0.1.1"; }
+
+namespace {
+
+// The model viewer's options belong to another program.
+constexpr std::array<std::string_view, 16> kViewerOptions = {
+    "--model", "--texture", "--yaw", "--pitch", "--anim", "--anim-class", "--anim-id", "--anim-frame",
+    "--walk-frames", "--fade-id", "--fade-frames", "--fade-steps", "--ctl-input", "--ctl-frames",
+    "--area", "--eye"};
+
+int decimal(char const* text) { return std::atoi(text); }
+uint32_t unsignedWithBase(char const* text) { return static_cast<uint32_t>(std::strtoul(text, nullptr, 0)); }
+int signedWithBase(char const* text) { return static_cast<int>(std::strtol(text, nullptr, 0)); }
+
+}  // namespace
+
+void parseCommandLine(int argc, char const* const* argv, RunOptions& o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view const arg = argv[i];
+    // How many positions follow this one.
+    int const left = argc - 1 - i;
+    auto value = [&](int k) { return argv[i + k]; };
+
+    if (arg == "--play" && left >= 1) o.playName = value(1);
+    if (arg == "--loop") o.loop = true;
+
+    bool viewer = false;
+    for (std::string_view option : kViewerOptions) viewer = viewer || arg == option;
+    if (viewer) {
+      spdlog::warn("{}: viewer option, pass it to zalvern-viewer", arg);
+      continue;
+    }
+
+    if (arg == "--nofmv" || arg == "NOFMV") o.noMovies = true;
+    if (arg == "--debug") o.debug = true;
+    if (arg == "--deterministic") o.deterministic = true;
+    if (arg == "--realtime") o.realtime = true;
+    if (arg == "--force-noise") o.forceNoise = true;
+    if (arg == "--force-fade") o.forceFade = true;
+    if (arg == "--force-weather") o.forceWeather = true;
+    if (arg == "--force-grayscale") o.forceGrayscale = true;
+    if (arg == "--force-fade-noise") o.forceFadeNoise = true;
+
+    if (left < 1) continue;
+    if (arg == "--frames") o.frames = decimal(value(1));
+    if (arg == "--game-dir") o.gameFolder = std::filesystem::path(reinterpret_cast<char8_t const*>(value(1)));
+    if (arg == "--hold" && left >= 2) o.holds.push_back({unsignedWithBase(value(1)), decimal(value(2))});
+    if (arg == "--tag-message" && left >= 2) {
+      o.tagMessageId = signedWithBase(value(1));
+      o.tagMessageFrame = decimal(value(2));
+    }
+    if (arg == "--speak" && left >= 3) {
+      o.speakCharacter = decimal(value(1));
+      o.speakText = value(2);
+      o.speakFrame = decimal(value(3));
+    }
+    if (arg == "--open-screen") o.openScreen = decimal(value(1));
+    if (arg == "--open-screen-after") o.openScreenAfter = decimal(value(1));
+    if (arg == "--save") o.saveFile = value(1);
+    if (arg == "--seed") o.seed = unsignedWithBase(value(1));
+    if (arg == "--slot") o.slot = decimal(value(1));
+    if (arg == "--run-frames") o.runFrames = decimal(value(1));
+    if (arg == "--screenshot") o.screenshot = value(1);
+    if (arg == "--screenshot-sequence") o.screenshotSequence = decimal(value(1));
+    if (arg == "--record") o.recordFolder = value(1);
+    if (arg == "--replay") o.replay = value(1);
+    if (arg == "--bench") o.benchFrames = decimal(value(1));
+    if (arg == "--bench-csv") o.benchCsv = value(1);
+  }
+}
+
+}  // namespace zalvern

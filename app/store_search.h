@@ -1,0 +1,74 @@
+#pragma once
+// The search among the copies of the game that the GOG and Steam stores
+// installed. Where the stores keep their copies comes from one small layer,
+// StoreLocations: the Windows registry on Windows, the folders where Steam
+// installs itself elsewhere. Tests give their own.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zalvern {
+
+class StoreLocations {
+ public:
+  virtual ~StoreLocations() = default;
+  // The folders of the GOG store's copies whose name mentions the game.
+  virtual std::vector<std::filesystem::path> gogInstallPaths() const { return {}; }
+  // Steam's own folders (each holding "steamapps"), in search order.
+  virtual std::vector<std::filesystem::path> steamRoots() const { return {}; }
+};
+
+// The user's folders from which Steam's places are derived outside Windows.
+struct UserFolders {
+  std::filesystem::path home;  // $HOME; empty when unset
+  std::string xdgDataHome;     // $XDG_DATA_HOME as set; may be empty or relative
+
+  static UserFolders fromEnvironment();
+};
+
+// Outside Windows: the GOG store installs nothing, and Steam's roots are
+// ~/.steam/steam, ~/.steam/root, $XDG_DATA_HOME/Steam (~/.local/share/Steam
+// when unset or not absolute) and the Flatpak one,
+// ~/.var/app/com.valvesoftware.Steam/.local/share/Steam.
+class UserFolderStoreLocations : public StoreLocations {
+ public:
+  explicit UserFolderStoreLocations(UserFolders folders) : folders_(std::move(folders)) {}
+  std::vector<std::filesystem::path> steamRoots() const override;
+
+ private:
+  UserFolders folders_;
+};
+
+#ifdef _WIN32
+// The Windows registry, read only: the GOG store's per-game keys and Steam's
+// install folder.
+class RegistryStoreLocations : public StoreLocations {
+ public:
+  std::vector<std::filesystem::path> gogInstallPaths() const override;
+  std::vector<std::filesystem::path> steamRoots() const override;
+};
+
+std::vector<std::filesystem::path> gogInstallPaths();
+#endif
+
+// The layer of the system the program runs on.
+std::unique_ptr<StoreLocations> systemStoreLocations();
+
+// True when the text, in ASCII lower case, contains "zalvern".
+bool mentionsGame(std::string_view text);
+
+// The whole regular file as bytes; empty when it is not one or cannot be read.
+std::string readTextFile(std::filesystem::path const& path);
+
+// The installed copies that Steam's application manifests under this root
+// (and under the libraries its "libraryfolders.vdf" lists) point to.
+std::vector<std::filesystem::path> steamLibraryInstalls(std::filesystem::path const& steamRoot);
+
+// Every installed copy: GOG's first, then Steam's; without duplicates.
+std::vector<std::filesystem::path> findInstalls(StoreLocations const& stores);
+std::vector<std::filesystem::path> findInstalls();
+
+}  // namespace zalvern

@@ -1,0 +1,97 @@
+#include "formats/ani_file.h"
+
+#include <unordered_set>
+
+#include "formats/game_text.h"
+
+namespace zalvern::formats {
+namespace {
+
+constexpr uint32_t kMagic = 0x56302E33;  // "3.0V"
+constexpr uint64_t kClassRowSize = 24;
+constexpr uint64_t kRecordSize = 36;
+
+Failure classFailure(uint32_t classId, std::string const& what) {
+  return Failure{"ANI: class " + std::to_string(classId) + ": " + what};
+}
+
+}  // namespace
+
+AniAnimation const* AniClass::findAnimation(uint32_t animationId) const {
+  if (animationId == 0) return nullptr;
+  for (auto const& animation : animations) {
+    if (animation.id == animationId) return &animation;
+  }
+  return nullptr;
+}
+
+std::vector<AniAnimation const*> AniClass::animationsOfKind(uint32_t kind) const {
+  std::vector<AniAnimation const*> out;
+  for (auto const& animation : animations) {
+    if (animation.kind == kind) out.push_back(&animation);
+  }
+  return out;
+}
+
+AniClass const* AniFile::findClass(uint32_t classId) const {
+  for (auto const& aniClass : classes) {
+    if (aniClass.id == classId) return &aniClass;
+  }
+  return nullptr;
+}
+
+Result<AniFile> parseAniFile(Bytes bytes) {
+  if (bytes.size() < 8 || loadU32(bytes.data()) != kMagic) {
+    return Failure{"ANI: missing \"3.0V\" magic"};
+  }
+  uint32_t const classCount = loadU32(bytes.data() + 4);
+  if (extentOf(8, classCount, kClassRowSize) > bytes.size()) {
+    return Failure{"ANI: truncated class table"};
+  }
+
+  AniFile out;
+  out.classes.reserve(classCount);
+  for (size_t c = 0; c < classCount; ++c) {
+    uint8_t const* row = bytes.data() + 8 + kClassRowSize * c;
+    AniClass aniClass;
+    aniClass.id = loadU32(row);
+    uint32_t offset = loadU32(row + 4);
+    aniClass.value = loadU32(row + 8);
+    aniClass.values = {loadU16(row + 12), loadU16(row + 14), loadU16(row + 16)};
+
+    // Each class walks its own list; records may be shared between classes.
+    std::unordered_set<uint32_t> visited;
+    while (offset != 0) {
+      if (!extentFits(bytes.size(), offset, kRecordSize)) {
+        return classFailure(aniClass.id, "animation outside the file");
+      }
+      if (!visited.insert(offset).second) {
+        return classFailure(aniClass.id, "animation list loops");
+      }
+      uint8_t const* record = bytes.data() + offset;
+      AniAnimation animation;
+      animation.kind = loadU32(record);
+      animation.id = loadU32(record + 4);
+      uint32_t const bankOffset = loadU32(record + 8);
+      animation.cueTimes = {loadF32(record + 12), loadF32(record + 16)};
+      animation.cueSounds = {loadI16(record + 20), loadI16(record + 22)};
+      uint32_t const next = loadU32(record + 24);
+      animation.name = gameTextToUtf8(record + 28, 8);
+      if (bankOffset != 0) {
+        auto bank = parseAnimBank(bytes, bankOffset);
+        if (!bank.ok()) {
+          return classFailure(aniClass.id,
+                              "animation " + std::to_string(animation.id) + ": " + bank.error());
+        }
+        animation.hasBank = true;
+        animation.bank = std::move(bank).value();
+      }
+      aniClass.animations.push_back(std::move(animation));
+      offset = next;
+    }
+    out.classes.push_back(std::move(aniClass));
+  }
+  return out;
+}
+
+}  // namespace zalvern::formats

@@ -1,0 +1,109 @@
+#pragma once
+// Scene scripts (.SCX): scripted objects with their steps and chained
+// commands, the shared parameter pool, keyed paths, animation banks, the
+// locations of sound and sprite blocks, name tables and an optional camera
+// file. The result keeps no file bytes; sound and sprite data are found
+// through the block list.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "formats/anim_bank.h"
+#include "formats/byte_reader.h"
+#include "formats/result.h"
+#include "formats/scx_camera.h"
+
+namespace zalvern::formats {
+
+// A step or command record, kept as the file has it.
+struct ScxCommand {
+  uint32_t code = 0;
+  uint32_t word1 = 0;
+  uint32_t parameterIndex = 0;  // parameter k is parameterPool[parameterIndex + k]
+  int32_t next = -1;            // index into the object's commands, -1 ends the chain
+  int32_t runLimit = -1;        // -1: no limit
+  uint32_t runsDone = 0;
+};
+
+struct ScxPathKey {
+  float time = 0.0f;
+  std::array<float, 3> position{};
+  std::array<float, 4> rotation{};  // quaternion, scalar first
+};
+
+struct ScxPath {
+  std::string name;
+  int32_t value = 0;
+  std::vector<ScxPathKey> keys;
+};
+
+struct ScxNamedValue {
+  std::string name;
+  uint32_t value = 0;
+};
+
+struct ScxNamedId {
+  std::string name;
+  uint16_t id = 0;
+};
+
+struct ScxBlock {
+  enum Kind : uint8_t { kPath = 0, kAnimBank = 1, kSound = 2, kSprite = 3, kCamera = 5 };
+  uint8_t kind = kPath;
+  uint32_t headerOffset = 0;  // file offset of the block's first word
+  uint32_t size = 0;          // data size (the model size of a sprite)
+  uint32_t secondSize = 0;    // texture size of a sprite, else 0
+  uint64_t dataOffset = 0;
+};
+
+struct ScxObject {
+  std::string name;
+  int16_t objectId = 0;
+  uint16_t active = 0;
+  uint16_t stateFlags = 0;
+  uint32_t currentStep = 0;
+  int32_t loopLimit = -1;  // -1: loop for ever
+  uint32_t loopsDone = 0;
+  float elapsedTime = 0.0f;
+  uint8_t objectFlags = 0;  // bit 0 leads its linked pair, bit 2 collision-tested paths
+  uint8_t holdsTurn = 0;
+  std::array<uint8_t, 4> cameraEditings{};  // 0: empty
+  bool hasLink = false;
+  std::string linkName;
+  int32_t partner = -1;
+  std::vector<ScxCommand> steps;
+  std::vector<ScxCommand> commands;
+  std::vector<std::string> nodeNames;  // commands name nodes by index into it
+  std::vector<std::string> otherNames;
+  std::vector<int32_t> nodeIndexCache;  // left empty by the reader
+};
+
+struct Scx {
+  std::vector<ScxObject> objects;
+  std::vector<uint32_t> parameterPool;
+  std::vector<ScxNamedValue> pathNames;
+  std::vector<ScxNamedValue> bankNames;
+  std::vector<ScxNamedId> sounds;
+  std::vector<ScxNamedId> sprites;
+  std::vector<std::string> modelNames;
+  uint32_t nodeCount = 0;
+  std::vector<std::string> messageNames;
+  bool hasCamera = false;
+  std::shared_ptr<ScxCameraFile const> camera;
+  uint32_t payloadSize = 0;
+  std::vector<ScxBlock> blocks;
+  uint64_t dataEnd = 0;
+  std::shared_ptr<std::vector<std::vector<ScxPath>> const> paths;  // one entry per path block
+  std::vector<std::pair<uint32_t, uint32_t>> bankHeaders;  // frame count, track count
+  std::vector<std::shared_ptr<AnimBank const>> banks;
+  uint32_t skippedTagCount = 0;
+};
+
+// The whole file; the result does not refer to it.
+Result<Scx> parseScx(Bytes bytes);
+
+}  // namespace zalvern::formats

@@ -1,0 +1,129 @@
+#include "formats/scx_camera.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace zalvern::formats {
+namespace {
+
+constexpr uint64_t kHeaderSize = 36;
+constexpr uint64_t kStateSize = 52;
+constexpr uint64_t kKeySize = 28;
+constexpr uint64_t kTakeSize = 24;
+constexpr uint64_t kEditingSize = 32;
+
+// Maps record ids to the index of the first record that carries them.
+class FirstIndex {
+ public:
+  void add(uint32_t id) { map_.emplace(id, count_++); }
+  bool find(uint32_t id, uint32_t& index) const {
+    auto const it = map_.find(id);
+    if (it == map_.end()) return false;
+    index = it->second;
+    return true;
+  }
+
+ private:
+  std::unordered_map<uint32_t, uint32_t> map_;
+  uint32_t count_ = 0;
+};
+
+}  // namespace
+
+ScxCameraFile::Editing const* ScxCameraFile::findEditing(uint8_t id) const {
+  for (auto const& editing : editings) {
+    if (editing.id == id) return &editing;
+  }
+  return nullptr;
+}
+
+Result<ScxCameraFile> parseScxCamera(Bytes bytes) {
+  if (bytes.size() < kHeaderSize) return Failure{"SCX: camera file too short"};
+  uint8_t const* base = bytes.data();
+  uint32_t const version = loadU32(base);
+  if (version != 3) {
+    return Failure{"SCX: camera file version " + std::to_string(version) + " (expected 3)"};
+  }
+  uint32_t const stateCount = loadU32(base + 4);
+  uint32_t const keyCount = loadU32(base + 8);
+  uint32_t const takeCount = loadU32(base + 12);
+  uint32_t const editingCount = loadU32(base + 16);
+  uint64_t needed = extentOf(kHeaderSize, stateCount, kStateSize);
+  needed = extentOf(needed, keyCount, kKeySize);
+  needed = extentOf(needed, takeCount, kTakeSize);
+  needed = extentOf(needed, editingCount, kEditingSize);
+  if (needed > bytes.size()) return Failure{"SCX: truncated camera file"};
+
+  ScxCameraFile out;
+  uint64_t position = kHeaderSize;
+
+  FirstIndex stateIds;
+  out.states.resize(stateCount);
+  for (uint32_t i = 0; i < stateCount; ++i, position += kStateSize) {
+    uint8_t const* p = base + position;
+    stateIds.add(loadU32(p));
+    for (size_t v = 0; v < 8; ++v) out.states[i].values[v] = loadF32(p + 16 + 4 * v);
+  }
+
+  FirstIndex keyIds;
+  out.keys.resize(keyCount);
+  for (uint32_t i = 0; i < keyCount; ++i, position += kKeySize) {
+    uint8_t const* p = base + position;
+    keyIds.add(loadU32(p));
+    if (!stateIds.find(loadU32(p + 4), out.keys[i].state)) {
+      return Failure{"SCX: camera key refers to a missing state"};
+    }
+    out.keys[i].time = loadF32(p + 8);
+  }
+
+  FirstIndex takeIds;
+  uint64_t const takeRecords = position;
+  uint64_t references = takeRecords + kTakeSize * takeCount;
+  out.takes.resize(takeCount);
+  for (uint32_t i = 0; i < takeCount; ++i) {
+    uint8_t const* p = base + takeRecords + kTakeSize * i;
+    takeIds.add(loadU32(p));
+    uint16_t const count = loadU16(p + 14);
+    if (!extentFits(bytes.size(), references, 4ull * count)) {
+      return Failure{"SCX: truncated camera take"};
+    }
+    auto& take = out.takes[i];
+    take.resize(count);
+    for (uint16_t r = 0; r < count; ++r) {
+      if (!keyIds.find(loadU32(base + references + 4ull * r), take[r])) {
+        return Failure{"SCX: camera take refers to a missing key"};
+      }
+    }
+    references += 4ull * count;
+  }
+
+  // The editing records follow the take references; their own references
+  // follow all the editing records.
+  uint64_t const editingRecords = references;
+  if (!extentFits(bytes.size(), editingRecords, kEditingSize * editingCount)) {
+    return Failure{"SCX: truncated camera editing"};
+  }
+  references = editingRecords + kEditingSize * editingCount;
+  out.editings.resize(editingCount);
+  for (uint32_t i = 0; i < editingCount; ++i) {
+    uint8_t const* p = base + editingRecords + kEditingSize * i;
+    auto& editing = out.editings[i];
+    editing.id = p[0];
+    uint16_t const count = loadU16(p + 12);
+    editing.totalDuration = loadF32(p + 24);
+    editing.objectId = loadI16(p + 28);
+    if (!extentFits(bytes.size(), references, 4ull * count)) {
+      return Failure{"SCX: truncated camera editing"};
+    }
+    editing.takes.resize(count);
+    for (uint16_t r = 0; r < count; ++r) {
+      if (!takeIds.find(loadU32(base + references + 4ull * r), editing.takes[r])) {
+        return Failure{"SCX: camera editing refers to a missing take"};
+      }
+    }
+    references += 4ull * count;
+  }
+  return out;
+}
+
+}  // namespace zalvern::formats

@@ -1,0 +1,66 @@
+#pragma once
+// Writer of control files (.CTL) for tests.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/ctl_file.h"
+
+namespace zalvern::testing {
+
+struct CtlMoveSpec {
+  uint32_t id = 0;
+  uint32_t flags = 0;
+  std::string name;  // raw bytes; written when flags & 0x8002 is 0
+  std::vector<uint32_t> parentIds;
+  std::vector<uint32_t> childIds;
+  uint32_t linkId = 0;
+  uint32_t word1 = 0;
+  std::array<uint32_t, 4> words3to6{};
+  std::array<int16_t, 5> shorts{};  // bit 3 of the first is set when voices are given
+  std::array<float, 5> rotationBlock{};  // written when flags & 0x140
+  std::array<float, 5> secondBlock{};    // written when flags & 0x280
+  std::string secondName;                // written when flags & 0x10
+  std::array<uint32_t, 10> parameterBlock{};  // written when flags & 0x2000000
+  std::vector<formats::CtlFile::Voice> voices;
+  // The bank written for the first move of each bank key; empty: a bank of
+  // one frame and no tracks.
+  std::vector<uint8_t> bank;
+};
+
+struct CtlGroupSpec {
+  uint32_t id = 0;
+  uint32_t flags = 0;
+  std::string name;
+  std::vector<CtlMoveSpec> moves;
+};
+
+struct CtlItemSpec {
+  uint32_t firstValue = 0;
+  uint32_t lastValue = 0;
+  std::vector<uint32_t> actions;
+};
+
+struct CtlProfileSpec {
+  uint32_t id = 0;
+  std::array<int16_t, 4> values{};
+  std::array<uint32_t, 12> slotValues{};
+  std::array<std::vector<CtlItemSpec>, 12> slotItems;
+};
+
+struct CtlSpec {
+  uint32_t headerWord = 0;
+  std::vector<CtlGroupSpec> groups;
+  std::vector<CtlProfileSpec> profiles;
+};
+
+// The sections in file order; moves sharing a name (ASCII case ignored) share
+// the bank of the first of them.
+std::vector<uint8_t> writeCtlFile(CtlSpec const& spec);
+
+// Offset of the section that follows the move records.
+size_t ctlNamesOffset(CtlSpec const& spec);
+
+}  // namespace zalvern::testing
