@@ -9,23 +9,23 @@
 namespace zalvern::formats {
 namespace {
 
-using testing::ScenarioImageSpec;
+using testing::ScenarioImageLayout;
 using testing::smallScenario;
 using testing::writeScenarioImage;
 using testing::writeStartFile;
 
-ScenarioState parsed(ScenarioImageSpec const& spec) {
-  auto state = parseScenarioState(writeScenarioImage(spec));
+ScenarioState parsed(ScenarioImageLayout const& layout) {
+  auto state = parseScenarioState(writeScenarioImage(layout));
   EXPECT_TRUE(state.ok()) << state.error();
   return state.ok() ? state.value() : ScenarioState{};
 }
 
 TEST(ScenarioStateTest, StartFileBecomesANewGame) {
-  ScenarioImageSpec spec = smallScenario();
-  spec.activeCharacterId = 12;
-  spec.position = {256, -256, 7};
-  spec.angle = 1024;
-  auto state = parseStartFile(writeStartFile(spec));
+  ScenarioImageLayout layout = smallScenario();
+  layout.activeCharacterId = 12;
+  layout.position = {256, -256, 7};
+  layout.angle = 1024;
+  auto state = parseStartFile(writeStartFile(layout));
   ASSERT_TRUE(state.ok()) << state.error();
   EXPECT_EQ(state.value().variable(1).value(), -20);
   EXPECT_EQ(state.value().linkedScene(1).value(), 4);
@@ -47,20 +47,20 @@ TEST(ScenarioStateTest, SizeFailures) {
 }
 
 TEST(ScenarioStateTest, SectionsMayReachIntoTheZeroTail) {
-  ScenarioImageSpec spec = smallScenario();
+  ScenarioImageLayout layout = smallScenario();
   // Section 5 starts near 1460 and ends at 6000.
-  spec.zones = static_cast<uint16_t>((6000 - 1460) * 8);
-  auto image = writeScenarioImage(spec);
+  layout.zones = static_cast<uint16_t>((6000 - 1460) * 8);
+  auto image = writeScenarioImage(layout);
   uint32_t const start5 = image[8 + 20] | (image[8 + 21] << 8);
   ASSERT_LT(start5, 0x1636u);
-  auto state = parseStartFile(writeStartFile(spec));
+  auto state = parseStartFile(writeStartFile(layout));
   ASSERT_TRUE(state.ok()) << state.error();
-  EXPECT_EQ(state.value().zoneEnabled(spec.zones - 1).value(), 0);
+  EXPECT_EQ(state.value().zoneEnabled(layout.zones - 1).value(), 0);
 }
 
 TEST(ScenarioStateTest, SectionOffsetsArePadded) {
-  ScenarioImageSpec spec = smallScenario();
-  auto image = writeScenarioImage(spec);
+  ScenarioImageLayout layout = smallScenario();
+  auto image = writeScenarioImage(layout);
   EXPECT_EQ(image[12] | (image[13] << 8), 1432);  // section 1 after 3 variables
   EXPECT_EQ(image[16] | (image[17] << 8), 1440);  // 3 areas: 6 bytes padded to 8
 }
@@ -145,9 +145,9 @@ TEST(ScenarioStateTest, BitFields) {
 }
 
 TEST(ScenarioStateTest, ObjectLists) {
-  ScenarioImageSpec spec = smallScenario();
-  spec.objectList0[17] = 0xFFFE;
-  ScenarioState state = parsed(spec);
+  ScenarioImageLayout layout = smallScenario();
+  layout.objectList0[17] = 0xFFFE;
+  ScenarioState state = parsed(layout);
   EXPECT_EQ(state.objectListEntry(0, 17), 0xFFFE);
   EXPECT_EQ(state.objectListEntry(0, 18), -1);
   EXPECT_EQ(state.objectListEntry(1, 256), -1);
@@ -164,10 +164,10 @@ TEST(ScenarioStateTest, ObjectLists) {
 }
 
 TEST(ScenarioStateTest, PositionAxisIsChecked) {
-  ScenarioImageSpec spec = smallScenario();
-  spec.position = {1, 2, 3};
-  spec.angle = 77;
-  ScenarioState state = parsed(spec);
+  ScenarioImageLayout layout = smallScenario();
+  layout.position = {1, 2, 3};
+  layout.angle = 77;
+  ScenarioState state = parsed(layout);
   EXPECT_EQ(state.activeCharacterPosition(0), 1);
   EXPECT_EQ(state.activeCharacterPosition(2), 3);
   EXPECT_EQ(state.activeCharacterPosition(3), 0);  // would be the heading

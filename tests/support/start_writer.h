@@ -9,7 +9,7 @@
 
 namespace zalvern::testing {
 
-struct ScenarioImageSpec {
+struct ScenarioImageLayout {
   std::vector<int32_t> variables;      // section 0
   std::vector<int16_t> linkedScenes;   // section 1, one per area
   uint16_t placements = 0;             // section 2 count (2-bit states, all 0)
@@ -27,11 +27,11 @@ struct ScenarioImageSpec {
 };
 
 // The whole 8,192-byte image.
-std::vector<uint8_t> writeScenarioImage(ScenarioImageSpec const& spec);
+std::vector<uint8_t> writeScenarioImage(ScenarioImageLayout const& layout);
 // The first 5,686 bytes of the image: an IAM/START file.
-std::vector<uint8_t> writeStartFile(ScenarioImageSpec const& spec);
+std::vector<uint8_t> writeStartFile(ScenarioImageLayout const& layout);
 
-// A small valid spec: 3 variables, 3 areas, a few bits in every section.
-ScenarioImageSpec smallScenario();
+// A small valid state: 3 variables, 3 areas, a few bits in every section.
+ScenarioImageLayout smallScenario();
 
 }  // namespace zalvern::testing

@@ -1,0 +1,228 @@
+#include "formats/games_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+#include "formats/byte_reader.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace zalvern::formats {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string const kPrefix = "IAM\\GAMES: ";
+
+Failure imageTooShort(std::size_t size) {
+  return Failure{kPrefix + std::to_string(size) + " bytes, expected " + std::to_string(kGamesFileSize)};
+}
+
+Failure slotOutOfFile(int slot) { return Failure{kPrefix + "slot " + std::to_string(slot) + " out of file"}; }
+
+bool slotInRange(int slot) { return slot >= 0 && slot < kSaveSlotCount; }
+
+void store32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A new file opened for writing only; never an existing file or the target of a link.
+int createFresh(fs::path const& path) {
+#ifdef _WIN32
+  return ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+}
+
+// Writes everything and flushes it to the disk.
+bool writeAllAndSync(int fd, std::span<uint8_t const> data) {
+  while (!data.empty()) {
+#ifdef _WIN32
+    unsigned const chunk = static_cast<unsigned>(std::min<std::size_t>(data.size(), 1u << 30));
+    int const written = ::_write(fd, data.data(), chunk);
+#else
+    ssize_t const written = ::write(fd, data.data(), data.size());
+#endif
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data = data.subspan(static_cast<std::size_t>(written));
+  }
+#ifdef _WIN32
+  return ::_commit(fd) == 0;
+#else
+  return ::fsync(fd) == 0;
+#endif
+}
+
+bool closeFile(int fd) {
+#ifdef _WIN32
+  return ::_close(fd) == 0;
+#else
+  return ::close(fd) == 0;
+#endif
+}
+
+// Makes the rename itself durable (best effort: not every file system allows it).
+void syncFolder([[maybe_unused]] fs::path const& folder) {
+#ifndef _WIN32
+  int const fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+#endif
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>> readGamesFile(fs::path const& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Failure{kPrefix + "cannot read " + path.string()};
+  in.seekg(0, std::ios::end);
+  std::streamoff const end = in.tellg();
+  if (end < 0) return Failure{kPrefix + path.string() + ": incomplete read"};
+  auto const size = static_cast<uint64_t>(end);
+  if (size < kGamesFileSize) {
+    return Failure{kPrefix + path.string() + " is " + std::to_string(size) + " bytes, expected " +
+                   std::to_string(kGamesFileSize)};
+  }
+  in.seekg(0, std::ios::beg);
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (static_cast<uint64_t>(in.gcount()) != size) return Failure{kPrefix + path.string() + ": incomplete read"};
+  return bytes;
+}
+
+Result<bool> checkGamesImage(std::span<uint8_t const> image, std::span<uint8_t const> header) {
+  if (image.size() < kGamesFileSize) return imageTooShort(image.size());
+  if (header.size() != kGamesHeaderSize) {
+    return Failure{kPrefix + "header of " + std::to_string(header.size()) + " bytes, expected " +
+                   std::to_string(kGamesHeaderSize)};
+  }
+  return true;
+}
+
+Result<std::vector<uint8_t>> newGamesImage(std::span<uint8_t const> header) {
+  if (header.size() != kGamesHeaderSize) {
+    return Failure{kPrefix + "header of " + std::to_string(header.size()) + " bytes, expected " +
+                   std::to_string(kGamesHeaderSize)};
+  }
+  std::vector<uint8_t> image(kGamesFileSize, 0);
+  std::copy(header.begin(), header.end(), image.begin());
+  return image;
+}
+
+Result<bool> storeGamesHeader(std::span<uint8_t> image, std::span<uint8_t const> header) {
+  auto checked = checkGamesImage(image, header);
+  if (!checked.ok()) return checked;
+  std::copy(header.begin(), header.end(), image.begin());
+  return true;
+}
+
+Result<bool> storeSaveSlot(std::span<uint8_t> image, int slot, std::span<uint8_t const> header,
+                           SaveSlotData const& data) {
+  auto checked = checkGamesImage(image, header);
+  if (!checked.ok()) return checked;
+  if (!slotInRange(slot)) return slotOutOfFile(slot);
+  if (data.state.size() != kSaveStateSize) {
+    return Failure{kPrefix + "scenario state of " + std::to_string(data.state.size()) + " bytes, expected " +
+                   std::to_string(kSaveStateSize)};
+  }
+  if (data.thumbnail.size() != kThumbnailSize) {
+    return Failure{kPrefix + "thumbnail of " + std::to_string(data.thumbnail.size()) + " bytes, expected " +
+                   std::to_string(kThumbnailSize)};
+  }
+  std::copy(header.begin(), header.end(), image.begin());
+  uint8_t* p = image.data() + saveSlotOffset(slot);
+  std::copy(data.nameField.begin(), data.nameField.end(), p);
+  store32(p + 32, static_cast<uint32_t>(data.day));
+  store32(p + 36, static_cast<uint32_t>(data.timeOfDay));
+  std::copy(data.state.begin(), data.state.end(), p + kSaveSlotHeaderSize);
+  std::copy(data.thumbnail.begin(), data.thumbnail.end(), p + kSaveSlotHeaderSize + kSaveStateSize);
+  return true;
+}
+
+Result<SaveSlot> parseSaveSlot(std::span<uint8_t const> slotBytes) {
+  constexpr std::size_t kNeeded = kSaveSlotHeaderSize + kSaveStateSize;
+  if (slotBytes.size() < kNeeded) {
+    return Failure{"Save slot: " + std::to_string(slotBytes.size()) + " bytes, expected " + std::to_string(kNeeded)};
+  }
+  uint8_t const* p = slotBytes.data();
+  SaveSlot slot;
+  std::copy_n(p, slot.nameField.size(), slot.nameField.begin());
+  slot.name.assign(slot.nameField.begin(), std::find(slot.nameField.begin(), slot.nameField.end(), uint8_t{0}));
+  slot.day = loadI32(p + 32);
+  slot.timeOfDay = loadI32(p + 36);
+  slot.state.assign(p + kSaveSlotHeaderSize, p + kNeeded);
+  return slot;
+}
+
+Result<bool> clearSaveSlot(std::span<uint8_t> image, int slot) {
+  if (image.size() < kGamesFileSize) return imageTooShort(image.size());
+  if (!slotInRange(slot)) return slotOutOfFile(slot);
+  image[saveSlotOffset(slot)] = 0;
+  return true;
+}
+
+Result<int> clearSaveSlotsByName(std::span<uint8_t> image, std::string_view name) {
+  if (image.size() < kGamesFileSize) return imageTooShort(image.size());
+  int cleared = 0;
+  for (int slot = 0; slot < kSaveSlotCount; ++slot) {
+    uint8_t* field = image.data() + saveSlotOffset(slot);
+    bool matches = true;
+    for (std::size_t i = 0; i < 32; ++i) {
+      uint8_t const wanted = i < name.size() ? static_cast<uint8_t>(name[i]) : 0;
+      if (field[i] != wanted) { matches = false; break; }
+      if (wanted == 0) break;
+    }
+    if (matches) {
+      field[0] = 0;
+      ++cleared;
+    }
+  }
+  return cleared;
+}
+
+Result<bool> writeGamesFile(fs::path const& path, std::span<uint8_t const> image) {
+  if (image.size() < kGamesFileSize) {
+    return Failure{kPrefix + std::to_string(image.size()) + " bytes to write, expected " + std::to_string(kGamesFileSize)};
+  }
+  fs::path temporary = path;
+  temporary += ".tmp";
+  std::error_code ignored;
+  // A file or link left under the temporary name is removed, never written through.
+  fs::remove(temporary, ignored);
+  int const fd = createFresh(temporary);
+  if (fd < 0) return Failure{kPrefix + "cannot create " + temporary.string()};
+  bool const written = writeAllAndSync(fd, image.first(kGamesFileSize));
+  bool const closed = closeFile(fd);
+  if (!written || !closed) {
+    fs::remove(temporary, ignored);
+    return Failure{kPrefix + "incomplete write of " + temporary.string()};
+  }
+  std::error_code renameError;
+  fs::rename(temporary, path, renameError);
+  if (renameError) {
+    fs::remove(temporary, ignored);
+    return Failure{kPrefix + "cannot replace " + path.string()};
+  }
+  syncFolder(path.parent_path());
+  return true;
+}
+
+int safeRemainder(int a, int b) {
+  if (b == 0 || b == -1) return 0;
+  return a % b;
+}
+
+}  // namespace zalvern::formats
