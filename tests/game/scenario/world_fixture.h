@@ -13,7 +13,7 @@
 namespace zalvern::game {
 
 inline formats::ScenarioState worldState() {
-  testing::ScenarioImageSpec spec = testing::smallScenario();
+  testing::ScenarioImageLayout spec = testing::smallScenario();
   spec.variables.assign(40, 0);
   auto const image = testing::writeScenarioImage(spec);
   auto parsed = formats::parseScenarioState(image);
