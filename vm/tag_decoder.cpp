@@ -30,8 +30,10 @@ bool decodeTagInstructionInto(std::span<uint8_t const> script, uint32_t position
   out.hasJumpTarget = false;
   out.indirectJump = false;
   uint8_t const* p = script.data() + position + 1;
+  TagOperandLayout const& layout = TagOperandLayouts[opcode];
   uint8_t count = 0;
-  for (char const letter : row.operands) {
+  for (int k = 0; k < layout.count; ++k) {
+    char const letter = layout.letters[static_cast<size_t>(k)];
     TagOperand& operand = out.operands[count++];
     operand.kind = static_cast<uint8_t>(tagOperandKind(letter));
     switch (letter) {

@@ -269,7 +269,18 @@ std::array<int8_t, 256> buildHostIndex() {
 
 std::array<int8_t, 256> const hostIndex = buildHostIndex();
 
+std::array<TagOperandLayout, kTagOpcodeCount> buildLayouts() {
+  std::array<TagOperandLayout, kTagOpcodeCount> layouts{};
+  for (size_t op = 0; op < layouts.size(); ++op) {
+    for (char const letter : TagOpcodeTable[op].operands)
+      if (layouts[op].count < 4) layouts[op].letters[layouts[op].count++] = letter;
+  }
+  return layouts;
+}
+
 }  // namespace
+
+std::array<TagOperandLayout, kTagOpcodeCount> const TagOperandLayouts = buildLayouts();
 
 TagOpcodeRow const& tagOpcodeRow(uint8_t opcode) { return TagOpcodeTable[opcode]; }
 

@@ -38,6 +38,13 @@ inline constexpr uint8_t kTagLastOpcode = 0x98;
 extern std::array<TagOpcodeRow, kTagOpcodeCount> const TagOpcodeTable;
 extern std::array<TagHostOpcodeRow, kTagHostOpcodeCount> const TagHostOpcodeTable;
 
+// The operand letters of each opcode, in a form the decoder walks quickly.
+struct TagOperandLayout {
+  uint8_t count = 0;
+  std::array<char, 4> letters{};
+};
+extern std::array<TagOperandLayout, kTagOpcodeCount> const TagOperandLayouts;
+
 // The row of an opcode 0x00 to 0x98 (the opcode must be in range).
 TagOpcodeRow const& tagOpcodeRow(uint8_t opcode);
 // The host row of an opcode, or null for machine opcodes and unknown bytes.
