@@ -37,7 +37,7 @@ namespace {
 using namespace zalvern;
 
 formats::ScenarioState benchState() {
-  testing::ScenarioImageSpec spec = testing::smallScenario();
+  testing::ScenarioImageLayout spec = testing::smallScenario();
   spec.variables.assign(64, 0);
   return formats::parseScenarioState(testing::writeScenarioImage(spec)).value();
 }
