@@ -13,7 +13,7 @@ build=${ZALVERN_TEST_BUILD:-build-test}
 
 echo "test: building with sanitizers in $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZALVERN_SANITIZE=ON \
-      -DZALVERN_DEPS_PREFIX="$prefix" -DCMAKE_CXX_FLAGS="-O1 -g" >/dev/null
+      -DZALVERN_DEPS_PREFIX="$prefix" -DCMAKE_CXX_FLAGS="-O0" -DCMAKE_CXX_FLAGS_DEBUG="-g1" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
