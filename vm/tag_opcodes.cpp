@@ -272,8 +272,13 @@ std::array<int8_t, 256> const hostIndex = buildHostIndex();
 std::array<TagOperandLayout, kTagOpcodeCount> buildLayouts() {
   std::array<TagOperandLayout, kTagOpcodeCount> layouts{};
   for (size_t op = 0; op < layouts.size(); ++op) {
-    for (char const letter : TagOpcodeTable[op].operands)
-      if (layouts[op].count < 4) layouts[op].letters[layouts[op].count++] = letter;
+    TagOperandLayout& layout = layouts[op];
+    layout.operandBytes = TagOpcodeTable[op].operandBytes;
+    layout.host = TagOpcodeTable[op].host;
+    for (char const letter : TagOpcodeTable[op].operands) {
+      if (layout.count == 4) break;
+      layout.kinds[layout.count++] = tagOperandKind(letter);
+    }
   }
   return layouts;
 }

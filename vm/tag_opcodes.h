@@ -38,11 +38,15 @@ inline constexpr uint8_t kTagLastOpcode = 0x98;
 extern std::array<TagOpcodeRow, kTagOpcodeCount> const TagOpcodeTable;
 extern std::array<TagHostOpcodeRow, kTagHostOpcodeCount> const TagHostOpcodeTable;
 
-// The operand letters of each opcode, in a form the decoder walks quickly.
+// What the decoder needs of each opcode, packed into 8 bytes so that the
+// machine's loop touches one small table.
 struct TagOperandLayout {
-  uint8_t count = 0;
-  std::array<char, 4> letters{};
+  uint8_t count = 0;         // operands (at most 4)
+  uint8_t operandBytes = 0;  // bytes after the opcode
+  bool host = false;
+  std::array<TagOperandKind, 4> kinds{};
 };
+static_assert(sizeof(TagOperandLayout) <= 8);
 extern std::array<TagOperandLayout, kTagOpcodeCount> const TagOperandLayouts;
 
 // The row of an opcode 0x00 to 0x98 (the opcode must be in range).

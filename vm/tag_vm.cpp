@@ -301,8 +301,8 @@ bool TagVm::writeVariable(int index, int32_t value) {
 TagVm::Step TagVm::step(TagContext& c, bool blockMode) {
   TagInstruction ins;
   if (!decodeTagInstructionInto(c.script, c.cursor, ins, error_)) return Step::failed;
-  c.cursor = ins.position + 1u + ins.row->operandBytes;
-  if (ins.row->host) return hostInstruction(c, ins, blockMode);
+  c.cursor = ins.position + 1u + ins.operandBytes;
+  if (ins.host) return hostInstruction(c, ins, blockMode);
 
   auto const& op = ins.operands;
   int32_t a = 0;

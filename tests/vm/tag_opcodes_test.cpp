@@ -97,7 +97,7 @@ TEST(TagDecoder, Operands) {
   auto last = decodeTagInstruction(bytes({0x02, 0x98}), 1);
   ASSERT_TRUE(last.ok());
   EXPECT_EQ(last.value().operandCount, 0);
-  EXPECT_EQ(last.value().row->name, "StartTagCinematicScene");
+  EXPECT_EQ(tagOpcodeRow(last.value().opcode).name, "StartTagCinematicScene");
 
   auto byte = decodeTagInstruction(bytes({0x0E, 0x05, 0x00, 0x80}), 0);
   ASSERT_TRUE(byte.ok());
