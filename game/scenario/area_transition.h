@@ -1,6 +1,8 @@
 #pragma once
 // The area instructions of the scenario (switching areas, the door transition
-// between the two scene slots) and the per-step pump of a transition.
+// between the two scene slots) and the per-step pump of a transition. The
+// progress lives in the Tag machine's transition record. Built without a
+// machine and scene slots, every operation succeeds without effect.
 
 #include <cstdint>
 
@@ -8,29 +10,71 @@
 
 namespace zalvern::vm {
 struct TagContext;
+class TagVm;
 }  // namespace zalvern::vm
 
 namespace zalvern::game {
 
+class SceneSlotServices;
+
 class AreaTransition {
  public:
+  // Stages of the transition record.
+  enum Stage : int32_t {
+    kNone = 0,
+    kLoadingWithEntry = 1,
+    kReleasedWhileLoading = 2,
+    kLoadingWithoutEntry = 3,
+    kStartedWhileLoading = 4,
+    kEntryPlaying = 5,
+    kReleasedWhileEntryPlays = 6,
+    kEntryDone = 7,
+    kAreaShown = 8,
+    kExitPlaying = 9,
+  };
+  // A waiting context is given up after this long in one stage.
+  static constexpr uint32_t kTimeoutMs = 60000;
+
+  AreaTransition() = default;
+  AreaTransition(vm::TagVm& vm, SceneSlotServices& slots) : vm_(&vm), slots_(&slots) {}
   virtual ~AreaTransition() = default;
+  AreaTransition(AreaTransition const&) = delete;
+  AreaTransition& operator=(AreaTransition const&) = delete;
+
   // True to continue behind the instruction (the world asks the machine to
   // retry it on false).
-  virtual Result<bool> handleAreas(vm::TagContext& /*context*/, int32_t /*targetArea*/, int32_t /*entryObject*/,
-                                   int32_t /*exitObject*/) {
-    return true;
-  }
-  virtual Result<bool> switchArea(vm::TagContext& /*context*/, int32_t /*area*/) { return true; }
-  virtual Result<bool> startTransition(vm::TagContext& /*context*/, int32_t /*area*/) { return true; }
-  virtual Result<bool> activateAreaScene(vm::TagContext& /*context*/, int32_t /*object*/, int32_t /*camera*/,
-                                         int32_t /*flag*/, bool /*waits*/) {
-    return true;
-  }
-  virtual Result<bool> release(vm::TagContext& /*context*/) { return true; }
-  virtual Result<bool> pump() { return true; }
-  virtual void activationFinished(int /*row*/) {}
-  virtual void resetRecord() {}
+  virtual Result<bool> handleAreas(vm::TagContext& context, int32_t targetArea, int32_t entryObject,
+                                   int32_t exitObject);
+  virtual Result<bool> switchArea(vm::TagContext& context, int32_t area);
+  virtual Result<bool> startTransition(vm::TagContext& context, int32_t area);
+  virtual Result<bool> activateAreaScene(vm::TagContext& context, int32_t object, int32_t camera, int32_t flag,
+                                         bool waits);
+  // Event 3 reached a context that waits at the area gate or for the transition.
+  virtual Result<bool> release(vm::TagContext& context);
+  // Once per game step, after every context ran.
+  virtual Result<bool> pump();
+  // The scene object activation of a row (a context slot) ended.
+  virtual void activationFinished(int row);
+  // Slots and values -1, stage 0, stageSince = now.
+  virtual void resetRecord();
+
+  bool pending() const { return pending_; }
+  bool idle() const { return idle_; }
+
+ private:
+  bool connected() const { return vm_ != nullptr && slots_ != nullptr; }
+  uint32_t nowMs() const;
+  int areaOfOwner(int ownerKind) const;
+  int otherSlot() const;
+  int otherArea() const;
+  bool isOwnContext(vm::TagContext const& context) const;
+  Result<bool> loadTarget(vm::TagContext const& context, int32_t targetArea);
+  void stageNow(int32_t stage);
+
+  vm::TagVm* vm_ = nullptr;
+  SceneSlotServices* slots_ = nullptr;
+  bool pending_ = false;
+  bool idle_ = true;
 };
 
 }  // namespace zalvern::game

@@ -7,11 +7,21 @@
 
 namespace zalvern::game {
 
+struct Perso;
+
 class DuelService {
  public:
   virtual ~DuelService() = default;
   virtual Result<bool> StartTagDuel(vm::TagHostCall const& /*call*/) { return false; }
   virtual Result<bool> EndTagFight(vm::TagHostCall const& /*call*/) { return false; }
+  // The duel's control step for one character.
+  virtual void updateDuelAI(Perso& /*perso*/) {}
+  // The per-step update of both fighters; false while paused.
+  virtual bool updateFighters() { return false; }
+  // The character slot of fighter 0 or 1; -1 none.
+  virtual int fighter(int /*index*/) const { return -1; }
+  // Clears the duel's per-step flags.
+  virtual void clearStepFlags() {}
 };
 
 class ShooterService {

@@ -4,16 +4,37 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "formats/scenario_state.h"
 #include "game/scenario/scene_slot_services.h"
+#include "game/scenario/zone_broadphase.h"
 #include "vm/tag_context.h"
+
+namespace zalvern::formats {
+struct SceneZone;
+}  // namespace zalvern::formats
 
 namespace zalvern::vm {
 class TagVm;
 }  // namespace zalvern::vm
 
 namespace zalvern::game {
+
+struct Perso;
+
+// One indexed zone: box id k of the broadphase is entry k - 1.
+struct ZoneEntry {
+  int32_t slot = 0;           // scene slot, 0 or 1
+  uint8_t inLinkedScene = 0;  // 0 the area, 1 its linked scene
+  int32_t rowIndex = 0;
+  formats::SceneZone const* row = nullptr;
+};
+
+// Whether a heading (degrees) lies in the facing window of centre +- width/2
+// (integer halves), across the turn at 0/360; a heading that is not a number
+// never does.
+bool facingWindowAccepts(int centre, int width, float heading);
 
 struct ScenarioBlock {
   enum State : uint16_t { kEmpty = 0, kEntered = 1, kRefreshed = 2, kStale = 3, kOneShotRefreshed = 4, kOneShotStale = 5 };
@@ -27,19 +48,31 @@ struct ScenarioBlock {
 
 class ScenarioZones {
  public:
-  static constexpr int kBlockCount = 16;
+  class Host {
+   public:
+    virtual ~Host() = default;
+    virtual void zoneEntered(ZoneEntry const& /*entry*/) {}
+    virtual bool zoneTriggersSuspended() { return false; }
+  };
 
-  ScenarioZones() { initBlocks(); }
+  static constexpr int kBlockCount = 16;
+  static constexpr uint16_t kBoxCapacity = 256;
+  static constexpr uint16_t kProbeCapacity = 1;
+
+  explicit ScenarioZones(uint16_t boxCapacity = kBoxCapacity, uint16_t probeCapacity = kProbeCapacity);
   virtual ~ScenarioZones() = default;
+  ScenarioZones(ScenarioZones const&) = delete;
+  ScenarioZones& operator=(ScenarioZones const&) = delete;
 
   void initBlocks();
   void clearBlocks();
   // Every block whose context is this one loses its context (tag and state stay).
   void forgetContext(vm::TagContextRef context);
-  // Rebuilds the index of the enabled zones; false when it cannot hold them.
-  virtual bool rebuild(SceneSlotServices const& /*slots*/, formats::ScenarioState const& /*state*/) {
-    return true;
-  }
+  // Rebuilds the index of the enabled zones of both scene slots; false, with
+  // an empty index, when it cannot hold them.
+  virtual bool rebuild(SceneSlotServices const& slots, formats::ScenarioState const& state);
+  // The per-step test of one character against the indexed zones.
+  void updateCharacter(Perso& perso, float radius);
   // Frees every zone context whose zone no longer exists, emptying its blocks.
   void dropStaleContexts(SceneSlotServices& slots, vm::TagVm& vm);
   // One fewer block in use, never below 0.
@@ -52,9 +85,28 @@ class ScenarioZones {
   int32_t activeCount() const { return activeCount_; }
   void setActiveCount(int32_t count) { activeCount_ = count; }
 
+  // None restores the default host.
+  void setHost(Host* host) { host_ = host != nullptr ? host : &defaultHost_; }
+  ZoneBroadphase& broadphase() { return broadphase_; }
+  std::vector<ZoneEntry> const& entries() const { return entries_; }
+  // Zones entered while every block was taken.
+  uint64_t droppedZones() const { return droppedZones_; }
+  // Updates of a character without a valid probe.
+  uint64_t missedUpdates() const { return missedUpdates_; }
+
  private:
+  bool addZones(int slot, uint8_t inLinkedScene, std::vector<formats::SceneZone> const& zones,
+                formats::ScenarioState const& state);
+  void touchBlock(ZoneEntry const& entry);
+
   std::array<ScenarioBlock, kBlockCount> blocks_{};
   int32_t activeCount_ = 0;
+  uint64_t droppedZones_ = 0;
+  uint64_t missedUpdates_ = 0;
+  Host defaultHost_;
+  Host* host_ = &defaultHost_;
+  ZoneBroadphase broadphase_;
+  std::vector<ZoneEntry> entries_;
 };
 
 }  // namespace zalvern::game

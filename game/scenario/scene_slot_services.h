@@ -13,7 +13,9 @@
 #include "game/scenario/scene_hooks.h"
 
 namespace zalvern::formats {
+struct Area;
 struct CameraRecord;
+struct Scene;
 }  // namespace zalvern::formats
 
 namespace zalvern::vm {
@@ -50,6 +52,16 @@ class SceneSlotServices {
 
   virtual std::optional<SceneCamera> findCamera(int16_t /*id*/) const { return std::nullopt; }
   virtual std::optional<SceneZone> findZone(int16_t /*tag*/) const { return std::nullopt; }
+
+  // The area id a slot holds, -1 when it is empty or not 0 or 1; the area
+  // record and its linked scene, null when absent.
+  virtual int areaOf(int /*slot*/) const { return -1; }
+  virtual formats::Area const* area(int /*slot*/) const { return nullptr; }
+  virtual formats::Scene const* linkedScene(int /*slot*/) const { return nullptr; }
+  // Starts loading an area into a slot for an area transition.
+  virtual Result<bool> requestArea(int /*slot*/, int /*areaId*/) { return true; }
+  // One pump of the stepwise loader of a slot; true when nothing is left to do.
+  virtual Result<bool> LoadSceneSlotAsync(int /*slot*/) { return true; }
 
   virtual Result<bool> setLinkedScene(int /*areaId*/, int /*sceneId*/) { return true; }
   virtual Result<bool> clearLinkedScene(int /*areaId*/, vm::TagContext* /*running*/) { return true; }

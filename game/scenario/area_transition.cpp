@@ -1,0 +1,250 @@
+#include "game/scenario/area_transition.h"
+
+#include <fmt/format.h>
+
+#include "game/scenario/scene_slot_services.h"
+#include "vm/tag_vm.h"
+
+namespace zalvern::game {
+
+namespace {
+constexpr int kCursorPastGate = 7;  // 0x2F and its three 2-byte operands
+}  // namespace
+
+uint32_t AreaTransition::nowMs() const { return vm_->host().nowMs(); }
+
+int AreaTransition::areaOfOwner(int ownerKind) const { return ownerKind > 1 ? -1 : slots_->areaOf(ownerKind); }
+
+int AreaTransition::otherSlot() const { return 1 - slots_->currentSlot(); }
+
+int AreaTransition::otherArea() const {
+  int const current = slots_->currentSlot();
+  return current == 0 || current == 1 ? slots_->areaOf(1 - current) : -1;
+}
+
+bool AreaTransition::isOwnContext(vm::TagContext const& context) const {
+  vm::TagTransition const& record = vm_->transition();
+  return context.ownerKind == record.areaSlot && context.slot == record.contextSlot;
+}
+
+void AreaTransition::stageNow(int32_t stage) {
+  vm_->transition().stage = stage;
+  vm_->transition().stageSince = nowMs();
+}
+
+void AreaTransition::resetRecord() {
+  if (vm_ != nullptr) vm_->resetTransition(nowMs());
+}
+
+Result<bool> AreaTransition::loadTarget(vm::TagContext const& context, int32_t targetArea) {
+  if (context.ownerKind > 1) return Failure{fmt::format("Area transition: slot {} does not exist", context.ownerKind)};
+  return slots_->requestArea(1 - context.ownerKind, targetArea);
+}
+
+Result<bool> AreaTransition::handleAreas(vm::TagContext& ctx, int32_t targetArea, int32_t entryObject,
+                                         int32_t exitObject) {
+  if (!connected()) return true;
+  vm::TagTransition& record = vm_->transition();
+  bool proceed = false;
+  switch (record.stage) {
+    case kNone: {
+      record.contextSlot = ctx.slot;
+      record.areaSlot = ctx.ownerKind;
+      record.previousArea = areaOfOwner(ctx.ownerKind);
+      record.targetArea = targetArea;
+      record.entryActivation = entryObject;
+      record.exitActivation = exitObject;
+      record.stage = entryObject != -1 ? kLoadingWithEntry : kLoadingWithoutEntry;
+      if (Result<bool> loaded = loadTarget(ctx, targetArea); !loaded.ok()) return loaded;
+      ctx.state = vm::kTagWaitTransition;
+      record.stageSince = nowMs();
+      vm_->setTransitionSlot(ctx.slot);
+      proceed = true;
+      break;
+    }
+    case kLoadingWithEntry:
+      ctx.state = vm::kTagAtAreaGate;
+      break;
+    case kLoadingWithoutEntry:
+      proceed = true;
+      break;
+    case kStartedWhileLoading: {
+      if (targetArea == record.targetArea) return false;
+      if (vm::TagContext* previous = vm_->context(record.contextSlot)) previous->state = vm::kTagSuperseded;
+      record.contextSlot = ctx.slot;
+      record.targetArea = targetArea;
+      record.entryActivation = -1;
+      record.exitActivation = -1;
+      record.previousArea = areaOfOwner(ctx.ownerKind);
+      if (Result<bool> loaded = loadTarget(ctx, targetArea); !loaded.ok()) return loaded;
+      ctx.state = vm::kTagWaitTransition;
+      stageNow(kLoadingWithoutEntry);
+      vm_->setTransitionSlot(ctx.slot);
+      proceed = true;
+      break;
+    }
+    case kAreaShown:
+      if (entryObject != -1) ctx.state = vm::kTagAtAreaGate;
+      else proceed = true;
+      break;
+    default:
+      if (isOwnContext(ctx)) proceed = true;
+      else ctx.state = vm::kTagAtAreaGate;
+      break;
+  }
+  if (proceed) pending_ = true;
+  return proceed;
+}
+
+Result<bool> AreaTransition::switchArea(vm::TagContext& ctx, int32_t area) {
+  if (!connected()) return true;
+  int const current = slots_->currentSlot();
+  if (slots_->areaOf(current) == area) return true;
+  int const slot = slots_->areaOf(current) != -1 ? 1 - current : current;
+  if (slots_->areaOf(slot) == area) {
+    slots_->hooks().showArea(area);
+    return true;
+  }
+  if (Result<bool> requested = slots_->requestArea(slot, area); !requested.ok()) return requested;
+  ctx.state = vm::kTagWaitAreaLoad;
+  vm_->setTransitionSlot(ctx.slot);
+  return true;
+}
+
+Result<bool> AreaTransition::startTransition(vm::TagContext&, int32_t area) {
+  if (!connected()) return true;
+  int32_t const stage = vm_->transition().stage;
+  if (stage == kLoadingWithoutEntry) {
+    stageNow(kStartedWhileLoading);
+  } else if (stage == kAreaShown) {
+    slots_->hooks().hideArea(area != -1 ? area : otherArea());
+    resetRecord();
+  }
+  return true;
+}
+
+Result<bool> AreaTransition::activateAreaScene(vm::TagContext& ctx, int32_t object, int32_t camera, int32_t flag,
+                                               bool waits) {
+  if (!connected()) return true;
+  SceneHooks& hooks = slots_->hooks();
+  int const area = areaOfOwner(ctx.ownerKind);
+  hooks.activateObject(static_cast<int16_t>(object), area, waits ? ctx.slot : -1, flag);
+  if (hooks.objectHasCameraEditing(static_cast<int16_t>(object), area))
+    hooks.requestTransitionCamera(camera < 0 ? 0 : camera);
+  return true;
+}
+
+Result<bool> AreaTransition::release(vm::TagContext& ctx) {
+  if (!connected()) return true;
+  if (ctx.state == vm::kTagAtAreaGate && !isOwnContext(ctx)) {
+    ctx.state = vm::kTagRunning;
+    ctx.cursor += kCursorPastGate;
+    return true;
+  }
+  vm::TagTransition& record = vm_->transition();
+  switch (record.stage) {
+    case kLoadingWithEntry:
+      ctx.state = vm::kTagWaitTransition;
+      stageNow(kReleasedWhileLoading);
+      break;
+    case kEntryPlaying:
+      ctx.state = vm::kTagWaitTransition;
+      stageNow(kReleasedWhileEntryPlays);
+      break;
+    case kEntryDone:
+      slots_->hooks().activateObject(static_cast<int16_t>(record.exitActivation), record.previousArea,
+                                     record.contextSlot, 1);
+      ctx.state = vm::kTagWaitTransition;
+      stageNow(kExitPlaying);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+Result<bool> AreaTransition::pump() {
+  if (!connected()) return true;
+  bool const wasPending = pending_;
+  idle_ = true;
+  Result<bool> const loaded = slots_->LoadSceneSlotAsync(otherSlot());
+  if (!loaded.ok()) return loaded;
+  Result<bool> answer = true;
+  int32_t const waiting = vm_->transitionSlot();
+  if (loaded.value() && waiting != -1) {
+    vm::TagTransition& record = vm_->transition();
+    SceneHooks& hooks = slots_->hooks();
+    if (vm::TagContext* ctx = vm_->context(waiting); ctx == nullptr) {
+      // Nothing is left to time the wait out: reopen the gate and forget the
+      // transition of the vanished context.
+      resetRecord();
+      answer = Failure{fmt::format("Area transition: waiting context (slot {}) no longer exists", waiting)};
+    } else if (ctx->state != vm::kTagWaitTransition) {
+      ctx->state = vm::kTagRunning;
+    } else {
+      switch (record.stage) {
+        case kLoadingWithEntry:
+          hooks.showArea(record.targetArea);
+          hooks.activateObject(static_cast<int16_t>(record.entryActivation), record.previousArea, record.contextSlot,
+                               1);
+          stageNow(kEntryPlaying);
+          break;
+        case kReleasedWhileLoading:
+          resetRecord();
+          break;
+        case kLoadingWithoutEntry:
+          hooks.showArea(record.targetArea);
+          stageNow(kAreaShown);
+          ctx->state = vm::kTagRunning;
+          break;
+        case kStartedWhileLoading:
+          hooks.hideArea(otherArea());
+          resetRecord();
+          break;
+        default:
+          break;
+      }
+    }
+    vm_->setTransitionSlot(-1);
+    idle_ = false;
+  }
+  pending_ = wasPending && idle_;
+  return answer;
+}
+
+void AreaTransition::activationFinished(int row) {
+  if (!connected()) return;
+  vm::TagContext* ctx = vm_->context(row);
+  if (ctx == nullptr) return;
+  if (ctx->state == vm::kTagWaitActivation) {
+    ctx->state = vm::kTagRunning;
+    return;
+  }
+  if (ctx->state == vm::kTagTimedOut) {
+    slots_->hooks().hideArea(otherArea());
+    ctx->state = vm::kTagRunning;
+    return;
+  }
+  vm::TagTransition& record = vm_->transition();
+  switch (record.stage) {
+    case kEntryPlaying:
+      ctx->state = vm::kTagWaitTransition;
+      stageNow(kEntryDone);
+      break;
+    case kReleasedWhileEntryPlays:
+      slots_->hooks().activateObject(static_cast<int16_t>(record.exitActivation), record.previousArea,
+                                     record.contextSlot, 1);
+      ctx->state = vm::kTagWaitTransition;
+      stageNow(kExitPlaying);
+      break;
+    case kExitPlaying:
+      slots_->hooks().hideArea(otherArea());
+      resetRecord();
+      ctx->state = vm::kTagRunning;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace zalvern::game
