@@ -50,7 +50,9 @@ void GameCharacterHost::DispatchObjectTick() {
   else CharacterHost::DispatchObjectTick();
 }
 
-int GameCharacterHost::GetCameraMode() { return camera != nullptr ? camera->currentMode() : CharacterHost::GetCameraMode(); }
+int GameCharacterHost::GetCameraMode() {
+  return camera != nullptr ? camera->currentMode() : CharacterHost::GetCameraMode();
+}
 
 int GameCharacterHost::getCameraState() { return camera != nullptr ? camera->currentEyeKind() : 0; }
 
@@ -68,7 +70,9 @@ void GameCharacterHost::SetCameraMode(CameraRequest& request) {
     return;
   }
   camera->SetCameraMode(request);
-  if (CharacterGlobals* g = globals(); g != nullptr && &request == &g->cameraRequest) g->cameraRequest = CameraRequest{};
+  // The globals' own request record is used once.
+  CharacterGlobals* g = globals();
+  if (g != nullptr && &request == &g->cameraRequest) g->cameraRequest = CameraRequest{};
 }
 
 void GameCharacterHost::SetScreenFadeMode(int mode) {

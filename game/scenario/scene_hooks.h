@@ -6,8 +6,8 @@
 #include <cstdint>
 
 namespace zalvern::formats {
-class Area;
-class Scene;
+struct Area;
+struct Scene;
 }  // namespace zalvern::formats
 
 namespace zalvern::game {

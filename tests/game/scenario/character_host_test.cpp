@@ -83,7 +83,8 @@ TEST(CharacterHostTest, DefaultsCountMissingOperationsByName) {
          EXPECT_EQ(slot, -1);
          EXPECT_EQ(distance, -1.0f);
        }},
-      {30, "MoveCharacterTowardTarget", [&](CharacterHost& h) { EXPECT_EQ(h.MoveCharacterTowardTarget(perso, 1, 2), 0); }},
+      {30, "MoveCharacterTowardTarget",
+       [&](CharacterHost& h) { EXPECT_EQ(h.MoveCharacterTowardTarget(perso, 1, 2), 0); }},
       {31, "TryClimbLedge", [&](CharacterHost& h) { h.TryClimbLedge(perso); }},
       {32, "CheckScenarioActive", [](CharacterHost& h) { EXPECT_FALSE(h.CheckScenarioActive()); }},
       {33, "AttachObjectRecordToPersoRef", [&](CharacterHost& h) { h.AttachObjectRecordToPersoRef(perso, 1); }},

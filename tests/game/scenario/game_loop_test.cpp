@@ -34,7 +34,9 @@ struct RecordingHost : GameLoop::Host {
   void updateSlider() override { calls.push_back("updateSlider"); }
   void updateShooter() override { calls.push_back("updateShooter"); }
   void beforeCharacterControl() override { calls.push_back("beforeCharacterControl"); }
-  void fireWeapon(Perso* controlled) override { calls.push_back(controlled != nullptr ? "fireWeapon" : "fireWeapon none"); }
+  void fireWeapon(Perso* controlled) override {
+    calls.push_back(controlled != nullptr ? "fireWeapon" : "fireWeapon none");
+  }
   void updateScreens() override { calls.push_back("updateScreens"); }
   void updateCamera() override { calls.push_back("updateCamera"); }
   void placeSkyMesh() override { calls.push_back("placeSkyMesh"); }
