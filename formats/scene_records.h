@@ -45,7 +45,9 @@ struct CharacterRecord {
 };
 
 struct CharacterPlacement {
-  int16_t slot = 0;  // filled in at run time
+  // Written by the characters when they place one; the records are
+  // otherwise shared read-only.
+  mutable int16_t slot = 0;
   int16_t characterId = 0;
   std::array<int32_t, 3> position{};  // world units
   int16_t heading = 0;                // degrees
@@ -53,7 +55,9 @@ struct CharacterPlacement {
 };
 
 struct ObjectPlacement {
-  int16_t slot = 0;  // scene-object slot
+  // The scene-object slot, written by the scene objects when they place
+  // the object; the records are otherwise shared read-only.
+  mutable int16_t slot = 0;
   int16_t objectId = 0;
   std::array<int32_t, 3> position{};  // world units
   std::array<int16_t, 3> angles{};    // degrees

@@ -34,6 +34,11 @@ struct Perso {
   float targetHeading = 0.0f;
   uint8_t objectInHand = 0;
   int32_t carriedObject = -1;  // scene-object slot, -1 none
+  // Where the character's model lives: its scene entry, and its root and
+  // hand nodes in that entry's node tree (-1 none).
+  int32_t sceneEntry = -1;
+  int32_t rootNode = -1;
+  int32_t handNode = -1;
   int32_t scriptPhase = 0;
   std::array<int32_t, 2> scriptValues{-1, -1};
   int32_t zoneProbe = -1;  // probe index in the zone broadphase, -1 none

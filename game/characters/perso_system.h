@@ -9,12 +9,13 @@
 #include "game/characters/character_globals.h"
 #include "game/characters/perso.h"
 #include "game/scenario/zone_broadphase.h"
+#include "game/scene/scene_load_hooks.h"
 
 namespace zalvern::game {
 
 class CharacterHost;
 
-class PersoSystem {
+class PersoSystem : public PersoHooks {
  public:
   static constexpr int kSlotCount = 100;
 

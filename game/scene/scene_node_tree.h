@@ -1,0 +1,121 @@
+#pragma once
+// SceneNodeTree: the node hierarchy of one or more model instances in one
+// flat array. Every model added becomes a group; nodes link by index (parent,
+// first child, next sibling), so a tree copies and grows without pointer
+// fix-ups. Nodes can be detached and linked elsewhere (an object in a hand, a
+// weapon's muzzle), positions propagate top-down, and a transform pass
+// computes world rotations on demand. Every walk is bounded by the node
+// count, so damaged links cannot make it loop.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/three_do_model.h"
+
+namespace zalvern::game {
+
+class SceneNodeTree {
+ public:
+  using Vec3 = std::array<float, 3>;
+  using Mat3 = std::array<float, 9>;  // row-major; points transform as p x M
+
+  // Node flag bits the scene runtime uses; the others are the model's.
+  static constexpr uint32_t kFlagLightEffect = 0x2;
+  static constexpr uint32_t kFlagSharedWithShownArea = 0x40;
+  static constexpr uint32_t kFlagRotationSet = 0x80000;
+
+  static constexpr Mat3 kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+  struct Node {
+    std::string name;
+    uint32_t flags = 0;
+    int32_t parent = -1;
+    int32_t firstChild = -1;
+    int32_t nextSibling = -1;
+    int32_t group = -1;      // -1: detached
+    int32_t homeGroup = -1;  // the group (and model) that created the node
+    Vec3 position{};
+    Vec3 offset{};
+    Vec3 transformedPosition{};
+    Mat3 rotation = kIdentity;
+    Mat3 worldRotation{};
+    Vec3 scale{1.0f, 1.0f, 1.0f};
+    Mat3 extraRotation = kIdentity;
+    bool extraRotationSet = false;
+    std::shared_ptr<void const> meshOverride;
+    bool render = false;
+  };
+
+  struct ModelNode {
+    formats::ThreeDoModel const* model = nullptr;
+    formats::ThreeDoModel::Node const* node = nullptr;
+  };
+
+  SceneNodeTree() = default;
+  explicit SceneNodeTree(std::shared_ptr<formats::ThreeDoModel const> model);
+  explicit SceneNodeTree(formats::ThreeDoModel const& model);
+
+  // Building.
+  int addModel(std::shared_ptr<formats::ThreeDoModel const> model);
+  int addNode(std::string const& name, int parent);
+
+  // Linking.
+  bool link(int node, int group, int parent);
+  void detach(int node);
+
+  // Transforms.
+  void setPosition(int node, Vec3 const& position);
+  void setRotation(int node, Mat3 const& rotation);
+  bool resetTransform(int node, int mode);
+  bool setScale(int node, char axis, float factor, int mode);
+  void applyTransforms(int node);
+  void propagatePositions();
+
+  // Queries and traversals.
+  int find(std::string const& name, int group) const;
+  int findSubstring(int node, std::string const& text) const;
+  void forEachInGroup(std::function<void(int)> const& visit, int group) const;
+  void forEachInSubtree(int node, std::function<void(int)> const& visit) const;
+  ModelNode modelNodeOf(int node) const;
+
+  // Access.
+  std::vector<Node>& nodes() { return nodes_; }
+  std::vector<Node> const& nodes() const { return nodes_; }
+  Node& node(int index) { return nodes_[static_cast<size_t>(index)]; }
+  Node const& node(int index) const { return nodes_[static_cast<size_t>(index)]; }
+  bool valid(int index) const { return index >= 0 && static_cast<size_t>(index) < nodes_.size(); }
+  int nodeCount() const { return static_cast<int>(nodes_.size()); }
+  int groupCount() const { return static_cast<int>(groupRoots_.size()); }
+  int groupRoot(int group) const;
+  int groupBase(int group) const;
+  // The model a group was built from; null for a group made by addNode.
+  std::shared_ptr<formats::ThreeDoModel const> const& groupModel(int group) const;
+  bool dirty() const { return dirty_; }
+
+ private:
+  // The depth-first walk shared by the traversals; `stopAt` ends the walk
+  // when a climb comes back to it (-1: only the roots end it).
+  void walk(int start, int stopAt, std::function<void(int)> const& visit) const;
+  void setGroupOfSubtree(int node, int group);
+
+  std::vector<Node> nodes_;
+  std::vector<int> groupRoots_;
+  std::vector<int> groupBases_;
+  std::vector<std::shared_ptr<formats::ThreeDoModel const>> models_;
+  bool dirty_ = false;
+  std::vector<int> propagationOrder_;
+  bool orderValid_ = false;
+};
+
+// A reference to one node of a tree and a part of its mesh.
+struct ObjectRef {
+  SceneNodeTree* tree = nullptr;
+  int32_t node = -1;
+  int32_t part = -1;
+};
+
+}  // namespace zalvern::game

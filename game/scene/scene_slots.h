@@ -1,0 +1,142 @@
+#pragma once
+// SceneSlots: the two scene slots of the running game. A slot holds an area
+// and the scene linked to it, with the Tag contexts that run their entry
+// scripts. Loading an area is spread over game steps by the nine-step loader
+// LoadSceneSlotAsync, which calls the scene side through SceneHooks. The slots
+// also answer the lookups in the loaded records and keep the tables that map
+// character slots and scene-object slots to their ids.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "formats/global.h"
+#include "formats/scenario_state.h"
+#include "formats/scene_records.h"
+#include "game/scenario/scene_slot_services.h"
+#include "game/scene/scene_sources.h"
+#include "vm/tag_vm.h"
+
+namespace zalvern::game {
+
+class SceneSlots : public SceneSlotServices {
+ public:
+  static constexpr int kCharacterSlots = 100;
+  static constexpr int kObjectSlots = 50;
+  static constexpr int kLastLoadStep = 9;
+
+  struct Slot {
+    std::shared_ptr<formats::Area const> area;
+    std::shared_ptr<formats::Scene const> scene;
+    int areaId = -1;
+    int sceneId = -1;
+    // The contexts running the entry scripts; the Tag machine owns them, and
+    // a reference that no longer matches a live context reads as none.
+    vm::TagContextRef areaContext;
+    vm::TagContextRef sceneContext;
+  };
+
+  enum class ContextField { area, scene };
+
+  SceneSlots(SceneSource& source, formats::ScenarioState& state, vm::TagVm& vm, SceneHooks* hooks);
+
+  void reset();
+  // The game-wide tables: the last fall-back of the script and camera lookups.
+  void setGlobal(std::shared_ptr<formats::Global const> global) { global_ = std::move(global); }
+
+  // SceneSlotServices.
+  SceneHooks& hooks() override { return *hooks_; }
+  int currentSlot() const override { return current_; }
+  int musicTrack() const override { return musicTrack_; }
+  void setMusicTrack(int track) override { musicTrack_ = track; }
+  std::optional<SceneCamera> findCamera(int16_t id) const override;
+  std::optional<SceneZone> findZone(int16_t tag) const override;
+  int areaOf(int slot) const override;
+  formats::Area const* area(int slot) const override;
+  formats::Scene const* linkedScene(int slot) const override;
+  Result<bool> requestArea(int slot, int areaId) override;
+  Result<bool> LoadSceneSlotAsync(int slot) override;
+  Result<bool> setLinkedScene(int areaId, int sceneId) override;
+  Result<bool> clearLinkedScene(int areaId, vm::TagContext* running) override;
+  Result<bool> startScript(int kind, int slot, int subjectSlot) override;
+  void forgetContext(vm::TagContext const* context) override;
+
+  // Loading and unloading.
+  Result<bool> loadArea(int areaId, int slot);
+  Result<bool> loadLinkedScene(int slot, int sceneId);
+  void unloadSlot(int slot);
+  void releaseSlotContexts(int slot);
+  bool enterOtherSlot(int areaId);
+
+  // Scripts.
+  Result<bool> startSlotScripts(int areaId, int slot);
+  Result<bool> startRecordScript(int slot, formats::Scene const& record, ContextField field);
+
+  // Lookups in the loaded records.
+  formats::Area const* areaById(int id) const;
+  formats::Scene const* sceneById(int id) const;
+  Slot* slotOfScene(int sceneId);
+  Slot const* slotOfScene(int sceneId) const;
+  formats::ObjectPlacement const* findPlacement(int areaId, int objectId) const;
+  formats::ObjectPlacement const* findPlacementByField(int areaId, int value) const;
+  formats::ObjectPlacement const* findPlacementBySlot(int areaId, int objectSlot) const;
+  formats::CharacterPlacement const* findCharacterPlacement(int slot, int characterId) const;
+  formats::ScenePoint const* findAddress(int id) const;
+  Result<int16_t> characterSlot(int characterId, int areaId) const;
+  int characterSlotForKey(int key) const;
+  Result<int> linkedSceneOf(int areaId) const;
+
+  // State.
+  Slot const& slot(int index) const { return slots_[static_cast<size_t>(index & 1)]; }
+  int loadStep() const { return loadStep_; }
+  void setLoadStep(int step) { loadStep_ = step; }
+  int enteredArea() const { return enteredArea_; }
+  vm::TagContext* areaContext(int slot);
+  vm::TagContext* sceneContext(int slot);
+
+  // The id tables: written by the characters and the scene objects.
+  std::array<int16_t, kCharacterSlots>& characterIds() { return characterIds_; }
+  std::array<int16_t, kObjectSlots>& objectIds() { return objectIds_; }
+  // -1 outside the table.
+  int16_t characterIdOfSlot(int characterSlot) const;
+  int16_t objectIdOfSlot(int objectSlot) const;
+
+  formats::ScenarioState& scenarioState() { return state_; }
+
+ private:
+  // Which entry scripts the running load already started, so that a retry of
+  // the last step starts only what is missing.
+  struct StartedScripts {
+    bool area = false;
+    bool scene = false;
+  };
+
+  bool validSlot(int slot) const { return slot == 0 || slot == 1; }
+  Slot* slotOfArea(int areaId);
+  Slot const* slotOfArea(int areaId) const;
+  void freeContext(vm::TagContextRef& ref);
+  Result<bool> startSlotScripts(int areaId, int slot, StartedScripts* started);
+  // The scene linked to an area when it is loaded in a slot; null otherwise
+  // (a failing link lookup included).
+  formats::Scene const* loadedLinkedScene(int areaId) const;
+  template <typename Match>
+  formats::ObjectPlacement const* findPlacementWhere(int areaId, Match match) const;
+
+  int current_ = 0;
+  int enteredArea_ = -1;
+  int musicTrack_ = 0;
+  int loadStep_ = 0;
+  std::array<int16_t, kCharacterSlots> characterIds_;
+  std::array<int16_t, kObjectSlots> objectIds_;
+  SceneSource& source_;
+  formats::ScenarioState& state_;
+  vm::TagVm& vm_;
+  SceneHooks defaultHooks_;
+  SceneHooks* hooks_;
+  std::shared_ptr<formats::Global const> global_;
+  std::array<Slot, 2> slots_;
+  StartedScripts started_;
+};
+
+}  // namespace zalvern::game

@@ -1,0 +1,138 @@
+#include "tests/support/synthetic_game.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/iam_writer.h"
+#include "tests/support/scene_writer.h"
+#include "tests/support/scx_writer.h"
+#include "tests/support/start_writer.h"
+#include "tests/support/tag_assembler.h"
+
+namespace zalvern::testing {
+
+namespace {
+
+std::vector<uint8_t> cameraRow(int16_t id) {
+  std::vector<uint8_t> row(44, 0);
+  row[24] = static_cast<uint8_t>(id & 0xFF);
+  row[25] = static_cast<uint8_t>((id >> 8) & 0xFF);
+  return row;
+}
+
+// An entry script that ends at once, placed in the record's tail.
+SceneRecordLayout withEntryScript(SceneRecordLayout layout, bool area) {
+  uint32_t const at = sceneTailOffset(layout, area);
+  std::vector<uint8_t> const code = TagAssembler().end().build();
+  layout.entryScript = at;
+  layout.tail.insert(layout.tail.begin(), code.begin(), code.end());
+  return layout;
+}
+
+std::vector<uint8_t> area0() {
+  SceneRecordLayout layout;
+  layout.tables[1].push_back(objectPlacementRow(-1, SyntheticGame::kObjectId, {100, 0, 200}, {0, 90, 0},
+                                                SyntheticGame::kObjectPlacement));
+  layout.tables[3].push_back(objectDefinitionRow({SyntheticGame::kObjectId, 0, 0, 0, 0, 0, 0},
+                                                 SyntheticGame::kObjectModel));
+  layout.tables[6].push_back(cameraRow(SyntheticGame::kCameraId));
+  layout.tables[7].push_back(addressRow(0, SyntheticGame::kScriptKind, 0));
+  layout = withEntryScript(layout, true);
+  // The script-table row starts at the entry script.
+  layout.tables[7][0] = addressRow(layout.entryScript, SyntheticGame::kScriptKind, 0);
+  AreaHeaderLayout header;
+  header.decor = "DECOR0";
+  header.script = "AREA0";
+  header.sky = "SKY";
+  header.musicTrack = 3;
+  return writeArea(layout, header);
+}
+
+std::vector<uint8_t> area1() {
+  SceneRecordLayout layout = withEntryScript({}, true);
+  AreaHeaderLayout header;
+  header.decor = "DECOR1";
+  header.musicTrack = 5;
+  return writeArea(layout, header);
+}
+
+std::vector<uint8_t> scene0() {
+  SceneRecordLayout layout;
+  layout.tables[2].push_back(zoneRow({0, 0, 0}, {}, 0, 0, SyntheticGame::kZoneTag, 0));
+  return writeScene(withEntryScript(layout, false));
+}
+
+std::vector<uint8_t> objectModel() {
+  ThreeDoModelFixture fixture;
+  ThreeDoNodeFixture root;
+  root.id = 1;
+  root.name = "key";
+  root.childId = 2;
+  ThreeDoNodeFixture muzzle;
+  muzzle.id = 2;
+  muzzle.name = "tir";
+  muzzle.parentId = 1;
+  muzzle.parentOffset = {0, 0, 5};
+  fixture.nodes = {root, muzzle};
+  fixture.topNodeId = 1;
+  return writeThreeDo(fixture).data();
+}
+
+std::vector<uint8_t> sceneScript() {
+  ScxObjectSpec door;
+  door.name = "door";
+  door.objectId = 1;
+  return ScxWriter().objects({door}, {}).end().bytes();
+}
+
+}  // namespace
+
+ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std::string const& prefix,
+                                 std::vector<std::string> const& extraNames) {
+  ThreeDoModelFixture fixture;
+  std::vector<std::string> names;
+  for (int i = 1; i < nodeCount - static_cast<int>(extraNames.size()); ++i) names.push_back(prefix + std::to_string(i));
+  names.insert(names.end(), extraNames.begin(), extraNames.end());
+  ThreeDoNodeFixture root;
+  root.id = 1;
+  root.name = rootName;
+  root.childId = names.empty() ? 0xFFFFFFFF : 2;
+  fixture.nodes.push_back(root);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ThreeDoNodeFixture node;
+    node.id = static_cast<uint32_t>(i + 2);
+    node.name = names[i];
+    node.parentId = 1;
+    node.siblingId = i + 1 < names.size() ? static_cast<uint32_t>(i + 3) : 0xFFFFFFFF;
+    node.parentOffset = {static_cast<float>(i), 1.0f, 0.0f};
+    node.position = {static_cast<float>(i), 1.0f, 0.0f};
+    fixture.nodes.push_back(node);
+  }
+  fixture.topNodeId = 1;
+  return fixture;
+}
+
+void writeSyntheticGame(TempFolder const& folder) {
+  folder.write("IAM/AREA", writeIamArchive({area0(), area1()}));
+  folder.write("IAM/SCENE", writeIamArchive({scene0()}));
+  folder.write("MESHES/DECORS/DECOR0.3DO",
+               writeThreeDo(decorFixture("decor0", 4, "room", {SyntheticGame::kSharedNode})).data());
+  folder.write("MESHES/DECORS/DECOR1.3DO",
+               writeThreeDo(decorFixture("decor1", 5, "hall", {SyntheticGame::kSharedNode})).data());
+  folder.write("MESHES/MISC/SKY.3DO", writeThreeDo(decorFixture("sky", 2, "dome")).data());
+  folder.write("MESHES/OBJETS/KEY.3DO", objectModel());
+  folder.write("SCPTDATA/AREA0.SCX", sceneScript());
+}
+
+formats::ScenarioState syntheticScenarioState() {
+  ScenarioImageLayout layout = smallScenario();
+  layout.linkedScenes = {SyntheticGame::kScene, -1, -1};
+  layout.currentArea = SyntheticGame::kArea;
+  layout.currentLinkedScene = SyntheticGame::kScene;
+  auto parsed = formats::parseScenarioState(writeScenarioImage(layout));
+  EXPECT_TRUE(parsed.ok()) << parsed.error();
+  formats::ScenarioState state = parsed.ok() ? parsed.value() : formats::ScenarioState{};
+  state.setPlacementState(SyntheticGame::kObjectPlacement, 3);
+  return state;
+}
+
+}  // namespace zalvern::testing

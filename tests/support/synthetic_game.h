@@ -1,0 +1,45 @@
+#pragma once
+// A small synthetic game folder for the scene runtime: two areas whose decors
+// share a node name, a scene linked to the first area, a sky, a scene script
+// and a placed object, with the scenario state that links them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/scenario_state.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/three_do_writer.h"
+
+namespace zalvern::testing {
+
+struct SyntheticGame {
+  // Area 0: decor DECOR0 (with the shared node), scene script AREA0, sky SKY,
+  // one placed object (id kObjectId, model KEY, placement state 0) and scene 0
+  // linked. Area 1: decor DECOR1 (also with the shared node), no scene, no sky.
+  static constexpr int kArea = 0;
+  static constexpr int kNeighbourArea = 1;
+  static constexpr int kScene = 0;
+  static constexpr int16_t kObjectId = 7;
+  static constexpr int kObjectPlacement = 0;
+  static constexpr int16_t kScriptKind = 3;  // a script-table row of area 0
+  static constexpr int16_t kZoneTag = 40;    // a zone of scene 0
+  static constexpr int16_t kCameraId = 12;   // a camera record of area 0
+  static inline std::string const kSharedNode = "porte";
+  static inline std::string const kObjectModel = "KEY";
+};
+
+// Writes IAM/AREA, IAM/SCENE, the decors, the sky, the object model and the
+// scene script into the folder.
+void writeSyntheticGame(TempFolder const& folder);
+
+// The scenario state of the synthetic game: area 0 linked to scene 0, the
+// object's placement present and set in the scene.
+formats::ScenarioState syntheticScenarioState();
+
+// A decor of `nodeCount` nodes: a root named `rootName` with the others as
+// its children, named `prefix` + index, and `extraNames` as the last children.
+ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std::string const& prefix,
+                                 std::vector<std::string> const& extraNames = {});
+
+}  // namespace zalvern::testing
