@@ -27,15 +27,21 @@ fuzz_build=${build}-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$fuzz_build" -G Ninja -DZALVERN_FUZZ=ON \
       -DZALVERN_DEPS_PREFIX="$prefix" >/dev/null
 cmake --build "$fuzz_build" -j "$jobs"
+# Valid files of every format, written by the test writers of the sanitizer build.
+seeds="$fuzz_build/seeds"
+rm -rf "$seeds"
+"$build/tests/make_fuzz_seeds" "$seeds"
 runs=${ZALVERN_FUZZ_RUNS:-20000}
 fuzz_passed=0
 fuzz_failed=0
 for target in "$fuzz_build"/tests/fuzz/*_fuzz; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
-  corpus="tests/fuzz/corpus/${name%_fuzz}"
-  args=(-runs="$runs" -max_total_time=20 -max_len=65536 -timeout=10)
-  [ -d "$corpus" ] && args+=("$corpus")
+  # libFuzzer adds the inputs it finds to its first folder: a fresh empty one,
+  # so the seeds stay as written.
+  corpus=$(mktemp -d)
+  args=(-runs="$runs" -max_total_time=20 -max_len=65536 -timeout=10 "$corpus")
+  [ -d "$seeds/${name%_fuzz}" ] && args+=("$seeds/${name%_fuzz}")
   if "$target" "${args[@]}" >"$fuzz_build/$name.log" 2>&1; then
     echo "fuzz: $name ok"
     fuzz_passed=$((fuzz_passed + 1))
@@ -43,6 +49,7 @@ for target in "$fuzz_build"/tests/fuzz/*_fuzz; do
     echo "fuzz: $name FAILED"; tail -n 40 "$fuzz_build/$name.log"
     fuzz_failed=$((fuzz_failed + 1))
   fi
+  rm -rf "$corpus"
 done
 if [ "$fuzz_failed" -ne 0 ]; then echo "fuzz: $fuzz_failed of $((fuzz_passed + fuzz_failed)) targets failed"; exit 1; fi
 echo "fuzz: all $fuzz_passed targets clean"
