@@ -162,7 +162,9 @@ void TagVm::endBlock(TagContext& c) {
 
 // ---- running ----------------------------------------------------------------
 
-Result<TagRunResult> TagVm::run(TagContext& c, uint32_t budget) {
+// The per-step loop of every context: the decoder and the instruction bodies
+// are inlined into it.
+[[gnu::flatten]] Result<TagRunResult> TagVm::run(TagContext& c, uint32_t budget) {
   TagRunResult result;
   uint8_t const slot = c.slot;
   uint32_t const generation = c.generation;
