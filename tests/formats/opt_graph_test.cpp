@@ -12,21 +12,7 @@ namespace {
 
 using testing::writeOpt;
 
-OptGraph sampleGraph() {
-  OptGraph g;
-  g.firstPasserPath = 1;
-  g.firstSliderPath = 2;
-  g.passerSpacing = 30;
-  g.sliderSpacing = 40;
-  g.paths = {{{1, 2, 3}, 4, 5, 6, -7}, {{8, 9, 10}, -1, 0, 1, 2}, {{0, 0, 0}, 0, 0, 0, 0}};
-  g.points = {{{0.5f, 1.5f, 2.5f}, -1}};
-  g.spots = {{{1, 2, 3}, 90.0f, 12, -3, 200}};
-  g.links = {{1, 2, -1, 4, 5}, {6, 7, 8, -9, 10}};
-  g.branchPoints = {{{4, 5, 6}, -1, 77}};
-  g.junctions = {{3, 2, -1}};
-  g.junctionMembers = {0xFFFF, 2, 3};
-  return g;
-}
+OptGraph sampleGraph() { return testing::sampleOptGraph(); }
 
 TEST(OptGraph, CopiesEveryTable) {
   auto result = parseOptGraph(writeOpt(sampleGraph()).span());

@@ -13,41 +13,9 @@ namespace {
 using testing::SfxFileFixture;
 using testing::writeSfx;
 
+SfxFileFixture fullFixture() { return testing::sampleSfxFixture(); }
 SceneEffects::EmitterSlot slot(uint32_t seed, std::string name) {
-  SceneEffects::EmitterSlot s;
-  for (std::size_t i = 0; i < s.words.size(); ++i) s.words[i] = seed + static_cast<uint32_t>(i);
-  s.value = static_cast<uint16_t>(seed + 100);
-  s.name = std::move(name);
-  s.byte = static_cast<uint8_t>(seed);
-  return s;
-}
-
-SfxFileFixture fullFixture() {
-  SfxFileFixture fixture;
-  fixture.descriptors = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
-  SceneEffects::AnimationRecord record;
-  record.first = -5;
-  record.second = -2;
-  for (std::size_t i = 0; i < record.words.size(); ++i) record.words[i] = 50 + static_cast<uint32_t>(i);
-  fixture.records = {record, record};
-  fixture.slots = {slot(1, "boom"), slot(2, "EIGHTCHR")};
-  fixture.entries = {{{1, 2, 3, 4}}};
-  SceneEffects::Path path;
-  path.id = 7;
-  path.name = "pth";
-  path.words = {8, 12, 16, 40, 44, 52};
-  path.values = {0.5f, 1.5f};
-  path.tail = {64, 68, 72};
-  fixture.paths = {path};
-  SceneEffects::NodeGroup group;
-  group.id = 3;
-  group.name = "grp1";
-  group.value = 99;
-  group.nodes = {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}};
-  SceneEffects::NodeGroup empty;
-  empty.id = 4;
-  fixture.nodeGroups = {group, empty};
-  return fixture;
+  return testing::sampleEmitterSlot(seed, std::move(name));
 }
 
 TEST(SceneEffects, ReadsEverySection) {

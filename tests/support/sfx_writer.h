@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "formats/scene_effects.h"
@@ -23,5 +24,11 @@ struct SfxFileFixture {
 
 void writeSoundEmitter(ByteWriter& w, formats::SceneEffects::EmitterSlot const& slot);
 ByteWriter writeSfx(SfxFileFixture const& fixture);
+
+// An emitter slot whose words count up from `seed`.
+formats::SceneEffects::EmitterSlot sampleEmitterSlot(uint32_t seed, std::string name);
+// A file with every table filled: descriptors, two animation records, two
+// emitter slots, an entry, a path and two node groups (one empty).
+SfxFileFixture sampleSfxFixture();
 
 }  // namespace zalvern::testing

@@ -482,62 +482,16 @@ void wireframeSeeds(SeedWriter& out) {
   out.add("wireframe", "empty", empty.span(), formats::parseWreWireframe(empty.span()));
 }
 
-formats::OptGraph sampleGraph() {
-  formats::OptGraph g;
-  g.firstPasserPath = 1;
-  g.firstSliderPath = 2;
-  g.passerSpacing = 30;
-  g.sliderSpacing = 40;
-  g.paths = {{{1, 2, 3}, 4, 5, 6, -7}, {{8, 9, 10}, -1, 0, 1, 2}, {{0, 0, 0}, 0, 0, 0, 0}};
-  g.points = {{{0.5f, 1.5f, 2.5f}, -1}};
-  g.spots = {{{1, 2, 3}, 90.0f, 12, -3, 200}};
-  g.links = {{1, 2, -1, 4, 5}, {6, 7, 8, -9, 10}};
-  g.branchPoints = {{{4, 5, 6}, -1, 77}};
-  g.junctions = {{3, 2, -1}};
-  g.junctionMembers = {0xFFFF, 2, 3};
-  return g;
-}
 
 void optGraphSeeds(SeedWriter& out) {
-  auto const full = writeOpt(sampleGraph());
+  auto const full = writeOpt(sampleOptGraph());
   out.add("opt_graph", "sample", full.span(), formats::parseOptGraph(full.span()));
   auto const empty = writeOpt({});
   out.add("opt_graph", "empty", empty.span(), formats::parseOptGraph(empty.span()));
 }
 
-formats::SceneEffects::EmitterSlot emitterSlot(uint32_t seed, std::string name) {
-  formats::SceneEffects::EmitterSlot s;
-  for (size_t i = 0; i < s.words.size(); ++i) s.words[i] = seed + static_cast<uint32_t>(i);
-  s.value = static_cast<uint16_t>(seed + 100);
-  s.name = std::move(name);
-  s.byte = static_cast<uint8_t>(seed);
-  return s;
-}
-
 void sceneEffectsSeeds(SeedWriter& out) {
-  using formats::SceneEffects;
-  SfxFileFixture fixture;
-  fixture.descriptors = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
-  SceneEffects::AnimationRecord record;
-  record.first = -5;
-  record.second = -2;
-  for (size_t i = 0; i < record.words.size(); ++i) record.words[i] = 50 + static_cast<uint32_t>(i);
-  fixture.records = {record, record};
-  fixture.slots = {emitterSlot(1, "boom"), emitterSlot(2, "EIGHTCHR")};
-  fixture.entries = {{{1, 2, 3, 4}}};
-  SceneEffects::Path path;
-  path.id = 7;
-  path.name = "pth";
-  path.words = {8, 12, 16, 40, 44, 52};
-  path.values = {0.5f, 1.5f};
-  path.tail = {64, 68, 72};
-  fixture.paths = {path};
-  SceneEffects::NodeGroup group;
-  group.id = 3;
-  group.name = "grp1";
-  group.value = 99;
-  group.nodes = {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}};
-  fixture.nodeGroups = {group, SceneEffects::NodeGroup{}};
+  SfxFileFixture fixture = sampleSfxFixture();
   auto const full = writeSfx(fixture);
   out.add("scene_effects", "full", full.span(), formats::parseSceneEffects(full.span()));
   fixture.hasTail = false;
