@@ -167,6 +167,10 @@ void Camera::SetCameraMode(CameraRequest const& request) {
     left.follow.obstacleState = 0;
   }
 
+  // The eye distance the running travel covers: travels of kinds 2 and 4
+  // carry on at its speed.
+  float const runningDistance =
+      travel_.active != 0 && previousRig_ != -1 ? geo::distance(left.eye, rigs_[previousRig_].eye) : 0.0f;
   if (left.number == 1) {
     currentRig_ = 1;
     previousRig_ = 0;
@@ -175,7 +179,7 @@ void Camera::SetCameraMode(CameraRequest const& request) {
     previousRig_ = 1;
   }
 
-  startTravel(request, player);
+  startTravel(request, player, runningDistance);
 
   if (mode != kModeSwitchOnly) {
     CameraRig& rig = rigs_[currentRig_];
@@ -227,7 +231,7 @@ void Camera::skipTravel(int eventId) {
   clearTravel();
 }
 
-void Camera::startTravel(CameraRequest const& request, PersoPose const& player) {
+void Camera::startTravel(CameraRequest const& request, PersoPose const& player, float runningDistance) {
   travel_.interruptedStep = 0.0f;
   if (travel_.active != 0) {
     CameraRig const& blended = rigs_[2];
@@ -241,6 +245,7 @@ void Camera::startTravel(CameraRequest const& request, PersoPose const& player) 
     float const interruptedStep = travel_.step;
     skipTravel(travel_.eventId);
     travel_.interruptedStep = interruptedStep;
+    travel_.lastDistance = runningDistance;
   }
 
   bool const derived = request.travelKind == 2 || request.travelKind == 4;

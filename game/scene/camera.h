@@ -200,11 +200,13 @@ struct CameraTravel {
   float elapsed = 0.0f;
   float progress = 0.0f;
   float step = 0.0f;  // the progress added in the last update
+  // The eye distance of the travel the current one interrupted, then the
+  // one kinds 2 and 4 cover.
   float lastDistance = 0.0f;
   int32_t kind = -1;
   int32_t eventId = -1;
-  // The progress step of the travel the current one interrupted: kinds 2
-  // and 4 carry on at its speed.
+  // The progress step of the interrupted travel: kinds 2 and 4 carry on at
+  // its speed (lastDistance x interruptedStep per tick).
   float interruptedStep = 0.0f;
   float switchTime = 0.0f;
   float firstConstant = 0.0f;
@@ -270,7 +272,7 @@ class Camera {
  private:
   // Setting a mode.
   bool ignores(CameraRequest const& request, int mode, PersoPose const& player) const;
-  void startTravel(CameraRequest const& request, PersoPose const& player);
+  void startTravel(CameraRequest const& request, PersoPose const& player, float runningDistance);
   void skipTravel(int eventId);
   void clearTravel();
   void applyEntity(CameraRig& rig, CameraEntity const& entity);

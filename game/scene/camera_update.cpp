@@ -114,15 +114,18 @@ void Camera::setUpSpeedCurve() {
       break;
     case 2:
     case 4: {
-      // Carry on at the speed of the interrupted travel, measured over the
-      // distance between the two eyes.
-      float const distance = geo::distance(rigs_[currentRig_].eye, rigs_[previousRig_ == -1 ? 2 : previousRig_].eye);
-      if (distance == 0.0f || t.interruptedStep == 0.0f || previousRig_ == -1) {
+      // Carry on at the speed of the interrupted travel over the distance
+      // between the two eyes.
+      if (previousRig_ == -1) {
         endTravel();
         return;
       }
-      double const before = t.lastDistance > 0.0f ? t.lastDistance : distance;
-      double rate = (before / distance * t.interruptedStep) / dt_;
+      float const distance = geo::distance(rigs_[currentRig_].eye, rigs_[previousRig_].eye);
+      if (distance == 0.0f || t.interruptedStep == 0.0f) {
+        endTravel();
+        return;
+      }
+      double rate = (static_cast<double>(t.lastDistance) / distance * t.interruptedStep) / dt_;
       t.lastDistance = distance;
       // A travel that would never end, or not start, runs the longest time.
       double const minimumRate = (t.kind == 2 ? 1.0 : 2.0) / kLongestDerivedTravel;
@@ -487,7 +490,9 @@ void Camera::shortenToObstacles(CameraRig& rig) {
       f.obstacleState = 2;
     }
     if (f.obstacleState != 2) return;
-    if (d <= f.followDistance) {
+    // Easing towards d stalls some float steps short of it: within the
+    // tolerance of a still binding the distance is restored.
+    if (static_cast<double>(d) - f.followDistance <= kStill) {
       f.obstacleState = 0;
       return;
     }

@@ -3,6 +3,7 @@
 // and addresses are set per slot, ray casts and ground probes answer through
 // replaceable functions, and every call the camera makes back is recorded.
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -42,10 +43,14 @@ struct FakeCameraHost : CameraHost {
   bool isSlotShown(int entry) override { return hiddenEntries.count(entry) == 0; }
   bool groundHeight(Vec3 const& position, float& height, bool& water) override {
     groundProbes.push_back(position);
+    for (float v : position)
+      if (!std::isfinite(v)) ++nonFiniteQueries;
     return ground ? ground(position, height, water) : false;
   }
   bool raycast(Vec3 const& from, Vec3 const& to, Vec3& hit, bool& water) override {
     rays.push_back({from, to});
+    for (int i = 0; i < 3; ++i)
+      if (!std::isfinite(from[i]) || !std::isfinite(to[i])) ++nonFiniteQueries;
     return ray ? ray(from, to, hit, water) : false;
   }
   void cameraCut() override { ++cuts; }
@@ -110,6 +115,7 @@ struct FakeCameraHost : CameraHost {
   std::vector<int> finished;
   std::vector<bool> underwaterCalls;
   int cuts = 0;
+  int nonFiniteQueries = 0;  // ray casts and probes given a coordinate that is not finite
 };
 
 }  // namespace zalvern::game::testing
