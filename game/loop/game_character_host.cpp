@@ -1,17 +1,17 @@
-#include "game/scenario/game_character_host.h"
+#include "game/loop/game_character_host.h"
 
 #include <fmt/format.h>
 
 #include <cmath>
 
 #include "game/characters/character_updater.h"
+#include "game/characters/hud.h"
 #include "game/characters/perso_system.h"
 #include "game/scenario/combat_services.h"
 #include "game/scenario/scenario_engine.h"
 #include "game/scenario/scenario_zones.h"
 #include "game/scenario/scene_slot_services.h"
 #include "game/scene/dialogue_system.h"
-#include "game/ui/hud.h"
 
 namespace zalvern::game {
 

@@ -1,4 +1,4 @@
-#include "game/scenario/perso_scenario_host.h"
+#include "game/loop/perso_scenario_host.h"
 
 #include "game/characters/character_updater.h"
 #include "game/characters/perso_system.h"

@@ -1,4 +1,4 @@
-#include "game/scenario/game_loop.h"
+#include "game/loop/game_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 
 #include "game/characters/character_updater.h"
 #include "game/characters/perso_system.h"
+#include "game/loop/game_character_host.h"
+#include "game/loop/in_game_clock.h"
 #include "game/scenario/area_transition.h"
-#include "game/scenario/game_character_host.h"
-#include "game/scenario/in_game_clock.h"
 #include "game/scenario/scenario_zones.h"
 #include "game/scene/scene_graph.h"
 #include "tests/game/scenario/scene_fixture.h"

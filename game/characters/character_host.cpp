@@ -1,4 +1,4 @@
-#include "game/scenario/character_host.h"
+#include "game/characters/character_host.h"
 
 namespace zalvern::game {
 

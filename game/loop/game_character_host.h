@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/scenario/character_host.h"
+#include "game/characters/character_host.h"
 
 namespace zalvern::game {
 
@@ -23,10 +23,8 @@ class PersoSystem;
 class ScenarioEngine;
 class ScenarioZones;
 class SceneSlotServices;
-struct CharacterGlobals;
-namespace ui {
 class Hud;
-}  // namespace ui
+struct CharacterGlobals;
 
 class GameCharacterHost : public CharacterHost {
  public:
@@ -132,7 +130,7 @@ class GameCharacterHost : public CharacterHost {
   ScenarioZones* zones = nullptr;
   PersoSystem* persos = nullptr;
   DuelService* duel = nullptr;
-  ui::Hud* hud = nullptr;
+  Hud* hud = nullptr;
   Camera* camera = nullptr;
   DialogueSystem* dialogue = nullptr;
 

@@ -1,11 +1,10 @@
 #pragma once
-// The HUD gauges as the character side reaches them.
+// The HUD gauges as the character side reaches them. The user interface
+// implements it; without one the character host leaves the gauges alone.
 
 namespace zalvern::game {
-struct Perso;
-}  // namespace zalvern::game
 
-namespace zalvern::game::ui {
+struct Perso;
 
 class Hud {
  public:
@@ -18,4 +17,4 @@ class Hud {
   virtual void showDuelGauges(int /*a*/, int /*b*/) {}
 };
 
-}  // namespace zalvern::game::ui
+}  // namespace zalvern::game

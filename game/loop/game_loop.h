@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/scenario/perso_scenario_host.h"
+#include "game/loop/perso_scenario_host.h"
 #include "game/scenario/scenario_engine.h"
 #include "game/scenario/world.h"
 

@@ -1,4 +1,4 @@
-#include "game/scenario/in_game_clock.h"
+#include "game/loop/in_game_clock.h"
 
 #include <cstdint>
 
