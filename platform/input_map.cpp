@@ -1,4 +1,4 @@
-#include "app/input_map.h"
+#include "platform/input_map.h"
 
 #include <SDL3/SDL.h>
 #include <spdlog/spdlog.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/frame_input.h"
+#include "platform/frame_input.h"
 
 namespace zalvern {
 namespace {

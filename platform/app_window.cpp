@@ -1,4 +1,4 @@
-#include "app/app_window.h"
+#include "platform/app_window.h"
 
 #include <spdlog/spdlog.h>
 
@@ -44,6 +44,32 @@ void AppWindow::close() {
   device = nullptr;
   window = nullptr;
   SDL_Quit();
+}
+
+bool AppWindow::drawFrame(FrameRenderer const& renderFrame) {
+  SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device);
+  if (commands == nullptr) {
+    overlay.endFrame();
+    return false;
+  }
+  SDL_GPUTexture* swapchain = nullptr;
+  Uint32 width = 0;
+  Uint32 height = 0;
+  bool const waited = SDL_WaitAndAcquireGPUSwapchainTexture(commands, window, &swapchain, &width, &height);
+  if (waited && swapchain != nullptr) {
+    overlay.render(commands);
+    if (renderFrame) renderFrame(commands, swapchain, width, height);
+    SDL_GPUColorTargetInfo target{};
+    target.texture = swapchain;
+    target.load_op = SDL_GPU_LOADOP_LOAD;
+    target.store_op = SDL_GPU_STOREOP_STORE;
+    SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands, &target, 1, nullptr);
+    overlay.draw(commands, pass);
+    SDL_EndGPURenderPass(pass);
+  } else {
+    overlay.endFrame();
+  }
+  return SDL_SubmitGPUCommandBuffer(commands) && waited;
 }
 
 void AppWindow::resize(SDL_Window* window, int width, int height) {

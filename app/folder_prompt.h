@@ -1,24 +1,11 @@
 #pragma once
-// The game folder during start-up: finding it before the window opens, and
-// after the window opens deciding whether to ask the player, what the answer
-// means, and whether the program ends here.
+// The game folder after the window opens: whether to ask the player, what the
+// answer means, and whether the program ends here.
 
 #include <filesystem>
 #include <functional>
 
-#include "app/store_search.h"
-
 namespace zalvern {
-
-// No folder known yet: next to the executable, then engine.ini and the
-// stores (a folder found in the stores is stored in engine.ini). Empty when
-// none is found.
-std::filesystem::path discoverGameFolder(std::filesystem::path const& basePath,
-                                         std::filesystem::path const& appImagePath,
-                                         std::filesystem::path const& engineIniPath, StoreLocations const& stores);
-std::filesystem::path discoverGameFolder(std::filesystem::path const& basePath,
-                                         std::filesystem::path const& appImagePath,
-                                         std::filesystem::path const& engineIniPath);
 
 // The facts of the run that decide whether the player is asked.
 struct StartupFolderFacts {

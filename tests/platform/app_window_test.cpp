@@ -1,6 +1,6 @@
 // The window, the GPU device and the overlay on the machine's Vulkan driver
 // (lavapipe under Xvfb in the test run).
-#include "app/app_window.h"
+#include "platform/app_window.h"
 
 #include <gtest/gtest.h>
 
@@ -27,25 +27,17 @@ TEST(AppWindowTest, OpensDrawsTheOverlayAndCloses) {
   EXPECT_EQ(w, 320);
   EXPECT_EQ(h, 240);
 
+  // The game's frame here is a cleared swapchain texture.
+  auto const clearFrame = [](SDL_GPUCommandBuffer* commands, SDL_GPUTexture* swapchain, Uint32, Uint32) {
+    SDL_GPUColorTargetInfo target{};
+    target.texture = swapchain;
+    target.load_op = SDL_GPU_LOADOP_CLEAR;
+    target.store_op = SDL_GPU_STOREOP_STORE;
+    SDL_EndGPURenderPass(SDL_BeginGPURenderPass(commands, &target, 1, nullptr));
+  };
   for (int frame = 0; frame < 3; ++frame) {
     app.overlay.newFrame(16.0f);
-    SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(app.device);
-    ASSERT_NE(commands, nullptr);
-    SDL_GPUTexture* swapchain = nullptr;
-    ASSERT_TRUE(SDL_WaitAndAcquireGPUSwapchainTexture(commands, app.window, &swapchain, nullptr, nullptr));
-    if (swapchain != nullptr) {
-      app.overlay.render(commands);
-      SDL_GPUColorTargetInfo target{};
-      target.texture = swapchain;
-      target.load_op = SDL_GPU_LOADOP_CLEAR;
-      target.store_op = SDL_GPU_STOREOP_STORE;
-      SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands, &target, 1, nullptr);
-      app.overlay.draw(commands, pass);
-      SDL_EndGPURenderPass(pass);
-    } else {
-      app.overlay.endFrame();
-    }
-    ASSERT_TRUE(SDL_SubmitGPUCommandBuffer(commands));
+    ASSERT_TRUE(app.drawFrame(clearFrame)) << SDL_GetError();
   }
   app.close();
   EXPECT_EQ(app.window, nullptr);

@@ -1,4 +1,4 @@
-#include "app/install_folder.h"
+#include "formats/game_install.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,19 @@ void makeInstall(TempFolder const& root, std::string const& relative, char const
   std::string const prefix = relative.empty() ? "" : relative + "/";
   root.write(prefix + start, "");
   root.write(prefix + global, "");
+}
+
+TEST(CheckInstall, NamesTheFirstStartFileThatDoesNotResolve) {
+  TempFolder root;
+  auto const none = checkInstall(GameFiles(root.path()));
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error(), "IAM/START: Game files: not found: IAM/START");
+  root.write("iam/start", "");
+  auto const half = checkInstall(GameFiles(root.path()));
+  ASSERT_FALSE(half.ok());
+  EXPECT_EQ(half.error(), "IAM/GLOBAL: Game files: not found: IAM/GLOBAL");
+  root.write("iam/Global", "");
+  EXPECT_TRUE(checkInstall(GameFiles(root.path())).ok());
 }
 
 TEST(IsInstall, NeedsBothFilesInAFolder) {
@@ -61,29 +74,6 @@ TEST(FindInstallIn, OnlyOneLevelDown) {
   EXPECT_EQ(findInstallIn(root.path() / "outer"), root.path() / "outer" / "inner");
   EXPECT_EQ(findInstallIn(root.path() / "missing"), std::nullopt);
   EXPECT_EQ(findInstallIn({}), std::nullopt);
-}
-
-TEST(AddUniqueFolder, SameFolderSpelledDifferentlyIsAddedOnce) {
-  TempFolder root;
-  root.makeFolder("steam");
-  fs::create_directory_symlink(root.path() / "steam", root.path() / "link");
-  std::vector<fs::path> list;
-  addUniqueFolder(list, root.path() / "steam");
-  addUniqueFolder(list, root.path() / "steam" / ".." / "steam" / "");
-  addUniqueFolder(list, root.path() / "link");
-  addUniqueFolder(list, root.path() / "other");
-  ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[0], root.path() / "steam");
-  EXPECT_EQ(list[1], root.path() / "other");
-}
-
-TEST(AddUniqueFolder, KeepsTheSpellingGiven) {
-  TempFolder root;
-  root.makeFolder("a");
-  std::vector<fs::path> list;
-  addUniqueFolder(list, root.path() / "a" / "." / "");
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0], root.path() / "a" / "." / "");
 }
 
 }  // namespace

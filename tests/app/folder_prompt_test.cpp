@@ -1,13 +1,13 @@
-#include "app/startup_folder.h"
+#include "app/folder_prompt.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/engine_settings.h"
 #include "app/folder_dialog.h"
-#include "app/game_folder.h"
+#include "app/folder_search.h"
+#include "formats/engine_settings.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
 
@@ -175,35 +175,6 @@ TEST(StartupFolder, ChosenFolderIsStoredInEngineIni) {
   auto const stored = EngineSettings::load(facts.engineIniPath);
   ASSERT_TRUE(stored.ok());
   EXPECT_EQ(stored.value().gameDir, (root.path() / "game").string());
-}
-
-class FakeStores : public StoreLocations {
- public:
-  std::vector<fs::path> gog;
-  std::vector<fs::path> gogInstallPaths() const override { return gog; }
-};
-
-TEST(DiscoverGameFolder, NextToTheExecutableComesFirstAndIsNotStored) {
-  LogCapture log;
-  TempFolder root;
-  root.write("bin/IAM/START", "");
-  root.write("bin/IAM/GLOBAL", "");
-  root.write("gog/IAM/START", "");
-  root.write("gog/IAM/GLOBAL", "");
-  FakeStores stores;
-  stores.gog = {root.path() / "gog"};
-  fs::path const engineIni = root.path() / "engine.ini";
-  EXPECT_EQ(discoverGameFolder(root.path() / "bin" / "", {}, engineIni, stores), root.path() / "bin");
-  EXPECT_TRUE(log.has(info, "Game folder: " + (root.path() / "bin").string() + " (next to the executable)"));
-  EXPECT_FALSE(fs::exists(engineIni));
-
-  EXPECT_EQ(discoverGameFolder(root.path() / "elsewhere" / "", {}, engineIni, stores), root.path() / "gog");
-  EXPECT_TRUE(fs::exists(engineIni));
-}
-
-TEST(DiscoverGameFolder, NothingAnywhere) {
-  TempFolder root;
-  EXPECT_EQ(discoverGameFolder({}, {}, {}, FakeStores{}), fs::path());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/input_map.h"
+#include "platform/input_map.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "app/frame_input.h"
+#include "platform/frame_input.h"
 #include "tests/support/log_capture.h"
 
 namespace zalvern {

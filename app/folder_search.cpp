@@ -1,11 +1,11 @@
-#include "app/game_folder.h"
+#include "app/folder_search.h"
 
 #include <spdlog/spdlog.h>
 
 #include <string>
 
-#include "app/engine_settings.h"
-#include "app/path_text.h"
+#include "formats/engine_settings.h"
+#include "platform/path_text.h"
 
 namespace zalvern {
 namespace fs = std::filesystem;
@@ -78,6 +78,19 @@ void saveGameFolder(fs::path const& engineIniPath, fs::path const& folder) {
   settings.value().gameDir = text;
   std::string error;
   if (!EngineSettings::save(settings.value(), engineIniPath, &error)) spdlog::warn("Game folder: {}", error);
+}
+
+fs::path discoverGameFolder(fs::path const& basePath, fs::path const& appImagePath, fs::path const& engineIniPath,
+                            StoreLocations const& stores) {
+  if (auto const beside = findInstallNextToExecutable(basePath, appImagePath)) {
+    spdlog::info("Game folder: {} (next to the executable)", printableText(pathToUtf8(*beside)));
+    return *beside;
+  }
+  return resolveGameFolder(engineIniPath, stores);
+}
+
+fs::path discoverGameFolder(fs::path const& basePath, fs::path const& appImagePath, fs::path const& engineIniPath) {
+  return discoverGameFolder(basePath, appImagePath, engineIniPath, *systemStoreLocations());
 }
 
 }  // namespace zalvern

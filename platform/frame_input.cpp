@@ -1,4 +1,4 @@
-#include "app/frame_input.h"
+#include "platform/frame_input.h"
 
 #include <algorithm>
 #include <cmath>

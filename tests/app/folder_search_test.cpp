@@ -1,8 +1,8 @@
-#include "app/game_folder.h"
+#include "app/folder_search.h"
 
 #include <gtest/gtest.h>
 
-#include "app/engine_settings.h"
+#include "formats/engine_settings.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
 
@@ -189,6 +189,29 @@ TEST_F(SaveGameFolder, WriteFailureIsWarnedAbout) {
   fs::path const path = root.path() / "blocker" / "engine.ini";
   saveGameFolder(path, "/games/zalvern");
   EXPECT_TRUE(log.has(warn, "Game folder: Engine settings: cannot write " + path.string()));
+}
+
+TEST(DiscoverGameFolder, NextToTheExecutableComesFirstAndIsNotStored) {
+  LogCapture log;
+  TempFolder root;
+  root.write("bin/IAM/START", "");
+  root.write("bin/IAM/GLOBAL", "");
+  root.write("gog/IAM/START", "");
+  root.write("gog/IAM/GLOBAL", "");
+  FakeStores stores;
+  stores.gog = {root.path() / "gog"};
+  fs::path const engineIni = root.path() / "engine.ini";
+  EXPECT_EQ(discoverGameFolder(root.path() / "bin" / "", {}, engineIni, stores), root.path() / "bin");
+  EXPECT_TRUE(log.has(info, "Game folder: " + (root.path() / "bin").string() + " (next to the executable)"));
+  EXPECT_FALSE(fs::exists(engineIni));
+
+  EXPECT_EQ(discoverGameFolder(root.path() / "elsewhere" / "", {}, engineIni, stores), root.path() / "gog");
+  EXPECT_TRUE(fs::exists(engineIni));
+}
+
+TEST(DiscoverGameFolder, NothingAnywhere) {
+  TempFolder root;
+  EXPECT_EQ(discoverGameFolder({}, {}, {}, FakeStores{}), fs::path());
 }
 
 }  // namespace

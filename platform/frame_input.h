@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "app/pad_state.h"
+#include "platform/pad_state.h"
 
 namespace zalvern {
 

@@ -1,4 +1,4 @@
-#include "app/log_setup.h"
+#include "platform/log_setup.h"
 
 #include <SDL3/SDL.h>
 #include <spdlog/sinks/basic_file_sink.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.h"
+#include "platform/platform.h"
 
 namespace zalvern {
 

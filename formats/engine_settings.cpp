@@ -1,4 +1,4 @@
-#include "app/engine_settings.h"
+#include "formats/engine_settings.h"
 
 #include <array>
 #include <cstdint>

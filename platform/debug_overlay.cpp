@@ -1,4 +1,4 @@
-#include "app/debug_overlay.h"
+#include "platform/debug_overlay.h"
 
 #include <imgui.h>
 #include <imgui_impl_sdl3.h>
@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/run_options.h"
+#include "platform/engine_version.h"
 
 namespace zalvern {
 

@@ -1,29 +1,26 @@
-#include "app/install_folder.h"
+#include "formats/game_install.h"
 
 #include <algorithm>
+#include <string>
 #include <system_error>
-
-#include "formats/game_files.h"
+#include <vector>
 
 namespace zalvern {
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path canonicalOrSame(fs::path const& path) {
-  std::error_code ec;
-  fs::path canonical = fs::weakly_canonical(path, ec);
-  return ec ? path : canonical;
+Result<bool> checkInstall(GameFiles const& files) {
+  for (char const* required : {"IAM/START", "IAM/GLOBAL"}) {
+    auto const resolved = files.resolve(required);
+    if (!resolved.ok()) return Failure{std::string(required) + ": " + resolved.error()};
+  }
+  return true;
 }
-
-}  // namespace
 
 bool isInstall(fs::path const& path) {
   if (path.empty()) return false;
   std::error_code ec;
   if (!fs::is_directory(path, ec)) return false;
-  GameFiles const files(path);
-  return files.resolve("IAM/START").ok() && files.resolve("IAM/GLOBAL").ok();
+  return checkInstall(GameFiles(path)).ok();
 }
 
 std::optional<fs::path> findInstallIn(fs::path const& path) {
@@ -43,14 +40,6 @@ std::optional<fs::path> findInstallIn(fs::path const& path) {
     if (isInstall(folder)) return folder;
   }
   return std::nullopt;
-}
-
-void addUniqueFolder(std::vector<fs::path>& list, fs::path const& path) {
-  fs::path const wanted = canonicalOrSame(path);
-  for (fs::path const& listed : list) {
-    if (canonicalOrSame(listed) == wanted) return;
-  }
-  list.push_back(path);
 }
 
 }  // namespace zalvern

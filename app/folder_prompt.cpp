@@ -1,25 +1,11 @@
-#include "app/startup_folder.h"
+#include "app/folder_prompt.h"
 
 #include <spdlog/spdlog.h>
 
-#include "app/game_folder.h"
-#include "app/path_text.h"
+#include "platform/path_text.h"
 
 namespace zalvern {
 namespace fs = std::filesystem;
-
-fs::path discoverGameFolder(fs::path const& basePath, fs::path const& appImagePath, fs::path const& engineIniPath,
-                            StoreLocations const& stores) {
-  if (auto const beside = findInstallNextToExecutable(basePath, appImagePath)) {
-    spdlog::info("Game folder: {} (next to the executable)", printableText(pathToUtf8(*beside)));
-    return *beside;
-  }
-  return resolveGameFolder(engineIniPath, stores);
-}
-
-fs::path discoverGameFolder(fs::path const& basePath, fs::path const& appImagePath, fs::path const& engineIniPath) {
-  return discoverGameFolder(basePath, appImagePath, engineIniPath, *systemStoreLocations());
-}
 
 StartupFolderOutcome settleGameFolder(StartupFolderFacts const& facts, StartupFolderHooks const& hooks) {
   StartupFolderOutcome outcome;

@@ -1,4 +1,4 @@
-#include "app/audio_output.h"
+#include "platform/audio_output.h"
 
 #include <SDL3/SDL.h>
 #include <spdlog/spdlog.h>

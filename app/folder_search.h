@@ -1,17 +1,28 @@
 #pragma once
-// Finding the game folder without asking: next to the executable (also
-// beside a macOS application bundle or an AppImage), then the game_dir of
-// engine.ini, then the stores' copies; and storing a found or chosen folder
-// back into engine.ini so the next start finds it at once.
+// Where to look for the game folder before the window opens, without asking:
+// next to the executable (also beside a macOS application bundle or an
+// AppImage), then the game_dir of engine.ini, then the stores' copies; and
+// storing a found or chosen folder back into engine.ini so the next start
+// finds it at once.
 
 #include <filesystem>
 #include <optional>
 #include <vector>
 
-#include "app/install_folder.h"
 #include "app/store_search.h"
+#include "formats/game_install.h"
 
 namespace zalvern {
+
+// No folder known yet: next to the executable, then engine.ini and the
+// stores (a folder found in the stores is stored in engine.ini). Empty when
+// none is found.
+std::filesystem::path discoverGameFolder(std::filesystem::path const& basePath,
+                                         std::filesystem::path const& appImagePath,
+                                         std::filesystem::path const& engineIniPath, StoreLocations const& stores);
+std::filesystem::path discoverGameFolder(std::filesystem::path const& basePath,
+                                         std::filesystem::path const& appImagePath,
+                                         std::filesystem::path const& engineIniPath);
 
 // The folders to test next to the executable, in order: the AppImage's
 // folder, the executable's folder, the folder that holds the nearest

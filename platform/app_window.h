@@ -3,13 +3,18 @@
 
 #include <SDL3/SDL.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/debug_overlay.h"
+#include "platform/debug_overlay.h"
 
 namespace zalvern {
+
+// Draws the game's frame into the swapchain texture of the window.
+using FrameRenderer =
+    std::function<void(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* swapchain, Uint32 width, Uint32 height)>;
 
 struct AppWindow {
   SDL_Window* window = nullptr;
@@ -21,6 +26,12 @@ struct AppWindow {
   bool open(char const* title, int width, int height);
   // Overlay, device, window, then SDL itself.
   void close();
+
+  // One frame of the window: the game's frame, then the overlay on top of it.
+  // Without a swapchain texture (a hidden window) the overlay's frame ends
+  // undrawn. False when there is no command buffer, the wait for the
+  // swapchain fails or the frame cannot be submitted.
+  bool drawFrame(FrameRenderer const& renderFrame);
 
   // A new window size, or in full screen the closest full-screen mode.
   static void resize(SDL_Window* window, int width, int height);
