@@ -76,7 +76,8 @@ awk -v table="$table" '
     }
     o = owner(included)
     if (o == "" || index(allowed[name], " " o " ") > 0) next
-    printf "%s:%s: %s\n  %s may include only:%s\n", file, line, text, dir, allowed[name] > "/dev/stderr"
+    shown = allowed[name]; sub(/ $/, "", shown)
+    printf "%s:%s: %s\n  %s may include only:%s\n", file, line, text, dir, shown > "/dev/stderr"
     failed = 1
   }
   END {
