@@ -11,6 +11,10 @@ namespace zalvern::formats {
 
 namespace {
 
+using math::fileAngleToDegrees;
+using math::fileDistanceToWorld;
+using math::fileDistanceToWorldLowered;
+
 constexpr uint64_t kRowSizes[8] = {20, 24, 68, 24, CharacterRecord::kSize, 16, CameraRecord::kSize, 8};
 
 std::array<int32_t, 3> worldPoint(uint8_t const* p) {
