@@ -124,7 +124,7 @@ TEST_F(TagMachineTest, BlockRunStops) {
   ASSERT_TRUE(mode0.ok()) << mode0.error();
   EXPECT_EQ(mode0.value(), 0);
   ASSERT_EQ(host.calls.size(), 1u);  // 0x6A still runs; 0x4B is skipped
-  EXPECT_EQ(host.calls[0].callId, 0x6A);
+  EXPECT_EQ(host.calls[0].callId, tagCallId(TagOpcode::SetTagCombatFlag));
   EXPECT_EQ(context->flags, 0);  // 0x4B sets its flag only after a call
 }
 
