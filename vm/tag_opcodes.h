@@ -1,7 +1,8 @@
 #pragma once
 // The Tag instruction table: one row per opcode 0x00 to 0x98 with its name and
-// operand signature, and the host rows that say how the machine treats a host
-// instruction around the call.
+// operand signature, the opcodes by name, and the host rows that say how the
+// machine treats a host instruction around the call and which part of the
+// host serves it.
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 // The scenario world of a running game and the Tag machine's host: it owns the
 // scenario state, the object lists, the game timer and the scripts' clock, and
-// dispatches every host instruction by call id to the part that implements it.
-// A call whose part is absent is tallied and succeeds.
+// dispatches every host instruction by the route of its call id to the part
+// that implements it. A call whose part is absent is tallied and succeeds.
 
 #include <array>
 #include <cstdint>

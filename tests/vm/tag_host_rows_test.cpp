@@ -43,13 +43,13 @@ TEST_F(TagMachineTest, EveryHostRowFlagsAndStateAfter) {
     for (int i = 0; i < call.argCount; ++i) EXPECT_EQ(call.args[static_cast<size_t>(i)], i + 1) << opcode.name;
     EXPECT_EQ(flagsSeen, row.flagsBefore) << opcode.name;
     EXPECT_EQ(context->flags, row.flagsBefore | row.flagsAfter) << opcode.name;
-    if (row.opcode == 0x46) {
+    if (row.opcode == static_cast<uint8_t>(TagOpcode::ShowTagI2DBitmap)) {
       EXPECT_EQ(stateSeen, kTagWaitScreen);
       EXPECT_EQ(context->state, kTagWaitScreen);
     } else if (row.stateAfter >= 0) {
       EXPECT_EQ(stateSeen, kTagRunning);
       EXPECT_EQ(context->state, row.stateAfter) << opcode.name;
-    } else if (row.opcode == 0x3D) {
+    } else if (row.opcode == static_cast<uint8_t>(TagOpcode::LoadTagDialog)) {
       EXPECT_EQ(result.value().code, TagRunResult::dialogue);
       EXPECT_EQ(context->state, kTagRunning);
     } else {
