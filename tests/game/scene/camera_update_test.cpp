@@ -332,6 +332,32 @@ TEST_F(CameraUpdateTest, ShorteningFollowAtAWall) {
   EXPECT_EQ(follow.obstacleState, 1);
 }
 
+TEST_F(CameraUpdateTest, GroundDropLiftsTheEyeUntilTheTargetIsBelowIt) {
+  host.place(0, {0, 0, 0});
+  host.player = 0;
+  camera.SetCameraMode(request(0, 0));
+  camera.update(1.0f);
+  ASSERT_EQ(camera.view().eye[1], 0.0f);
+
+  // The floor lies 20 under the eye; under the target as the test says.
+  float targetFloor = 100.0f;
+  host.ground = [&](Vec3 const& p, float& height, bool&) {
+    height = p[2] > 50.0f ? 20.0f : targetFloor;
+    return true;
+  };
+  host.place(0, {0, 10, 0});  // the ground drops by 10
+  camera.update(1.0f);
+  EXPECT_EQ(current().follow.dropping, 1);
+  EXPECT_FLOAT_EQ(camera.view().eye[1], -(60.0f - 20.0f) * 0.125f);
+
+  // Once the target's floor is no longer below the eye's, the eye goes down
+  // to the bound height and the reaction ends.
+  targetFloor = 0.0f;
+  camera.update(1.0f);
+  EXPECT_EQ(current().follow.dropping, 0);
+  EXPECT_FLOAT_EQ(camera.view().eye[1], -5.0f + (10.0f + 5.0f) * 0.125f);
+}
+
 TEST_F(CameraUpdateTest, BlendingFollowSwapsToTheCloseOffsets) {
   host.place(0, {0, 0, 0}).controlMode = 11;
   host.player = 0;
