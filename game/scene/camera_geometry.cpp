@@ -41,6 +41,17 @@ Vec3 along(Vec3 const& from, Vec3 const& to, double factor) {
   return out;
 }
 
+float ease(float value, float goal, double dt, double divisor) {
+  if (!(divisor > 0.0)) return goal;
+  return static_cast<float>(value + (static_cast<double>(goal) - value) * dt / divisor);
+}
+
+float mix(float a, float b, float p, float q) {
+  float const first = static_cast<float>(static_cast<double>(a) * p);
+  float const second = static_cast<float>(static_cast<double>(b) * q);
+  return static_cast<float>(static_cast<double>(first) + second);
+}
+
 float headingDegrees(double dx, double dz) {
   double const length = std::sqrt(dx * dx + dz * dz);
   if (!(length > 0.0)) return 90.0f;

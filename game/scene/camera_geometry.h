@@ -1,8 +1,9 @@
 #pragma once
-// The small vector and angle helpers of the camera: distances, angles brought
-// into [-180, 180], offsets turned by three angles in degrees and headings of
-// horizontal directions. Sums and products are computed in double precision
-// and each result is rounded to float.
+// The small vector, angle and easing helpers of the camera: distances,
+// angles brought into [-180, 180], offsets turned by three angles in degrees,
+// eased and blended values and headings of horizontal directions. Sums and
+// products are computed in double precision and each result is rounded to
+// float.
 
 #include "math/rotation.h"
 
@@ -19,6 +20,11 @@ Vec3 turned(Vec3 const& v, Vec3 const& angles);
 Vec3 offsetFrom(Vec3 const& position, Vec3 const& offset, Vec3 const& angles);
 // from + (to - from) x factor, each coordinate rounded.
 Vec3 along(Vec3 const& from, Vec3 const& to, double factor);
+// value + (goal - value) x dt / divisor; a divisor of 0 (or less) reaches
+// the goal at once.
+float ease(float value, float goal, double dt, double divisor);
+// a x p + b x q, each product rounded: a blend of a and b with p + q = 1.
+float mix(float a, float b, float p, float q);
 // atan2 of the unit direction (z over x) in degrees, plus 90. A direction
 // of length 0 gives 90.
 float headingDegrees(double dx, double dz);
