@@ -8,8 +8,8 @@
 namespace {
 
 using zalvern::game::Camera;
-using zalvern::game::CameraRequest;
 using zalvern::game::Vec3;
+using zalvern::game::testing::cameraRequest;
 using zalvern::game::testing::FakeCameraHost;
 
 struct WalkingHost : FakeCameraHost {
@@ -27,19 +27,10 @@ struct WalkingHost : FakeCameraHost {
   int casts = 0;
 };
 
-CameraRequest thirdPerson(float travelTime) {
-  CameraRequest r;
-  r.mode = 0;
-  r.eyeSlot = r.targetSlot = 0;
-  r.travelTime = travelTime;
-  r.travelKind = 1;
-  return r;
-}
-
 void BM_CameraFollow(benchmark::State& state) {
   WalkingHost host;
   Camera camera(host);
-  camera.SetCameraMode(thirdPerson(0.0f));
+  camera.SetCameraMode(cameraRequest(0, 0));
   float x = 0.0f;
   for (auto _ : state) {
     host.persos[0].position[0] = x += 0.5f;
@@ -53,10 +44,8 @@ BENCHMARK(BM_CameraFollow);
 void BM_CameraTravel(benchmark::State& state) {
   WalkingHost host;
   Camera camera(host);
-  camera.SetCameraMode(thirdPerson(0.0f));
-  CameraRequest shoulder = thirdPerson(1.0e9f);
-  shoulder.mode = 6;
-  camera.SetCameraMode(shoulder);
+  camera.SetCameraMode(cameraRequest(0, 0));
+  camera.SetCameraMode(cameraRequest(6, 0, 1.0e9f, 1));
   float x = 0.0f;
   for (auto _ : state) {
     host.persos[0].position[0] = x += 0.5f;

@@ -8,27 +8,9 @@
 namespace zalvern::game {
 namespace {
 
+using testing::cameraRequest;
 using testing::FakeCameraHost;
-
-CameraRequest request(int mode, int slot = -1, float travelTime = 0.0f, int travelKind = -1, int eventId = -1) {
-  CameraRequest r;
-  r.mode = static_cast<int16_t>(mode);
-  r.eyeSlot = r.targetSlot = slot;
-  r.travelTime = travelTime;
-  r.travelKind = travelKind;
-  r.eventId = eventId;
-  return r;
-}
-
-CameraEntity fixedEntity(int id, Vec3 eye, Vec3 target, int mode = 12) {
-  CameraEntity e;
-  e.id = id;
-  e.mode = static_cast<int16_t>(mode);
-  e.eye = eye;
-  e.target = target;
-  e.fieldOfView = 60.0f;
-  return e;
-}
+using testing::fixedCamera;
 
 class CameraModesTest : public ::testing::Test {
  protected:
@@ -78,7 +60,7 @@ TEST_F(CameraModesTest, ConstructionAndResetGiveTheStartState) {
   }
 
   host.place(0, {0, 0, 0});
-  camera.SetCameraMode(request(5, 0, 30.0f, 0, 4));
+  camera.SetCameraMode(cameraRequest(5, 0, 30.0f, 0, 4));
   camera.rig(1).sceneEntry = 1;
   camera.reset();
   EXPECT_EQ(camera.currentRig(), 0);
@@ -90,48 +72,48 @@ TEST_F(CameraModesTest, ConstructionAndResetGiveTheStartState) {
 
 TEST_F(CameraModesTest, EqualRequestsOnlyReportTheirEvent) {
   host.place(0, {0, 0, 0});
-  camera.SetCameraMode(request(5, 0, 30.0f, 0, 3));
+  camera.SetCameraMode(cameraRequest(5, 0, 30.0f, 0, 3));
   EXPECT_EQ(camera.currentRig(), 1);
   EXPECT_EQ(camera.travel().active, 1);
   EXPECT_TRUE(host.finished.empty());
 
   // The same request again: only its event; the running travel stops silently.
-  camera.SetCameraMode(request(5, 0, 30.0f, 0, 8));
+  camera.SetCameraMode(cameraRequest(5, 0, 30.0f, 0, 8));
   EXPECT_EQ(camera.currentRig(), 1);
   EXPECT_EQ(host.finished, (std::vector<int>{8}));
   EXPECT_EQ(camera.travel().active, 0);
   EXPECT_EQ(camera.travel().eventId, -1);
 
   // Without an event nothing at all happens.
-  camera.SetCameraMode(request(5, 0, 30.0f, 0, -1));
+  camera.SetCameraMode(cameraRequest(5, 0, 30.0f, 0, -1));
   EXPECT_EQ(camera.currentRig(), 1);
   EXPECT_EQ(camera.travel().active, 0);
 
   // Another slot is another request.
-  camera.SetCameraMode(request(5, 1));
+  camera.SetCameraMode(cameraRequest(5, 1));
   EXPECT_EQ(camera.currentRig(), 0);
 }
 
 TEST_F(CameraModesTest, ControlModeTwoIgnoresEverythingButTheDuelCamera) {
   host.place(0, {0, 0, 0}).controlMode = 2;
   host.player = 0;
-  camera.SetCameraMode(request(0, 0, 0.0f, -1, 5));
+  camera.SetCameraMode(cameraRequest(0, 0, 0.0f, -1, 5));
   EXPECT_EQ(camera.currentRig(), 0);
   EXPECT_EQ(camera.currentMode(), -1);
   EXPECT_EQ(host.finished, (std::vector<int>{5}));
-  camera.SetCameraMode(request(14, 0));
+  camera.SetCameraMode(cameraRequest(14, 0));
   EXPECT_EQ(camera.currentMode(), 14);
 }
 
 TEST_F(CameraModesTest, ModeTwelveAppliesTheEntityOrTakesItsMode) {
-  camera.SetCameraMode(request(12));
+  camera.SetCameraMode(cameraRequest(12));
   EXPECT_EQ(camera.messageCounts().occurrences("SetCameraMode(0xC without state)"), 1u);
   EXPECT_EQ(camera.currentRig(), 1);  // the switch stays
   EXPECT_EQ(camera.currentMode(), -1);
 
-  CameraEntity fixed = fixedEntity(5, {1, 2, 3}, {4, 5, 6});
+  CameraEntity fixed = fixedCamera(5, {1, 2, 3}, {4, 5, 6});
   fixed.roll = 270.0f;
-  CameraRequest r = request(12);
+  CameraRequest r = cameraRequest(12);
   r.entity = &fixed;
   camera.SetCameraMode(r);
   EXPECT_EQ(current().entityId, 5);
@@ -146,7 +128,7 @@ TEST_F(CameraModesTest, ModeTwelveAppliesTheEntityOrTakesItsMode) {
 
   // An entity of another mode stands for that mode's preset; its id still
   // counts in the ignore test.
-  CameraEntity seven = fixedEntity(9, {}, {}, 7);
+  CameraEntity seven = fixedCamera(9, {}, {}, 7);
   r.entity = &seven;
   camera.SetCameraMode(r);
   EXPECT_EQ(current().mode, 7);
@@ -157,7 +139,7 @@ TEST_F(CameraModesTest, ModeTwelveAppliesTheEntityOrTakesItsMode) {
   EXPECT_NE(camera.currentRig(), rigBefore);
 
   // Mode 20 cuts once, then behaves as mode 12.
-  CameraEntity cut = fixedEntity(11, {7, 7, 7}, {0, 0, 0}, 20);
+  CameraEntity cut = fixedCamera(11, {7, 7, 7}, {0, 0, 0}, 20);
   r.entity = &cut;
   camera.SetCameraMode(r);
   EXPECT_EQ(current().mode, 20);
@@ -169,16 +151,16 @@ TEST_F(CameraModesTest, ModeTwelveAppliesTheEntityOrTakesItsMode) {
 
 TEST_F(CameraModesTest, ModesOutsideTheTableKeepTheRigWithTheNewSlots) {
   host.place(1, {0, 0, 0});
-  camera.SetCameraMode(request(5, 1));
+  camera.SetCameraMode(cameraRequest(5, 1));
   ASSERT_EQ(camera.currentRig(), 1);
 
-  camera.SetCameraMode(request(22, 3));
+  camera.SetCameraMode(cameraRequest(22, 3));
   EXPECT_EQ(camera.currentRig(), 0);
   EXPECT_EQ(current().mode, -1);
   EXPECT_EQ(current().eyeSlot, 3);
   EXPECT_EQ(camera.messageCounts().occurrences("SetCameraMode(mode outside table)"), 1u);
 
-  camera.SetCameraMode(request(-1, 4));
+  camera.SetCameraMode(cameraRequest(-1, 4));
   EXPECT_EQ(camera.currentRig(), 1);
   EXPECT_EQ(current().mode, 5);
   EXPECT_EQ(current().eyeSlot, 4);
@@ -191,7 +173,7 @@ TEST_F(CameraModesTest, ModesOutsideTheTableKeepTheRigWithTheNewSlots) {
   Result<formats::CameraRecord> const record = formats::readCameraRecord(zalvern::testing::cameraRow(row));
   ASSERT_TRUE(record.ok());
   CameraEntity const negative = CameraEntity::fromRecord(record.value());
-  CameraRequest r = request(12, 4);
+  CameraRequest r = cameraRequest(12, 4);
   r.entity = &negative;
   camera.SetCameraMode(r);
   EXPECT_EQ(camera.messageCounts().occurrences("SetCameraMode(mode outside table)"), 3u);
@@ -201,14 +183,14 @@ TEST_F(CameraModesTest, ModesOutsideTheTableKeepTheRigWithTheNewSlots) {
 
 TEST_F(CameraModesTest, ModeSixteenSwitchesRigsWithoutSettingThemUp) {
   host.place(1, {0, 0, 0});
-  camera.SetCameraMode(request(5, 1));
+  camera.SetCameraMode(cameraRequest(5, 1));
   CameraRig const before = camera.rig(0);
-  camera.SetCameraMode(request(16, 2, 10.0f, 0));
+  camera.SetCameraMode(cameraRequest(16, 2, 10.0f, 0));
   EXPECT_EQ(camera.currentRig(), 0);
   EXPECT_EQ(current().mode, before.mode);
   EXPECT_EQ(current().eyeSlot, before.eyeSlot);
   EXPECT_EQ(camera.travel().active, 1);
-  camera.SetCameraMode(request(16, 2));
+  camera.SetCameraMode(cameraRequest(16, 2));
   EXPECT_EQ(camera.currentRig(), 1);
   EXPECT_EQ(current().mode, 5);
   EXPECT_EQ(current().eyeSlot, 1);
@@ -219,18 +201,18 @@ TEST_F(CameraModesTest, TravelStarts) {
   host.player = 0;
 
   // No time: the event at once.
-  camera.SetCameraMode(request(5, 0, 0.0f, 0, 1));
+  camera.SetCameraMode(cameraRequest(5, 0, 0.0f, 0, 1));
   EXPECT_EQ(camera.travel().active, 0);
   EXPECT_EQ(host.finished, (std::vector<int>{1}));
 
   // A travel, then one that interrupts it: the blended view is kept in rig 3.
-  camera.SetCameraMode(request(0, 0, 30.0f, 0, 2));
+  camera.SetCameraMode(cameraRequest(0, 0, 30.0f, 0, 2));
   EXPECT_EQ(camera.travel().active, 1);
   EXPECT_EQ(camera.travel().eventId, 2);
   EXPECT_EQ(camera.travel().time, 30.0f);
   camera.update(1.0f);
   Vec3 const blended = camera.rig(2).eye;
-  camera.SetCameraMode(request(6, 0, 20.0f, 1, 3));
+  camera.SetCameraMode(cameraRequest(6, 0, 20.0f, 1, 3));
   EXPECT_EQ(camera.rig(3).eye, blended);
   EXPECT_EQ(camera.previousRig(), 3);
   EXPECT_EQ(host.finished, (std::vector<int>{1, 2}));
@@ -241,29 +223,29 @@ TEST_F(CameraModesTest, TravelStarts) {
   camera.reset();
   host.finished.clear();
   host.sliderPositions[0x40000000] = {0, 0, 500};
-  camera.SetCameraMode(request(8, 0x40000000));
+  camera.SetCameraMode(cameraRequest(8, 0x40000000));
   camera.rig(camera.currentRig()).eye = {0, 0, 500};
   host.ray = [](Vec3 const&, Vec3 const& to, Vec3& hit, bool&) {
     hit = to;
     return true;
   };
-  camera.SetCameraMode(request(0, 0, 30.0f, 0, 4));
+  camera.SetCameraMode(cameraRequest(0, 0, 30.0f, 0, 4));
   EXPECT_EQ(camera.travel().active, 0);
   EXPECT_EQ(host.finished, (std::vector<int>{4}));
 
   // Mode 21 far from the previous eye: no travel.
   host.ray = nullptr;
   camera.rig(camera.currentRig()).eye = {0, 0, 400};
-  camera.SetCameraMode(request(21, 0, 30.0f, 0, 5));
+  camera.SetCameraMode(cameraRequest(21, 0, 30.0f, 0, 5));
   EXPECT_EQ(camera.travel().active, 0);
   EXPECT_EQ(host.finished, (std::vector<int>{4, 5}));
   camera.rig(camera.currentRig()).eye = {0, 0, 300};
-  camera.SetCameraMode(request(0, 0, 30.0f, 0, 6));
+  camera.SetCameraMode(cameraRequest(0, 0, 30.0f, 0, 6));
   EXPECT_EQ(camera.travel().active, 1);
 
   // A falling or swimming player freezes the camera being left.
   host.persos[0].controlMode = 13;
-  camera.SetCameraMode(request(6, 0, 30.0f, 0));
+  camera.SetCameraMode(cameraRequest(6, 0, 30.0f, 0));
   EXPECT_EQ(camera.travel().freezePrevious, 1);
 }
 
@@ -306,7 +288,7 @@ TEST_F(CameraModesTest, ModeSetUps) {
     h.sliderDirections[0x40000000] = {1, 0, 0};
     h.addresses[0x20000001] = {{0, 0, 100}, 0};
     Camera c(h);
-    CameraRequest r = request(row.mode, 0);
+    CameraRequest r = cameraRequest(row.mode, 0);
     if (row.mode >= 8 && row.mode <= 10) r.eyeSlot = 0x40000000;
     if (row.mode == 10) r.targetSlot = 0x20000001;
     c.SetCameraMode(r);
@@ -329,7 +311,7 @@ TEST_F(CameraModesTest, FallSetUpFindsTheWaterLevel) {
     water = true;
     return true;
   };
-  camera.SetCameraMode(request(0, 0));
+  camera.SetCameraMode(cameraRequest(0, 0));
   EXPECT_FLOAT_EQ(camera.waterLevel(), static_cast<float>(100.0 - 98.425194 + 30.0));
   EXPECT_FLOAT_EQ(current().follow.minimumY, static_cast<float>(100.0 - 60.0 + 30.0 + 19.685039));
   EXPECT_EQ(current().follow.groundY, 100.0f);
@@ -339,28 +321,28 @@ TEST_F(CameraModesTest, FallSetUpFindsTheWaterLevel) {
 TEST_F(CameraModesTest, SetUpsThatTurnOrScaleTheOffsets) {
   // Mode 4 and 5 raise the offsets to 0.7 of the height with a root node.
   host.place(0, {0, 0, 0});
-  camera.SetCameraMode(request(4, 0));
+  camera.SetCameraMode(cameraRequest(4, 0));
   EXPECT_EQ(current().eyeOffset[1], static_cast<float>(60.0f * 0.7));
   EXPECT_EQ(current().targetOffset[1], static_cast<float>(60.0f * 0.7));
   host.persos[0].hasRoot = false;
-  camera.SetCameraMode(request(5, 0));
+  camera.SetCameraMode(cameraRequest(5, 0));
   EXPECT_EQ(current().eyeOffset[1], 0.0f);
 
   // The shoulder camera takes the side the previous eye was on.
   host.player = 0;
   camera.rig(camera.currentRig()).eye = {100, 0, 0};  // to the right of a player heading 0
-  camera.SetCameraMode(request(1, 0));
+  camera.SetCameraMode(cameraRequest(1, 0));
   EXPECT_EQ(current().eyeOffset[0], -Camera::preset(1).eye[0]);
   camera.rig(camera.currentRig()).eye = {0, 0, -100};
-  camera.SetCameraMode(request(1, 1));
+  camera.SetCameraMode(cameraRequest(1, 1));
   EXPECT_EQ(current().eyeOffset[0], Camera::preset(1).eye[0]);
 
   // Two characters: the offsets scale with their distance.
   host.place(1, {0, 0, 0});
   host.place(2, {300, 0, 400});
-  CameraEntity pair = fixedEntity(3, {10, 20, 30}, {1, 2, 3});
+  CameraEntity pair = fixedCamera(3, {10, 20, 30}, {1, 2, 3});
   pair.eyeKind = pair.targetKind = 6;
-  CameraRequest r = request(12, 1);
+  CameraRequest r = cameraRequest(12, 1);
   r.eyeSlot2 = r.targetSlot2 = 2;
   r.entity = &pair;
   camera.SetCameraMode(r);
@@ -374,7 +356,7 @@ TEST_F(CameraModesTest, SetUpsThatTurnOrScaleTheOffsets) {
   host.sliderPositions[0x40000002] = {0, 0, 0};
   host.sliderDirections[0x40000002] = {1, 0, 0};
   host.addresses[0x20000005] = {{0, 0, 100}, 0};
-  CameraRequest track = request(10, 0x40000002);
+  CameraRequest track = cameraRequest(10, 0x40000002);
   track.targetSlot = 0x20000005;
   camera.SetCameraMode(track);
   EXPECT_EQ(current().eyeOffset[0], -Camera::preset(10).eye[0]);
@@ -388,13 +370,13 @@ TEST_F(CameraModesTest, SetUpsThatTurnOrScaleTheOffsets) {
   track.eyeSlot2 = 2;
   camera.SetCameraMode(track);
   EXPECT_EQ(camera.messageCounts().occurrences("ComputeCameraAimAngleToTarget (track point)"), 1u);
-  camera.SetCameraMode(request(8, 0x40000007));
+  camera.SetCameraMode(cameraRequest(8, 0x40000007));
   EXPECT_EQ(camera.messageCounts().occurrences("ComputeCameraAimAngleToTarget (object)"), 1u);
 }
 
 TEST_F(CameraModesTest, FixedEyeModePutsTheEyeOnce) {
   host.place(0, {0, 0, 0});
-  camera.SetCameraMode(request(17, 0));
+  camera.SetCameraMode(cameraRequest(17, 0));
   EXPECT_EQ(current().eyeKind, -1);
   Vec3 const eye = current().eye;
   EXPECT_FLOAT_EQ(eye[0], 39.370079f);

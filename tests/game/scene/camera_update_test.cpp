@@ -10,28 +10,10 @@
 namespace zalvern::game {
 namespace {
 
+using testing::cameraRequest;
 using testing::FakeCameraHost;
+using testing::fixedCamera;
 namespace f = camera_flags;
-
-CameraRequest request(int mode, int slot = -1, float travelTime = 0.0f, int travelKind = -1, int eventId = -1) {
-  CameraRequest r;
-  r.mode = static_cast<int16_t>(mode);
-  r.eyeSlot = r.targetSlot = slot;
-  r.travelTime = travelTime;
-  r.travelKind = travelKind;
-  r.eventId = eventId;
-  return r;
-}
-
-CameraEntity fixedEntity(int id, Vec3 eye, Vec3 target = {0, 0, 0}) {
-  CameraEntity e;
-  e.id = id;
-  e.mode = 12;
-  e.eye = eye;
-  e.target = target;
-  e.fieldOfView = 60.0f;
-  return e;
-}
 
 bool finite(Vec3 const& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
@@ -42,14 +24,36 @@ bool viewFinite(Camera const& c) {
 
 class CameraUpdateTest : public ::testing::Test {
  protected:
-  // Shows a fixed camera at the eye; each call needs a fresh id.
-  void showFixed(int id, Vec3 eye, float travelTime = 0.0f, int kind = -1, int eventId = -1) {
-    entities_.push_back(fixedEntity(id, eye));
-    CameraRequest r = request(12, -1, travelTime, kind, eventId);
+  // Shows the camera state; the camera keeps no pointer to it, the test
+  // keeps it anyway.
+  void show(CameraEntity const& entity, CameraRequest r) {
+    entities_.push_back(entity);
     r.entity = &entities_.back();
     camera.SetCameraMode(r);
   }
+  // Shows a fixed camera at the eye; each call needs a fresh id.
+  void showFixed(int id, Vec3 eye, float travelTime = 0.0f, int kind = -1, int eventId = -1) {
+    show(fixedCamera(id, eye), cameraRequest(12, -1, travelTime, kind, eventId));
+  }
+  // Shows a camera with eye and target bound by one kind to one slot, once.
+  void showBound(int id, int kind, int slot) {
+    CameraEntity bound = fixedCamera(id, {0, 0, 0});
+    bound.eyeKind = bound.targetKind = static_cast<int16_t>(kind);
+    show(bound, cameraRequest(12, slot));
+    camera.update(1.0f);
+  }
   CameraRig& current() { return camera.rig(camera.currentRig()); }
+  // A falling player over water 30 below its probe point, with the fall camera.
+  void fallIntoWater() {
+    host.place(0, {0, 100, 0}).controlMode = 11;
+    host.player = 0;
+    host.ground = [](Vec3 const&, float& height, bool& water) {
+      height = 30.0f;
+      water = true;
+      return true;
+    };
+    camera.SetCameraMode(cameraRequest(21, 0));
+  }
 
   FakeCameraHost host;
   Camera camera{host};
@@ -59,7 +63,7 @@ class CameraUpdateTest : public ::testing::Test {
 TEST_F(CameraUpdateTest, ThirdPersonFollowsThePlayer) {
   host.place(0, {0, 0, 0});
   host.player = 0;
-  camera.SetCameraMode(request(0, 0));
+  camera.SetCameraMode(cameraRequest(0, 0));
   camera.update(1.0f);
   EXPECT_FLOAT_EQ(camera.view().eye[2], 118.11024f);
   EXPECT_EQ(camera.view().target, (Vec3{0, 0, 0}));
@@ -79,7 +83,7 @@ TEST_F(CameraUpdateTest, ThirdPersonFollowsThePlayer) {
 TEST_F(CameraUpdateTest, SuspendedRigKeepsItsViewUntilFreshlySet) {
   host.place(0, {0, 0, 0});
   // Mode 5 looks at the model root, 50 above the feet.
-  camera.SetCameraMode(request(5, 0));
+  camera.SetCameraMode(cameraRequest(5, 0));
   camera.update(1.0f);
   camera.setFlags(f::kSuspended, true);
   host.place(0, {40, 0, 0});
@@ -115,15 +119,15 @@ TEST_F(CameraUpdateTest, SpeedCurvesAndBlending) {
     SCOPED_TRACE(row.kind);
     FakeCameraHost h;
     Camera c(h);
-    CameraEntity const from = fixedEntity(1, {0, 0, 0}, {0, 0, 0});
-    CameraEntity to = fixedEntity(2, {100, 200, -40}, {10, 0, 0});
+    CameraEntity const from = fixedCamera(1, {0, 0, 0}, {0, 0, 0});
+    CameraEntity to = fixedCamera(2, {100, 200, -40}, {10, 0, 0});
     to.roll = 20.0f;
     to.fieldOfView = 80.0f;
-    CameraRequest r = request(12);
+    CameraRequest r = cameraRequest(12);
     r.entity = &from;
     c.SetCameraMode(r);
     c.update(1.0f);
-    r = request(12, -1, 30.0f, row.kind, 9);
+    r = cameraRequest(12, -1, 30.0f, row.kind, 9);
     r.entity = &to;
     c.SetCameraMode(r);
     for (float expected : row.progress) {
@@ -146,9 +150,9 @@ TEST_F(CameraUpdateTest, SpeedCurvesAndBlending) {
 
 TEST_F(CameraUpdateTest, FrozenPreviousRigIsNotUpdated) {
   host.place(0, {0, 0, 0});
-  camera.SetCameraMode(request(5, 0));
+  camera.SetCameraMode(cameraRequest(5, 0));
   camera.update(1.0f);
-  CameraRequest r = request(6, 0, 30.0f, 0);
+  CameraRequest r = cameraRequest(6, 0, 30.0f, 0);
   r.freezePrevious = 1;
   camera.SetCameraMode(r);
   host.place(0, {40, 0, 0});
@@ -158,7 +162,7 @@ TEST_F(CameraUpdateTest, FrozenPreviousRigIsNotUpdated) {
   // Without the freeze the camera being left keeps following.
   for (int i = 0; i < 30; ++i) camera.update(1.0f);
   ASSERT_EQ(camera.travel().active, 0);
-  camera.SetCameraMode(request(5, 0, 30.0f, 0));
+  camera.SetCameraMode(cameraRequest(5, 0, 30.0f, 0));
   Vec3 const before = camera.rig(camera.previousRig()).target;
   host.place(0, {80, 0, 0});
   camera.update(1.0f);
@@ -205,14 +209,7 @@ TEST_F(CameraUpdateTest, DerivedTravelKindsTakeOverTheInterruptedSpeedWithinBoun
 }
 
 TEST_F(CameraUpdateTest, WaterLineIsCrossedOnlyByTheEye) {
-  host.place(0, {0, 100, 0}).controlMode = 11;
-  host.player = 0;
-  host.ground = [](Vec3 const&, float& height, bool& water) {
-    height = 30.0f;
-    water = true;
-    return true;
-  };
-  camera.SetCameraMode(request(21, 0));
+  fallIntoWater();
   float const level = camera.waterLevel();
   CameraRig& rig = current();
   rig.eyeKind = rig.targetKind = -1;
@@ -244,14 +241,7 @@ TEST_F(CameraUpdateTest, WaterLineIsCrossedOnlyByTheEye) {
 }
 
 TEST_F(CameraUpdateTest, UnderwaterSwayTurnsTheView) {
-  host.place(0, {0, 100, 0}).controlMode = 11;
-  host.player = 0;
-  host.ground = [](Vec3 const&, float& height, bool& water) {
-    height = 30.0f;
-    water = true;
-    return true;
-  };
-  camera.SetCameraMode(request(21, 0));
+  fallIntoWater();
   current().eye = {0, 200, 0};
   current().eyeKind = -1;
   for (int i = 0; i < 400; ++i) camera.advanceSwayPhase(1.0f);
@@ -286,7 +276,7 @@ TEST_F(CameraUpdateTest, ShakeFadesOutAndStops) {
 TEST_F(CameraUpdateTest, ShorteningFollowAtAWall) {
   host.place(0, {0, 0, 0});
   host.player = 0;
-  camera.SetCameraMode(request(0, 0));
+  camera.SetCameraMode(cameraRequest(0, 0));
   camera.update(1.0f);
   ASSERT_FLOAT_EQ(camera.view().eye[2], 118.11024f);
 
@@ -335,7 +325,7 @@ TEST_F(CameraUpdateTest, ShorteningFollowAtAWall) {
 TEST_F(CameraUpdateTest, GroundDropLiftsTheEyeUntilTheTargetIsBelowIt) {
   host.place(0, {0, 0, 0});
   host.player = 0;
-  camera.SetCameraMode(request(0, 0));
+  camera.SetCameraMode(cameraRequest(0, 0));
   camera.update(1.0f);
   ASSERT_EQ(camera.view().eye[1], 0.0f);
 
@@ -361,7 +351,7 @@ TEST_F(CameraUpdateTest, GroundDropLiftsTheEyeUntilTheTargetIsBelowIt) {
 TEST_F(CameraUpdateTest, BlendingFollowSwapsToTheCloseOffsets) {
   host.place(0, {0, 0, 0}).controlMode = 11;
   host.player = 0;
-  camera.SetCameraMode(request(0, 0));
+  camera.SetCameraMode(cameraRequest(0, 0));
   camera.update(1.0f);
   CameraRig const& rig = current();
   Vec3 const far = rig.eyeOffset;
@@ -387,14 +377,14 @@ TEST_F(CameraUpdateTest, BlendingFollowSwapsToTheCloseOffsets) {
   camera.update(1.0f);
   ASSERT_EQ(rig.follow.obstacleState, 1);
   CameraRig const& blocked = rig;
-  camera.SetCameraMode(request(6, 0));
+  camera.SetCameraMode(cameraRequest(6, 0));
   EXPECT_EQ(blocked.follow.obstacleState, 0);
   EXPECT_EQ(blocked.eyeOffset, far);
 }
 
 TEST_F(CameraUpdateTest, PlainRaycastPullsTheEyeIn) {
   host.place(0, {0, 0, 0});
-  camera.SetCameraMode(request(5, 0));
+  camera.SetCameraMode(cameraRequest(5, 0));
   current().flags |= f::kGroundTracking;
   current().eyeOffset = {0, 0, -100};
   host.ray = [](Vec3 const&, Vec3 const&, Vec3& hit, bool&) {
@@ -407,29 +397,14 @@ TEST_F(CameraUpdateTest, PlainRaycastPullsTheEyeIn) {
 
 TEST_F(CameraUpdateTest, BindingsAndTheirFailures) {
   host.objects[3] = {{5, 6, 7}, {0, 0, 0}};
-  CameraEntity object = fixedEntity(1, {0, 0, 0});
-  object.eyeKind = object.targetKind = 4;
-  CameraRequest r = request(12, 3);
-  r.entity = &object;
-  camera.SetCameraMode(r);
-  camera.update(1.0f);
+  showBound(1, 4, 3);
   EXPECT_EQ(camera.view().eye, (Vec3{5, 6, 7}));
 
-  CameraEntity slider = fixedEntity(2, {0, 0, 0});
-  slider.eyeKind = slider.targetKind = 5;
-  r = request(12, 0x40000001);
-  r.entity = &slider;
-  camera.SetCameraMode(r);
-  camera.update(1.0f);
+  showBound(2, 5, 0x40000001);
   EXPECT_EQ(camera.messageCounts().occurrences("BindCameraToPersoPositionAndAngle (object)"), 2u);
   EXPECT_EQ(camera.messageCounts().occurrences("ComputeCameraAimAngleToTarget (object)"), 1u);
 
-  CameraEntity address = fixedEntity(3, {0, 0, 0});
-  address.eyeKind = address.targetKind = 9;
-  r = request(12, 0x20000004);
-  r.entity = &address;
-  camera.SetCameraMode(r);
-  camera.update(1.0f);
+  showBound(3, 9, 0x20000004);
   EXPECT_EQ(camera.messageCounts().occurrences("BindCameraToRawTrackPosition (point)"), 2u);
   host.addresses[0x20000004] = {{1, 2, 3}, 45};
   camera.update(1.0f);
@@ -437,7 +412,7 @@ TEST_F(CameraUpdateTest, BindingsAndTheirFailures) {
   EXPECT_EQ(current().targetBoundAngles, (Vec3{0, 45, 0}));
 
   // The duel camera takes the duel's points while a duel runs.
-  camera.SetCameraMode(request(14));
+  camera.SetCameraMode(cameraRequest(14));
   camera.update(1.0f);
   EXPECT_EQ(camera.messageCounts().occurrences("UpdateDuelCameraRig"), 0u);
   host.duelActive = true;
@@ -450,7 +425,7 @@ TEST_F(CameraUpdateTest, BindingsAndTheirFailures) {
   EXPECT_EQ(camera.view().target, (Vec3{2, 2, 2}));
 
   // The scene script's camera drives mode 13.
-  camera.SetCameraMode(request(13));
+  camera.SetCameraMode(cameraRequest(13));
   host.sceneCamera = SceneScriptCamera{{9, 9, 9}, {8, 8, 8}, 3.0f, 50.0f};
   camera.update(1.0f);
   EXPECT_EQ(camera.view().eye, (Vec3{9, 9, 9}));
@@ -461,7 +436,7 @@ TEST_F(CameraUpdateTest, SubjectFallback) {
   // The fixed eye of mode 17 gives up once the player is far away.
   host.place(0, {0, 0, 0});
   host.player = 0;
-  camera.SetCameraMode(request(17, 0));
+  camera.SetCameraMode(cameraRequest(17, 0));
   camera.update(1.0f);
   EXPECT_EQ(camera.currentMode(), 17);
   host.place(0, {300, 0, 0});
@@ -474,7 +449,7 @@ TEST_F(CameraUpdateTest, SubjectFallback) {
 
   // A camera whose scene entry is hidden returns to the player at once.
   host.place(4, {0, 0, 0});
-  CameraRequest r = request(6, 4);
+  CameraRequest r = cameraRequest(6, 4);
   r.sceneEntry = 1;
   camera.SetCameraMode(r);
   camera.update(1.0f);
@@ -558,9 +533,9 @@ TEST_F(CameraUpdateTest, NoNotANumberReachesTheView) {
           h.player = 0;
           h.duelActive = true;
           Camera c(h);
-          CameraEntity e = fixedEntity(1, {0, 0, -10});
+          CameraEntity e = fixedCamera(1, {0, 0, -10});
           e.eyeKind = e.targetKind = static_cast<int16_t>(kind);
-          CameraRequest r = request(mode, 0);
+          CameraRequest r = cameraRequest(mode, 0);
           r.eyeSlot2 = r.targetSlot2 = 1;
           if (mode >= 8 && mode <= 10) r.eyeSlot = 0x40000000;
           if (mode == 10) r.targetSlot = 0x20000000;
@@ -575,7 +550,7 @@ TEST_F(CameraUpdateTest, NoNotANumberReachesTheView) {
             EXPECT_EQ(h.nonFiniteQueries, 0) << "update " << i;
           }
           // Travel kinds 2 and 4 over a distance of 0.
-          CameraRequest travel = request(0, 1, 5.0f, mode & 1 ? 2 : 4);
+          CameraRequest travel = cameraRequest(0, 1, 5.0f, mode & 1 ? 2 : 4);
           c.SetCameraMode(travel);
           c.update(0.0f);
           c.update(1.0f);

@@ -1,7 +1,8 @@
 #pragma once
 // A scripted camera host for the camera tests: characters, objects, sliders
 // and addresses are set per slot, ray casts and ground probes answer through
-// replaceable functions, and every call the camera makes back is recorded.
+// replaceable functions, and every call the camera makes back is recorded;
+// with helpers that build requests and fixed camera states.
 
 #include <cmath>
 #include <functional>
@@ -117,5 +118,28 @@ struct FakeCameraHost : CameraHost {
   int cuts = 0;
   int nonFiniteQueries = 0;  // ray casts and probes given a coordinate that is not finite
 };
+
+// A request of the mode with one slot for the eye and the target.
+inline CameraRequest cameraRequest(int mode, int slot = -1, float travelTime = 0.0f, int travelKind = -1,
+                                   int eventId = -1) {
+  CameraRequest r;
+  r.mode = static_cast<int16_t>(mode);
+  r.eyeSlot = r.targetSlot = slot;
+  r.travelTime = travelTime;
+  r.travelKind = travelKind;
+  r.eventId = eventId;
+  return r;
+}
+
+// A camera state with a fixed eye and target.
+inline CameraEntity fixedCamera(int id, Vec3 eye, Vec3 target = {0, 0, 0}, int mode = 12) {
+  CameraEntity e;
+  e.id = id;
+  e.mode = static_cast<int16_t>(mode);
+  e.eye = eye;
+  e.target = target;
+  e.fieldOfView = 60.0f;
+  return e;
+}
 
 }  // namespace zalvern::game::testing
