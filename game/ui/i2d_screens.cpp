@@ -245,6 +245,7 @@ void I2dScreens::removeInstance(std::size_t index) {
     }
   }
   if (instances.empty()) {
+    clockIdle_ = true;
     globals_->edgeKeyMask = 0;
     globals_->uiInput = 0;
     if (globals_->scriptedScreenState != 0) host_->screenClosed();
@@ -319,6 +320,13 @@ void I2dScreens::showMessage(std::string const& text) {
 
 void I2dScreens::update(uint32_t nowMs) {
   if (instances.empty()) return;
+  // The first step after the screens were all closed starts the clock again:
+  // the time the game ran without screens must not run down the timers the
+  // new screen armed when it opened.
+  if (clockIdle_) {
+    lastTimeMs = nowMs;
+    clockIdle_ = false;
+  }
   int64_t const difference = int64_t{nowMs} - int64_t{lastTimeMs};
   uint32_t const dt = difference < 0 ? 0 : static_cast<uint32_t>(difference);
   lastTimeMs = nowMs;

@@ -176,6 +176,7 @@ class I2dScreens {
   StartMenu::Host* startMenuHost_;
   std::vector<int32_t> closingIds_;  // deferredCloses while they are worked off
   uint32_t nextSerial_ = 1;
+  bool clockIdle_ = true;  // no step has run since the screens were last all closed
 };
 
 }  // namespace zalvern::game
