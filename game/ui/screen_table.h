@@ -30,7 +30,8 @@ inline constexpr int kI2dScreenCount = 37;
 I2dScreenInfo const* findI2dScreenInfo(int id);
 
 // The same table with rows 12-14 named from the given record (an empty name
-// leaves the field null).
+// leaves the field null); those rows point into the record, which must
+// outlive the table.
 std::array<I2dScreenInfo, kI2dScreenCount> makeI2dScreenTable(formats::WorldNames const& names);
 
 }  // namespace zalvern::game
