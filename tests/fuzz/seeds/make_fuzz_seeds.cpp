@@ -38,6 +38,7 @@
 #include "formats/object_table.h"
 #include "formats/opt_graph.h"
 #include "formats/option_block.h"
+#include "formats/world_names.h"
 #include "formats/scenario_state.h"
 #include "formats/scene_effects.h"
 #include "formats/scene_records.h"
@@ -71,6 +72,7 @@
 #include "tests/support/three_dt_writer.h"
 #include "tests/support/wav_writer.h"
 #include "tests/support/wre_writer.h"
+#include "tests/support/world_names_writer.h"
 #include "vm/tag_decoder.h"
 #include "vm/tag_opcodes.h"
 
@@ -247,6 +249,12 @@ void scenarioStateSeeds(SeedWriter& out) {
   out.add("scenario_state", "larger_image", largerImage, formats::parseScenarioState(largerImage));
   auto const start = writeStartFile(smallScenario());
   out.add("scenario_state", "start_file", start, formats::parseStartFile(start));
+}
+
+void worldNamesSeeds(SeedWriter& out) {
+  std::string const text = writeWorldNames(sampleWorldNamesSections());
+  Seed const bytes(text.begin(), text.end());
+  out.add("world_names", "sample", bytes, formats::parseWorldNames(text));
 }
 
 void optionBlockSeeds(SeedWriter& out) {
@@ -771,6 +779,7 @@ int main(int argc, char** argv) {
   wavFileSeeds(out);
   adpStreamSeeds(out);
   tagMachineSeeds(out);
+  worldNamesSeeds(out);
   if (out.failures() != 0) {
     std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", out.failures());
     return 1;

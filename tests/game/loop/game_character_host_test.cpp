@@ -159,9 +159,9 @@ TEST_F(GameCharacterHostTest, ScreensRefusedAndOpened) {
   EXPECT_FALSE(host.openI2dScreen(32, -1, -1));  // nobody controlled
   persos.activate(0);
   EXPECT_FALSE(host.openI2dScreen(31, -1, -1));
-  EXPECT_EQ(globals().screenState, CharacterGlobals::kScreenNone);
+  EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenNone);
   EXPECT_TRUE(host.openI2dScreen(32, -1, -1));
-  EXPECT_EQ(globals().screenState, CharacterGlobals::kScreenOpen);
+  EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenOpen);
   // Opening again keeps the saved mode of before the first screen.
   persos.controlled()->savedControlMode = 8;
   EXPECT_TRUE(host.openI2dScreen(5, -1, -1));
@@ -191,13 +191,13 @@ TEST_F(GameCharacterHostTest, ScriptStateMachineByScreenState) {
   persos.activate(0);
   Perso& player = *persos.controlled();
   player.savedControlMode = 8;
-  globals().screenState = CharacterGlobals::kScreenOpening;
+  globals().scriptedScreenState = CharacterGlobals::kScreenOpening;
   host.UpdateScriptStateMachine(player, 0);
-  EXPECT_EQ(globals().screenState, CharacterGlobals::kScreenOpen);
+  EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenOpen);
   EXPECT_EQ(globals().voicesPaused, 0);
-  globals().screenState = CharacterGlobals::kScreenClosingWithoutResult;
+  globals().scriptedScreenState = CharacterGlobals::kScreenClosingWithoutResult;
   host.UpdateScriptStateMachine(player, 0);
-  EXPECT_EQ(globals().screenState, CharacterGlobals::kScreenNone);
+  EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenNone);
   EXPECT_EQ(player.controlMode, 8);
   EXPECT_EQ(globals().voicesPaused, 1);
 }
