@@ -4,14 +4,14 @@
 
 #include <vector>
 
-#include "tests/game/characters/pose_fixture.h"
+#include "tests/support/pose_fixture.h"
 
 namespace zalvern::game {
 namespace {
 
-using testing::chainModel;
-using testing::turnY;
-using testing::turningBank;
+using zalvern::testing::chainModel;
+using zalvern::testing::turnY;
+using zalvern::testing::turningBank;
 using Vec3 = math::Vec3;
 
 void expectNear(math::Mat3 const& actual, math::Mat3 const& expected) {

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/game/characters/pose_fixture.h"
+#include "tests/support/pose_fixture.h"
 
 namespace zalvern::game {
 namespace {
 
-using testing::chainModel;
-using testing::turnY;
-using testing::turningBank;
+using zalvern::testing::chainModel;
+using zalvern::testing::turnY;
+using zalvern::testing::turningBank;
 
 constexpr math::Mat3 kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
 

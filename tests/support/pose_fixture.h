@@ -11,7 +11,7 @@
 #include "formats/three_do_model.h"
 #include "math/rotation.h"
 
-namespace zalvern::game::testing {
+namespace zalvern::testing {
 
 inline math::Quat turnY(double degrees) {
   double const half = degrees * 3.14159265358979323846 / 360.0;
@@ -52,4 +52,4 @@ inline formats::AnimBank turningBank(uint32_t frames, std::vector<uint32_t> cons
   return bank;
 }
 
-}  // namespace zalvern::game::testing
+}  // namespace zalvern::testing
