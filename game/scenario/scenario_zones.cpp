@@ -81,7 +81,7 @@ void ScenarioZones::updateCharacter(Perso& perso, float radius) {
       corners[k] = {static_cast<float>(zone.corners[k][0]), static_cast<float>(zone.corners[k][2])};
     if (!pointInQuadrilateral(perso.position[0], perso.position[2], corners)) continue;
     if (!suspended) host_->zoneEntered(entry);
-    if (zone.facingWidth != 0 && !facingWindowAccepts(zone.facingCentre, zone.facingWidth, perso.heading)) continue;
+    if (zone.facingWidth != 0 && !facingWindowAccepts(zone.facingCentre, zone.facingWidth, perso.angles[1])) continue;
     if (!suspended) touchBlock(entry);
     perso.inZone = true;
   }
