@@ -3,7 +3,11 @@
 // model and its binding into a scene slot's node tree, its motion state, its
 // collision entries, its control objects and its animation player. A record
 // is movable, not copyable; resetting it means assigning a fresh record, which
-// releases the model, control file, control host, control and animator.
+// releases the model, control file, control host, control and animator. A
+// character is also the zone probe that the scenario zones test and the
+// object carrier that the scene objects attach to: it embeds both records,
+// so their fields (position, angles, the probe; the scene slot, root and hand
+// nodes, the carried object) are its own.
 
 #include <array>
 #include <cstdint>
@@ -14,11 +18,13 @@
 #include "game/characters/character_animator.h"
 #include "game/characters/character_control.h"
 #include "game/characters/control_host.h"
+#include "game/scenario/scenario_zones.h"
+#include "game/scene/scene_objects.h"
 #include "math/rotation.h"
 
 namespace zalvern::game {
 
-struct Perso {
+struct Perso : ZoneProbe, ObjectCarrier {
   static constexpr int kBodyParts = 17;
   static constexpr int kFireNodes = 4;
   static constexpr float kNoFloor = 3.4028235e38f;
@@ -57,9 +63,7 @@ struct Perso {
 
   int16_t id = -1;  // character id of the SCENE row; -1 free
   std::shared_ptr<formats::ThreeDoModel const> model;
-  int32_t sceneEntry = -1;  // scene slot whose node tree holds the model's nodes
   int32_t modelGroup = -1;
-  int32_t rootNode = -1;  // -1: the model is not bound to a tree
   std::array<int32_t, kBodyParts> bodyPartNodes = filled<kBodyParts>(-1);
   std::array<int32_t, kFireNodes> fireNodes = filled<kFireNodes>(-1);
   std::array<math::Vec3, kFireNodes> fireDirections{};
@@ -70,7 +74,6 @@ struct Perso {
   int32_t controlMode = kModeNone;
   int32_t savedControlMode = kModeNone;
   math::Vec3 lastValidPosition{};
-  math::Vec3 position{};
   math::Vec3 velocity{};
   float gravity = 0.0f;
   float floorStep = 0.0f;
@@ -81,7 +84,6 @@ struct Perso {
   float boundsMaxY = 0.0f;
   float fallHeight = 0.0f;
   float fallDrop = 0.0f;
-  math::Vec3 angles{};  // pitch, heading, roll in degrees
   float targetHeading = 0.0f;
   math::Vec3 headAngles{};
   std::array<float, 2> aimAngles{};
@@ -91,7 +93,6 @@ struct Perso {
   uint8_t useRotationOverride = 0;
   int32_t controlSlot = -1;
   int32_t lookAtTarget = -1;
-  int16_t zoneProbe = -1;  // moving probe of the zone broadphase
   int16_t duelIndex = -1;
   int16_t moverEntry = -1;
   int16_t bodyEntry = -1;
@@ -101,10 +102,6 @@ struct Perso {
   uint8_t fallState = 0;
   uint8_t lookAroundEnabled = 0;
   uint8_t reorientRequest = 0;
-  uint8_t inZone = 0;
-  int32_t carriedObject = -1;  // scene-object slot, -1 none
-  uint8_t objectInHand = 0;
-  int32_t handNode = -1;       // the node a carried object hangs under
   int32_t scriptObjectArea = -1;
   int32_t scriptObject = -1;
   int32_t savedScriptObjectArea = -1;
