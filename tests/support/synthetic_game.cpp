@@ -159,8 +159,8 @@ ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std
 
 ThreeDoModelFixture characterFixture() {
   constexpr uint32_t kNone = 0xFFFFFFFF;
-  ThreeDoNodeFixture shadow = characterNode(9, "Ombre", kNone, kNone, 1, {0, 0, 0});
-  ThreeDoNodeFixture hip = characterNode(1, "Hanche", kNone, 2, kNone, {0, -30, 0});
+  ThreeDoNodeFixture hip = characterNode(1, "Hanche", kNone, 2, 9, {0, -30, 0});
+  ThreeDoNodeFixture shadow = characterNode(9, "Ombre", kNone, kNone, kNone, {0, 0, 0});
   formats::ThreeDoModel::VertexRecord vertex;
   hip.vertices = {vertex, vertex, vertex};
   formats::ThreeDoModel::Triangle triangle;
@@ -176,8 +176,8 @@ ThreeDoModelFixture characterFixture() {
   fire.parentOffset = {0, 0, 10};
   ThreeDoNodeFixture aim = characterNode(6, "Vise1", 4, kNone, kNone, {10, -40, 0});
   ThreeDoModelFixture fixture;
-  fixture.nodes = {shadow, hip, chest, head, hand, fire, aim};
-  fixture.topNodeId = 9;
+  fixture.nodes = {hip, shadow, chest, head, hand, fire, aim};
+  fixture.topNodeId = 1;
   fixture.touchSpheres = {{0, -30, 0, 10}, {0, -50, 0, 12}};
   return fixture;
 }

@@ -29,14 +29,15 @@ struct SyntheticGame {
   static constexpr int16_t kCameraId = 12;   // a camera record of area 0
   static inline std::string const kSharedNode = "porte";
   static inline std::string const kObjectModel = "KEY";
-  // The character of area 0: model HERO (root "Hanche" below a geometry-less
+  // The character of area 0: model HERO (root "Hanche" beside a geometry-less
   // "Ombre", body parts "Buste", "Tete" and "Maing", fire node "Tire1" aimed
   // by "Vise1"), control file ANIMS/HEROANIM.CTL whose start move plays a
-  // 4-frame bank, placed at kCharacterPosition with its placed bit set.
+  // 4-frame bank, placed at kCharacterPosition facing kCharacterHeading (file
+  // units: 1024 is a quarter turn) with its placed bit set.
   static constexpr int16_t kCharacterId = 300;
   static constexpr int16_t kCharacterPlacedBit = 2;
-  static constexpr int16_t kCharacterHeading = 90;
-  static constexpr std::array<int32_t, 3> kCharacterPosition{50, -20, 60};
+  static constexpr int16_t kCharacterHeading = 1024;
+  static constexpr std::array<int32_t, 3> kCharacterPosition{5120, -2560, 7680};
   static inline std::string const kCharacterModel = "HERO";
   static inline std::string const kCharacterAnimations = "HEROANIM";
 };
