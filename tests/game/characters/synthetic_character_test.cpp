@@ -64,6 +64,18 @@ TEST_F(SyntheticCharacterTest, TheCharacterLoadsIntoItsSlotWithNodesAndBody) {
   EXPECT_EQ(persos.collisionEntries().usedCount(), 0);
 }
 
+TEST(SyntheticCharacter, AClearPlacedBitLoadsTheCharacterWithoutShowingIt) {
+  CharacterScene scene;
+  scene.state.setCharacterPlaced(SyntheticGame::kCharacterPlacedBit, 0);
+  auto loaded = scene.load(0, SyntheticGame::kArea);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  Perso const& hero = *scene.persos.perso(0);
+  EXPECT_EQ(hero.state, Perso::kLoaded);
+  EXPECT_EQ(hero.bodyEntry, -1);
+  ASSERT_GE(hero.rootNode, 0);
+  EXPECT_EQ(scene.graph.entry(0).tree.node(hero.rootNode).group, hero.modelGroup);
+}
+
 TEST_F(SyntheticCharacterTest, TheStartAnimationPlaysAndMovesTheRoot) {
   auto bytes = files.read("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL");
   ASSERT_TRUE(bytes.ok()) << bytes.error();
