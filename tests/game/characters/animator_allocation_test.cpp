@@ -44,7 +44,8 @@ TEST(AnimatorAllocationTest, StepsAllocateNothing) {
 
   // The window sees allocations.
   counting = true;
-  delete new int(1);
+  int* volatile probe = new int(1);
+  delete probe;
   counting = false;
   ASSERT_EQ(allocations, 1);
   allocations = 0;
