@@ -27,6 +27,13 @@ class SceneNodeTree {
   static constexpr uint32_t kFlagLightEffect = 0x2;
   static constexpr uint32_t kFlagSharedWithShownArea = 0x40;
   static constexpr uint32_t kFlagRotationSet = 0x80000;
+  // The same two bits on the nodes of characters: the decor marks above
+  // touch only a decor's own nodes, the character setters only a
+  // character's subtree, so the meanings never meet on one node.
+  static constexpr uint32_t kFlagHidden = kFlagLightEffect;
+  static constexpr uint32_t kFlagRenderSuppressed = kFlagSharedWithShownArea;
+  // Set on a weapon model's first root node: the hide operations spare it.
+  static constexpr uint32_t kFlagSparedByHide = 0x200000;
 
   static constexpr Mat3 kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
 
@@ -46,8 +53,10 @@ class SceneNodeTree {
     Vec3 scale{1.0f, 1.0f, 1.0f};
     Mat3 extraRotation = kIdentity;
     bool extraRotationSet = false;
-    std::shared_ptr<void const> meshOverride;
+    // Vertices used instead of the model node's own (a speaking face).
+    std::shared_ptr<std::vector<formats::ThreeDoModel::VertexRecord> const> meshOverride;
     bool render = false;
+    uint8_t characterRoot = 0;  // 1 on the root node chosen for a character
   };
 
   struct ModelNode {

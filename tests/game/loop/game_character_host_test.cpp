@@ -157,6 +157,7 @@ TEST_F(GameCharacterHostTest, MdActionCommandWithHandlerAndFallback) {
 
 TEST_F(GameCharacterHostTest, ScreensRefusedAndOpened) {
   EXPECT_FALSE(host.openI2dScreen(32, -1, -1));  // nobody controlled
+  persos.perso(0)->state = Perso::kLoaded;
   persos.activate(0);
   EXPECT_FALSE(host.openI2dScreen(31, -1, -1));
   EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenNone);
@@ -170,6 +171,7 @@ TEST_F(GameCharacterHostTest, ScreensRefusedAndOpened) {
 }
 
 TEST_F(GameCharacterHostTest, SneakCommandReleasesACarriedObjectOrOpensScreenNine) {
+  persos.perso(0)->state = Perso::kLoaded;
   persos.activate(0);
   std::vector<std::string> calls;
   host.releaseSceneRecordCommandHandler = [&](Perso&) {
@@ -188,6 +190,7 @@ TEST_F(GameCharacterHostTest, SneakCommandReleasesACarriedObjectOrOpensScreenNin
 }
 
 TEST_F(GameCharacterHostTest, ScriptStateMachineByScreenState) {
+  persos.perso(0)->state = Perso::kLoaded;
   persos.activate(0);
   Perso& player = *persos.controlled();
   player.savedControlMode = 8;
@@ -209,6 +212,7 @@ TEST_F(GameCharacterHostTest, RunCharacterScriptStateRestartsOrReports) {
     int state = 0;
   } scripts;
   host.persos = &scripts;
+  scripts.perso(0)->state = Perso::kLoaded;
   scripts.activate(0);
   Perso& player = *scripts.controlled();
   Perso& other = *scripts.perso(5);
@@ -267,6 +271,7 @@ TEST_F(GameCharacterHostTest, CharacterZonesUseTheModelRadius) {
   slots.areas[0] = &area;
   ASSERT_TRUE(zones.rebuild(slots, stateWithZones(8)));
   radius.setZoneBroadphase(&zones.broadphase());
+  radius.perso(0)->state = Perso::kLoaded;
   radius.activate(0);
   host.persos = &radius;
   host.zones = &zones;

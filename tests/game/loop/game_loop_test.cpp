@@ -85,6 +85,7 @@ class GameLoopTest : public ::testing::Test {
 
   CharacterGlobals& globals() { return updater.globals; }
   Perso& controlPlayer(int slot = 3) {
+    persos.perso(slot)->state = Perso::kLoaded;
     persos.activate(slot);
     Perso& player = *persos.controlled();
     player.control = std::make_unique<CharacterControl>();
@@ -318,6 +319,7 @@ TEST_F(GameLoopTest, RefusedScreenLetsItsContextGoOn) {
     int screen;
   };
   for (Case const c : {Case{false, 5}, Case{true, 31}, Case{true, 33}, Case{true, 34}}) {
+    persos.perso(2)->state = Perso::kLoaded;
     persos.activate(c.controlled ? 2 : -1);
     vm::TagContext* context = waitingContext(vm::kTagWaitScreen);
     EXPECT_FALSE(world.listener()->showI2dBitmap(c.screen, context->slot, -1, 6)) << c.screen;
