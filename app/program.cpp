@@ -16,6 +16,7 @@
 #include "app/platform.h"
 #include "app/run_options.h"
 #include "debug/game_view.h"
+#include "formats/recording.h"
 
 namespace zalvern {
 namespace {
@@ -153,6 +154,17 @@ int runProgram(int argc, char** argv) {
 
   debug::GameView view;
   view.startClock(options.fixedStep(), options.replay.empty() ? options.seed : std::nullopt);
+  bool const replayFolder = !options.replay.empty() && formats::isRecordingFolder(utf8ToPath(options.replay));
+  if (replayFolder) {
+    if (!view.loadRecording(utf8ToPath(options.replay))) {
+      spdlog::error("Replay: {}", view.lastError());
+      app.close();
+      return 1;
+    }
+    if (!options.saveFile.empty() || options.slot >= 0) {
+      spdlog::warn("--save, --slot: no effect, the recording's are used");
+    }
+  }
   if (!options.recordFolder.empty()) {
     if (!options.replay.empty()) {
       spdlog::warn("--record: no effect with --replay");
@@ -172,7 +184,7 @@ int runProgram(int argc, char** argv) {
     app.close();
     return 1;
   }
-  if (!options.replay.empty() && !view.loadReplay(options.replay)) {
+  if (!options.replay.empty() && !replayFolder && !view.loadReplay(options.replay)) {
     spdlog::error("Replay: {}", view.lastError());
     view.finish();
     app.close();
