@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "app/audio_output.h"
 #include "debug/action_suppression.h"
 #include "debug/frame_clock.h"
 #include "formats/game_files.h"
@@ -24,6 +23,7 @@
 #include "formats/trace_inputs.h"
 #include "formats/trace_writer.h"
 #include "game/session/view_session.h"
+#include "platform/audio_output.h"
 
 namespace zalvern::debug {
 

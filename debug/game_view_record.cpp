@@ -8,8 +8,8 @@
 
 #include "debug/game_view.h"
 #include "debug/replay_folder.h"
-#include "app/engine_settings.h"
-#include "app/run_options.h"
+#include "formats/engine_settings.h"
+#include "platform/engine_version.h"
 
 namespace zalvern::debug {
 namespace fs = std::filesystem;
