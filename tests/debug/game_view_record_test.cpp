@@ -7,6 +7,7 @@
 #include "debug/game_view.h"
 #include "formats/recording.h"
 #include "tests/debug/fake_session.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/trace_builder.h"
@@ -214,6 +215,25 @@ TEST_F(GameViewRecordTest, RecordingStartFailures) {
     EXPECT_EQ(fs::file_size(record_ / "trace.bin"), c.headerOnly ? 4096u : 0u);
     view.finish();
   }
+}
+
+// A recording that cannot be written any more says so once; the run goes on.
+TEST_F(GameViewRecordTest, AFailedWriteIsReportedOnceAndTheRunGoesOn) {
+  LogCapture log;
+  GameView view;
+  view.automation().recordFolder = record_;
+  FakeSession& fake = start(view);
+  ASSERT_TRUE(init_) << view.lastError();
+  {
+    testing::FileSizeLimit const limit(fs::file_size(record_ / "trace.bin") + 10 * 36);
+    view.runFrames(20);
+  }
+  EXPECT_EQ(fake.steps.size(), 20u);
+  EXPECT_EQ(log.at(err), std::vector<std::string>{"Record: write failed at frame 6, the rest is lost"});
+  view.finish();
+  auto const loaded = formats::loadRecordingFile(record_);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_EQ(loaded.value().frames.size(), 5u) << "the frames written whole before the failure";
 }
 
 TEST_F(GameViewRecordTest, WithoutASavesFileTheRecordingHasNone) {

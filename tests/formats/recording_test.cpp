@@ -3,18 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <csignal>
 #include <fstream>
 
-#include <sys/resource.h>
-
 #include "formats/trace_writer.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/trace_builder.h"
 
 namespace zalvern::formats {
 namespace {
 
+using testing::FileSizeLimit;
 using testing::TempFolder;
 using testing::TraceBuilder;
 
@@ -315,26 +314,6 @@ TEST(RecordingTest, FolderThatHoldsARecordingIsRefused) {
   EXPECT_EQ(underFile.error().rfind("Recording: " + (temp.path() / "plain" / "sub").string() + ": ", 0), 0u)
       << underFile.error();
 }
-
-// A file size limit stands for a full disk: writes past it fail.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-};
 
 TEST(RecordingTest, AFailedWriteStopsTheWriterForGood) {
   TempFolder temp;
