@@ -80,6 +80,8 @@ bool GameView::loadRecording(fs::path const& folder) {
 }
 
 bool GameView::prepareReplayFolder() {
+  removeReplayFolder(replayFolder_);  // an earlier init's
+  replayFolder_.clear();
   auto const ticks = std::chrono::steady_clock::now().time_since_epoch().count();
   fs::path const folder = replayFolderPath(static_cast<int64_t>(ticks));
   auto const made = makeReplayCopy(recordingFolder_, folder);
