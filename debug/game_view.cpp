@@ -44,14 +44,14 @@ bool GameView::init(SDL_GPUDevice* device, SDL_Window* window, std::filesystem::
   audio_.close();
   session_ = std::move(created).value();
   game::ViewSession& session = *session_;
-  session.setExactEnd(recording_ ? recording_->finishOnExactEnd : clock_.fixedStep());
+  session.setExactEnd(replayed_ ? replayed_->finishOnExactEnd : clock_.fixedStep());
   session.setHudEnabled(true);
 
   audio::SoundDevice* sound = session.soundDevice();
   if (sound == nullptr || !audio_.open(*sound)) spdlog::warn("Audio: continuing without sound");
 
-  if (recording_) {
-    startMenuSlot_ = recording_->slot;
+  if (replayed_) {
+    startMenuSlot_ = replayed_->slot;
     if (!prepareReplayFolder()) return false;
     session.setSavePathOverride(replayFolder_ / "GAMES");
   } else {
@@ -62,30 +62,30 @@ bool GameView::init(SDL_GPUDevice* device, SDL_Window* window, std::filesystem::
   installSessionHooks();
 
   std::filesystem::path const prefs = prefFolder();
-  engineIniPath_ = recording_ ? replayFolder_ / "engine.ini"
+  engineIniPath_ = replayed_ ? replayFolder_ / "engine.ini"
                    : prefs.empty() ? std::filesystem::path{}
                                    : prefs / "engine.ini";
   if (!engineIniPath_.empty()) session.setEngineIniPath(engineIniPath_);
 
   session.setWritesAllowed(true, true);
-  if (seed_ && !recording_) session.setRandomSeed(*seed_);
+  if (seed_ && !replayed_) session.setRandomSeed(*seed_);
 
   clockStartMs_ = clock_.gameTimeMs(0, steadyNowUs());
-  if (recording_) {
-    clockStartMs_ = recording_->startMs;
+  if (replayed_) {
+    clockStartMs_ = replayed_->startMs;
     // A run that did not force its seed seeded itself from the game time,
     // which the replay restores.
-    if (recording_->seedForced) session.setRandomSeed(recording_->seed);
+    if (replayed_->seedForced) session.setRandomSeed(replayed_->seed);
   }
   session.setGameClockMs(clockStartMs_);
 
-  if (!recording_ && !automation_.recordFolder.empty() && !startRecording()) return false;
+  if (!replayed_ && !automation_.recordFolder.empty() && !startRecording()) return false;
 
   session.start();
   clock_.setFrameRate(session.frameRate());
 
   uint32_t const shownSeed = seed_ ? *seed_ : clockStartMs_;
-  if (recording_) {
+  if (replayed_) {
     spdlog::info("Clock: from the recording");
   } else if (clock_.fixedStep()) {
     spdlog::info("Clock: deterministic (dt = 1, seed {})", shownSeed);
@@ -192,7 +192,7 @@ void GameView::handleEvent(SDL_Event const& event) {
 }
 
 void GameView::keyToGame(int code) {
-  if (recording_ || !session_) return;
+  if (replayed_ || !session_) return;
   bool const wanted = session_->wantsTextInput();
   if (traceWriter_ && wanted) pendingTypedChars_.push_back(code);
   if (wanted) session_->setTypedChar(code);

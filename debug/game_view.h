@@ -177,7 +177,7 @@ class GameView {
   std::vector<int> pendingTypedChars_;
   std::optional<formats::TraceWriter> traceWriter_;
   bool writeFailureLogged_ = false;
-  std::optional<formats::Recording> recording_;
+  std::optional<formats::Recording> replayed_;  // the recording being replayed
   std::filesystem::path recordingFolder_;
   std::filesystem::path replayFolder_;
   uint32_t identicalFrames_ = 0;

@@ -66,11 +66,11 @@ bool GameView::loadRecording(fs::path const& folder) {
     error_ = loaded.error();
     return false;
   }
-  recording_.emplace(std::move(loaded).value());
+  replayed_.emplace(std::move(loaded).value());
   recordingFolder_ = folder;
   identicalFrames_ = 0;
   diverged_ = false;
-  formats::Recording const& r = *recording_;
+  formats::Recording const& r = *replayed_;
   spdlog::info("Replay: {} frames recorded by {} ({}), seed {}", r.frames.size(), r.engine,
                r.measured ? "measured dt" : "dt = 1", r.seed);
   if (r.engine != engineVersion()) {
@@ -114,7 +114,7 @@ void GameView::recordFrameCheck() {
 }
 
 void GameView::checkReplayFrame() {
-  formats::Recording const& recording = *recording_;
+  formats::Recording const& recording = *replayed_;
   uint32_t const frame = stepCount_;
   formats::FrameCheck const recorded = recording.check(frame);
   if (recorded.present && !diverged_) {

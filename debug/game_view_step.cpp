@@ -51,7 +51,7 @@ void GameView::step(uint64_t timestampUs) {
   ++stepCount_;
   traceFrame_ = nullptr;
   if (traceWriter_) recordFrameCheck();
-  if (recording_) checkReplayFrame();
+  if (replayed_) checkReplayFrame();
 
   bool const gamePaused = session.paused();
   if (gamePaused != lastPaused_) {
@@ -140,14 +140,14 @@ formats::TraceInputs::Frame const* GameView::gatherStepInput(uint64_t timestampU
   }
 
   // A replayed recording hands the step everything it recorded.
-  if (recording_) {
-    recording_->copyFrame(frame, record_);
+  if (replayed_) {
+    replayed_->copyFrame(frame, record_);
     raw = record_.inputMask;
   }
 
   uint32_t const inputMask = raw & ~kPauseKeyBit;
   game::CharacterInputQueues& queues = session.inputQueues();
-  if (recording_) {
+  if (replayed_) {
     queues.masks.assign(kInputQueueCopies, record_.firstQueuedMask);
   } else if (traceFrame != nullptr && !traceFrame->keyEvents.empty()) {
     queues.masks.clear();
@@ -165,7 +165,7 @@ formats::TraceInputs::Frame const* GameView::gatherStepInput(uint64_t timestampU
       for (auto const& event : traceFrame->mouseEvents) queues.mouse.emplace_back(event.dx, event.dy);
     }
   } else {
-    if (!holdActive && !overlay && !recording_ && aiming) {
+    if (!holdActive && !overlay && !replayed_ && aiming) {
       PadState const state = InputMap::pollGamepad(kLookDeadZone);
       auto const [dx, dy] = FrameInput::mouseLook(state.rightX, state.rightY,
                                                   FrameInput::lookGain(session.rightStickSensitivity()));
@@ -174,7 +174,7 @@ formats::TraceInputs::Frame const* GameView::gatherStepInput(uint64_t timestampU
     }
     mouseDx = takeWholePart(mouseAccumX_);
     mouseDy = takeWholePart(mouseAccumY_);
-    if (recording_) {
+    if (replayed_) {
       mouseDx = record_.mouseDx;
       mouseDy = record_.mouseDy;
     }
@@ -190,7 +190,7 @@ formats::TraceInputs::Frame const* GameView::gatherStepInput(uint64_t timestampU
 
   session.setInputMask(inputMask);
 
-  if (recording_) {
+  if (replayed_) {
     if (session.wantsTextInput()) {
       for (uint8_t c : record_.typedChars) session.setTypedChar(c);
     }
@@ -246,7 +246,7 @@ uint32_t GameView::mouseButtons() const {
 
 bool GameView::captureBindingInput(int device, int& code) {
   code = 0;
-  if (recording_) {
+  if (replayed_) {
     // The recorded capture of this step, never the input pressed now.
     auto& captures = record_.bindingCaptures;
     auto const found = std::find_if(captures.begin(), captures.end(),
