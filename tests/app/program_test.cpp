@@ -5,6 +5,7 @@
 #include "tests/support/adp_writer.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/synthetic_game.h"
+#include "tests/support/trace_builder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wav_writer.h"
 
@@ -140,6 +141,15 @@ TEST(ProgramTest, RecordThenReplayAFolder) {
   EXPECT_FALSE(contains(replayed, "Record: ")) << replayed.output;
   EXPECT_TRUE(std::filesystem::is_empty(temporary.path())) << "the replay's folder is removed";
   EXPECT_EQ(testing::readFile(record / "GAMES"), testing::readFile(game.path() / "IAM" / "GAMES"));
+
+  testing::TraceBuilder oracle;
+  oracle.add(2, 1, {0, 99}).add(12, 1, {0x41}).add(3, 2, {5, 0x41D6D1}).add(14, 3, {27, 0x8000});
+  std::string const tracePath = home.write("oracle.bin", oracle.bytes()).string();
+  auto const traced = runProgram({"--game-dir", game.path().string(), "--replay", tracePath, "--screenshot", shot,
+                                  "--run-frames", "5"},
+                                 home.path(), environment);
+  EXPECT_TRUE(contains(traced, "Replay: 3 trace frames with inputs, up to frame 3")) << traced.output;
+  EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
 
   std::string const notATrace = (home.path() / "none.bin").string();
   auto const missing = runProgram({"--game-dir", game.path().string(), "--replay", notATrace}, home.path(),
