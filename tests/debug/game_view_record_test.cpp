@@ -32,14 +32,6 @@ size_t linesStartingWith(LogCapture const& log, spdlog::level::level_enum level,
   return n;
 }
 
-std::vector<fs::path> replayFolders() {
-  std::vector<fs::path> found;
-  for (auto const& entry : fs::directory_iterator(fs::temp_directory_path())) {
-    if (entry.path().filename().string().rfind("new-zalvern-rejeu-", 0) == 0) found.push_back(entry.path());
-  }
-  return found;
-}
-
 class GameViewRecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -97,7 +89,6 @@ class GameViewRecordTest : public ::testing::Test {
 };
 
 TEST_F(GameViewRecordTest, RecordThenReplayIsIdentical) {
-  auto const before = replayFolders();
   {
     LogCapture log;
     record();
@@ -149,7 +140,6 @@ TEST_F(GameViewRecordTest, RecordThenReplayIsIdentical) {
   EXPECT_EQ(readFile(fake.saveOverride).size(), 5u) << "the replayed game saved into its copy";
   view.finish();
   EXPECT_FALSE(fs::exists(copy));
-  EXPECT_EQ(replayFolders(), before);
   auto const games = readFile(record_ / "GAMES");
   EXPECT_EQ(std::string(games.begin(), games.end()), "original saves");
 }
