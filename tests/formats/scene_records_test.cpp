@@ -169,9 +169,9 @@ TEST(SceneRecordsTest, CharactersSharingOneTextAreBoundedByTheEntry) {
   EXPECT_EQ(few.value().characters[15].text2, std::string(300, 'a'));
   EXPECT_EQ(few.value().characters[15].rawText1, std::string(300, 'a'));
 
-  auto const bytes = sharing(200, 100000);
+  auto const bytes = sharing(200, 12000);
   uint64_t const limit = DecodeBudget(bytes.size()).limit();
-  EXPECT_EQ(parseScene(bytes).error(), "SCENE: character " + std::to_string(limit / 200002) +
+  EXPECT_EQ(parseScene(bytes).error(), "SCENE: character " + std::to_string(limit / 24002) +
                                            " decodes to more than " + std::to_string(limit) + " bytes");
 }
 

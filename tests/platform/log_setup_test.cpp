@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/path_text.h"
+#include "formats/path_text.h"
 #include "tests/support/temp_folder.h"
 
 namespace zalvern {
