@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "formats/decode_budget.h"
 #include "formats/game_text.h"
 #include "formats/scx_cursor.h"
 #include "formats/table_reader.h"
@@ -162,6 +163,8 @@ class ScxReader {
     table.value().readInto(out_.bankNames, [](uint8_t const* row) {
       return ScxNamedValue{gameTextToUtf8(row, 24), loadU32(row + 32)};
     });
+    // Each bank may read on to the end of the file: one budget for them all.
+    DecodeBudget budget(file_.size());
     for (uint64_t i = 0; i < table.value().count(); ++i) {
       uint32_t header[2];
       if (!readFileWords(file_, data_, header, 2) || header[1] < 8 || !blockFits(8, header[1])) {
@@ -175,7 +178,7 @@ class ScxReader {
       }
       out_.bankHeaders.emplace_back(frameCount, trackCount);
       // The bank is bounded by the file, not by its block.
-      auto bank = parseAnimBank(file_, data_ + 8);
+      auto bank = parseAnimBank(file_, data_ + 8, nullptr, &budget);
       if (!bank.ok()) return Failure{"SCX: 3DA bank: " + bank.error()};
       out_.banks.push_back(std::make_shared<AnimBank const>(std::move(bank).value()));
       addBlock(ScxBlock::kAnimBank, 8, size, 0);
