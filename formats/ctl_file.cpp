@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <memory>
-#include <unordered_map>
+#include <string_view>
 
 #include "formats/first_index.h"
 #include "formats/game_text.h"
@@ -226,13 +226,20 @@ class CtlReader {
   }
 
   Status readBanks() {
-    std::unordered_map<std::string, int32_t> byKey;
-    for (auto& pending : pending_) {
+    // The first named move of each key reads its bank; later ones share it.
+    FirstIndex<std::string_view> byKey;
+    byKey.reserve(pending_.size());
+    for (size_t i = 0; i < pending_.size(); ++i) {
+      if (hasName(*pending_[i].move)) byKey.add(pending_[i].bankKey, static_cast<uint32_t>(i));
+    }
+    byKey.sort();
+    for (size_t i = 0; i < pending_.size(); ++i) {
+      PendingMove const& pending = pending_[i];
       CtlFile::Move& move = *pending.move;
       if (!hasName(move)) continue;
-      auto const known = byKey.find(pending.bankKey);
-      if (known != byKey.end()) {
-        move.bankIndex = known->second;
+      uint32_t const first = *byKey.find(pending.bankKey);
+      if (first != i) {
+        move.bankIndex = pending_[first].move->bankIndex;
         continue;
       }
       if (!cursor_.need(4)) return truncated("animation banks");
@@ -244,7 +251,6 @@ class CtlReader {
       if (!bank.ok()) return truncated("animation banks");
       move.bankIndex = static_cast<int32_t>(out_.banks.size());
       out_.banks.push_back(std::move(bank).value());
-      byKey.emplace(pending.bankKey, move.bankIndex);
     }
     return true;
   }
