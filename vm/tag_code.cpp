@@ -12,8 +12,8 @@ TagHandler tagHandlerOf(uint8_t opcode) {
     case TagOpcode::JumpTagRelative: return TagHandler::jump;
     case TagOpcode::JumpTagIfTrue: return TagHandler::jumpIfTrue;
     case TagOpcode::JumpTagIfFalse: return TagHandler::jumpIfFalse;
-    case TagOpcode::PushTagConstantByte:
-    case TagOpcode::PushTagConstantInt: return TagHandler::pushLiteral;
+    case TagOpcode::PushTagConstantByte: return TagHandler::pushByte;
+    case TagOpcode::PushTagConstantInt: return TagHandler::pushInt;
     case TagOpcode::PushTagConstantShort: return TagHandler::pushShort;
     case TagOpcode::PushTagScenarioVariable: return TagHandler::pushVariable;
     case TagOpcode::DropTagValue: return TagHandler::drop;

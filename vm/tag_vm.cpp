@@ -223,7 +223,7 @@ Result<TagRunResult> TagVm::run(TagContext& c, uint32_t budget) {
   fast_##name
 #define TAG_DISPATCH() goto* fast[static_cast<size_t>(e->handler)]
   static void* const fast[] = {
-      &&fast_nop,     &&slow,          &&fast_jump,     &&fast_jumpIfTrue, &&fast_jumpIfFalse, &&fast_pushLiteral,
+      &&fast_nop,     &&slow,          &&fast_jump,     &&fast_jumpIfTrue, &&fast_jumpIfFalse, &&fast_pushByte, &&fast_pushInt,
       &&fast_pushShort, &&slow,        &&fast_drop,     &&slow,            &&slow,             &&slow,
       &&slow,         &&slow,          &&fast_storeVariable, &&slow,       &&slow,             &&slow,
       &&slow,         &&slow,          &&slow,          &&fast_equal,      &&fast_less,        &&fast_greater,
@@ -252,7 +252,7 @@ Result<TagRunResult> TagVm::run(TagContext& c, uint32_t budget) {
     int32_t const s = stack[top - 2];            \
     stack[top - 2] = (expression);               \
     --top;                                       \
-    cursor += e->length;                         \
+    cursor += 1;                                 \
     TAG_NEXT();                                  \
   }
 #define TAG_UNARY(name, expression)              \
@@ -260,7 +260,7 @@ Result<TagRunResult> TagVm::run(TagContext& c, uint32_t budget) {
     if (top == 0) [[unlikely]] goto slow;        \
     int32_t const t = stack[top - 1];            \
     stack[top - 1] = (expression);               \
-    cursor += e->length;                         \
+    cursor += 1;                                 \
     TAG_NEXT();                                  \
   }
 
@@ -312,6 +312,8 @@ slow:
 #if !ZALVERN_TAG_GOTO
 dispatch:
 #endif
+  // A body whose opcodes share one size moves on by that size as a constant,
+  // so that finding the next instruction does not wait for a load.
   switch (e->handler) {
     TAG_FAST(nop) :
       cursor += e->length;
@@ -322,29 +324,38 @@ dispatch:
       TAG_NEXT();
     TAG_FAST(jumpIfTrue) :
       if ((e->indirect & 1) != 0 || top == 0) goto slow;
-      cursor = stack[--top] != 0 ? static_cast<uint32_t>(e->jumpTarget) : cursor + e->length;
+      cursor = stack[--top] != 0 ? static_cast<uint32_t>(e->jumpTarget) : cursor + 3;
       TAG_NEXT();
     TAG_FAST(jumpIfFalse) :
       if ((e->indirect & 1) != 0 || top == 0) goto slow;
-      cursor = stack[--top] == 0 ? static_cast<uint32_t>(e->jumpTarget) : cursor + e->length;
+      cursor = stack[--top] == 0 ? static_cast<uint32_t>(e->jumpTarget) : cursor + 3;
       TAG_NEXT();
-    TAG_FAST(pushLiteral) :
+    TAG_FAST(pushByte) :
+      if (top >= kTagStackSize) goto slow;
+      stack[top++] = e->operands[0];
+      cursor += 2;
+      TAG_NEXT();
+    TAG_FAST(pushInt) :
+      if (top >= kTagStackSize) goto slow;
+      stack[top++] = e->operands[0];
+      cursor += 5;
+      TAG_NEXT();
     TAG_FAST(pushShort) :
       if (e->indirect != 0 || top >= kTagStackSize) goto slow;
       stack[top++] = e->operands[0];
-      cursor += e->length;
+      cursor += 3;
       TAG_NEXT();
     TAG_FAST(drop) :
       if (top == 0) goto slow;
       --top;
-      cursor += e->length;
+      cursor += 1;
       TAG_NEXT();
     TAG_FAST(storeVariable) :
       // A host call: the checks between instructions are made again after it.
       if (e->indirect != 0 || top == 0) goto slow;
       v = stack[--top];
       c.top = static_cast<uint16_t>(top);
-      c.cursor = cursor + e->length;
+      c.cursor = cursor + 3;
       if (!writeVariable(e->operands[0], v)) return Failure{std::move(error_)};
       ++executed;
       result.executed = executed;
@@ -363,7 +374,7 @@ dispatch:
       if (top < 2 || !divisionValid(stack[top - 1], stack[top - 2])) goto slow;
       stack[top - 2] = stack[top - 1] / stack[top - 2];
       --top;
-      cursor += e->length;
+      cursor += 1;
       TAG_NEXT();
     TAG_BINARY(bitAnd, t & s)
     TAG_BINARY(bitOr, t | s)
@@ -378,7 +389,7 @@ dispatch:
       TAG_NEXT();
     TAG_FAST(caseShort) :
       if (e->indirect != 0 || top == 0) goto slow;
-      cursor = stack[top - 1] != e->operands[1] ? static_cast<uint32_t>(e->jumpTarget) : cursor + e->length;
+      cursor = stack[top - 1] != e->operands[1] ? static_cast<uint32_t>(e->jumpTarget) : cursor + 5;
       TAG_NEXT();
     case TagHandler::outside:
       goto sync;
@@ -571,7 +582,7 @@ TagVm::Step TagVm::step(TagContext& c, TagCode const& code, bool blockMode) {
 #if ZALVERN_TAG_GOTO
   static void* const labels[] = {
       &&on_nop,           &&on_end,           &&on_jump,          &&on_jumpIfTrue,       &&on_jumpIfFalse,
-      &&on_pushLiteral,   &&on_pushShort,     &&on_pushVariable,  &&on_drop,             &&on_clearVariable,
+      &&on_pushByte, &&on_pushInt, &&on_pushShort,     &&on_pushVariable,  &&on_drop,             &&on_clearVariable,
       &&on_setVariableOne, &&on_setVariableLiteral, &&on_setVariableShort, &&on_assignVariable,
       &&on_storeVariable, &&on_variableAdd,   &&on_variableSub,   &&on_variableMul,      &&on_variableDiv,
       &&on_variableAnd,   &&on_variableOr,    &&on_equal,         &&on_less,             &&on_greater,
@@ -602,7 +613,8 @@ TagVm::Step TagVm::step(TagContext& c, TagCode const& code, bool blockMode) {
       return jumpIf(true);
     TAG_CASE(jumpIfFalse) :
       return jumpIf(false);
-    TAG_CASE(pushLiteral) :
+    TAG_CASE(pushByte) :
+    TAG_CASE(pushInt) :
       return push(c, op[0]) ? Step::ok : Step::failed;
     TAG_CASE(pushShort) :
       if (!operand(0, a) || !push(c, a)) return Step::failed;
