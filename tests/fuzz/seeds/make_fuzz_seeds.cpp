@@ -772,6 +772,7 @@ void tagMachineSeeds(SeedWriter& out) {
   auto add = [&](std::string_view name, TagAssembler const& a) {
     auto const bytes = a.build();
     out.add("tag_machine", name, bytes, decodesThrough(bytes));
+    out.add("tag_code", name, bytes, decodesThrough(bytes));
   };
   TagAssembler arithmetic = tagProgram();
   arithmetic.op(0x0D).v(1).op(0x0E).v(2).b(-128).op(0x10).v(4).d(100000).op(0x0F).v(5).v(300);
