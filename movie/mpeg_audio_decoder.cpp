@@ -166,7 +166,11 @@ int MpegAudioDecoder::decodeHeader() {
   b.skip(1);  // private bit
   int const mode = static_cast<int>(b.read(2));
 
-  if (hasHeader_ && (bitrateIndex != bitrateIndex_ || sampleRateIndex != sampleRateIndex_ || mode != mode_)) {
+  // Encoders switch between stereo and joint stereo from frame to frame; a
+  // change between one and two channels, of bit rate or of sample rate is
+  // refused.
+  if (hasHeader_ && (bitrateIndex != bitrateIndex_ || sampleRateIndex != sampleRateIndex_ ||
+                     (mode == kModeMono) != (mode_ == kModeMono))) {
     return 0;
   }
   bitrateIndex_ = bitrateIndex;

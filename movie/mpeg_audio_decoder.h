@@ -3,7 +3,8 @@
 // of 1152 stereo samples as floats (mono is decoded as two equal channels).
 // It reads its own growable bit buffer, which the stream driver fills with
 // audio packets on demand. Only MPEG-1 Layer II headers are accepted, and the
-// first one fixes the bit rate, sample rate and mode for the whole stream. One
+// first one fixes the bit rate, sample rate and channel count for the whole
+// stream (stereo and joint stereo may alternate). One
 // record holds all state, including the output frame: decoding allocates
 // nothing.
 
