@@ -15,24 +15,26 @@ bool Mpeg1Decoder::initDecoders() {
   if (decodersReady_) return true;
   if (!demuxer_->hasHeaders()) return false;
 
-  // Both packet types are known before either decoder reads its first
-  // packets, so that packets of the other stream read meanwhile are kept.
+  // Both packet types and both buffers exist before either decoder reads its
+  // first packets, so that packets of the other stream read meanwhile are kept.
   if (demuxer_->videoStreamCount() > 0 && videoEnabled_) videoPacketType_ = MpegDemuxer::kVideoStream;
   if (demuxer_->audioStreamCount() > 0 && audioEnabled_) {
     audioPacketType_ = MpegDemuxer::kAudioStream + audioStreamIndex_;
   }
+  std::unique_ptr<MpegBitBuffer> videoBuffer;
+  std::unique_ptr<MpegBitBuffer> audioBuffer;
   if (demuxer_->videoStreamCount() > 0 && !videoDecoder_) {
-    auto buffer = MpegBitBuffer::growable(kElementaryBufferSize);
-    buffer->setLoadCallback([this](MpegBitBuffer&) { readPackets(videoPacketType_); });
-    videoBuffer_ = buffer.get();
-    videoDecoder_ = MpegVideoDecoder::create(std::move(buffer));
+    videoBuffer = MpegBitBuffer::growable(kElementaryBufferSize);
+    videoBuffer->setLoadCallback([this](MpegBitBuffer&) { readPackets(videoPacketType_); });
+    videoBuffer_ = videoBuffer.get();
   }
   if (demuxer_->audioStreamCount() > 0 && !audioDecoder_) {
-    auto buffer = MpegBitBuffer::growable(kElementaryBufferSize);
-    buffer->setLoadCallback([this](MpegBitBuffer&) { readPackets(audioPacketType_); });
-    audioBuffer_ = buffer.get();
-    audioDecoder_ = MpegAudioDecoder::create(std::move(buffer));
+    audioBuffer = MpegBitBuffer::growable(kElementaryBufferSize);
+    audioBuffer->setLoadCallback([this](MpegBitBuffer&) { readPackets(audioPacketType_); });
+    audioBuffer_ = audioBuffer.get();
   }
+  if (videoBuffer) videoDecoder_ = MpegVideoDecoder::create(std::move(videoBuffer));
+  if (audioBuffer) audioDecoder_ = MpegAudioDecoder::create(std::move(audioBuffer));
   decodersReady_ = true;
   return true;
 }

@@ -204,7 +204,13 @@ MpegAudioFrame const* MpegAudioDecoder::decode() {
   }
   if (!buffer_->has(static_cast<uint64_t>(nextFrameDataSize_) << 3)) return nullptr;
 
+  // The next header follows the whole frame: bytes that the frame does not
+  // use (ancillary data) are passed over by its length, so that a search for
+  // the next header cannot run past the data held.
+  uint64_t const frameEnd = buffer_->position() + (static_cast<uint64_t>(nextFrameDataSize_) << 3);
   decodeFrame();
+  uint64_t const here = buffer_->position();
+  if (here < frameEnd) buffer_->skip(frameEnd - here);
   nextFrameDataSize_ = 0;
   frame_.time = time_;
   samplesDecoded_ += static_cast<int>(MpegAudioFrame::kSamples);

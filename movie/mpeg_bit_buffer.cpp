@@ -94,6 +94,7 @@ void MpegBitBuffer::discardRead() {
   uint64_t const byte = bitIndex_ >> 3;
   if (byte == 0) return;
   if (byte >= length_) {
+    discarded_ += length_;
     length_ = 0;
     bitIndex_ = 0;
     return;
@@ -101,6 +102,7 @@ void MpegBitBuffer::discardRead() {
   std::memmove(storage_.data(), storage_.data() + byte, static_cast<size_t>(length_ - byte));
   length_ -= byte;
   bitIndex_ -= byte << 3;
+  discarded_ += byte;
 }
 
 size_t MpegBitBuffer::append(uint8_t const* bytes, size_t n) {

@@ -105,6 +105,8 @@ class MpegBitBuffer {
   void discardRead();
 
   uint64_t bitIndex() const { return bitIndex_; }
+  // Bits read since the buffer was made, counting those already dropped.
+  uint64_t position() const { return (discarded_ << 3) + bitIndex_; }
   void setBitIndex(uint64_t index) { bitIndex_ = index; }
   uint64_t length() const { return length_; }
   uint64_t capacity() const { return capacity_; }
@@ -147,6 +149,7 @@ class MpegBitBuffer {
   uint64_t capacity_ = 0;
   uint64_t length_ = 0;
   uint64_t totalSize_ = 0;
+  uint64_t discarded_ = 0;
   bool discardReadBytes_ = false;
   bool hasEnded_ = false;
   Mode mode_ = Mode::FixedMemory;
