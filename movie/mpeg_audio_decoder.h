@@ -44,6 +44,8 @@ class MpegAudioDecoder {
   int bitrateIndex() const { return bitrateIndex_; }
   int mode() const { return mode_; }
   int bound() const { return bound_; }
+  // Bytes after the header of the frame whose header was read; 0 when none.
+  int pendingFrameBytes() const { return nextFrameDataSize_; }
 
   // Reads one header; answers the byte count of the frame after it, 0 when
   // none was accepted.

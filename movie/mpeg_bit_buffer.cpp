@@ -92,7 +92,7 @@ bool MpegBitBuffer::atStartCode() {
 
 void MpegBitBuffer::discardRead() {
   uint64_t const byte = bitIndex_ >> 3;
-  if (byte == 0) return;
+  if (byte == 0 || mode_ == Mode::FixedMemory) return;
   if (byte >= length_) {
     discarded_ += length_;
     length_ = 0;

@@ -256,6 +256,9 @@ MpegFrame const* MpegVideoDecoder::decodeFrame() {
     }
     if (!pictureHeld()) return nullptr;
     buffer_->discardRead();
+    // The picture's start code is used up: a picture passed over (a
+    // D-picture, an invalid type) must not be read again from its middle.
+    startCode_ = -1;
     decodePicture();
     if (pictureType_ == kPictureB) {
       out = &frameCurrent_;
