@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,9 +20,14 @@ namespace zalvern {
 // signed number, are the index of the next pair when positive; otherwise the
 // entry is a leaf whose high 16 bits (signed) are the decoded value, and a low
 // part of -1 marks an invalid code, which decodes as 0.
+//
+// `first` speeds the walk up: for each value of the next 8 bits, the bits a
+// walk of them uses (low 4 bits), whether it ended on a leaf (0x10), and the
+// leaf's value or the pair to go on from (high 16 bits).
 struct MpegVlcTree {
   int32_t const* entries = nullptr;
   size_t size = 0;
+  uint32_t const* first = nullptr;
 };
 
 class MpegBitBuffer {
@@ -76,6 +82,12 @@ class MpegBitBuffer {
     uint32_t index = 0;
     if (has(32)) {
       // Every tree is at most 17 levels deep: no bit can be missing here.
+      if (tree.first != nullptr) {
+        uint32_t const step = tree.first[peekHeld(8)];
+        bitIndex_ += step & 15u;
+        if (step & 0x10u) return static_cast<int16_t>(step >> 16);
+        index = step >> 16;
+      }
       for (;;) {
         uint32_t const bit = (data_[bitIndex_ >> 3] >> (7 - (bitIndex_ & 7))) & 1u;
         ++bitIndex_;
@@ -131,11 +143,12 @@ class MpegBitBuffer {
     if (n == 0) return 0;
     uint64_t const byte = bitIndex_ >> 3;
     unsigned const shift = static_cast<unsigned>(bitIndex_ & 7);
-    uint64_t const bytesNeeded = (shift + static_cast<unsigned>(n) + 7) >> 3;
     uint64_t word = 0;
     if (byte + 8 <= length_) {
-      for (int i = 0; i < 8; ++i) word = (word << 8) | data_[byte + i];
+      std::memcpy(&word, data_ + byte, 8);
+      word = __builtin_bswap64(word);
     } else {
+      uint64_t const bytesNeeded = (shift + static_cast<unsigned>(n) + 7) >> 3;
       for (uint64_t i = 0; i < 8; ++i) word = (word << 8) | (i < bytesNeeded ? data_[byte + i] : 0u);
     }
     return static_cast<uint32_t>((word << shift) >> (64 - n));

@@ -86,8 +86,22 @@ inline void transformLine(T* s, int shiftRound) {
 }
 
 void inverseTransform(int32_t* block) {
-  for (int i = 0; i < 8; ++i) transformLine<int32_t, 8>(block + i, 0);
+  // A line with only its first coefficient gives that value everywhere.
   for (int i = 0; i < 8; ++i) {
+    int32_t* const s = block + i;
+    if ((s[8] | s[16] | s[24] | s[32] | s[40] | s[48] | s[56]) == 0) {
+      for (int k = 1; k < 8; ++k) s[k * 8] = s[0];
+      continue;
+    }
+    transformLine<int32_t, 8>(s, 0);
+  }
+  for (int i = 0; i < 8; ++i) {
+    int32_t* const s = block + i * 8;
+    if ((s[1] | s[2] | s[3] | s[4] | s[5] | s[6] | s[7]) == 0) {
+      int32_t const v = (s[0] + 128) >> 8;
+      for (int k = 0; k < 8; ++k) s[k] = v;
+      continue;
+    }
     int64_t row[8];
     for (int k = 0; k < 8; ++k) row[k] = block[i * 8 + k];
     transformLine<int64_t, 1>(row, 1);

@@ -237,7 +237,8 @@ constexpr MpegVlcCode kCoefficient[] = {
 
 #define ZALVERN_MPEG_TREE(name, codes)                                                            \
   constexpr auto name##Entries = buildMpegVlcTree<mpegVlcTreeSize(codes)>(codes);                 \
-  constexpr MpegVlcTree name##Tree{name##Entries.data(), name##Entries.size()};
+  constexpr auto name##First = buildMpegVlcFirstStep(name##Entries);                              \
+  constexpr MpegVlcTree name##Tree{name##Entries.data(), name##Entries.size(), name##First.data()};
 
 ZALVERN_MPEG_TREE(kAddressIncrement, kAddressIncrement)
 ZALVERN_MPEG_TREE(kMacroblockTypeI, kMacroblockTypeI)

@@ -59,6 +59,35 @@ constexpr std::array<int32_t, Size> buildMpegVlcTree(std::span<MpegVlcCode const
   return tree;
 }
 
+// The 8-bit first step of a tree (see MpegVlcTree::first).
+template <size_t Size>
+constexpr std::array<uint32_t, 256> buildMpegVlcFirstStep(std::array<int32_t, Size> const& tree) {
+  std::array<uint32_t, 256> first{};
+  for (uint32_t prefix = 0; prefix < 256; ++prefix) {
+    uint32_t index = 0;
+    uint32_t used = 0;
+    uint32_t step = 0;
+    for (;;) {
+      uint32_t const bit = (prefix >> (7 - used)) & 1u;
+      int32_t const entry = tree[index + bit];
+      ++used;
+      int16_t const low = static_cast<int16_t>(entry & 0xFFFF);
+      if (low <= 0) {
+        uint32_t const value = low == -1 ? 0u : static_cast<uint32_t>(static_cast<uint16_t>(entry >> 16));
+        step = (value << 16) | 0x10u | used;
+        break;
+      }
+      index = static_cast<uint32_t>(low);
+      if (used == 8) {
+        step = (index << 16) | used;
+        break;
+      }
+    }
+    first[prefix] = step;
+  }
+  return first;
+}
+
 // The video stream's tables. Special values: an address increment of 34 is
 // macroblock stuffing and 35 the escape; a coefficient value holds
 // run << 8 | level, the one-bit code 1 decodes to 0x0001 (the end of block
