@@ -115,9 +115,9 @@ TEST(ProgramMoviesTest, StartupMoviesThenTheTitleImage) {
   game.writeInstallationMarkers();
   testing::ClipSpec spec;
   spec.video = "testsrc=size=32x32:rate=25";
-  spec.frames = 3;
+  spec.frames = 10;
   spec.audio = "sine=frequency=440:sample_rate=32000";
-  spec.audioSeconds = 0.12;
+  spec.audioSeconds = 0.4;
   auto const clip = testing::ffmpegMake(game.path(), clipArgs(spec), "clip.mpg");
   ASSERT_FALSE(clip.empty());
   for (char const* name : {"FLIS/KORVA.mpg", "FLIS/BRENTIX.mpg", "FLIS/GAME.mpg"}) game.write(name, clip);
@@ -133,7 +133,7 @@ TEST(ProgramMoviesTest, StartupMoviesThenTheTitleImage) {
   size_t at = 0;
   for (char const* name : {"FLIS/KORVA.mpg", "FLIS/BRENTIX.mpg", "FLIS/GAME.mpg"}) {
     std::string const info = std::string("Movie: ") + name + ": 32 x 32, 25.00 fps, sound 32000 Hz";
-    std::string const done = std::string("Movie: ") + name + ": 3 frame(s), finished";
+    std::string const done = std::string("Movie: ") + name + ": 10 frame(s), finished";
     at = run.output.find(info, at);
     ASSERT_NE(at, std::string::npos) << info << "\n" << run.output;
     at = run.output.find(done, at);
