@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/app_window.h"
 #include "tests/support/ffmpeg_tool.h"
 #include "tests/support/log_capture.h"
@@ -36,6 +39,32 @@ class WindowMoviePlayerTest : public ::testing::Test {
     return static_cast<int>(raw.size() / (48 * 32 * 3 / 2));
   }
 
+  // Other test windows on the same display may take the focus, which pauses
+  // a movie in a window: while it lives, this hands the focus back.
+  class FocusKeeper {
+   public:
+    explicit FocusKeeper(SDL_Window* window) : id_(SDL_GetWindowID(window)) {
+      thread_ = std::thread([this] {
+        while (!done_) {
+          SDL_Event event{};
+          event.type = SDL_EVENT_WINDOW_FOCUS_GAINED;
+          event.window.windowID = id_;
+          SDL_PushEvent(&event);
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+      });
+    }
+    ~FocusKeeper() {
+      done_ = true;
+      thread_.join();
+    }
+
+   private:
+    SDL_WindowID id_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+  };
+
   testing::TempGameFolder folder_;
   GameFiles files_{folder_.path()};
   AppWindow app_;
@@ -47,7 +76,10 @@ TEST_F(WindowMoviePlayerTest, PlaysAClipToItsEnd) {
   int const pictures = writeClip("FLIS/A.mpg", 6);
   testing::LogCapture log;
   bool stop = false;
-  player_->playMovie("FLIS/A.mpg", 1, stop, true);
+  {
+    FocusKeeper focus(app_.window);
+    player_->playMovie("FLIS/A.mpg", 1, stop, true);
+  }
   EXPECT_TRUE(log.has(spdlog::level::info, "Movie: FLIS/A.mpg: 48 x 32, 25.00 fps, sound 32000 Hz"));
   EXPECT_TRUE(log.has(spdlog::level::info, "Movie: FLIS/A.mpg: " + std::to_string(pictures) + " frame(s), finished"))
       << (log.at(spdlog::level::info).empty() ? "" : log.at(spdlog::level::info).back());
