@@ -127,8 +127,10 @@ TEST(ProgramMoviesTest, StartupMoviesThenTheTitleImage) {
   bmp.storedPixels.assign(8, 0x336699);
   game.write("IMAGES/zalvern.BMP", testing::writeBmp(bmp).data());
 
+  // A display of its own: other test windows cannot take the window's focus,
+  // which would pause the movies.
   auto const run = testing::runProgram({"--game-dir", game.path().string(), "--frames", "5"}, home.path(),
-                                       {"SDL_AUDIO_DRIVER=dummy"});
+                                       {"SDL_AUDIO_DRIVER=dummy"}, {"xvfb-run", "-a", "-s", "-screen 0 640x480x24"});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   size_t at = 0;
   for (char const* name : {"FLIS/KORVA.mpg", "FLIS/BRENTIX.mpg", "FLIS/GAME.mpg"}) {
