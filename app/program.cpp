@@ -51,6 +51,7 @@ int runInteractiveLoop(AppWindow& app, debug::GameView& view, RunOptions const& 
       }
     }
     if (view.session() != nullptr && view.session()->quitRequested()) running = false;
+    if (view.movieQuitRequested()) running = false;
     float const frameMs = static_cast<float>(static_cast<double>(now - previous) * 1000.0 /
                                              static_cast<double>(frequency));
     previous = now;
@@ -150,8 +151,9 @@ int runProgram(int argc, char** argv) {
   }
 
   bool const noMovies = options.noMovies || options.automated();
+  // The title image belongs to the start-up movies: none when they are off.
   if (!view.init(app.device, app.window, options.gameFolder, options.slot, options.saveFile, noMovies,
-                 options.interactive())) {
+                 options.interactive() && !noMovies)) {
     spdlog::error("Game: {}", view.lastError());
     if (options.interactive()) showErrorBox(app.window, ("The game could not start.\n\n" + view.lastError()).c_str());
     // What init set up before it failed (the audio stream, GPU objects) goes

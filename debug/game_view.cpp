@@ -99,6 +99,14 @@ bool GameView::init(SDL_GPUDevice* device, SDL_Window* window, std::filesystem::
   if (width != 0 && height != 0 && window_ != nullptr) AppWindow::resize(window_, width, height);
 
   session.setNoMovies(noMovies);
+  if (device_ != nullptr && window_ != nullptr) {
+    moviePlayer_ = std::make_unique<WindowMoviePlayer>(device_, window_, &*gameFiles_);
+    moviePlayer_->backgroundColor = [this] {
+      return std::array<float, 3>{clearColour_[0], clearColour_[1], clearColour_[2]};
+    };
+    moviePlayer_->isWidescreen = [this] { return session_ && session_->widescreen(); };
+    session.setMoviePlayer(moviePlayer_.get());
+  }
   session.playStartupMovies(interactive);
   return true;
 }

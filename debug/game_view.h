@@ -16,6 +16,7 @@
 
 #include "debug/action_suppression.h"
 #include "debug/frame_clock.h"
+#include "debug/window_movie_player.h"
 #include "formats/game_files.h"
 #include "formats/recording.h"
 #include "formats/result.h"
@@ -112,6 +113,8 @@ class GameView {
   AutomationSettings const& automation() const { return automation_; }
 
   game::ViewSession* session() { return session_.get(); }
+  // A quit event arrived while a movie or the title image played.
+  bool movieQuitRequested() const { return moviePlayer_ && moviePlayer_->quitRequested(); }
   FrameClock const& clock() const { return clock_; }
   uint32_t stepCount() const { return stepCount_; }
   StepRecord const& stepRecord() const { return record_; }
@@ -159,6 +162,7 @@ class GameView {
   std::optional<GameFiles> gameFiles_;
   std::unique_ptr<game::ViewSession> session_;
   AudioOutput audio_;
+  std::unique_ptr<WindowMoviePlayer> moviePlayer_;
 
   // Drawing.
   float clearColour_[3] = {0.1f, 0.1f, 0.15f};

@@ -21,6 +21,7 @@ packages=(
   libxfixes-dev libxkbcommon-dev libxtst-dev
   libasound2-dev libpulse-dev libdbus-1-dev libudev-dev
   xz-utils dpkg-dev
+  ffmpeg
 )
 
 missing=()

@@ -21,6 +21,8 @@ class SoundDevice;
 
 namespace zalvern::game {
 
+class MoviePlayer;
+
 // The bindings of one control set: per action, a DirectInput key code, a mouse
 // code (12 left, 13 right, 14 middle, 15 first extra button) and a joystick
 // binding code.
@@ -82,6 +84,8 @@ class ViewSession {
   // Set up by the view before the session starts.
   virtual void setViewHooks(ViewHooks /*hooks*/) {}
   virtual void setNoMovies(bool /*noMovies*/) {}
+  // The player of the intro movies and the title image (not owned); none by default.
+  virtual void setMoviePlayer(MoviePlayer* /*player*/) {}
   virtual void setSavePathOverride(std::filesystem::path const& /*path*/) {}
   virtual void setEngineIniPath(std::filesystem::path const& /*path*/) {}
   virtual void setWritesAllowed(bool /*settings*/, bool /*saveSlots*/) {}
@@ -97,6 +101,8 @@ class ViewSession {
   virtual bool nearestTextureFilter() const { return false; }
   virtual int supersampling() const { return 1; }
   virtual int msaa() const { return 1; }
+  // The engine setting "widescreen": movies keep their aspect ratio.
+  virtual bool widescreen() const { return false; }
   // The resolution stored in the game's options: (0, 0) when none.
   virtual std::pair<uint16_t, uint16_t> storedResolution() const { return {0, 0}; }
 

@@ -3,6 +3,8 @@
 
 #include "platform/engine_version.h"
 #include "tests/support/adp_writer.h"
+#include "tests/support/bmp_writer.h"
+#include "tests/support/ffmpeg_tool.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/synthetic_game.h"
 #include "tests/support/trace_builder.h"
@@ -156,6 +158,55 @@ TEST(ProgramTest, RecordThenReplayAFolder) {
                                   environment);
   EXPECT_EQ(missing.exitCode, 1) << missing.output;
   EXPECT_TRUE(contains(missing, "Replay: Trace inputs: not a v2 oracle trace: " + notATrace)) << missing.output;
+}
+
+}  // namespace
+}  // namespace zalvern
+
+namespace zalvern {
+namespace {
+
+// The start-up sequence: three movies and the title image from a synthetic
+// game folder; none of them with --nofmv.
+TEST(ProgramMoviesTest, StartupMoviesThenTheTitleImage) {
+  if (!testing::ffmpegAvailable()) GTEST_SKIP() << "ffmpeg is not installed";
+  testing::TempFolder home;
+  testing::TempGameFolder game;
+  game.writeInstallationMarkers();
+  testing::ClipSpec spec;
+  spec.video = "testsrc=size=32x32:rate=25";
+  spec.frames = 10;
+  spec.audio = "sine=frequency=440:sample_rate=32000";
+  spec.audioSeconds = 0.4;
+  auto const clip = testing::ffmpegMake(game.path(), clipArgs(spec), "clip.mpg");
+  ASSERT_FALSE(clip.empty());
+  for (char const* name : {"FLIS/KORVA.mpg", "FLIS/BRENTIX.mpg", "FLIS/GAME.mpg"}) game.write(name, clip);
+  testing::BmpFixture bmp;
+  bmp.width = 4;
+  bmp.height = 2;
+  bmp.storedPixels.assign(8, 0x336699);
+  game.write("IMAGES/zalvern.BMP", testing::writeBmp(bmp).data());
+
+  // A display of its own: other test windows cannot take the window's focus,
+  // which would pause the movies.
+  auto const run = testing::runProgram({"--game-dir", game.path().string(), "--frames", "5"}, home.path(),
+                                       {"SDL_AUDIO_DRIVER=dummy"}, {"xvfb-run", "-a", "-s", "-screen 0 640x480x24"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  size_t at = 0;
+  for (char const* name : {"FLIS/KORVA.mpg", "FLIS/BRENTIX.mpg", "FLIS/GAME.mpg"}) {
+    std::string const info = std::string("Movie: ") + name + ": 32 x 32, 25.00 fps, sound 32000 Hz";
+    std::string const done = std::string("Movie: ") + name + ": 10 frame(s), finished";
+    at = run.output.find(info, at);
+    ASSERT_NE(at, std::string::npos) << info << "\n" << run.output;
+    at = run.output.find(done, at);
+    ASSERT_NE(at, std::string::npos) << done << "\n" << run.output;
+  }
+  EXPECT_NE(run.output.find("Splash: IMAGES/zalvern.BMP: 4 x 2, 5000 ms", at), std::string::npos) << run.output;
+
+  auto const off = testing::runProgram({"--game-dir", game.path().string(), "--nofmv", "--frames", "2"}, home.path(),
+                                       {"SDL_AUDIO_DRIVER=dummy"});
+  EXPECT_EQ(off.exitCode, 0) << off.output;
+  EXPECT_EQ(off.output.find("Movie: "), std::string::npos) << off.output;
 }
 
 }  // namespace

@@ -25,10 +25,11 @@ std::string quoted(std::string const& text) {
 }  // namespace
 
 ProgramRun runProgram(std::vector<std::string> const& args, std::filesystem::path const& home,
-                      std::vector<std::string> const& environment) {
+                      std::vector<std::string> const& environment, std::vector<std::string> const& launcher) {
   std::filesystem::path const log = home / "program-output.txt";
   std::string command = "env ASAN_OPTIONS=detect_leaks=0 HOME=" + quoted(home.string()) + " XDG_DATA_HOME=" + quoted((home / "data").string());
   for (auto const& entry : environment) command += " " + quoted(entry);
+  for (auto const& word : launcher) command += " " + quoted(word);
   command += " " + quoted(programPath().string());
   for (auto const& arg : args) command += " " + quoted(arg);
   command += " >" + quoted(log.string()) + " 2>&1 </dev/null";

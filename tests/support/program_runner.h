@@ -19,7 +19,9 @@ std::filesystem::path programPath();
 // Runs the program with `args`; `environment` entries ("NAME=value") are added
 // to the child's environment. HOME and XDG_DATA_HOME point into `home` so that
 // the preference folder (engine.ini, the log) stays inside the test.
+// `launcher` words come before the program (such as a display server wrapper).
 ProgramRun runProgram(std::vector<std::string> const& args, std::filesystem::path const& home,
-                      std::vector<std::string> const& environment = {});
+                      std::vector<std::string> const& environment = {},
+                      std::vector<std::string> const& launcher = {});
 
 }  // namespace zalvern::testing

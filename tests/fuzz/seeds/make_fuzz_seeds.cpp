@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "audio/adp_stream.h"
@@ -51,6 +52,7 @@
 #include "formats/trace_inputs.h"
 #include "formats/vdf.h"
 #include "formats/wireframe.h"
+#include "movie/mpeg_movie.h"
 #include "tests/support/adp_writer.h"
 #include "tests/support/ani_writer.h"
 #include "tests/support/anim_bank_writer.h"
@@ -58,11 +60,13 @@
 #include "tests/support/byte_writer.h"
 #include "tests/support/ctl_writer.h"
 #include "tests/support/dialog_writer.h"
+#include "tests/support/ffmpeg_tool.h"
 #include "tests/support/fnt_writer.h"
 #include "tests/support/games_writer.h"
 #include "tests/support/global_writer.h"
 #include "tests/support/iam_writer.h"
 #include "tests/support/lzss_writer.h"
+#include "tests/support/mp2_writer.h"
 #include "tests/support/opt_writer.h"
 #include "tests/support/record_writer.h"
 #include "tests/support/scene_writer.h"
@@ -70,6 +74,7 @@
 #include "tests/support/scx_writer.h"
 #include "tests/support/sfx_writer.h"
 #include "tests/support/start_writer.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/tag_assembler.h"
 #include "tests/support/three_dm_writer.h"
 #include "tests/support/three_do_writer.h"
@@ -849,6 +854,70 @@ void traceInputsSeeds(SeedWriter& out) {
       .add(3, 2, {17, 0x41D6D1})
       .add(14, 3, {27, 0x8000});
   add("inputs", trace);
+// ---- Movies ----
+
+Result<bool> videoDecodes(Bytes bytes) {
+  auto decoder = MpegVideoDecoder::create(MpegBitBuffer::fromMemory(bytes.data(), bytes.size()));
+  if (decoder->decodeFrame() == nullptr) return Failure{"MPEG: no picture"};
+  return true;
+}
+
+Result<bool> audioDecodes(Bytes bytes) {
+  auto decoder = MpegAudioDecoder::create(MpegBitBuffer::fromMemory(bytes.data(), bytes.size()));
+  if (decoder->decode() == nullptr) return Failure{"MPEG: no audio frame"};
+  return true;
+}
+
+// Layer II frames of our own writer always; clips of ffmpeg's encoders when
+// it is installed.
+void mpegSeeds(SeedWriter& out) {
+  for (auto const& [name, levels, mode] : {std::tuple{"frames_3_stereo", 3, 0}, std::tuple{"frames_31_joint", 31, 1},
+                                           std::tuple{"frames_65535_mono", 65535, 3}}) {
+    Mp2Spec spec;
+    spec.levels = levels;
+    spec.mode = mode;
+    spec.modeExtension = 2;
+    spec.crc = mode == 1;
+    spec.bitrateIndex = mode == 3 ? 6 : 10;
+    spec.frames = 3;
+    auto const frames = mp2Frames(spec);
+    out.add("mpeg_audio", name, frames, audioDecodes(frames));
+  }
+  if (!ffmpegAvailable()) {
+    std::fprintf(stderr, "make_fuzz_seeds: no ffmpeg, no movie clips\n");
+    return;
+  }
+  TempFolder folder;
+  ClipSpec movie;
+  movie.video = "testsrc=size=32x32:rate=25";
+  movie.frames = 5;
+  movie.videoOptions = "-c:v mpeg1video -g 4 -bf 1 -q:v 8";
+  movie.audio = "sine=frequency=440:sample_rate=32000";
+  movie.audioSeconds = 0.2;
+  movie.audioOptions = "-c:a mp2 -b:a 64k -ac 1";
+  auto const clip = ffmpegMake(folder.path(), clipArgs(movie), "clip.mpg");
+  out.add("mpeg1_decoder", "ipb_with_sound", clip, MpegMovie::open(Seed(clip)));
+
+  ClipSpec video = movie;
+  video.audio.clear();
+  video.muxer = "mpeg1video";
+  auto const ipb = ffmpegMake(folder.path(), clipArgs(video), "ipb.m1v");
+  out.add("mpeg_video", "ipb", ipb, videoDecodes(ipb));
+  video.videoOptions = "-c:v mpeg1video -g 1 -q:v 4 -intra_matrix "
+                       "9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,33,34,35,36,37,38,39,"
+                       "40,41,42,43,44,45,46,47,48,49,50,51,52,53,54,55,56,57,58,59,60,61,62,63,64,65,66,67,68,69,70,"
+                       "71,72";
+  video.frames = 2;
+  auto const intra = ffmpegMake(folder.path(), clipArgs(video), "intra.m1v");
+  out.add("mpeg_video", "intra_matrix", intra, videoDecodes(intra));
+
+  ClipSpec audio = movie;
+  audio.video.clear();
+  audio.audioOptions = "-c:a mp2 -b:a 192k";
+  audio.audio = "sine=frequency=900:sample_rate=44100";
+  audio.muxer = "mp2";
+  auto const stereo = ffmpegMake(folder.path(), clipArgs(audio), "a.mp2");
+  out.add("mpeg_audio", "ffmpeg_44k", stereo, audioDecodes(stereo));
 }
 
 }  // namespace
@@ -891,6 +960,7 @@ int main(int argc, char** argv) {
   worldNamesSeeds(out);
   recordingSeeds(out);
   traceInputsSeeds(out);
+  mpegSeeds(out);
   if (out.failures() != 0) {
     std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", out.failures());
     return 1;
