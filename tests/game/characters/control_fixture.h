@@ -9,6 +9,17 @@
 
 namespace zalvern::game {
 
+// A control file of `groups` groups, each of one entry move without a bank.
+inline std::shared_ptr<formats::CtlFile> entryGroups(int groups) {
+  auto file = std::make_shared<formats::CtlFile>();
+  file->groups.resize(static_cast<std::size_t>(groups));
+  for (auto& group : file->groups) {
+    group.moves.resize(1);
+    group.moves[0].flags = 0x20;
+  }
+  return file;
+}
+
 inline CharacterControl& giveControl(Perso& perso,
                                      std::shared_ptr<formats::CtlFile const> file = std::make_shared<formats::CtlFile>()) {
   perso.ctlFile = std::move(file);

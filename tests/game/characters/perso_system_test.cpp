@@ -428,11 +428,7 @@ TEST(PersoSystemTest, ScriptedMoveGroupIsRecordedInTheGlobals) {
   PersoSystem persos;
   CharacterGlobals globals;
   Perso& perso = *persos.perso(0);
-  auto file = std::make_shared<formats::CtlFile>();
-  file->groups.resize(13);
-  file->groups[12].moves.resize(1);
-  file->groups[12].moves[0].flags = 0x20;
-  giveControl(perso, file);
+  giveControl(perso, entryGroups(13));
   persos.startScriptedMoveGroup(perso, globals, 12, 5);
   EXPECT_EQ(globals.trackValue, 13);
   EXPECT_EQ(globals.waitingSlot, 5);

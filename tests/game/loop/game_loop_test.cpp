@@ -89,7 +89,7 @@ class GameLoopTest : public ::testing::Test {
     persos.perso(slot)->state = Perso::kLoaded;
     persos.activate(slot);
     Perso& player = *persos.controlled();
-    giveControl(player);
+    giveControl(player, entryGroups(13));
     return player;
   }
   vm::TagContext* waitingContext(uint16_t state) {
