@@ -350,6 +350,17 @@ TEST(CharacterControlTest, AnEndFrameOfZeroLeavesTheLinkFrame) {
   EXPECT_EQ(walk.control->moveState({0, 1}).linkFrame, 2.0f);
 }
 
+TEST(CharacterControlTest, LinkBlendFramesOnlyForATransitionLink) {
+  Walk walk({{kEntry | 0x1, 0, 0, {0, 1}}, {0x8000, 0, 0, {0, 2}, {}, 1.0f, 4}, {0, 0, 0, {0, 0}}}, {3});
+  EXPECT_FALSE(walk.control->setLinkBlendFrames(7));  // no current move
+  ASSERT_TRUE(walk.control->start(false));
+  EXPECT_TRUE(walk.control->setLinkBlendFrames(7));
+  EXPECT_EQ(walk.control->moveState({0, 1}).blendFrames, 7);
+  ASSERT_TRUE(walk.control->jumpTo({0, 2}, 1.0f, false));
+  EXPECT_FALSE(walk.control->setLinkBlendFrames(9));  // links to a plain move
+  EXPECT_EQ(walk.control->previous, (Ref{0, 0}));
+}
+
 TEST(CharacterControlTest, QueueOperations) {
   Walk walk({MoveSpec{kEntry}});
   walk.control->queueMoves({1, 2, 3}, 0x100);
