@@ -5,6 +5,7 @@
 // each move names an animation bank stored once per distinct name.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,6 +55,46 @@ struct CtlFile {
     std::string secondName;
     std::vector<Voice> voices;
     int32_t bankIndex = -1;  // into banks
+
+    // A rotation or translation window: active from `start` to `end` (frames),
+    // `values` per frame (degrees for a rotation, units for a translation).
+    struct Window {
+      float start = 0.0f;
+      float end = 0.0f;
+      std::array<float, 3> values{};
+    };
+
+    // What the move graph walk reads, named over the raw record:
+    //   word 1         inputCondition (logical input bits the move answers)
+    //   words 3-6      moveParameter (s32), windowStart, windowEnd, linkFrame
+    //                  (the last three f32 frames)
+    //   shorts 0-4     orderAndStep (bit 0x20: children last to first; top
+    //                  four bits: frame step; byte 76 bit 3 also marks
+    //                  voices), blendFrames, linkFrameOffset, comboPolls, level
+    //   second name    modeCommand
+    //   rotation block rotation {start, end, angles}, present as hasRotation
+    //   second block   translation {start, end, vector}, present as
+    //                  hasTranslation
+    uint32_t inputCondition() const { return word1; }
+    int32_t moveParameter() const { return static_cast<int32_t>(words3to6[0]); }
+    float windowStart() const { return std::bit_cast<float>(words3to6[1]); }
+    float windowEnd() const { return std::bit_cast<float>(words3to6[2]); }
+    float linkFrame() const { return std::bit_cast<float>(words3to6[3]); }
+    uint16_t orderAndStep() const { return static_cast<uint16_t>(shorts[0]); }
+    uint16_t blendFrames() const { return static_cast<uint16_t>(shorts[1]); }
+    uint16_t linkFrameOffset() const { return static_cast<uint16_t>(shorts[2]); }
+    uint16_t comboPolls() const { return static_cast<uint16_t>(shorts[3]); }
+    uint16_t level() const { return static_cast<uint16_t>(shorts[4]); }
+    std::string const& modeCommand() const { return secondName; }
+    bool hasRotation() const { return hasRotationBlock; }
+    bool hasTranslation() const { return hasSecondBlock; }
+    Window rotation() const { return windowOf(rotationBlock); }
+    Window translation() const { return windowOf(secondBlock); }
+    // The animation frame step: the top four bits of orderAndStep.
+    int frameStep() const { return orderAndStep() >> 12; }
+
+   private:
+    static Window windowOf(std::array<float, 5> const& b) { return {b[0], b[1], {b[2], b[3], b[4]}}; }
   };
 
   struct Group {

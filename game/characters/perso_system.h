@@ -173,7 +173,7 @@ class PersoSystem : public PersoHooks {
   // Starts a move group of the controlled character for a script and records
   // the group index + 1 and the waiting slot in the globals.
   virtual void startScriptedMoveGroup(Perso& perso, CharacterGlobals& globals, int track, int waitingSlot) {
-    if (perso.control) perso.control->currentMoveGroup = track;
+    if (perso.control) perso.control->startMoveGroup(track);
     globals.trackValue = track + 1;
     globals.waitingSlot = waitingSlot;
   }

@@ -128,7 +128,7 @@ void GameLoop::scriptedTrack(bool frozen) {
   }
   Perso const* player = parts_.persos->controlled();
   if (player == nullptr) return;
-  bool const groupChanged = !player->control || player->control->currentMoveGroup != globals.trackValue - 1;
+  bool const groupChanged = !player->control || player->control->current.group != globals.trackValue - 1;
   // A frozen game cannot deliver the wake-up: keep it for a later step.
   if (!groupChanged || frozen) return;
   TransitionScene(globals.waitingSlot);

@@ -158,6 +158,52 @@ TEST(CtlFileTest, ReadsGroupsMovesBlocksAndProfiles) {
   EXPECT_EQ(ctl.profiles[1].id, 6u);
 }
 
+// The walk's names over the raw words: each field lands in its own place and
+// reads back through its accessor.
+TEST(CtlFileTest, NamedMoveFieldsRoundTrip) {
+  CtlMoveSpec spec = move(1, 0x20 | 0x10 | 0x40 | 0x80, "Jump");
+  testing::setMoveFields(spec, {.inputCondition = 0x80008001u,
+                                .moveParameter = -1,
+                                .windowStart = 2.5f,
+                                .windowEnd = 7.25f,
+                                .linkFrame = 3.5f,
+                                .orderAndStep = 0x3020,
+                                .blendFrames = 6,
+                                .linkFrameOffset = 0xFFFE,
+                                .comboPolls = 4,
+                                .level = 9});
+  spec.rotationBlock = {1, 2, 10, 20, 30};
+  spec.secondBlock = {3, 4, 0.5f, 0.25f, 0.125f};
+  spec.secondName = "JUMP";
+  CtlSpec file;
+  file.groups = {{7, 1, "G", {spec}}};
+  auto parsed = parseCtlFile(writeCtlFile(file));
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  CtlFile::Move const& m = parsed.value().groups[0].moves[0];
+  EXPECT_EQ(m.word1, 0x80008001u);
+  EXPECT_EQ(m.inputCondition(), 0x80008001u);
+  EXPECT_EQ(m.moveParameter(), -1);
+  EXPECT_EQ(m.windowStart(), 2.5f);
+  EXPECT_EQ(m.windowEnd(), 7.25f);
+  EXPECT_EQ(m.linkFrame(), 3.5f);
+  EXPECT_EQ(m.orderAndStep(), 0x3020);
+  EXPECT_EQ(m.frameStep(), 3);
+  EXPECT_EQ(m.blendFrames(), 6);
+  EXPECT_EQ(m.linkFrameOffset(), 0xFFFE);
+  EXPECT_EQ(m.comboPolls(), 4);
+  EXPECT_EQ(m.level(), 9);
+  EXPECT_EQ(m.modeCommand(), "JUMP");
+  ASSERT_TRUE(m.hasRotation());
+  ASSERT_TRUE(m.hasTranslation());
+  EXPECT_EQ(m.rotation().start, 1.0f);
+  EXPECT_EQ(m.rotation().end, 2.0f);
+  EXPECT_EQ(m.rotation().values, (std::array<float, 3>{10, 20, 30}));
+  EXPECT_EQ(m.translation().start, 3.0f);
+  EXPECT_EQ(m.translation().end, 4.0f);
+  EXPECT_EQ(m.translation().values, (std::array<float, 3>{0.5f, 0.25f, 0.125f}));
+  EXPECT_TRUE(m.voices.empty());
+}
+
 TEST(CtlFileTest, Lookups) {
   auto result = parseCtlFile(writeCtlFile(sampleSpec()));
   ASSERT_TRUE(result.ok()) << result.error();

@@ -1,5 +1,6 @@
 #include "tests/support/ctl_writer.h"
 
+#include <bit>
 #include <set>
 
 #include "tests/support/byte_writer.h"
@@ -110,6 +111,15 @@ std::vector<uint8_t> writeCtlFile(CtlSpec const& spec) {
     else out.u32(count(move->bank.size())).bytes(move->bank);
   }
   return std::move(out).take();
+}
+
+void setMoveFields(CtlMoveSpec& move, CtlMoveFields const& fields) {
+  move.word1 = fields.inputCondition;
+  move.words3to6 = {static_cast<uint32_t>(fields.moveParameter), std::bit_cast<uint32_t>(fields.windowStart),
+                    std::bit_cast<uint32_t>(fields.windowEnd), std::bit_cast<uint32_t>(fields.linkFrame)};
+  move.shorts = {static_cast<int16_t>(fields.orderAndStep), static_cast<int16_t>(fields.blendFrames),
+                 static_cast<int16_t>(fields.linkFrameOffset), static_cast<int16_t>(fields.comboPolls),
+                 static_cast<int16_t>(fields.level)};
 }
 
 }  // namespace zalvern::testing

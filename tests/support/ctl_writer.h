@@ -30,6 +30,24 @@ struct CtlMoveSpec {
   std::vector<uint8_t> bank;
 };
 
+// The named move fields the move-graph walk reads, for writing them into the
+// raw words of a CtlMoveSpec.
+struct CtlMoveFields {
+  uint32_t inputCondition = 0;
+  int32_t moveParameter = 0;
+  float windowStart = 0.0f;
+  float windowEnd = 0.0f;
+  float linkFrame = 0.0f;
+  uint16_t orderAndStep = 0;
+  uint16_t blendFrames = 0;
+  uint16_t linkFrameOffset = 0;
+  uint16_t comboPolls = 0;
+  uint16_t level = 0;
+};
+
+// Stores the fields in word 1, words 3-6 and the five shorts.
+void setMoveFields(CtlMoveSpec& move, CtlMoveFields const& fields);
+
 struct CtlGroupSpec {
   uint32_t id = 0;
   uint32_t flags = 0;

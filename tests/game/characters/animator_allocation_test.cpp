@@ -7,6 +7,8 @@
 #include <new>
 
 #include "game/characters/character_animator.h"
+#include "game/characters/character_control.h"
+#include "tests/support/move_graph_fixture.h"
 #include "tests/support/pose_fixture.h"
 
 namespace {
@@ -72,6 +74,31 @@ TEST(AnimatorAllocationTest, StepsAllocateNothing) {
   counting = false;
   EXPECT_EQ(allocations, 0);
   EXPECT_GT(delivered, 0);
+}
+
+// Input presses and releases walk the graph through children, links and
+// transitions; no step allocates.
+TEST(AnimatorAllocationTest, WalkerStepsAllocateNothing) {
+  struct Host : ControlHost {
+    unsigned nextInputMask() override { return (++polls / 40) % 2 == 0 ? 1u << ((polls / 80) % 14) : 0u; }
+    unsigned polls = 0;
+  } host;
+  formats::ThreeDoModel const model = zalvern::testing::chainModel(4);
+  formats::CtlFile const graph = zalvern::testing::syntheticMoveGraph(60, {0, 1, 2, 3});
+  CharacterAnimator animator(&model);
+  CharacterControl control(graph, animator, &host);
+  ASSERT_TRUE(control.start(true));
+  allocations = 0;
+  counting = true;
+  int moved = 0;
+  for (int step = 0; step < 400; ++step) {
+    formats::CtlRef const before = control.current;
+    if (!control.step()) break;
+    if (!(before == control.current)) ++moved;
+  }
+  counting = false;
+  EXPECT_EQ(allocations, 0);
+  EXPECT_GT(moved, 10);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/game/characters/character_scene_fixture.h"
+#include "tests/game/characters/control_fixture.h"
 
 namespace zalvern::game {
 namespace {
@@ -49,7 +50,7 @@ TEST_F(BarePersoTest, ActivationMovesTheControlledOnlyParts) {
 
   // The only probe passes to the new character.
   first.inZone = 1;
-  first.control = std::make_unique<CharacterControl>();
+  giveControl(first);
   persos.activate(7);
   EXPECT_EQ(first.zoneProbe, -1);
   EXPECT_EQ(first.inZone, 0);
@@ -427,11 +428,11 @@ TEST(PersoSystemTest, ScriptedMoveGroupIsRecordedInTheGlobals) {
   PersoSystem persos;
   CharacterGlobals globals;
   Perso& perso = *persos.perso(0);
-  perso.control = std::make_unique<CharacterControl>();
+  giveControl(perso, entryGroups(13));
   persos.startScriptedMoveGroup(perso, globals, 12, 5);
   EXPECT_EQ(globals.trackValue, 13);
   EXPECT_EQ(globals.waitingSlot, 5);
-  EXPECT_EQ(perso.control->currentMoveGroup, 12);
+  EXPECT_EQ(perso.control->current, (formats::CtlRef{12, 0}));
 }
 
 TEST(PersoSystemTest, WithoutBroadphaseTheControlledCharacterHasNoProbe) {

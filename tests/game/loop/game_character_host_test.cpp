@@ -11,6 +11,7 @@
 #include "game/scene/dialogue_system.h"
 #include "tests/game/scenario/scene_fixture.h"
 #include "tests/game/scene/fake_camera_host.h"
+#include "tests/game/characters/control_fixture.h"
 
 namespace zalvern::game {
 namespace {
@@ -253,7 +254,7 @@ TEST_F(GameCharacterHostTest, PlayerHudByControlMode) {
 TEST_F(GameCharacterHostTest, VisibilityHoldsTheControlledInput) {
   Perso perso;
   host.SetPersoVisibility(perso, true);  // no control: nothing
-  perso.control = std::make_unique<CharacterControl>();
+  giveControl(perso);
   host.SetPersoVisibility(perso, true);
   EXPECT_EQ(perso.control->flags, CharacterControl::kInputHeld | CharacterControl::kInputDisabled);
   host.SetPersoVisibility(perso, false);

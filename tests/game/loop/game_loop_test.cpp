@@ -15,6 +15,7 @@
 #include "tests/game/scenario/world_fixture.h"
 #include "tests/support/tag_assembler.h"
 #include "vm/tag_vm.h"
+#include "tests/game/characters/control_fixture.h"
 
 namespace zalvern::game {
 namespace {
@@ -88,7 +89,7 @@ class GameLoopTest : public ::testing::Test {
     persos.perso(slot)->state = Perso::kLoaded;
     persos.activate(slot);
     Perso& player = *persos.controlled();
-    player.control = std::make_unique<CharacterControl>();
+    giveControl(player, entryGroups(13));
     return player;
   }
   vm::TagContext* waitingContext(uint16_t state) {
@@ -249,7 +250,7 @@ TEST_F(GameLoopTest, AwaitedTrackResumesItsContextWhenTheMoveGroupChanges) {
   EXPECT_EQ(context->state, vm::kTagWaitActivation);
 
   // The group changes while the game is frozen: the wake-up waits.
-  player.control->currentMoveGroup = 4;
+  player.control->current.group = 4;
   host.frozen = true;
   loop.step(1.0f);
   EXPECT_EQ(context->state, vm::kTagWaitActivation);
