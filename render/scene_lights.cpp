@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "render/model_fields.h"
+#include "render/raster_records.h"
 
 namespace zalvern::render {
 
@@ -60,7 +61,7 @@ bool lightBoxOverlaps(LightBox const& box, std::array<float, 3> const& centre, f
 }
 
 void lightVertices(RasterLight const& light, std::array<float, 3> const& nodePosition,
-                   std::array<float, 9> const& nodeRotation, uint32_t nodeFlags, std::span<uint32_t> colours,
+                   std::array<float, 9> const& nodeRotation, uint32_t nodeFlags, std::span<ClipVertex> clip,
                    std::span<formats::ThreeDoModel::VertexRecord const> vertices) {
   if (nodeFlags & kUnlitScrollFlags) return;
   float const dx = light.position[0] - nodePosition[0];
@@ -81,13 +82,13 @@ void lightVertices(RasterLight const& light, std::array<float, 3> const& nodePos
   int64_t const cg = light.colour[1];
   int64_t const cr = light.colour[2];
   bool const strong = light.intensity >= 1.0f;
-  std::size_t const count = std::min(colours.size(), vertices.size());
+  std::size_t const count = std::min(clip.size(), vertices.size());
   for (std::size_t i = 0; i < count; ++i) {
     Vec3 const n = vertexNormal(vertices[i]);
     float const t = -(n[0] * d[0] + n[1] * d[1] + n[2] * d[2]);
     if (!(t > 0.0f)) continue;
     int64_t const u = strengthOf(t);
-    uint32_t const c = colours[i];
+    uint32_t const c = clip[i].colour;
     std::array<int64_t, 3> rgb{channel(c, 16), channel(c, 8), channel(c, 0)};
     std::array<int64_t, 3> const lightRgb{cr, cg, cb};
     for (int k = 0; k < 3; ++k) {
@@ -99,7 +100,7 @@ void lightVertices(RasterLight const& light, std::array<float, 3> const& nodePos
         rgb[k] = std::min<int64_t>(255, rgb[k] + (((u & 255) * step) >> 8));
       }
     }
-    colours[i] = (c & 0xFF000000u) | static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 |
+    clip[i].colour = (c & 0xFF000000u) | static_cast<uint32_t>(rgb[0]) << 16 | static_cast<uint32_t>(rgb[1]) << 8 |
                  static_cast<uint32_t>(rgb[2]);
   }
 }

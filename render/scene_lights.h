@@ -49,11 +49,13 @@ LightBox lightBoxOf(formats::ThreeDoModel::Light const& light);
 // (closed on every axis, in double precision).
 bool lightBoxOverlaps(LightBox const& box, std::array<float, 3> const& centre, float halfSize);
 
-// Adds one light's diffuse term to the colours of one node's vertices.
-// `nodePosition` is the node's view position, `nodeRotation` its rotation
-// into view space; `normals` come from the node's model vertices.
+struct ClipVertex;
+
+// Adds one light's diffuse term to the colours of one node's transformed
+// vertices. `nodePosition` is the node's view position, `nodeRotation` its
+// rotation into view space; the normals come from the node's model vertices.
 void lightVertices(RasterLight const& light, std::array<float, 3> const& nodePosition,
-                   std::array<float, 9> const& nodeRotation, uint32_t nodeFlags, std::span<uint32_t> colours,
+                   std::array<float, 9> const& nodeRotation, uint32_t nodeFlags, std::span<ClipVertex> clip,
                    std::span<formats::ThreeDoModel::VertexRecord const> vertices);
 
 class LightCache {

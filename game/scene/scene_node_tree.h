@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ class SceneNodeTree {
     bool extraRotationSet = false;
     std::shared_ptr<void const> meshOverride;
     bool render = false;
+    // Lit by the lights of its model group or light model when drawn as a root.
+    uint8_t lit = 0;
   };
 
   struct ModelNode {
@@ -81,6 +84,9 @@ class SceneNodeTree {
   void forEachInGroup(std::function<void(int)> const& visit, int group) const;
   void forEachInSubtree(int node, std::function<void(int)> const& visit) const;
   ModelNode modelNodeOf(int node) const;
+  // The node's vertices: its model node's range of the model's vertex table,
+  // empty without a model node.
+  std::span<formats::ThreeDoModel::VertexRecord const> vertexSpan(int node) const;
 
   // Access.
   std::vector<Node>& nodes() { return nodes_; }

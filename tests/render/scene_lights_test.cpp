@@ -1,5 +1,7 @@
 #include "render/scene_lights.h"
 
+#include "render/raster_records.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -74,10 +76,11 @@ TEST(SceneLights, FallOffAndFacing) {
   };
   for (auto const& c : cases) {
     RasterLight const light = frontLight(c.intensity, {0, 0, 255});
-    std::array<uint32_t, 1> colours{c.start};
+    std::array<ClipVertex, 1> clip{};
+    clip[0].colour = c.start;
     std::array<ThreeDoModel::VertexRecord, 1> const vertices{vertexWithNormal(0, 0, c.normalZ)};
-    lightVertices(light, {0, 0, c.distance}, kIdentity, c.flags, colours, vertices);
-    EXPECT_EQ(colours[0], c.expected) << c.name;
+    lightVertices(light, {0, 0, c.distance}, kIdentity, c.flags, clip, vertices);
+    EXPECT_EQ(clip[0].colour, c.expected) << c.name;
   }
 }
 
@@ -85,11 +88,11 @@ TEST(SceneLights, RotatedNodeSeesTheLightInItsOwnFrame) {
   RasterLight const light = frontLight(1, {255, 0, 0});  // blue
   // The node is turned so that its model x axis points along view -z.
   std::array<float, 9> const turn{0, 0, -1, 0, 1, 0, 1, 0, 0};
-  std::array<uint32_t, 2> colours{0, 0};
+  std::array<ClipVertex, 2> clip{};
   std::array<ThreeDoModel::VertexRecord, 2> const vertices{vertexWithNormal(1, 0, 0), vertexWithNormal(0, 0, -1)};
-  lightVertices(light, {0, 0, 5}, turn, 0, colours, vertices);
-  EXPECT_EQ(colours[0], 0x0000FFu);
-  EXPECT_EQ(colours[1], 0u);
+  lightVertices(light, {0, 0, 5}, turn, 0, clip, vertices);
+  EXPECT_EQ(clip[0].colour, 0x0000FFu);
+  EXPECT_EQ(clip[1].colour, 0u);
 }
 
 TEST(SceneLights, BoxOverlapIsClosed) {
