@@ -9,8 +9,8 @@
 #include <mutex>
 #include <system_error>
 
-#include "app/install_folder.h"
-#include "app/path_text.h"
+#include "formats/game_install.h"
+#include "platform/path_text.h"
 
 namespace zalvern::debug {
 namespace {

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "app/audio_output.h"
 #include "audio/adp_stream.h"
 #include "audio/sound_device.h"
 #include "audio/wav_file.h"
 #include "formats/game_files.h"
+#include "platform/audio_output.h"
 
 namespace zalvern {
 namespace {

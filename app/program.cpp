@@ -5,17 +5,18 @@
 
 #include <string>
 
-#include "app/app_window.h"
 #include "app/batch_run.h"
 #include "app/folder_dialog.h"
-#include "app/game_folder.h"
-#include "app/path_text.h"
+#include "app/folder_prompt.h"
+#include "app/folder_search.h"
 #include "app/play_tool.h"
-#include "app/startup_folder.h"
-#include "app/log_setup.h"
-#include "app/platform.h"
 #include "app/run_options.h"
 #include "debug/game_view.h"
+#include "platform/app_window.h"
+#include "platform/engine_version.h"
+#include "platform/log_setup.h"
+#include "platform/path_text.h"
+#include "platform/platform.h"
 
 namespace zalvern {
 namespace {
@@ -26,33 +27,6 @@ std::filesystem::path environmentPath(char const* name) {
   char const* value = SDL_getenv(name);
   if (value == nullptr || *value == '\0') return {};
   return utf8ToPath(value);
-}
-
-// One frame of the window: the game frame, then the overlay on top of it.
-void drawFrame(AppWindow& app, debug::GameView& view) {
-  SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(app.device);
-  if (commands == nullptr) {
-    app.overlay.endFrame();
-    return;
-  }
-  SDL_GPUTexture* swapchain = nullptr;
-  Uint32 width = 0;
-  Uint32 height = 0;
-  if (SDL_WaitAndAcquireGPUSwapchainTexture(commands, app.window, &swapchain, &width, &height) &&
-      swapchain != nullptr) {
-    app.overlay.render(commands);
-    view.render(commands, swapchain, width, height);
-    SDL_GPUColorTargetInfo target{};
-    target.texture = swapchain;
-    target.load_op = SDL_GPU_LOADOP_LOAD;
-    target.store_op = SDL_GPU_STOREOP_STORE;
-    SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands, &target, 1, nullptr);
-    app.overlay.draw(commands, pass);
-    SDL_EndGPURenderPass(pass);
-  } else {
-    app.overlay.endFrame();
-  }
-  SDL_SubmitGPUCommandBuffer(commands);
 }
 
 int runInteractiveLoop(AppWindow& app, debug::GameView& view, RunOptions const& options) {
@@ -87,7 +61,9 @@ int runInteractiveLoop(AppWindow& app, debug::GameView& view, RunOptions const& 
     view.update(frameMs);
     app.overlay.newFrame(frameMs);
     if (app.overlay.visible) view.drawDebugWindow();
-    drawFrame(app, view);
+    app.drawFrame([&view](SDL_GPUCommandBuffer* commands, SDL_GPUTexture* swapchain, Uint32 width, Uint32 height) {
+      view.render(commands, swapchain, width, height);
+    });
     view.postFrame();
 
     if (options.frames >= 0 && ++framesDrawn >= options.frames) running = false;

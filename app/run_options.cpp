@@ -8,8 +8,6 @@
 
 namespace zalvern {
 
-std::string_view engineVersion() { return "0.1.1"; }
-
 namespace {
 
 // The model viewer's options belong to another program.

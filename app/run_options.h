@@ -6,12 +6,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace zalvern {
-
-std::string_view engineVersion();
 
 struct HoldOption {
   uint32_t mask = 0;

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <system_error>
 
-#include "app/install_folder.h"
-#include "app/path_text.h"
 #include "app/vdf.h"
+#include "formats/game_install.h"
+#include "platform/path_text.h"
 
 namespace zalvern {
 namespace fs = std::filesystem;
@@ -27,7 +27,21 @@ bool isAppManifestName(std::string const& name) {
   return name.size() > 11 && name.starts_with(kPrefix) && name.ends_with(kSuffix);
 }
 
+fs::path canonicalOrSame(fs::path const& path) {
+  std::error_code ec;
+  fs::path canonical = fs::weakly_canonical(path, ec);
+  return ec ? path : canonical;
+}
+
 }  // namespace
+
+void addUniqueFolder(std::vector<fs::path>& list, fs::path const& path) {
+  fs::path const wanted = canonicalOrSame(path);
+  for (fs::path const& listed : list) {
+    if (canonicalOrSame(listed) == wanted) return;
+  }
+  list.push_back(path);
+}
 
 UserFolders UserFolders::fromEnvironment() {
   return {utf8ToPath(environmentValue("HOME")), environmentValue("XDG_DATA_HOME")};

@@ -67,6 +67,10 @@ std::string readTextFile(std::filesystem::path const& path);
 // (and under the libraries its "libraryfolders.vdf" lists) point to.
 std::vector<std::filesystem::path> steamLibraryInstalls(std::filesystem::path const& steamRoot);
 
+// Appends `path` unless the list already names the same folder (compared in
+// their canonical forms, so links and different spellings merge).
+void addUniqueFolder(std::vector<std::filesystem::path>& list, std::filesystem::path const& path);
+
 // Every installed copy: GOG's first, then Steam's; without duplicates.
 std::vector<std::filesystem::path> findInstalls(StoreLocations const& stores);
 std::vector<std::filesystem::path> findInstalls();

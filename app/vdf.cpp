@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "app/path_text.h"
+#include "platform/path_text.h"
 
 namespace zalvern {
 

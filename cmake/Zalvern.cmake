@@ -19,15 +19,28 @@ endif()
 
 # zalvern_library(NAME FOLDER [DEPS...]): a static library zalvern_NAME of the
 # .cpp files directly in FOLDER, or an interface library while it has none.
+# DEPS are the libraries the folder may include and link: all of them, not
+# only the nearest (scripts/test.sh checks the includes against these lines).
+# A dependency must be declared by an earlier zalvern_library line; one whose
+# folder does not exist yet has no target and is left out.
 function(zalvern_library name folder)
-  file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
-  list(FILTER sources EXCLUDE REGEX "/app/main\\.cpp$")
+  set_property(GLOBAL APPEND PROPERTY ZALVERN_DECLARED_LIBRARIES ${name})
   set(deps)
   foreach(dep ${ARGN})
+    get_property(declared GLOBAL PROPERTY ZALVERN_DECLARED_LIBRARIES)
+    if(NOT dep IN_LIST declared)
+      message(FATAL_ERROR "zalvern_library(${name}): no zalvern_library line declares the dependency '${dep}'")
+    endif()
     if(TARGET zalvern_${dep})
       list(APPEND deps zalvern_${dep})
     endif()
   endforeach()
+  if(NOT IS_DIRECTORY "${PROJECT_SOURCE_DIR}/${folder}")
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY ZALVERN_LIBRARY_OF_${folder} zalvern_${name})
+  file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+  list(FILTER sources EXCLUDE REGEX "/app/main\\.cpp$")
   if(sources)
     add_library(zalvern_${name} STATIC ${sources})
     target_link_libraries(zalvern_${name} PUBLIC zalvern_common ${deps})
@@ -36,4 +49,11 @@ function(zalvern_library name folder)
     add_library(zalvern_${name} INTERFACE)
     target_link_libraries(zalvern_${name} INTERFACE zalvern_common ${deps})
   endif()
+endfunction()
+
+# The library of a folder of the layout ("game/scene" -> zalvern_scene) in
+# VAR; empty when the folder has none.
+function(zalvern_library_of folder var)
+  get_property(library GLOBAL PROPERTY ZALVERN_LIBRARY_OF_${folder})
+  set(${var} "${library}" PARENT_SCOPE)
 endfunction()

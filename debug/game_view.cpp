@@ -3,9 +3,9 @@
 #include <imgui.h>
 #include <spdlog/spdlog.h>
 
-#include "app/app_window.h"
-#include "app/log_setup.h"
 #include "game/session/stand_in_session.h"
+#include "platform/app_window.h"
+#include "platform/log_setup.h"
 
 namespace zalvern::debug {
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/audio_output.h"
 #include "debug/action_suppression.h"
 #include "debug/frame_clock.h"
 #include "debug/step_record.h"
 #include "formats/game_files.h"
 #include "formats/result.h"
 #include "game/session/view_session.h"
+#include "platform/audio_output.h"
 
 namespace zalvern::debug {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/frame_input.h"
-#include "app/input_map.h"
 #include "debug/game_view.h"
+#include "platform/frame_input.h"
+#include "platform/input_map.h"
 
 namespace zalvern::debug {
 namespace {

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine and runs every test:
+#  0. the include check: each folder includes only the libraries its
+#     zalvern_library line lists (scripts/check_includes.sh);
 #  1. a build with AddressSanitizer and UndefinedBehaviorSanitizer, then ctest,
 #     the window and GPU tests under Xvfb on Mesa's software Vulkan (lavapipe);
 #  2. the libFuzzer targets of the readers, built with clang, each for a
 #     bounded number of runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+echo "test: checking the includes against the layers of CMakeLists.txt"
+bash scripts/check_includes.sh
 
 prefix=$(bash scripts/setup.sh | tail -n 1)
 jobs=${ZALVERN_JOBS:-$(nproc)}

@@ -1,16 +1,20 @@
 #pragma once
 // One character of the character pool: the fields the scenario side reads and
-// writes.
+// writes. A character is the zone probe that the scenario zones test and the
+// object carrier that the scene objects attach to: it embeds both records, so
+// their fields are its own.
 
 #include <array>
 #include <cstdint>
 #include <memory>
 
 #include "game/characters/character_control.h"
+#include "game/scenario/scenario_zones.h"
+#include "game/scene/scene_objects.h"
 
 namespace zalvern::game {
 
-struct Perso {
+struct Perso : ZoneProbe, ObjectCarrier {
   // Control modes the scenario side tests.
   enum ControlMode : int32_t {
     kModeNone = 0,
@@ -28,21 +32,10 @@ struct Perso {
   uint8_t loaded = 0;
   int32_t controlMode = kModeNone;
   int32_t savedControlMode = kModeNone;
-  std::array<float, 3> position{};
   std::array<float, 3> lastPosition{};
-  float heading = 0.0f;  // degrees
   float targetHeading = 0.0f;
-  uint8_t objectInHand = 0;
-  int32_t carriedObject = -1;  // scene-object slot, -1 none
-  // Where the character's model lives: its scene entry, and its root and
-  // hand nodes in that entry's node tree (-1 none).
-  int32_t sceneEntry = -1;
-  int32_t rootNode = -1;
-  int32_t handNode = -1;
   int32_t scriptPhase = 0;
   std::array<int32_t, 2> scriptValues{-1, -1};
-  int32_t zoneProbe = -1;  // probe index in the zone broadphase, -1 none
-  bool inZone = false;
   // Owned; none when the character has no control.
   std::unique_ptr<CharacterControl> control;
 };

@@ -37,19 +37,7 @@ class PersoSystem : public PersoHooks {
 
   // Makes the slot the controlled character (-1: none); the new one gets a
   // zone probe, the previous one loses its own.
-  void activate(int slot) {
-    if (Perso* previous = controlled()) {
-      if (broadphase_ != nullptr && previous->zoneProbe >= 0) broadphase_->removeProbe(previous->zoneProbe);
-      previous->zoneProbe = -1;
-      previous->inZone = false;
-    }
-    controlled_ = perso(slot) != nullptr ? slot : -1;
-    Perso* now = controlled();
-    if (now == nullptr) return;
-    int probe = -1;
-    if (broadphase_ != nullptr && broadphase_->addProbe(controlled_ + 1, probe)) now->zoneProbe = probe;
-    else now->zoneProbe = -1;
-  }
+  void activate(int slot);
 
   // A scripted track without a waiting context.
   virtual void applyPendingSceneChange(CharacterHost& /*host*/, CharacterGlobals& /*globals*/, bool /*frozen*/) {}

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "formats/scene_records.h"
-#include "game/characters/perso.h"
 #include "vm/tag_vm.h"
 
 namespace zalvern::game {
@@ -62,13 +61,13 @@ bool ScenarioZones::rebuild(SceneSlotServices const& slots, formats::ScenarioSta
   return true;
 }
 
-void ScenarioZones::updateCharacter(Perso& perso, float radius) {
-  perso.inZone = false;
-  if (perso.zoneProbe < 0 || perso.zoneProbe >= broadphase_.probeCapacity()) {
+void ScenarioZones::updateCharacter(ZoneProbe& probe, float radius) {
+  probe.inZone = false;
+  if (probe.zoneProbe < 0 || probe.zoneProbe >= broadphase_.probeCapacity()) {
     ++missedUpdates_;
     return;
   }
-  int cursor = broadphase_.updateProbe(perso.zoneProbe, perso.position, radius);
+  int cursor = broadphase_.updateProbe(probe.zoneProbe, probe.position, radius);
   bool const suspended = host_->zoneTriggersSuspended();
   int32_t boxId = 0;
   uint8_t flag = 0;
@@ -79,11 +78,11 @@ void ScenarioZones::updateCharacter(Perso& perso, float radius) {
     std::array<std::array<float, 2>, 4> corners{};
     for (size_t k = 0; k < 4; ++k)
       corners[k] = {static_cast<float>(zone.corners[k][0]), static_cast<float>(zone.corners[k][2])};
-    if (!pointInQuadrilateral(perso.position[0], perso.position[2], corners)) continue;
+    if (!pointInQuadrilateral(probe.position[0], probe.position[2], corners)) continue;
     if (!suspended) host_->zoneEntered(entry);
-    if (zone.facingWidth != 0 && !facingWindowAccepts(zone.facingCentre, zone.facingWidth, perso.heading)) continue;
+    if (zone.facingWidth != 0 && !facingWindowAccepts(zone.facingCentre, zone.facingWidth, probe.heading)) continue;
     if (!suspended) touchBlock(entry);
-    perso.inZone = true;
+    probe.inZone = true;
   }
 }
 

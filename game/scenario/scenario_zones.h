@@ -21,7 +21,14 @@ class TagVm;
 
 namespace zalvern::game {
 
-struct Perso;
+// What the zone test reads and writes of a character: its probe in the
+// broadphase, where it stands and faces, and whether it stands in a zone.
+struct ZoneProbe {
+  int32_t zoneProbe = -1;  // probe index in the zone broadphase, -1 none
+  std::array<float, 3> position{};
+  float heading = 0.0f;  // degrees
+  bool inZone = false;
+};
 
 // One indexed zone: box id k of the broadphase is entry k - 1.
 struct ZoneEntry {
@@ -72,7 +79,7 @@ class ScenarioZones {
   // an empty index, when it cannot hold them.
   virtual bool rebuild(SceneSlotServices const& slots, formats::ScenarioState const& state);
   // The per-step test of one character against the indexed zones.
-  void updateCharacter(Perso& perso, float radius);
+  void updateCharacter(ZoneProbe& probe, float radius);
   // Frees every zone context whose zone no longer exists, emptying its blocks.
   void dropStaleContexts(SceneSlotServices& slots, vm::TagVm& vm);
   // One fewer block in use, never below 0.

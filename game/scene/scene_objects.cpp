@@ -258,26 +258,26 @@ formats::SceneObjectDefinition const* SceneObjects::findDefinition(int16_t objec
 
 // ---- carrying -------------------------------------------------------------
 
-void SceneObjects::attachToCharacter(Perso& perso, int slot) {
+void SceneObjects::attachToCharacter(ObjectCarrier& carrier, int slot) {
   if (!validSlot(slot)) return;
   Slot& s = slots_array_[static_cast<size_t>(slot)];
-  perso.carriedObject = slot;
+  carrier.carriedObject = slot;
   s.carried = kCarried;
   SceneNodeTree* tree = treeOf(s);
   if (tree == nullptr || !tree->valid(s.node)) return;
   tree->detach(s.node);
-  if (perso.sceneEntry == s.entry && tree->valid(perso.rootNode)) {
-    tree->link(s.node, tree->node(perso.rootNode).group, perso.handNode);
+  if (carrier.sceneEntry == s.entry && tree->valid(carrier.rootNode)) {
+    tree->link(s.node, tree->node(carrier.rootNode).group, carrier.handNode);
     tree->node(s.node).extraRotationSet = false;
   } else {
     reportError("Scene objects: object " + std::to_string(slot) + ": the character is not in the object's node pool");
   }
 }
 
-bool SceneObjects::detachTail(Perso& perso, bool putAway) {
-  int const slot = perso.carriedObject;
+bool SceneObjects::detachTail(ObjectCarrier& carrier, bool putAway) {
+  int const slot = carrier.carriedObject;
   if (!validSlot(slot)) return false;
-  perso.carriedObject = -1;
+  carrier.carriedObject = -1;
   Slot& s = slots_array_[static_cast<size_t>(slot)];
   SceneNodeTree* tree = treeOf(s);
   if (tree == nullptr || !tree->valid(s.node)) return true;
@@ -296,46 +296,46 @@ bool SceneObjects::detachTail(Perso& perso, bool putAway) {
   return true;
 }
 
-bool SceneObjects::detachFromCharacter(Perso& perso, bool putAway) { return detachTail(perso, putAway); }
+bool SceneObjects::detachFromCharacter(ObjectCarrier& carrier, bool putAway) { return detachTail(carrier, putAway); }
 
-bool SceneObjects::releaseCarriedObject(int area, Perso& perso) {
-  int const slot = perso.carriedObject;
+bool SceneObjects::releaseCarriedObject(int area, ObjectCarrier& carrier) {
+  int const slot = carrier.carriedObject;
   if (!validSlot(slot)) return false;
   bool putAway = false;
   if (formats::ObjectPlacement const* row = slots_->findPlacementBySlot(area, slot)) {
     auto placement = state_->placementState(static_cast<unsigned>(static_cast<uint16_t>(row->placementIndex)));
     putAway = !placement.ok() || (placement.value() & kPresentBit) == 0;
   }
-  return detachTail(perso, putAway);
+  return detachTail(carrier, putAway);
 }
 
-std::string SceneObjects::carriedObjectName(Perso const& perso) const {
-  if (!validSlot(perso.carriedObject)) return {};
-  Slot const& s = slots_array_[static_cast<size_t>(perso.carriedObject)];
+std::string SceneObjects::carriedObjectName(ObjectCarrier const& carrier) const {
+  if (!validSlot(carrier.carriedObject)) return {};
+  Slot const& s = slots_array_[static_cast<size_t>(carrier.carriedObject)];
   SceneNodeTree const* tree = treeOf(s);
   if (tree == nullptr || !tree->valid(s.node)) return {};
   return tree->node(s.node).name;
 }
 
-bool SceneObjects::attachFireNode(Perso& perso, std::array<float, 3>& muzzle) {
-  if (!validSlot(perso.carriedObject)) return false;
-  Slot const& s = slots_array_[static_cast<size_t>(perso.carriedObject)];
+bool SceneObjects::attachFireNode(ObjectCarrier& carrier, std::array<float, 3>& muzzle) {
+  if (!validSlot(carrier.carriedObject)) return false;
+  Slot const& s = slots_array_[static_cast<size_t>(carrier.carriedObject)];
   SceneNodeTree* tree = treeOf(s);
-  if (tree == nullptr || !tree->valid(s.fireNode) || s.entry != perso.sceneEntry || !tree->valid(perso.rootNode)) {
+  if (tree == nullptr || !tree->valid(s.fireNode) || s.entry != carrier.sceneEntry || !tree->valid(carrier.rootNode)) {
     return false;
   }
-  if (!tree->link(s.fireNode, tree->node(perso.rootNode).group, perso.handNode)) {
+  if (!tree->link(s.fireNode, tree->node(carrier.rootNode).group, carrier.handNode)) {
     reportError("cant move object dans add Fire");
     return false;
   }
-  tree->applyTransforms(perso.rootNode);
+  tree->applyTransforms(carrier.rootNode);
   muzzle = tree->node(s.fireNode).transformedPosition;
   return true;
 }
 
-void SceneObjects::detachFireNode(Perso& perso) {
-  if (!validSlot(perso.carriedObject)) return;
-  Slot const& s = slots_array_[static_cast<size_t>(perso.carriedObject)];
+void SceneObjects::detachFireNode(ObjectCarrier& carrier) {
+  if (!validSlot(carrier.carriedObject)) return;
+  Slot const& s = slots_array_[static_cast<size_t>(carrier.carriedObject)];
   SceneNodeTree* tree = treeOf(s);
   if (tree == nullptr || !tree->valid(s.fireNode)) return;
   tree->detach(s.fireNode);
@@ -345,12 +345,12 @@ void SceneObjects::detachFireNode(Perso& perso) {
 // A call answers the nearest candidate farther than `squared` (the last
 // answer) within kStepRange, or else the nearest of all, so that repeated
 // calls step outwards through the objects around the character.
-void SceneObjects::findNearestObject(Perso const& perso, int& slot, float& distance, double& squared,
+void SceneObjects::findNearestObject(ObjectCarrier const& carrier, int& slot, float& distance, double& squared,
                                      int excluded) const {
   std::array<float, 3> from{};
-  if (perso.sceneEntry >= 0 && perso.sceneEntry < SceneGraph::kEntryCount) {
-    SceneNodeTree const& tree = graph_->entry(perso.sceneEntry).tree;
-    if (tree.valid(perso.rootNode)) from = tree.node(perso.rootNode).position;
+  if (carrier.sceneEntry >= 0 && carrier.sceneEntry < SceneGraph::kEntryCount) {
+    SceneNodeTree const& tree = graph_->entry(carrier.sceneEntry).tree;
+    if (tree.valid(carrier.rootNode)) from = tree.node(carrier.rootNode).position;
   }
   auto squaredTo = [&](Slot const& s) {
     std::array<float, 3> to{};

@@ -12,7 +12,6 @@
 
 #include "formats/scenario_state.h"
 #include "formats/scene_records.h"
-#include "game/characters/perso.h"
 #include "game/scenario/object_lists.h"
 #include "game/scene/scene_graph.h"
 #include "game/scene/scene_load_hooks.h"
@@ -20,6 +19,17 @@
 #include "game/scene/scene_sources.h"
 
 namespace zalvern::game {
+
+// What the scene objects read and write of a character that carries one:
+// where its model lives (its scene entry, and its root and hand nodes in that
+// entry's node tree, -1 none) and the object it carries.
+struct ObjectCarrier {
+  int32_t sceneEntry = -1;
+  int32_t rootNode = -1;
+  int32_t handNode = -1;
+  int32_t carriedObject = -1;  // scene-object slot, -1 none
+  uint8_t objectInHand = 0;
+};
 
 class SceneObjects : public ObjectHooks {
  public:
@@ -63,15 +73,15 @@ class SceneObjects : public ObjectHooks {
   float objectHeightOffset(int slot) const;
   formats::SceneObjectDefinition const* findDefinition(int16_t objectId) const;
 
-  void attachToCharacter(Perso& perso, int slot);
-  bool detachFromCharacter(Perso& perso, bool putAway);
-  bool releaseCarriedObject(int area, Perso& perso);
-  std::string carriedObjectName(Perso const& perso) const;
-  bool attachFireNode(Perso& perso, std::array<float, 3>& muzzle);
-  void detachFireNode(Perso& perso);
+  void attachToCharacter(ObjectCarrier& carrier, int slot);
+  bool detachFromCharacter(ObjectCarrier& carrier, bool putAway);
+  bool releaseCarriedObject(int area, ObjectCarrier& carrier);
+  std::string carriedObjectName(ObjectCarrier const& carrier) const;
+  bool attachFireNode(ObjectCarrier& carrier, std::array<float, 3>& muzzle);
+  void detachFireNode(ObjectCarrier& carrier);
   // Steps through the takeable objects near the character by increasing
   // distance; see the header of the algorithm in the source.
-  void findNearestObject(Perso const& perso, int& slot, float& distance, double& squared, int excluded) const;
+  void findNearestObject(ObjectCarrier const& carrier, int& slot, float& distance, double& squared, int excluded) const;
   // Takes an object from the scene into the inventory (tag object list 0).
   bool releaseSlot(int slot, ObjectLists& lists);
 
@@ -84,7 +94,7 @@ class SceneObjects : public ObjectHooks {
   static bool validSlot(int slot) { return slot >= 0 && slot < kSlotCount; }
   void placeObjects(int area, std::vector<formats::ObjectPlacement> const& rows);
   void removeObjects(std::vector<formats::ObjectPlacement> const& rows);
-  bool detachTail(Perso& perso, bool putAway);
+  bool detachTail(ObjectCarrier& carrier, bool putAway);
   SceneNodeTree* treeOf(Slot const& slot);
   SceneNodeTree const* treeOf(Slot const& slot) const;
   int freeObjectId() const;

@@ -1,8 +1,7 @@
 #include "game/session/stand_in_session.h"
 
-#include <string>
-
 #include "audio/sound_device.h"
+#include "formats/game_install.h"
 
 namespace zalvern::game {
 namespace {
@@ -18,11 +17,8 @@ class StandInSession final : public ViewSession {
 }  // namespace
 
 Result<std::unique_ptr<ViewSession>> createStandInSession(GameFiles const& files) {
-  // The game starts from these two files; a folder without them is no installation.
-  for (char const* required : {"IAM/START", "IAM/GLOBAL"}) {
-    auto read = files.read(required);
-    if (!read.ok()) return Failure{std::string(required) + ": " + read.error()};
-  }
+  auto const install = checkInstall(files);
+  if (!install.ok()) return failureOf(install);
   return std::unique_ptr<ViewSession>(std::make_unique<StandInSession>());
 }
 

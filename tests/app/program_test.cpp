@@ -1,6 +1,7 @@
 // End-to-end runs of the program: exit codes and the start-up's messages.
 #include <gtest/gtest.h>
 
+#include "platform/engine_version.h"
 #include "tests/support/adp_writer.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_folder.h"
@@ -17,7 +18,7 @@ TEST(ProgramTest, AutomatedRunWithoutGameFolderExitsOne) {
   TempFolder home;
   auto const run = runProgram({"--slot", "0", "--frames", "1"}, home.path(), {"ZALVERN_GAME_DIR="});
   EXPECT_EQ(run.exitCode, 1) << run.output;
-  EXPECT_NE(run.output.find("new-zalvern 0.1.1"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("new-zalvern " + std::string(engineVersion())), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Game: "), std::string::npos) << run.output;
 }
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/game_folder.h"
-#include "app/engine_settings.h"
-#include "app/path_text.h"
+#include "app/folder_search.h"
+#include "formats/engine_settings.h"
+#include "platform/path_text.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
 
@@ -24,6 +24,29 @@ void makeInstall(TempFolder const& root, std::string const& relative) {
 std::string manifest(std::string const& name, std::string const& installdir) {
   return "\"AppState\"\n{\n\t\"appid\"\t\"4242\"\n\t\"name\"\t\"" + name + "\"\n\t\"installdir\"\t\"" +
          installdir + "\"\n}\n";
+}
+
+TEST(AddUniqueFolder, SameFolderSpelledDifferentlyIsAddedOnce) {
+  TempFolder root;
+  root.makeFolder("steam");
+  fs::create_directory_symlink(root.path() / "steam", root.path() / "link");
+  std::vector<fs::path> list;
+  addUniqueFolder(list, root.path() / "steam");
+  addUniqueFolder(list, root.path() / "steam" / ".." / "steam" / "");
+  addUniqueFolder(list, root.path() / "link");
+  addUniqueFolder(list, root.path() / "other");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0], root.path() / "steam");
+  EXPECT_EQ(list[1], root.path() / "other");
+}
+
+TEST(AddUniqueFolder, KeepsTheSpellingGiven) {
+  TempFolder root;
+  root.makeFolder("a");
+  std::vector<fs::path> list;
+  addUniqueFolder(list, root.path() / "a" / "." / "");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0], root.path() / "a" / "." / "");
 }
 
 TEST(MentionsGame, ByteWiseLowerCase) {

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "game/characters/perso.h"
 #include "tests/game/scenario/scene_fixture.h"
 
 namespace zalvern::game {
@@ -58,7 +57,7 @@ class ScenarioZonesTest : public ::testing::Test {
   FakeSlots slots;
   ScenarioZones zones;
   Host host;
-  Perso player;
+  ZoneProbe player;
 };
 
 TEST_F(ScenarioZonesTest, RebuildIndexesEnabledZonesOfAreasAndLinkedScenes) {

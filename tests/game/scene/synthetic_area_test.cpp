@@ -22,9 +22,9 @@ struct SyntheticAreaTest : ::testing::Test, SyntheticArea {
     return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
   }
   // A character standing in entry 0 with a hand node.
-  Perso character() {
+  ObjectCarrier character() {
     SceneNodeTree& tree = graph.entry(0).tree;
-    Perso perso;
+    ObjectCarrier perso;
     perso.sceneEntry = 0;
     perso.rootNode = tree.addNode("body", -1);
     perso.handNode = tree.addNode("hand", perso.rootNode);
@@ -84,7 +84,7 @@ TEST_F(SyntheticAreaTest, TheNeighbourSharesTheDoorNode) {
 }
 
 TEST_F(SyntheticAreaTest, CarryFireAndDrop) {
-  Perso perso = character();
+  ObjectCarrier perso = character();
   double q = 0;
   int nearest = -2;
   float distance = -1;
@@ -124,7 +124,7 @@ TEST_F(SyntheticAreaTest, CarryFireAndDrop) {
 }
 
 TEST_F(SyntheticAreaTest, ACharacterInTheOtherEntryCannotHoldTheObject) {
-  Perso perso = character();
+  ObjectCarrier perso = character();
   perso.sceneEntry = 1;
   objects.attachToCharacter(perso, 0);
   EXPECT_EQ(objects.warnings().back(),
@@ -134,7 +134,7 @@ TEST_F(SyntheticAreaTest, ACharacterInTheOtherEntryCannotHoldTheObject) {
 }
 
 TEST_F(SyntheticAreaTest, NegativeAndEmptySlotsAreRefused) {
-  Perso perso = character();
+  ObjectCarrier perso = character();
   perso.carriedObject = -1;
   objects.removeObject(-1);
   objects.unlinkFromScene(-1);

@@ -1,0 +1,389 @@
+#include "game/loop/game_character_host.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "game/characters/character_updater.h"
+#include "game/characters/hud.h"
+#include "game/characters/perso_system.h"
+#include "game/scenario/combat_services.h"
+#include "game/scenario/scenario_engine.h"
+#include "game/scenario/scenario_zones.h"
+#include "game/scenario/scene_slot_services.h"
+#include "game/scene/dialogue_system.h"
+
+namespace zalvern::game {
+
+namespace {
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr int kSneakScreen = 9;
+constexpr int kBitmapSlotScreen = 7;
+constexpr uint32_t kCameraSuspended = 0x2;
+}  // namespace
+
+CharacterGlobals* GameCharacterHost::globals() const {
+  return characterUpdater != nullptr ? &characterUpdater->globals : nullptr;
+}
+
+Perso* GameCharacterHost::controlledPerso() const { return persos != nullptr ? persos->controlled() : nullptr; }
+
+uint32_t GameCharacterHost::nextInputMask() {
+  if (!inputMasks.empty()) {
+    lastInputMask = inputMasks.front();
+    inputMasks.pop_front();
+  }
+  return lastInputMask;
+}
+
+void GameCharacterHost::GetMouseDeltas(int32_t& dx, int32_t& dy) {
+  dx = 0;
+  dy = 0;
+  if (mouseDeltas.empty()) return;
+  dx = mouseDeltas.front().first;
+  dy = mouseDeltas.front().second;
+  mouseDeltas.pop_front();
+}
+
+void GameCharacterHost::DispatchObjectTick() {
+  if (dispatchObjectTickHandler) dispatchObjectTickHandler();
+  else CharacterHost::DispatchObjectTick();
+}
+
+int GameCharacterHost::GetCameraMode() {
+  return camera != nullptr ? camera->currentMode() : CharacterHost::GetCameraMode();
+}
+
+int GameCharacterHost::getCameraState() { return camera != nullptr ? camera->currentEyeKind() : 0; }
+
+std::array<float, 3> GameCharacterHost::getCameraTarget() {
+  return camera != nullptr ? camera->targetOffset() : std::array<float, 3>{};
+}
+
+void GameCharacterHost::setCameraTarget(std::array<float, 3> const& target) {
+  if (camera != nullptr) camera->setTargetOffset(target);
+}
+
+void GameCharacterHost::SetCameraMode(CameraRequest& request) {
+  if (camera == nullptr) {
+    CharacterHost::SetCameraMode(request);
+    return;
+  }
+  camera->SetCameraMode(request);
+  // The globals' own request record is used once.
+  CharacterGlobals* g = globals();
+  if (g != nullptr && &request == &g->cameraRequest) g->cameraRequest = CameraRequest{};
+}
+
+void GameCharacterHost::SetScreenFadeMode(int mode) {
+  if (setScreenFadeModeHandler) setScreenFadeModeHandler(mode);
+  else CharacterHost::SetScreenFadeMode(mode);
+}
+
+bool GameCharacterHost::isSliderSelected() { return isSliderSelectedHandler ? isSliderSelectedHandler() : false; }
+
+void GameCharacterHost::BindInstanceAnimationTrack(bool bind, float time) {
+  if (bindInstanceAnimationTrackHandler) bindInstanceAnimationTrackHandler(bind, time);
+}
+
+void GameCharacterHost::SetPersoVisibility(Perso& perso, bool hidden) {
+  if (!perso.control) return;
+  perso.control->setInputHeld(hidden);
+  perso.control->setInputEnabled(!hidden);
+}
+
+void GameCharacterHost::SuspendCameraUpdate() {
+  if (camera != nullptr) camera->setFlags(kCameraSuspended, true);
+  else CharacterHost::SuspendCameraUpdate();
+}
+
+void GameCharacterHost::SetCameraFlag(uint32_t flag, bool on) {
+  if (camera != nullptr) camera->setFlags(flag, on);
+  else CharacterHost::SetCameraFlag(flag, on);
+}
+
+void GameCharacterHost::UpdateHudGaugesOnStatChange(int a, int b, int c) {
+  if (hud != nullptr) hud->onStatChange(a, b, c);
+  else CharacterHost::UpdateHudGaugesOnStatChange(a, b, c);
+}
+
+void GameCharacterHost::AddZoneToScene(int kind) { AddZoneToScene(kind, 0); }
+
+void GameCharacterHost::AddZoneToScene(int kind, int parameter) {
+  if (sceneSlots == nullptr) {
+    CharacterHost::AddZoneToScene(kind);
+    return;
+  }
+  if (frozen) return;
+  Result<bool> const started = sceneSlots->startScript(kind, sceneSlots->currentSlot(), parameter);
+  if (!started.ok()) warnings.push_back(fmt::format("AddZoneToScene({}): {}", kind, started.error()));
+}
+
+void GameCharacterHost::InitializeHudGauges() {
+  if (hud != nullptr) hud->initializeGauges();
+  else CharacterHost::InitializeHudGauges();
+}
+
+void GameCharacterHost::DrawHudBar(int side, int value) {
+  if (hud != nullptr) hud->setGauge(side, value, 0, 1);
+  else CharacterHost::DrawHudBar(side, value);
+}
+
+void GameCharacterHost::DrawHudBar(int side, int value, int maximum, int mode) {
+  if (hud != nullptr) hud->setGauge(side, value, maximum, mode);
+  else CharacterHost::DrawHudBar(side, value, maximum, mode);
+}
+
+void GameCharacterHost::PauseAllVoices(bool pause) {
+  if (pauseAllVoicesHandler) pauseAllVoicesHandler(pause);
+  else CharacterHost::PauseAllVoices(pause);
+}
+
+void GameCharacterHost::setMusicVolumeTarget(int value) {
+  if (setMusicVolumeTargetHandler) setMusicVolumeTargetHandler(value);
+  else CharacterHost::setMusicVolumeTarget(value);
+}
+
+void GameCharacterHost::DisplayTextMessage(int message) {
+  if (displayTextMessageHandler) displayTextMessageHandler(message);
+  else CharacterHost::DisplayTextMessage(message);
+}
+
+void GameCharacterHost::ExecuteSneakModeCommand(Perso&, int, int) {
+  Perso* controlled = controlledPerso();
+  if (controlled != nullptr && controlled->carriedObject != -1) {
+    ReleaseSceneRecordCommand(*controlled);
+    return;
+  }
+  if (selectObjectListHandler) selectObjectListHandler(0);
+  if (clearMessageHandler) clearMessageHandler();
+  if (controlled == nullptr) return;
+  if (CharacterGlobals* g = globals()) g->screenResult = -1;
+  openI2dScreen(kSneakScreen, -1, -1);
+}
+
+bool GameCharacterHost::ExecuteMdActionCommand(Perso& perso) {
+  if (executeMdActionCommandHandler && executeMdActionCommandHandler(perso)) return true;
+  if (!executeMdActionCommandFallback) return CharacterHost::ExecuteMdActionCommand(perso);
+  return perso.controlMode != Perso::kModeNoHudStats && executeMdActionCommandFallback(perso);
+}
+
+void GameCharacterHost::FindNearestSceneObject(Perso& perso, int& slot, float& distance, float& value, int mode) {
+  if (findNearestSceneObjectHandler) findNearestSceneObjectHandler(perso, slot, distance, value, mode);
+  else CharacterHost::FindNearestSceneObject(perso, slot, distance, value, mode);
+}
+
+int GameCharacterHost::MoveCharacterTowardTarget(Perso& perso, int slot, int a) {
+  return moveCharacterTowardTargetHandler ? moveCharacterTowardTargetHandler(perso, slot, a)
+                                          : CharacterHost::MoveCharacterTowardTarget(perso, slot, a);
+}
+
+void GameCharacterHost::TryClimbLedge(Perso& perso) {
+  if (tryClimbLedgeHandler) tryClimbLedgeHandler(perso);
+  else CharacterHost::TryClimbLedge(perso);
+}
+
+bool GameCharacterHost::CheckScenarioActive() {
+  return engine != nullptr ? engine->checkScenarioActive(4) : CharacterHost::CheckScenarioActive();
+}
+
+void GameCharacterHost::AttachObjectRecordToPersoRef(Perso& perso, int slot) {
+  if (attachObjectRecordToPersoRefHandler) attachObjectRecordToPersoRefHandler(perso, slot);
+  else CharacterHost::AttachObjectRecordToPersoRef(perso, slot);
+}
+
+void GameCharacterHost::DetachObjectRecordFromPersoRef(Perso& perso, int a) {
+  if (detachObjectRecordFromPersoRefHandler) detachObjectRecordFromPersoRefHandler(perso, a);
+  else CharacterHost::DetachObjectRecordFromPersoRef(perso, a);
+}
+
+void GameCharacterHost::QueryInventoryRecord(int slot) {
+  if (queryInventoryRecordHandler) queryInventoryRecordHandler(slot);
+  else CharacterHost::QueryInventoryRecord(slot);
+}
+
+bool GameCharacterHost::ReleaseSceneRecordCommand(Perso& perso) {
+  return releaseSceneRecordCommandHandler ? releaseSceneRecordCommandHandler(perso)
+                                          : CharacterHost::ReleaseSceneRecordCommand(perso);
+}
+
+void GameCharacterHost::SpawnAttachedScenarioObject(Perso& perso) {
+  if (spawnAttachedScenarioObjectHandler) spawnAttachedScenarioObjectHandler(perso);
+  else CharacterHost::SpawnAttachedScenarioObject(perso);
+}
+
+bool GameCharacterHost::EnterSliderInterfaceMode(Perso& perso) {
+  return enterSliderInterfaceModeHandler ? enterSliderInterfaceModeHandler(perso)
+                                         : CharacterHost::EnterSliderInterfaceMode(perso);
+}
+
+void GameCharacterHost::SetGlobalI2DBitmapSlot(Perso& perso) {
+  CharacterGlobals* g = globals();
+  if (persos == nullptr || g == nullptr) {
+    CharacterHost::SetGlobalI2DBitmapSlot(perso);
+    return;
+  }
+  persos->setModelRenderSuppressed(persos->slotOf(perso), true);
+  g->screenResult = -1;
+  openI2dScreen(kBitmapSlotScreen, -1, -1);
+}
+
+void GameCharacterHost::ExitSliderInterfaceMode(Perso& perso) {
+  if (exitSliderInterfaceModeHandler) exitSliderInterfaceModeHandler(perso);
+  else CharacterHost::ExitSliderInterfaceMode(perso);
+}
+
+void GameCharacterHost::beginCharacterStep() {
+  if (duel != nullptr) duel->clearStepFlags();
+}
+
+void GameCharacterHost::UpdateDuelAI(Perso& perso) {
+  if (duel != nullptr) duel->updateDuelAI(perso);
+}
+
+void GameCharacterHost::UpdatePlayerCharacter(Perso& perso) {
+  if (updatePlayerCharacterHandler) updatePlayerCharacterHandler(perso);
+  else CharacterHost::UpdatePlayerCharacter(perso);
+}
+
+void GameCharacterHost::updateCombat(Perso& perso, bool& fire) {
+  if (updateCombatHandler) updateCombatHandler(perso, fire);
+}
+
+void GameCharacterHost::RunCharacterScriptState(Perso& perso) {
+  if (persos == nullptr) {
+    CharacterHost::RunCharacterScriptState(perso);
+    return;
+  }
+  int const state = persos->scriptState(perso);
+  if (state < 0) {
+    reportError("perso has no script assigned ! ");
+    return;
+  }
+  if (state > 0) return;
+  perso.scriptValues = {-1, -1};
+  if (&perso == persos->controlled()) {
+    perso.controlMode = Perso::kModeControlFile;
+    perso.scriptPhase = 1;
+    return;
+  }
+  perso.controlMode = perso.savedControlMode;
+  perso.scriptPhase = 2;
+  // Heading of the world direction of the model's local (0, 0, -1).
+  std::array<float, 9> const r = persos->worldRotation(persos->slotOf(perso));
+  double const x = -static_cast<double>(r[2]);
+  double const z = -static_cast<double>(r[8]);
+  perso.targetHeading = static_cast<float>(std::atan2(z, x) * kDegreesPerRadian + 90.0);
+}
+
+void GameCharacterHost::ReinitCharacterSceneState(Perso& perso, int a, int b) {
+  if (dialogue != nullptr) dialogue->restartCharacterScript(perso);
+  else CharacterHost::ReinitCharacterSceneState(perso, a, b);
+}
+
+void GameCharacterHost::restoreAfterScreen(Perso& perso) {
+  perso.controlMode = perso.savedControlMode == Perso::kModeReturnToFile ? Perso::kModeReturnToFile
+                                                                        : Perso::kModeControlFile;
+}
+
+void GameCharacterHost::UpdateScriptStateMachine(Perso& perso, int a) {
+  CharacterGlobals* g = globals();
+  if (g == nullptr) {
+    CharacterHost::UpdateScriptStateMachine(perso, a);
+    return;
+  }
+  switch (g->screenState) {
+    case CharacterGlobals::kScreenOpening:
+      PauseAllVoices(true);
+      g->voicesPaused = 0;
+      g->screenState = CharacterGlobals::kScreenOpen;
+      break;
+    case CharacterGlobals::kScreenClosing:
+      closeI2dScreen(perso);
+      break;
+    case CharacterGlobals::kScreenClosingWithoutResult:
+      restoreAfterScreen(perso);
+      g->voicesPaused = 1;
+      g->screenState = CharacterGlobals::kScreenNone;
+      break;
+    default:
+      break;
+  }
+  updateCharacterZones(perso);
+}
+
+void GameCharacterHost::UpdateCutsceneSequence(Perso& perso) {
+  if (updateCutsceneSequenceHandler) updateCutsceneSequenceHandler(perso);
+  else CharacterHost::UpdateCutsceneSequence(perso);
+}
+
+void GameCharacterHost::updateCharacterZones(Perso& perso) {
+  if (zones == nullptr) return;
+  float const radius = persos != nullptr ? persos->modelRadius(persos->slotOf(perso)) : 0.0f;
+  zones->updateCharacter(perso, radius);
+}
+
+void GameCharacterHost::UpdateChildVoices(Perso& perso) {
+  if (updateChildVoicesHandler) updateChildVoicesHandler(perso);
+  else CharacterHost::UpdateChildVoices(perso);
+}
+
+void GameCharacterHost::UpdateTextMenu(int stepType, int flags, int input) {
+  if (dialogue != nullptr) dialogue->UpdateTextMenu(stepType, flags, input);
+  else CharacterHost::UpdateTextMenu(stepType, flags, input);
+}
+
+void GameCharacterHost::updatePlayerHud(Perso& perso, int, int b) {
+  switch (perso.controlMode) {
+    case Perso::kModeControlFile:
+      if (hud != nullptr) hud->animateGauge(perso, 0, b);
+      break;
+    case Perso::kModeDuelCamera:
+      if (duel != nullptr && duel->updateFighters() && hud != nullptr)
+        hud->showDuelGauges(duel->fighter(0), duel->fighter(1));
+      break;
+    case Perso::kModeNoHudStats:
+      if (updateCombatHudHandler) updateCombatHudHandler();
+      break;
+    default:
+      break;
+  }
+}
+
+bool GameCharacterHost::openI2dScreen(int screen, int a, int b) {
+  CharacterGlobals* g = globals();
+  Perso* controlled = controlledPerso();
+  if (g == nullptr || controlled == nullptr || screenRefused(screen)) return false;
+  if (g->screenState == CharacterGlobals::kScreenNone) {
+    g->screenState = CharacterGlobals::kScreenOpening;
+    PauseAllVoices(true);
+    g->voicesPaused = 0;
+    g->screenState = CharacterGlobals::kScreenOpen;
+  }
+  if (controlled->controlMode != Perso::kModeScreen) controlled->savedControlMode = controlled->controlMode;
+  controlled->controlMode = Perso::kModeScreen;
+  g->inputBlockMask = CharacterGlobals::kScreenInputBlock;
+  if (openI2dScreenHandler) openI2dScreenHandler(screen, a, b);
+  return true;
+}
+
+void GameCharacterHost::closeI2dScreen(Perso& perso) {
+  restoreAfterScreen(perso);
+  CharacterGlobals* g = globals();
+  if (g == nullptr) return;
+  resumeScreenScript();
+  g->voicesPaused = 1;
+  g->screenState = CharacterGlobals::kScreenNone;
+  g->inputBlockMask = 0;
+  PauseAllVoices(false);
+  if (perso.carriedObject != -1 && persos != nullptr) persos->runDefaultAction(*this, *g, perso);
+}
+
+void GameCharacterHost::resumeScreenScript() {
+  CharacterGlobals* g = globals();
+  if (g == nullptr || g->waitingSlot == -1) return;
+  if (engine != nullptr) engine->SetScenarioVariable(g->waitingSlot, g->screenResult);
+  g->waitingSlot = -1;
+}
+
+}  // namespace zalvern::game

@@ -1,0 +1,146 @@
+#pragma once
+// The game's character host: the operations of the characters go to the
+// camera, HUD, duel, dialogue runtime, scenario engine, zones and scene slots
+// it points to, or to hooks the session fills; a missing part or an empty hook
+// falls back to the default body. It also owns the queues of input masks and
+// mouse deltas, and the handshake that opens and closes 2D screens.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/characters/character_host.h"
+
+namespace zalvern::game {
+
+class CharacterUpdater;
+class DialogueSystem;
+class DuelService;
+class PersoSystem;
+class ScenarioEngine;
+class ScenarioZones;
+class SceneSlotServices;
+class Hud;
+struct CharacterGlobals;
+
+class GameCharacterHost : public CharacterHost {
+ public:
+  // Screens a character may not open.
+  static bool screenRefused(int screen) { return screen == 31 || screen == 33 || screen == 34; }
+
+  uint32_t nextInputMask() override;
+  void GetMouseDeltas(int32_t& dx, int32_t& dy) override;
+  void DispatchObjectTick() override;
+  int GetCameraMode() override;
+  int getCameraState() override;
+  std::array<float, 3> getCameraTarget() override;
+  void setCameraTarget(std::array<float, 3> const& target) override;
+  void SetCameraMode(CameraRequest& request) override;
+  void SetScreenFadeMode(int mode) override;
+  bool isSliderSelected() override;
+  void BindInstanceAnimationTrack(bool bind, float time) override;
+  void SetPersoVisibility(Perso& perso, bool hidden) override;
+  void SuspendCameraUpdate() override;
+  void SetCameraFlag(uint32_t flag, bool on) override;
+  void UpdateHudGaugesOnStatChange(int a, int b, int c) override;
+  void AddZoneToScene(int kind) override;
+  void AddZoneToScene(int kind, int parameter) override;
+  void InitializeHudGauges() override;
+  void DrawHudBar(int side, int value) override;
+  void DrawHudBar(int side, int value, int maximum, int mode) override;
+  void PauseAllVoices(bool pause) override;
+  void setMusicVolumeTarget(int value) override;
+  void DisplayTextMessage(int message) override;
+  void ExecuteSneakModeCommand(Perso& perso, int a, int b) override;
+  bool ExecuteMdActionCommand(Perso& perso) override;
+  void FindNearestSceneObject(Perso& perso, int& slot, float& distance, float& value, int mode) override;
+  int MoveCharacterTowardTarget(Perso& perso, int slot, int a) override;
+  void TryClimbLedge(Perso& perso) override;
+  bool CheckScenarioActive() override;
+  void AttachObjectRecordToPersoRef(Perso& perso, int slot) override;
+  void DetachObjectRecordFromPersoRef(Perso& perso, int a) override;
+  void QueryInventoryRecord(int slot) override;
+  bool ReleaseSceneRecordCommand(Perso& perso) override;
+  void SpawnAttachedScenarioObject(Perso& perso) override;
+  bool EnterSliderInterfaceMode(Perso& perso) override;
+  void SetGlobalI2DBitmapSlot(Perso& perso) override;
+  void ExitSliderInterfaceMode(Perso& perso) override;
+  void beginCharacterStep() override;
+  void UpdateDuelAI(Perso& perso) override;
+  void UpdatePlayerCharacter(Perso& perso) override;
+  void updateCombat(Perso& perso, bool& fire) override;
+  void RunCharacterScriptState(Perso& perso) override;
+  void ReinitCharacterSceneState(Perso& perso, int a, int b) override;
+  void UpdateScriptStateMachine(Perso& perso, int a) override;
+  void UpdateCutsceneSequence(Perso& perso) override;
+  void updateCharacterZones(Perso& perso) override;
+  void UpdateChildVoices(Perso& perso) override;
+  void UpdateTextMenu(int stepType, int flags, int input) override;
+  void updatePlayerHud(Perso& perso, int a, int b) override;
+
+  // The controlled character opens a 2D screen; false when it cannot (no
+  // controlled character, or a refused screen).
+  bool openI2dScreen(int screen, int a, int b);
+  // The open screen reports that it closed.
+  void closeI2dScreen(Perso& perso);
+  // Hands the screen's result to the waiting Tag context.
+  void resumeScreenScript();
+
+  bool frozen = false;
+  std::deque<uint32_t> inputMasks;
+  std::deque<std::pair<int32_t, int32_t>> mouseDeltas;
+  uint32_t lastInputMask = 0;
+
+  std::function<void()> dispatchObjectTickHandler;
+  std::function<void(int screen, int a, int b)> openI2dScreenHandler;
+  std::function<void(int list)> selectObjectListHandler;
+  std::function<void(int list)> setObjectListIndexHandler;
+  std::function<bool(Perso&)> tryClimbLedgeHandler;
+  std::function<void(Perso&)> updatePlayerCharacterHandler;
+  std::function<void(Perso&, bool& fire)> updateCombatHandler;
+  std::function<void(Perso&, int& slot, float& distance, float& value, int mode)> findNearestSceneObjectHandler;
+  std::function<int(Perso&, int slot, int a)> moveCharacterTowardTargetHandler;
+  std::function<void(Perso&, int slot)> attachObjectRecordToPersoRefHandler;
+  std::function<void(Perso&, int a)> detachObjectRecordFromPersoRefHandler;
+  std::function<bool(Perso&)> releaseSceneRecordCommandHandler;
+  std::function<void(int slot)> queryInventoryRecordHandler;
+  std::function<void(int message)> displayTextMessageHandler;
+  std::function<void()> clearMessageHandler;
+  std::function<void(Perso&)> spawnAttachedScenarioObjectHandler;
+  std::function<void(Perso&)> updateCutsceneSequenceHandler;
+  std::function<void(Perso&)> updateChildVoicesHandler;
+  std::function<bool()> isSliderSelectedHandler;
+  std::function<void(bool bind, float time)> bindInstanceAnimationTrackHandler;
+  std::function<void(bool pause)> pauseAllVoicesHandler;
+  std::function<void(int value)> setMusicVolumeTargetHandler;
+  std::function<bool(Perso&)> executeMdActionCommandHandler;
+  std::function<bool(Perso&)> enterSliderInterfaceModeHandler;
+  std::function<void(Perso&)> exitSliderInterfaceModeHandler;
+  std::function<void(int mode)> setScreenFadeModeHandler;
+  std::function<bool(Perso&)> executeMdActionCommandFallback;
+  std::function<void()> updateCombatHudHandler;
+
+  // Back pointers; the game loop sets the first five, the session the others.
+  CharacterUpdater* characterUpdater = nullptr;
+  ScenarioEngine* engine = nullptr;
+  SceneSlotServices* sceneSlots = nullptr;
+  ScenarioZones* zones = nullptr;
+  PersoSystem* persos = nullptr;
+  DuelService* duel = nullptr;
+  Hud* hud = nullptr;
+  Camera* camera = nullptr;
+  DialogueSystem* dialogue = nullptr;
+
+  // Script starts that failed.
+  std::vector<std::string> warnings;
+
+ private:
+  CharacterGlobals* globals() const;
+  Perso* controlledPerso() const;
+  void restoreAfterScreen(Perso& perso);
+};
+
+}  // namespace zalvern::game

@@ -1,0 +1,218 @@
+#include "app/folder_search.h"
+
+#include <gtest/gtest.h>
+
+#include "formats/engine_settings.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_folder.h"
+
+namespace zalvern {
+namespace {
+
+namespace fs = std::filesystem;
+using spdlog::level::info;
+using spdlog::level::warn;
+using testing::LogCapture;
+using testing::TempFolder;
+
+void makeInstall(TempFolder const& root, std::string const& relative) {
+  root.write(relative + "/IAM/START", "");
+  root.write(relative + "/IAM/GLOBAL", "");
+}
+
+std::string fileText(fs::path const& path) {
+  auto const bytes = testing::readFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(ExecutableCandidates, AppImageFolderComesFirst) {
+  std::vector<fs::path> const expected{"/opt/apps", "/tmp/.mount_x/usr/bin"};
+  EXPECT_EQ(executableFolderCandidates("/tmp/.mount_x/usr/bin/", "/opt/apps/new-zalvern.AppImage"), expected);
+}
+
+TEST(ExecutableCandidates, BundleFolderAfterTheExecutableFolder) {
+  std::vector<fs::path> const expected{"/Games/Game.app/Contents/MacOS", "/Games"};
+  EXPECT_EQ(executableFolderCandidates("/Games/Game.app/Contents/MacOS/", {}), expected);
+  std::vector<fs::path> const capitals{"/Games/GAME.APP/Contents/MacOS", "/Games"};
+  EXPECT_EQ(executableFolderCandidates("/Games/GAME.APP/Contents/MacOS", {}), capitals);
+}
+
+TEST(ExecutableCandidates, OnlyTheNearestBundleCounts) {
+  std::vector<fs::path> const expected{"/a/Outer.app/Inner.app/Contents/MacOS", "/a/Outer.app"};
+  EXPECT_EQ(executableFolderCandidates("/a/Outer.app/Inner.app/Contents/MacOS/", {}), expected);
+}
+
+TEST(ExecutableCandidates, NothingKnown) {
+  EXPECT_TRUE(executableFolderCandidates({}, {}).empty());
+  EXPECT_TRUE(executableFolderCandidates({}, "AppImageWithoutFolder").empty());
+  std::vector<fs::path> const plain{"/usr/games/zalvern"};
+  EXPECT_EQ(executableFolderCandidates("/usr/games/zalvern/", {}), plain);
+  std::vector<fs::path> const shortName{"/x/.app/bin", "/x"};
+  EXPECT_EQ(executableFolderCandidates("/x/.app/bin", {}), shortName);
+}
+
+TEST(FindNextToExecutable, DataBesideTheBundle) {
+  TempFolder root;
+  makeInstall(root, "Games");
+  root.makeFolder("Games/Game.app/Contents/MacOS");
+  fs::path const base = root.path() / "Games" / "Game.app" / "Contents" / "MacOS" / "";
+  EXPECT_EQ(findInstallNextToExecutable(base, {}), root.path() / "Games");
+}
+
+TEST(FindNextToExecutable, AppImageFolderIsTriedBeforeTheExecutableFolder) {
+  TempFolder root;
+  makeInstall(root, "apps");
+  makeInstall(root, "mount/usr/bin");
+  root.write("apps/new-zalvern.AppImage", "");
+  EXPECT_EQ(findInstallNextToExecutable(root.path() / "mount/usr/bin/", root.path() / "apps/new-zalvern.AppImage"),
+            root.path() / "apps");
+  EXPECT_EQ(findInstallNextToExecutable(root.path() / "mount/usr/bin/", {}), root.path() / "mount/usr/bin");
+}
+
+TEST(FindNextToExecutable, CandidatesAreNotSearchedDeeper) {
+  TempFolder root;
+  makeInstall(root, "bin/data");
+  EXPECT_EQ(findInstallNextToExecutable(root.path() / "bin/", {}), std::nullopt);
+}
+
+// Stores of a test: fixed GOG folders and Steam roots, and a count of searches.
+class FakeStores : public StoreLocations {
+ public:
+  std::vector<fs::path> gog;
+  std::vector<fs::path> steam;
+  mutable int searches = 0;
+
+  std::vector<fs::path> gogInstallPaths() const override {
+    ++searches;
+    return gog;
+  }
+  std::vector<fs::path> steamRoots() const override { return steam; }
+};
+
+class ResolveGameFolder : public ::testing::Test {
+ protected:
+  TempFolder root;
+  fs::path const engineIni = root.path() / "pref" / "engine.ini";
+  FakeStores stores;
+  LogCapture log;
+
+  void writeSettings(std::string const& gameDir) {
+    EngineSettings s;
+    s.msaa = 4;
+    s.gameDir = gameDir;
+    ASSERT_TRUE(EngineSettings::save(s, engineIni, nullptr));
+  }
+};
+
+TEST_F(ResolveGameFolder, KnownFolderIsUsedWithoutSearching) {
+  makeInstall(root, "known");
+  makeInstall(root, "gog");
+  stores.gog = {root.path() / "gog"};
+  writeSettings((root.path() / "known").string());
+  EXPECT_EQ(resolveGameFolder(engineIni, stores), root.path() / "known");
+  EXPECT_EQ(stores.searches, 0);
+}
+
+TEST_F(ResolveGameFolder, StaleFolderIsWarnedAboutAndReplaced) {
+  makeInstall(root, "gog/Zalvern");
+  stores.gog = {root.path() / "gog"};
+  std::string const stale = (root.path() / "deleted").string();
+  writeSettings(stale);
+  fs::path const found = root.path() / "gog" / "Zalvern";
+  EXPECT_EQ(resolveGameFolder(engineIni, stores), found);
+  EXPECT_TRUE(log.has(warn, "Game folder: " + stale + " (engine.ini) no longer holds an install"));
+  EXPECT_TRUE(log.has(info, "Game folder: " + found.string() + " (found)"));
+  auto const stored = EngineSettings::load(engineIni);
+  ASSERT_TRUE(stored.ok());
+  EXPECT_EQ(stored.value().gameDir, found.string());
+  EXPECT_EQ(stored.value().msaa, 4);
+}
+
+TEST_F(ResolveGameFolder, NoSettingsFileIsCreatedWithTheFoundFolder) {
+  makeInstall(root, "gog");
+  stores.gog = {root.path() / "gog"};
+  EXPECT_EQ(resolveGameFolder(engineIni, stores), root.path() / "gog");
+  EngineSettings expected;
+  expected.gameDir = (root.path() / "gog").string();
+  EXPECT_EQ(fileText(engineIni), EngineSettings::format(expected));
+}
+
+TEST_F(ResolveGameFolder, NothingFoundWritesNothing) {
+  EXPECT_EQ(resolveGameFolder(engineIni, stores), fs::path());
+  EXPECT_FALSE(fs::exists(engineIni));
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(ResolveGameFolder, OnlyTheFirstCopyIsUsed) {
+  makeInstall(root, "first");
+  makeInstall(root, "second");
+  stores.gog = {root.path() / "first", root.path() / "second"};
+  EXPECT_EQ(resolveGameFolder(engineIni, stores), root.path() / "first");
+}
+
+TEST_F(ResolveGameFolder, UnreadableSettingsAreNeverOverwritten) {
+  makeInstall(root, "gog");
+  stores.gog = {root.path() / "gog"};
+  root.makeFolder("pref/engine.ini");
+  EXPECT_EQ(resolveGameFolder(engineIni, stores), root.path() / "gog");
+  EXPECT_TRUE(fs::is_directory(engineIni));
+  EXPECT_TRUE(log.at(warn).empty());
+}
+
+class SaveGameFolder : public ResolveGameFolder {};
+
+TEST_F(SaveGameFolder, KeepsTheOtherSettings) {
+  writeSettings("/old");
+  saveGameFolder(engineIni, "/games/Zalvern Disc #2");
+  auto const stored = EngineSettings::load(engineIni);
+  ASSERT_TRUE(stored.ok());
+  EXPECT_EQ(stored.value().gameDir, "/games/Zalvern Disc #2");
+  EXPECT_EQ(stored.value().msaa, 4);
+}
+
+TEST_F(SaveGameFolder, EmptyPathWritesNothing) {
+  saveGameFolder({}, "/games/zalvern");
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(SaveGameFolder, ControlCharacterInTheNameIsRefused) {
+  writeSettings("/old");
+  std::string const before = fileText(engineIni);
+  saveGameFolder(engineIni, "/games/evil\nmsaa = 8");
+  EXPECT_EQ(fileText(engineIni), before);
+  EXPECT_TRUE(log.has(warn, "Game folder: /games/evil\\x0Amsaa = 8 not stored in engine.ini: "
+                            "its name holds a control character"));
+}
+
+TEST_F(SaveGameFolder, WriteFailureIsWarnedAbout) {
+  root.write("blocker", "a file where a folder should be");
+  fs::path const path = root.path() / "blocker" / "engine.ini";
+  saveGameFolder(path, "/games/zalvern");
+  EXPECT_TRUE(log.has(warn, "Game folder: Engine settings: cannot write " + path.string()));
+}
+
+TEST(DiscoverGameFolder, NextToTheExecutableComesFirstAndIsNotStored) {
+  LogCapture log;
+  TempFolder root;
+  root.write("bin/IAM/START", "");
+  root.write("bin/IAM/GLOBAL", "");
+  root.write("gog/IAM/START", "");
+  root.write("gog/IAM/GLOBAL", "");
+  FakeStores stores;
+  stores.gog = {root.path() / "gog"};
+  fs::path const engineIni = root.path() / "engine.ini";
+  EXPECT_EQ(discoverGameFolder(root.path() / "bin" / "", {}, engineIni, stores), root.path() / "bin");
+  EXPECT_TRUE(log.has(info, "Game folder: " + (root.path() / "bin").string() + " (next to the executable)"));
+  EXPECT_FALSE(fs::exists(engineIni));
+
+  EXPECT_EQ(discoverGameFolder(root.path() / "elsewhere" / "", {}, engineIni, stores), root.path() / "gog");
+  EXPECT_TRUE(fs::exists(engineIni));
+}
+
+TEST(DiscoverGameFolder, NothingAnywhere) {
+  TempFolder root;
+  EXPECT_EQ(discoverGameFolder({}, {}, {}, FakeStores{}), fs::path());
+}
+
+}  // namespace
+}  // namespace zalvern

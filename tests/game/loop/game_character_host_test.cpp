@@ -1,0 +1,268 @@
+#include "game/loop/game_character_host.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "game/characters/character_updater.h"
+#include "game/characters/hud.h"
+#include "game/characters/perso_system.h"
+#include "game/scenario/scenario_zones.h"
+#include "game/scene/dialogue_system.h"
+#include "tests/game/scenario/scene_fixture.h"
+
+namespace zalvern::game {
+namespace {
+
+struct RecordingCamera : Camera {
+  void SetCameraMode(CameraRequest const& request) override { modes.push_back(request.mode); }
+  int currentMode() const override { return 12; }
+  int currentEyeKind() const override { return 3; }
+  std::array<float, 3> targetOffset() const override { return offset; }
+  void setTargetOffset(std::array<float, 3> const& value) override { offset = value; }
+  void setFlags(uint32_t bits, bool on) override { flags = on ? flags | bits : flags & ~bits; }
+  std::vector<int> modes;
+  std::array<float, 3> offset{};
+  uint32_t flags = 0;
+};
+
+struct RecordingHud : Hud {
+  void setGauge(int side, int value, int maximum, int mode) override { gauges.push_back({side, value, maximum, mode}); }
+  void animateGauge(Perso&, int, int b) override { animated.push_back(b); }
+  std::vector<std::array<int, 4>> gauges;
+  std::vector<int> animated;
+};
+
+class GameCharacterHostTest : public ::testing::Test {
+ protected:
+  GameCharacterHostTest() {
+    host.characterUpdater = &updater;
+    host.persos = &persos;
+  }
+  CharacterGlobals& globals() { return updater.globals; }
+
+  CharacterUpdater updater;
+  PersoSystem persos;
+  GameCharacterHost host;
+};
+
+TEST(GameCharacterHostDefaultsTest, MissingHooksAndPartsFallBackToTheDefaults) {
+  GameCharacterHost host;
+  Perso perso;
+  host.TryClimbLedge(perso);
+  host.TryClimbLedge(perso);
+  host.setMusicVolumeTarget(5);
+  host.AddZoneToScene(18);
+  host.PauseAllVoices(false);
+  EXPECT_FALSE(host.CheckScenarioActive());
+  EXPECT_FALSE(host.isSliderSelected());
+  host.BindInstanceAnimationTrack(true, 0.5f);
+  bool fire = false;
+  host.updateCombat(perso, fire);
+  host.UpdateDuelAI(perso);
+  EXPECT_EQ(host.missingCalls, (std::map<std::string, uint64_t>{{"TryClimbLedge", 2},
+                                                                 {"g_nMusicVolumeTarget = 10", 1},
+                                                                 {"AddZoneToScene", 1},
+                                                                 {"ResumeAllVoices", 1},
+                                                                 {"CheckScenarioActive", 1}}));
+}
+
+TEST_F(GameCharacterHostTest, InputQueuesKeepTheLastMask) {
+  EXPECT_EQ(host.nextInputMask(), 0u);
+  host.inputMasks = {5, 9};
+  EXPECT_EQ(host.nextInputMask(), 5u);
+  EXPECT_EQ(host.nextInputMask(), 9u);
+  EXPECT_EQ(host.nextInputMask(), 9u);
+  host.mouseDeltas = {{3, -4}};
+  int32_t dx = 0, dy = 0;
+  host.GetMouseDeltas(dx, dy);
+  EXPECT_EQ(std::make_pair(dx, dy), std::make_pair(3, -4));
+  host.GetMouseDeltas(dx, dy);
+  EXPECT_EQ(std::make_pair(dx, dy), std::make_pair(0, 0));
+  EXPECT_TRUE(host.missingCalls.empty());
+}
+
+TEST_F(GameCharacterHostTest, CameraOperationsReachTheCurrentRig) {
+  RecordingCamera camera;
+  host.camera = &camera;
+  EXPECT_EQ(host.GetCameraMode(), 12);
+  EXPECT_EQ(host.getCameraState(), 3);
+  host.setCameraTarget({1, 2, 3});
+  EXPECT_EQ(host.getCameraTarget(), (std::array<float, 3>{1, 2, 3}));
+  host.SuspendCameraUpdate();
+  host.SetCameraFlag(0x10, true);
+  host.SetCameraFlag(0x2, false);
+  EXPECT_EQ(camera.flags, 0x10u);
+
+  // The globals' own request is reset once used; another is left alone.
+  globals().cameraRequest.mode = 12;
+  globals().cameraRequest.eventId = 7;
+  host.SetCameraMode(globals().cameraRequest);
+  EXPECT_EQ(globals().cameraRequest.mode, 0);
+  EXPECT_EQ(globals().cameraRequest.eventId, -1);
+  CameraRequest other;
+  other.mode = 5;
+  host.SetCameraMode(other);
+  EXPECT_EQ(other.mode, 5);
+  EXPECT_EQ(camera.modes, (std::vector<int>{12, 5}));
+  EXPECT_TRUE(host.missingCalls.empty());
+}
+
+TEST_F(GameCharacterHostTest, AddZoneToSceneStartsScriptsUnlessFrozen) {
+  struct Slots : FakeSlots {
+    Result<bool> startScript(int kind, int slot, int parameter) override {
+      started.push_back({kind, slot, parameter});
+      if (kind == 18) return Failure{"Scene slots: no script of kind 18"};
+      return true;
+    }
+    std::vector<std::array<int, 3>> started;
+  } slots;
+  slots.current = 1;
+  host.sceneSlots = &slots;
+  host.frozen = true;
+  host.AddZoneToScene(18);
+  EXPECT_TRUE(slots.started.empty());
+  host.frozen = false;
+  host.AddZoneToScene(26, 4);
+  host.AddZoneToScene(18);
+  EXPECT_EQ(slots.started, (std::vector<std::array<int, 3>>{{26, 1, 4}, {18, 1, 0}}));
+  EXPECT_EQ(host.warnings, std::vector<std::string>{"AddZoneToScene(18): Scene slots: no script of kind 18"});
+}
+
+TEST_F(GameCharacterHostTest, MdActionCommandWithHandlerAndFallback) {
+  Perso perso;
+  perso.controlMode = 3;
+  host.executeMdActionCommandFallback = [](Perso&) { return true; };
+  EXPECT_FALSE(host.ExecuteMdActionCommand(perso));
+  perso.controlMode = 1;
+  EXPECT_TRUE(host.ExecuteMdActionCommand(perso));
+  host.executeMdActionCommandHandler = [](Perso&) { return true; };
+  perso.controlMode = 3;
+  EXPECT_TRUE(host.ExecuteMdActionCommand(perso));
+  EXPECT_TRUE(host.missingCalls.empty());
+}
+
+TEST_F(GameCharacterHostTest, ScreensRefusedAndOpened) {
+  EXPECT_FALSE(host.openI2dScreen(32, -1, -1));  // nobody controlled
+  persos.activate(0);
+  EXPECT_FALSE(host.openI2dScreen(31, -1, -1));
+  EXPECT_EQ(globals().screenState, CharacterGlobals::kScreenNone);
+  EXPECT_TRUE(host.openI2dScreen(32, -1, -1));
+  EXPECT_EQ(globals().screenState, CharacterGlobals::kScreenOpen);
+  // Opening again keeps the saved mode of before the first screen.
+  persos.controlled()->savedControlMode = 8;
+  EXPECT_TRUE(host.openI2dScreen(5, -1, -1));
+  EXPECT_EQ(persos.controlled()->savedControlMode, 8);
+  EXPECT_EQ(host.missingCalls["PauseAllVoices"], 1u);
+}
+
+TEST_F(GameCharacterHostTest, SneakCommandReleasesACarriedObjectOrOpensScreenNine) {
+  persos.activate(0);
+  std::vector<std::string> calls;
+  host.releaseSceneRecordCommandHandler = [&](Perso&) {
+    calls.push_back("release");
+    return true;
+  };
+  host.selectObjectListHandler = [&](int list) { calls.push_back(fmt::format("select {}", list)); };
+  host.openI2dScreenHandler = [&](int screen, int, int) { calls.push_back(fmt::format("screen {}", screen)); };
+  Perso& player = *persos.controlled();
+  player.carriedObject = 4;
+  host.ExecuteSneakModeCommand(player, 0, 0);
+  player.carriedObject = -1;
+  host.ExecuteSneakModeCommand(player, 0, 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"release", "select 0", "screen 9"}));
+  EXPECT_EQ(globals().screenResult, -1);
+}
+
+TEST_F(GameCharacterHostTest, ScriptStateMachineByScreenState) {
+  persos.activate(0);
+  Perso& player = *persos.controlled();
+  player.savedControlMode = 8;
+  globals().screenState = CharacterGlobals::kScreenOpening;
+  host.UpdateScriptStateMachine(player, 0);
+  EXPECT_EQ(globals().screenState, CharacterGlobals::kScreenOpen);
+  EXPECT_EQ(globals().voicesPaused, 0);
+  globals().screenState = CharacterGlobals::kScreenClosingWithoutResult;
+  host.UpdateScriptStateMachine(player, 0);
+  EXPECT_EQ(globals().screenState, CharacterGlobals::kScreenNone);
+  EXPECT_EQ(player.controlMode, 8);
+  EXPECT_EQ(globals().voicesPaused, 1);
+}
+
+TEST_F(GameCharacterHostTest, RunCharacterScriptStateRestartsOrReports) {
+  struct Scripts : PersoSystem {
+    int scriptState(Perso const&) override { return state; }
+    std::array<float, 9> worldRotation(int) override { return {1, 0, 0, 0, 1, 0, 0, 0, -1}; }
+    int state = 0;
+  } scripts;
+  host.persos = &scripts;
+  scripts.activate(0);
+  Perso& player = *scripts.controlled();
+  Perso& other = *scripts.perso(5);
+  other.savedControlMode = 4;
+  other.scriptValues = {3, 3};
+  host.RunCharacterScriptState(other);
+  EXPECT_EQ(other.controlMode, 4);
+  EXPECT_EQ(other.scriptPhase, 2);
+  EXPECT_EQ(other.scriptValues, (std::array<int32_t, 2>{-1, -1}));
+  // Local (0, 0, -1) points along world +z: heading atan2(1, 0) + 90.
+  EXPECT_FLOAT_EQ(other.targetHeading, 180.0f);
+  host.RunCharacterScriptState(player);
+  EXPECT_EQ(player.controlMode, 1);
+  EXPECT_EQ(player.scriptPhase, 1);
+  scripts.state = -1;
+  host.RunCharacterScriptState(player);
+  EXPECT_EQ(host.messages, std::vector<std::string>{"perso has no script assigned ! "});
+}
+
+TEST_F(GameCharacterHostTest, PlayerHudByControlMode) {
+  RecordingHud hud;
+  host.hud = &hud;
+  Perso perso;
+  perso.controlMode = 1;
+  host.updatePlayerHud(perso, 0, 7);
+  int combat = 0;
+  host.updateCombatHudHandler = [&] { ++combat; };
+  perso.controlMode = 3;
+  host.updatePlayerHud(perso, 0, 7);
+  perso.controlMode = 5;
+  host.updatePlayerHud(perso, 0, 7);
+  EXPECT_EQ(hud.animated, std::vector<int>{7});
+  EXPECT_EQ(combat, 1);
+  host.DrawHudBar(1, 50);
+  EXPECT_EQ(hud.gauges, (std::vector<std::array<int, 4>>{{1, 50, 0, 1}}));
+}
+
+TEST_F(GameCharacterHostTest, VisibilityHoldsTheControlledInput) {
+  Perso perso;
+  host.SetPersoVisibility(perso, true);  // no control: nothing
+  perso.control = std::make_unique<CharacterControl>();
+  host.SetPersoVisibility(perso, true);
+  EXPECT_EQ(perso.control->flags, CharacterControl::kInputHeld | CharacterControl::kInputDisabled);
+  host.SetPersoVisibility(perso, false);
+  EXPECT_EQ(perso.control->flags, 0u);
+}
+
+TEST_F(GameCharacterHostTest, CharacterZonesUseTheModelRadius) {
+  struct Radius : PersoSystem {
+    float modelRadius(int) override { return 30.0f; }
+  } radius;
+  ScenarioZones zones;
+  formats::Area area;
+  area.scene.zones = {squareZone(1, 0, 0, 100, 100)};
+  FakeSlots slots;
+  slots.areas[0] = &area;
+  ASSERT_TRUE(zones.rebuild(slots, stateWithZones(8)));
+  radius.setZoneBroadphase(&zones.broadphase());
+  radius.activate(0);
+  host.persos = &radius;
+  host.zones = &zones;
+  Perso& player = *radius.controlled();
+  player.position = {50, 0, 50};
+  host.updateCharacterZones(player);
+  EXPECT_TRUE(player.inZone);
+  EXPECT_EQ(zones.activeCount(), 1);
+}
+
+}  // namespace
+}  // namespace zalvern::game

@@ -1,0 +1,377 @@
+#include "game/loop/game_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "game/characters/character_updater.h"
+#include "game/characters/perso_system.h"
+#include "game/loop/game_character_host.h"
+#include "game/loop/in_game_clock.h"
+#include "game/scenario/area_transition.h"
+#include "game/scenario/scenario_zones.h"
+#include "game/scene/scene_graph.h"
+#include "tests/game/scenario/scene_fixture.h"
+#include "tests/game/scenario/world_fixture.h"
+#include "tests/support/tag_assembler.h"
+#include "vm/tag_vm.h"
+
+namespace zalvern::game {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+struct RecordingHost : GameLoop::Host {
+  bool isFrozen() override {
+    calls.push_back("isFrozen");
+    return frozen;
+  }
+  bool isSliderActive() override {
+    calls.push_back("isSliderActive");
+    return slider;
+  }
+  void latchInputEdges() override { calls.push_back("latchInputEdges"); }
+  void updateSlider() override { calls.push_back("updateSlider"); }
+  void updateShooter() override { calls.push_back("updateShooter"); }
+  void beforeCharacterControl() override { calls.push_back("beforeCharacterControl"); }
+  void fireWeapon(Perso* controlled) override {
+    calls.push_back(controlled != nullptr ? "fireWeapon" : "fireWeapon none");
+  }
+  void updateScreens() override { calls.push_back("updateScreens"); }
+  void updateCamera() override { calls.push_back("updateCamera"); }
+  void placeSkyMesh() override { calls.push_back("placeSkyMesh"); }
+  void updateOverlay() override { calls.push_back("updateOverlay"); }
+  void afterOverlay() override { calls.push_back("afterOverlay"); }
+  void showTimerText(std::string const& text) override { calls.push_back("showTimerText " + text); }
+  void updateCameraModeFlag() override { calls.push_back("updateCameraModeFlag"); }
+
+  Calls calls;
+  bool frozen = false;
+  bool slider = false;
+};
+
+struct RecordingGraph : SceneGraph {
+  void update(float) override { calls->push_back("SceneGraph::update"); }
+  Calls* calls = nullptr;
+};
+
+struct RecordingUpdater : CharacterUpdater {
+  void update() override { calls->push_back("CharacterUpdater::update"); }
+  Calls* calls = nullptr;
+};
+
+struct RecordingPersos : PersoSystem {
+  void applyPendingSceneChange(CharacterHost&, CharacterGlobals&, bool frozen) override {
+    calls->push_back(frozen ? "applyPendingSceneChange frozen" : "applyPendingSceneChange");
+  }
+  bool runDefaultAction(CharacterHost&, CharacterGlobals&, Perso&) override {
+    calls->push_back("runDefaultAction");
+    return true;
+  }
+  Calls* calls = nullptr;
+};
+
+class GameLoopTest : public ::testing::Test {
+ protected:
+  GameLoopTest() {
+    graph.calls = &host.calls;
+    updater.calls = &host.calls;
+    persos.calls = &host.calls;
+    world.setTransition(&transition);
+    world.setSceneSlots(&slots);
+    loop.setTrafficStep([this](float) { host.calls.push_back("trafficStep"); });
+    loop.setEffectsStep([this](float) { host.calls.push_back("effectsStep"); });
+  }
+
+  CharacterGlobals& globals() { return updater.globals; }
+  Perso& controlPlayer(int slot = 3) {
+    persos.activate(slot);
+    Perso& player = *persos.controlled();
+    player.control = std::make_unique<CharacterControl>();
+    return player;
+  }
+  vm::TagContext* waitingContext(uint16_t state) {
+    vm::TagContext* context = vm.allocateContext(0, script, 1, 0, 0);
+    context->state = state;
+    return context;
+  }
+
+  World world{worldState()};
+  vm::TagVm vm{world};
+  FakeSlots slots;
+  RecordingGraph graph;
+  RecordingPersos persos;
+  AreaTransition transition{vm, slots};
+  ScenarioZones zones;
+  RecordingUpdater updater;
+  GameCharacterHost characters;
+  RecordingHost host;
+  GameLoop loop{GameParts{&world, &vm, &slots, &graph, &persos, &transition, &zones, &updater, &characters}, &host};
+  std::vector<uint8_t> script{0x02, 0x03};
+};
+
+Calls const kEveryStep = {"latchInputEdges", "SceneGraph::update", "updateShooter", "trafficStep",
+                          "beforeCharacterControl"};
+Calls const kStepEnd = {"updateScreens", "updateCamera", "effectsStep", "placeSkyMesh", "updateOverlay",
+                        "afterOverlay", "updateCameraModeFlag"};
+
+Calls joined(Calls a, Calls const& middle, Calls const& end) {
+  a.insert(a.end(), middle.begin(), middle.end());
+  a.insert(a.end(), end.begin(), end.end());
+  return a;
+}
+
+TEST_F(GameLoopTest, OrderOfOneNormalFrozenAndSliderStep) {
+  struct Case {
+    char const* name;
+    bool frozen, slider;
+    float dt;
+    Calls middle;
+  };
+  Case const cases[] = {
+      {"normal", false, false, 1.0f, {"isSliderActive", "CharacterUpdater::update"}},
+      {"frozen", true, false, 1.0f, {"isSliderActive", "CharacterUpdater::update"}},
+      {"slider", false, true, 1.0f, {"isSliderActive", "updateSlider"}},
+      {"slider dt 0", false, true, 0.0f, {"isSliderActive"}},
+  };
+  for (Case const& c : cases) {
+    host.calls.clear();
+    host.frozen = c.frozen;
+    host.slider = c.slider;
+    uint64_t const before = loop.stepCount();
+    loop.step(c.dt);
+    Calls const expected = joined(joined({"isFrozen"}, kEveryStep, {}), c.middle, kStepEnd);
+    EXPECT_EQ(host.calls, expected) << c.name;
+    EXPECT_EQ(characters.frozen, c.frozen) << c.name;
+    EXPECT_EQ(globals().dt, c.dt) << c.name;
+    EXPECT_EQ(loop.stepCount(), before + 1) << c.name;
+  }
+}
+
+TEST_F(GameLoopTest, FrozenStepRunsNoContext) {
+  std::vector<uint8_t> const bytes = [] {
+    testing::TagAssembler a;
+    a.op(0x02).op(0x0D).v(4).end();
+    return a.build();
+  }();
+  vm::TagContext* context = vm.allocateContext(0, bytes, 1, 0, 0);
+  vm.postEvent(*context, vm::kTagEventStart);
+  host.frozen = true;
+  loop.step(1.0f);
+  EXPECT_EQ(world.state().variable(4).value(), 0);
+  host.frozen = false;
+  loop.step(1.0f);
+  EXPECT_EQ(world.state().variable(4).value(), 1);
+}
+
+TEST_F(GameLoopTest, FireRequestAndStepFlags) {
+  globals().fireRequest = true;
+  globals().stepFlags = 0xFF;
+  loop.step(1.0f);
+  EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "fireWeapon none"), host.calls.end());
+  EXPECT_FALSE(globals().fireRequest);
+  EXPECT_EQ(globals().stepFlags, 0u);
+}
+
+TEST_F(GameLoopTest, ExpiredTimerStartsItsScriptAndShowsItsText) {
+  struct Slots : FakeSlots {
+    Result<bool> startScript(int kind, int slot, int parameter) override {
+      started.push_back({kind, slot, parameter});
+      return Failure{"Scene slots: no script of kind 18"};
+    }
+    std::vector<std::array<int, 3>> started;
+  } scripts;
+  characters.sceneSlots = &scripts;
+  GameTimer& timer = world.timer();
+  timer.reset();
+  timer.setLimitSeconds(1);
+  timer.setFlags(GameTimer::kShown);
+  timer.reactivate(0);
+  globals().clock = 500;
+  loop.step(1.0f);
+  EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "showTimerText  0:00:50"), host.calls.end());
+  EXPECT_TRUE(scripts.started.empty());
+  globals().clock = 1001;
+  loop.step(1.0f);
+  EXPECT_EQ(scripts.started, (std::vector<std::array<int, 3>>{{18, 0, 0}}));
+  EXPECT_EQ(loop.collectWarnings(), std::vector<std::string>{"AddZoneToScene(18): Scene slots: no script of kind 18"});
+}
+
+TEST(InGameClockTest, AdvancesByStepsOfFiveTicks) {
+  struct Case {
+    char const* name;
+    int32_t clock, divisor, day;
+    float accumulator;
+    std::vector<float> dts;
+    int32_t clockAfter, dayAfter;
+    float accumulatorAfter;
+  };
+  Case const cases[] = {
+      {"six steps of 1", 0, 1000, 0, 0.0f, {1, 1, 1, 1, 1, 1}, 166, 0, 1.0f},
+      {"five steps stop at 5.0", 0, 1000, 0, 0.0f, {1, 1, 1, 1, 1}, 0, 0, 5.0f},
+      {"one large dt advances once", 0, 1000, 0, 0.0f, {12}, 166, 0, 7.0f},
+      {"crossing a multiple", 900, 1000, 2, 4.5f, {1}, 1066, 3, 0.5f},
+      {"landing on a multiple", 834, 1000, 0, 5.0f, {0.5f}, 1000, 1, 0.5f},
+      {"two multiples in one advance", 90, 100, 0, 5.0f, {1}, 256, 2, 1.0f},
+      {"negative clock", -100, 1000, 0, 5.0f, {1}, 66, 0, 1.0f},
+      {"divisor 0 keeps the day", 900, 0, 7, 5.0f, {1}, 1066, 7, 1.0f},
+      {"divisor -1 keeps the day", 900, -1, 7, 5.0f, {1}, 1066, 7, 1.0f},
+      {"clock wraps", std::numeric_limits<int32_t>::max() - 100, 1, 0, 5.0f, {1},
+       std::numeric_limits<int32_t>::min() + 65, 166, 1.0f},
+      {"dt 0 never advances", 0, 1000, 0, 5.0f, {0, 0}, 0, 0, 5.0f},
+  };
+  for (Case const& c : cases) {
+    CharacterGlobals g;
+    g.clock = c.clock;
+    g.clockDivisor = c.divisor;
+    g.dayCounter = c.day;
+    g.clockAccumulator = c.accumulator;
+    for (float dt : c.dts) advanceInGameClock(g, dt);
+    EXPECT_EQ(g.clock, c.clockAfter) << c.name;
+    EXPECT_EQ(g.dayCounter, c.dayAfter) << c.name;
+    EXPECT_FLOAT_EQ(g.clockAccumulator, c.accumulatorAfter) << c.name;
+  }
+}
+
+TEST_F(GameLoopTest, StepAdvancesTheInGameClock) {
+  for (int i = 0; i < 6; ++i) loop.step(1.0f);
+  EXPECT_EQ(globals().clock, 166);
+  EXPECT_FLOAT_EQ(globals().clockAccumulator, 1.0f);
+}
+
+TEST_F(GameLoopTest, AwaitedTrackResumesItsContextWhenTheMoveGroupChanges) {
+  Perso& player = controlPlayer();
+  vm::TagContext* context = waitingContext(vm::kTagWaitActivation);
+  loop.parts().world->listener()->playPlayerTrack(12, context->slot);
+  EXPECT_EQ(globals().trackValue, 13);
+  loop.step(1.0f);
+  EXPECT_EQ(context->state, vm::kTagWaitActivation);
+
+  // The group changes while the game is frozen: the wake-up waits.
+  player.control->currentMoveGroup = 4;
+  host.frozen = true;
+  loop.step(1.0f);
+  EXPECT_EQ(context->state, vm::kTagWaitActivation);
+  EXPECT_EQ(globals().waitingSlot, context->slot);
+  host.frozen = false;
+  loop.step(1.0f);
+  EXPECT_EQ(context->state, vm::kTagRunning);
+  EXPECT_EQ(globals().waitingSlot, -1);
+  EXPECT_EQ(globals().trackValue, 0);
+}
+
+TEST_F(GameLoopTest, TrackWithoutWaitingContextAppliesThePendingChange) {
+  controlPlayer();
+  loop.parts().world->listener()->playPlayerTrack(2, -1);
+  host.frozen = true;
+  loop.step(1.0f);
+  EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "applyPendingSceneChange frozen"), host.calls.end());
+}
+
+TEST_F(GameLoopTest, ScreenHandshakeResumesTheWaitingContext) {
+  Perso& player = controlPlayer();
+  player.controlMode = Perso::kModeReturnToFile;
+  std::vector<int> pauses;
+  characters.pauseAllVoicesHandler = [&](bool pause) { pauses.push_back(pause ? 1 : 0); };
+  std::vector<int> lists;
+  characters.setObjectListIndexHandler = [&](int list) { lists.push_back(list); };
+  std::vector<int> opened;
+  characters.openI2dScreenHandler = [&](int screen, int, int) { opened.push_back(screen); };
+  vm::TagContext* context = waitingContext(vm::kTagWaitScreen);
+
+  EXPECT_TRUE(world.listener()->showI2dBitmap(32, context->slot, 2, 6));
+  EXPECT_EQ(opened, std::vector<int>{32});
+  EXPECT_EQ(lists, std::vector<int>{2});
+  EXPECT_EQ(pauses, std::vector<int>{1});
+  EXPECT_EQ(globals().screenState, CharacterGlobals::kScreenOpen);
+  EXPECT_EQ(globals().waitingSlot, context->slot);
+  EXPECT_EQ(globals().inputBlockMask, 8255u);
+  EXPECT_EQ(player.controlMode, Perso::kModeScreen);
+  EXPECT_EQ(player.savedControlMode, Perso::kModeReturnToFile);
+
+  globals().screenResult = 42;
+  player.carriedObject = 3;
+  characters.closeI2dScreen(player);
+  EXPECT_EQ(context->state, vm::kTagRunning);
+  EXPECT_EQ(world.state().variable(6).value(), 42);
+  EXPECT_EQ(globals().waitingSlot, -1);
+  EXPECT_EQ(globals().screenState, CharacterGlobals::kScreenNone);
+  EXPECT_EQ(globals().inputBlockMask, 0u);
+  EXPECT_EQ(globals().voicesPaused, 1);
+  EXPECT_EQ(pauses, (std::vector<int>{1, 0}));
+  EXPECT_EQ(player.controlMode, Perso::kModeReturnToFile);
+  EXPECT_EQ(host.calls, Calls{"runDefaultAction"});
+}
+
+TEST_F(GameLoopTest, ScreenWithoutWaitingSlotOrHooks) {
+  controlPlayer();
+  // No hooks set: an object list is simply not selected.
+  EXPECT_TRUE(world.listener()->showI2dBitmap(5, 255, 1, -1));
+  EXPECT_EQ(globals().waitingSlot, -1);
+  EXPECT_EQ(globals().screenState, CharacterGlobals::kScreenOpen);
+  EXPECT_EQ(characters.missingCalls["PauseAllVoices"], 1u);
+}
+
+TEST_F(GameLoopTest, RefusedScreenLetsItsContextGoOn) {
+  struct Case {
+    bool controlled;
+    int screen;
+  };
+  for (Case const c : {Case{false, 5}, Case{true, 31}, Case{true, 33}, Case{true, 34}}) {
+    persos.activate(c.controlled ? 2 : -1);
+    vm::TagContext* context = waitingContext(vm::kTagWaitScreen);
+    EXPECT_FALSE(world.listener()->showI2dBitmap(c.screen, context->slot, -1, 6)) << c.screen;
+    EXPECT_EQ(context->state, vm::kTagRunning) << c.screen;
+    EXPECT_EQ(globals().waitingSlot, -1) << c.screen;
+    EXPECT_EQ(loop.engine().pendingResultVariable(), -1) << c.screen;
+    EXPECT_EQ(globals().screenState, CharacterGlobals::kScreenNone) << c.screen;
+    vm.freeContext(context);
+  }
+  EXPECT_EQ(loop.engine().errors(), (std::vector<std::string>{"ShowTagI2DBitmap: screen 5 cannot be opened",
+                                                              "ShowTagI2DBitmap: screen 31 cannot be opened",
+                                                              "ShowTagI2DBitmap: screen 33 cannot be opened",
+                                                              "ShowTagI2DBitmap: screen 34 cannot be opened"}));
+}
+
+TEST_F(GameLoopTest, TransitionSceneDoesNothingWhileFrozen) {
+  vm::TagContext* context = waitingContext(vm::kTagWaitActivation);
+  host.frozen = true;
+  graph.hooks.activationCleared(context->slot);
+  EXPECT_EQ(context->state, vm::kTagWaitActivation);
+  host.frozen = false;
+  graph.hooks.activationCleared(context->slot);
+  EXPECT_EQ(context->state, vm::kTagRunning);
+}
+
+TEST_F(GameLoopTest, WiringIsUndoneOnDestruction) {
+  {
+    World other{worldState()};
+    GameLoop second{GameParts{&other, &vm, &slots, &graph, &persos, &transition, &zones, &updater, &characters}};
+    EXPECT_NE(other.listener(), nullptr);
+    EXPECT_EQ(characters.engine, &second.engine());
+  }
+  EXPECT_FALSE(graph.hooks.slotChanged);
+  EXPECT_FALSE(graph.hooks.activationCleared);
+  EXPECT_EQ(characters.engine, nullptr);
+  EXPECT_EQ(characters.persos, nullptr);
+}
+
+TEST(GameLoopDefaultsTest, MissingPartsAreReplaced) {
+  GameLoop loop{GameParts{}};
+  for (int i = 0; i < 6; ++i) loop.step(1.0f);
+  EXPECT_EQ(loop.stepCount(), 6u);
+  EXPECT_NE(loop.parts().world, nullptr);
+  EXPECT_TRUE(loop.collectWarnings().empty());
+}
+
+TEST_F(GameLoopTest, SlotChangeRebuildsTheZones) {
+  formats::Area area;
+  area.scene.zones = {squareZone(1, 0, 0, 10, 10)};
+  slots.areas[0] = &area;
+  world.state().setZoneEnabled(1, true);
+  graph.slotChanged(0);
+  EXPECT_EQ(zones.entries().size(), 1u);
+}
+
+}  // namespace
+}  // namespace zalvern::game
