@@ -447,8 +447,8 @@ void SceneRasterList::rasterizeNode(Context& context, int node) {
   int lender = n.parent;
   if (tree.valid(lender) && (tree.node(lender).flags & kFlagNotDrawn)) lender = tree.node(lender).parent;
   NodeState const* lending = tree.valid(lender) ? currentState(lender) : nullptr;
-  static std::vector<ClipVertex> const none;
-  std::vector<ClipVertex> const& lent = lending != nullptr ? lending->clip : none;
+  std::span<ClipVertex const> const lent = lending != nullptr ? std::span<ClipVertex const>(lending->clip)
+                                                              : std::span<ClipVertex const>();
   if ((n.flags & kFlagFollowsLender) && (lending == nullptr || !lending->drawn)) return;
   if (full()) return;
   ++stats_.nodesDrawn;
@@ -464,7 +464,7 @@ void SceneRasterList::rasterizeNode(Context& context, int node) {
   ModelMaterials const materials = (*context.materials)(m);
 
   auto corner = [&](uint16_t reference) -> ClipVertex const* {
-    std::vector<ClipVertex> const& list = (reference & 0x8000) ? lent : self.clip;
+    std::span<ClipVertex const> const list = (reference & 0x8000) ? lent : std::span<ClipVertex const>(self.clip);
     std::size_t const index = reference & 0x7FFF;
     return index < list.size() ? &list[index] : nullptr;
   };

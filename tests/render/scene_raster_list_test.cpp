@@ -485,6 +485,16 @@ TEST(SceneRasterList, UntexturedModelsUseTheWhitePage) {
   SceneRasterList list = listFor();
   list.submitTree(scene.tree, 0, [](ThreeDoModel const&) { return ModelMaterials{}; }, -1);
   EXPECT_EQ(list.usedKeys(), (std::vector<uint32_t>{kWhitePage | 0x80}));
+
+  // A face without a material in a textured model is white too; one whose
+  // material is beyond the table takes the index as its page.
+  NodeSpec spec = triangleAndQuad();
+  spec.triangles[0].word = 0xFFFFFFFF;
+  spec.quads[0].word = 9;
+  TreeScene mixed({spec});
+  SceneRasterList other = listFor();
+  other.submitTree(mixed.tree, 0, pageFive(), -1);
+  EXPECT_EQ(other.usedKeys(), (std::vector<uint32_t>{9 | 0x80, kWhitePage | 0x80}));
 }
 
 class DrawListTest : public ::testing::Test {
