@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "formats/game_text.h"
+#include "formats/table_reader.h"
 
 namespace zalvern::formats {
 namespace {
@@ -45,14 +46,14 @@ Result<AniFile> parseAniFile(Bytes bytes) {
     return Failure{"ANI: missing \"3.0V\" magic"};
   }
   uint32_t const classCount = loadU32(bytes.data() + 4);
-  if (extentOf(8, classCount, kClassRowSize) > bytes.size()) {
-    return Failure{"ANI: truncated class table"};
-  }
+  auto table = tableAt(bytes, 8, classCount, kClassRowSize, "ANI: truncated class table");
+  if (!table.ok()) return failureOf(table);
+  TableRows const& rows = table.value();
 
   AniFile out;
   out.classes.reserve(classCount);
   for (size_t c = 0; c < classCount; ++c) {
-    uint8_t const* row = bytes.data() + 8 + kClassRowSize * c;
+    uint8_t const* row = rows.row(c);
     AniClass aniClass;
     aniClass.id = loadU32(row);
     uint32_t offset = loadU32(row + 4);

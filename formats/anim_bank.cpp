@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/game_text.h"
+#include "formats/table_reader.h"
 
 namespace zalvern::formats {
 namespace {
@@ -50,14 +51,14 @@ Result<AnimBank> parseAnimBank(Bytes bytes, uint64_t offset,
   AnimBank out;
   out.frameCount = loadU32(base);
   uint32_t const trackCount = loadU32(base + 4);
-  if ((bank.size() - kHeaderSize) / kTrackRowSize < trackCount) {
-    return Failure{"Animation bank: truncated track table"};
-  }
+  auto trackTable = tableAt(bank, kHeaderSize, trackCount, kTrackRowSize, "Animation bank: truncated track table");
+  if (!trackTable.ok()) return failureOf(trackTable);
+  TableRows const& trackRows = trackTable.value();
   out.extent = kHeaderSize + kTrackRowSize * trackCount;
   out.tracks.resize(trackCount);
 
   for (size_t i = 0; i < trackCount; ++i) {
-    uint8_t const* row = base + kHeaderSize + kTrackRowSize * i;
+    uint8_t const* row = trackRows.row(i);
     AnimBank::Track& track = out.tracks[i];
     track.id = loadU32(row);
     track.name = gameTextToUtf8(row + 4, 20);
@@ -65,35 +66,29 @@ Result<AnimBank> parseAnimBank(Bytes bytes, uint64_t offset,
     uint32_t const translationCount = loadU32(row + 24);
     uint32_t const translationOffset = loadU32(row + 28);
     if (translationOffset != 0) {
-      uint64_t const length = extentOf(0, translationCount, kTranslationSize);
-      if (!extentFits(bank.size(), translationOffset, length)) {
-        return trackFailure(i, "translation keys outside the bank");
-      }
-      track.translations.resize(translationCount);
-      for (size_t k = 0; k < translationCount; ++k) {
-        uint8_t const* p = base + translationOffset + kTranslationSize * k;
-        track.translations[k] = {loadF32(p), loadF32(p + 4), loadF32(p + 8)};
-      }
+      auto keys = tableAt(bank, translationOffset, translationCount, kTranslationSize,
+                          [i] { return trackFailure(i, "translation keys outside the bank"); });
+      if (!keys.ok()) return failureOf(keys);
+      keys.value().readInto(track.translations, [](uint8_t const* p) {
+        return std::array<float, 3>{loadF32(p), loadF32(p + 4), loadF32(p + 8)};
+      });
       if (shared) {
         track.sharedBytes = shared;
         track.translationOffset = offset + translationOffset;
       }
-      out.extent = std::max(out.extent, translationOffset + length);
+      out.extent = std::max(out.extent, translationOffset + kTranslationSize * translationCount);
     }
 
     uint32_t const rotationCount = loadU32(row + 32);
     uint32_t const rotationOffset = loadU32(row + 36);
     if (rotationOffset != 0) {
-      uint64_t const length = extentOf(0, rotationCount, kRotationSize);
-      if (!extentFits(bank.size(), rotationOffset, length)) {
-        return trackFailure(i, "rotation keys outside the bank");
-      }
-      track.rotations.resize(rotationCount);
-      for (size_t k = 0; k < rotationCount; ++k) {
-        uint8_t const* p = base + rotationOffset + kRotationSize * k;
-        track.rotations[k] = {loadF32(p), loadF32(p + 4), loadF32(p + 8), loadF32(p + 12)};
-      }
-      out.extent = std::max(out.extent, rotationOffset + length);
+      auto keys = tableAt(bank, rotationOffset, rotationCount, kRotationSize,
+                          [i] { return trackFailure(i, "rotation keys outside the bank"); });
+      if (!keys.ok()) return failureOf(keys);
+      keys.value().readInto(track.rotations, [](uint8_t const* p) {
+        return std::array<float, 4>{loadF32(p), loadF32(p + 4), loadF32(p + 8), loadF32(p + 12)};
+      });
+      out.extent = std::max(out.extent, rotationOffset + kRotationSize * rotationCount);
     }
   }
   return out;

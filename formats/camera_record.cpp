@@ -12,15 +12,15 @@ Result<CameraRecord> readCameraRecord(std::span<uint8_t const> bytes) {
   for (int axis = 0; axis < 3; ++axis) {
     camera.eyeStored[axis] = loadI32(p + 4 * axis);
     camera.targetStored[axis] = loadI32(p + 12 + 4 * axis);
-    camera.eye[axis] = fileDistanceToWorld(camera.eyeStored[axis]);
-    camera.target[axis] = fileDistanceToWorld(camera.targetStored[axis]);
+    camera.eye[axis] = math::fileDistanceToWorld(camera.eyeStored[axis]);
+    camera.target[axis] = math::fileDistanceToWorld(camera.targetStored[axis]);
   }
   camera.id = loadI16(p + 24);
   camera.mode = loadI16(p + 26);
   camera.rollStored = loadI16(p + 28);
   camera.fieldOfViewStored = loadI16(p + 30);
-  camera.roll = static_cast<int16_t>(fileAngleToDegrees(camera.rollStored));
-  camera.fieldOfView = static_cast<int16_t>(fileAngleToDegrees(camera.fieldOfViewStored));
+  camera.roll = static_cast<int16_t>(math::fileAngleToDegrees(camera.rollStored));
+  camera.fieldOfView = static_cast<int16_t>(math::fileAngleToDegrees(camera.fieldOfViewStored));
   camera.targetKind = loadI16(p + 32);
   camera.eyeKind = loadI16(p + 34);
   camera.targetSmoothing = loadI16(p + 36);

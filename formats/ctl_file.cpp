@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "formats/game_text.h"
+#include "formats/table_reader.h"
 
 namespace zalvern::formats {
 namespace {
@@ -59,10 +60,9 @@ class CtlReader {
     out_.headerWord = loadU32(header + 4);
     uint32_t const groupCount = loadU32(header + 12);
     uint32_t const profileCount = loadU32(header + 76);
-    if (extentOf(kHeaderSize, groupCount, kGroupSize) > file_.size()) {
-      return Failure{"CTL: truncated group table"};
-    }
-    if (auto s = readGroups(groupCount); !s.ok()) return failureOf(s);
+    auto groups = tableAt(file_, kHeaderSize, groupCount, kGroupSize, "CTL: truncated group table");
+    if (!groups.ok()) return failureOf(groups);
+    if (auto s = readGroups(groups.value()); !s.ok()) return failureOf(s);
     if (auto s = readNames(); !s.ok()) return failureOf(s);
     if (auto s = readMoveIds(true); !s.ok()) return failureOf(s);
     if (auto s = readMoveIds(false); !s.ok()) return failureOf(s);
@@ -78,23 +78,25 @@ class CtlReader {
  private:
   using Status = Result<bool>;
 
-  Status readGroups(uint32_t groupCount) {
-    out_.groups.resize(groupCount);
-    cursor_.seek(static_cast<size_t>(kHeaderSize + kGroupSize * groupCount));
-    for (uint32_t g = 0; g < groupCount; ++g) {
-      uint8_t const* record = file_.data() + kHeaderSize + kGroupSize * g;
+  Status readGroups(TableRows const& groups) {
+    out_.groups.resize(groups.count());
+    cursor_.seek(static_cast<size_t>(kHeaderSize + kGroupSize * groups.count()));
+    for (uint32_t g = 0; g < groups.count(); ++g) {
+      uint8_t const* record = groups.row(g);
       CtlFile::Group& group = out_.groups[g];
       group.id = loadU32(record);
       uint32_t const moveCount = loadU32(record + 4);
       group.flags = loadU32(record + 8);
       group.name = gameTextToUtf8(record + 20, kNameSize);
-      if (!cursor_.need(extentOf(0, moveCount, kMoveSize))) {
-        return Failure{"CTL: truncated move array"};
-      }
+      size_t const movesAt = cursor_.position();
+      auto moves = takeRows(cursor_, moveCount, kMoveSize, "CTL: truncated move array");
+      if (!moves.ok()) return failureOf(moves);
+      TableRows const& rows = moves.value();
       group.moves.resize(moveCount);
-      for (auto& move : group.moves) {
-        move.fileOffset = static_cast<uint32_t>(cursor_.position());
-        uint8_t const* p = cursor_.bytes(kMoveSize).data();
+      for (uint32_t m = 0; m < moveCount; ++m) {
+        CtlFile::Move& move = group.moves[m];
+        move.fileOffset = static_cast<uint32_t>(movesAt + kMoveSize * m);
+        uint8_t const* p = rows.row(m);
         move.id = loadU32(p);
         move.word1 = loadU32(p + 4);
         move.flags = loadU32(p + 8);

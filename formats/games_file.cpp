@@ -156,9 +156,9 @@ Result<bool> writeGamesFile(fs::path const& path, std::span<uint8_t const> image
   return Failure{kPrefix + "cannot replace " + path.string()};
 }
 
-int safeRemainder(int a, int b) {
-  if (b == 0 || b == -1) return 0;
-  return a % b;
+int safeRemainder(int dividend, int divisor) {
+  if (divisor == 0 || divisor == -1) return 0;
+  return dividend % divisor;
 }
 
 }  // namespace zalvern::formats

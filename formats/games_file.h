@@ -67,7 +67,7 @@ Result<int> clearSaveSlotsByName(std::span<uint8_t> image, std::string_view name
 // so the file at the path is always either the old one or the whole new one.
 Result<bool> writeGamesFile(std::filesystem::path const& path, std::span<uint8_t const> image);
 
-// a % b, or 0 when b is 0 or -1.
-int safeRemainder(int a, int b);
+// dividend % divisor, or 0 when the divisor is 0 or -1.
+int safeRemainder(int dividend, int divisor);
 
 }  // namespace zalvern::formats

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "formats/table_reader.h"
+
 namespace zalvern::formats {
 
 namespace {
@@ -13,12 +15,6 @@ constexpr std::array<uint64_t, 7> kRowSizes{24, 20, 20, 12, 16, 4, 2};
 std::array<float, 3> triple(uint8_t const* p) { return {loadF32(p), loadF32(p + 4), loadF32(p + 8)}; }
 int8_t s8(uint8_t const* p) { return static_cast<int8_t>(*p); }
 
-template <typename Row, typename Read>
-void copyRows(std::vector<Row>& rows, uint8_t const* table, uint32_t count, uint64_t rowSize, Read read) {
-  rows.reserve(count);
-  for (uint64_t i = 0; i < count; ++i) rows.push_back(read(table + rowSize * i));
-}
-
 }  // namespace
 
 Result<OptGraph> parseOptGraph(Bytes bytes) {
@@ -27,15 +23,15 @@ Result<OptGraph> parseOptGraph(Bytes bytes) {
   if (size < kHeaderSize) return Failure{"OPT: truncated header"};
   if (loadU32(base) != kMagic) return Failure{"OPT: missing \"V1.0\" magic"};
 
-  std::array<uint32_t, 7> counts{};
-  std::array<uint8_t const*, 7> tables{};
-  for (std::size_t i = 0; i < counts.size(); ++i) {
-    counts[i] = loadU32(base + 20 + 8 * i);
+  std::array<TableRows, 7> tables;
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    uint32_t const count = loadU32(base + 20 + 8 * i);
     uint64_t const offset = loadU32(base + 24 + 8 * i);
-    if (offset < kHeaderSize || !extentFits(size, offset, extentOf(0, counts[i], kRowSizes[i]))) {
-      return Failure{"OPT: table T" + std::to_string(i) + " past end of file"};
-    }
-    tables[i] = base + offset;
+    auto pastEnd = [i] { return Failure{"OPT: table T" + std::to_string(i) + " past end of file"}; };
+    if (offset < kHeaderSize) return pastEnd();
+    auto table = tableAt(bytes, offset, count, kRowSizes[i], pastEnd);
+    if (!table.ok()) return failureOf(table);
+    tables[i] = table.value();
   }
 
   OptGraph graph;
@@ -43,29 +39,29 @@ Result<OptGraph> parseOptGraph(Bytes bytes) {
   graph.firstSliderPath = loadU32(base + 8);
   graph.passerSpacing = loadU32(base + 12);
   graph.sliderSpacing = loadU32(base + 16);
-  if (graph.firstPasserPath > graph.firstSliderPath || graph.firstSliderPath > counts[0]) {
+  if (graph.firstPasserPath > graph.firstSliderPath || graph.firstSliderPath > tables[0].count()) {
     return Failure{"OPT: inconsistent node bounds"};
   }
 
-  copyRows(graph.paths, tables[0], counts[0], kRowSizes[0], [](uint8_t const* p) {
+  tables[0].readInto(graph.paths, [](uint8_t const* p) {
     return OptGraph::Path{triple(p), loadI16(p + 16), loadI16(p + 18), p[20], s8(p + 21)};
   });
-  copyRows(graph.points, tables[1], counts[1], kRowSizes[1], [](uint8_t const* p) {
+  tables[1].readInto(graph.points, [](uint8_t const* p) {
     return OptGraph::Point{triple(p + 4), loadI16(p + 16)};
   });
-  copyRows(graph.spots, tables[2], counts[2], kRowSizes[2], [](uint8_t const* p) {
+  tables[2].readInto(graph.spots, [](uint8_t const* p) {
     return OptGraph::Spot{triple(p), loadF32(p + 12), loadI16(p + 16), s8(p + 18), p[19]};
   });
-  copyRows(graph.links, tables[3], counts[3], kRowSizes[3], [](uint8_t const* p) {
+  tables[3].readInto(graph.links, [](uint8_t const* p) {
     return OptGraph::Link{loadI16(p + 4), loadI16(p + 6), loadI16(p + 8), s8(p + 10), p[11]};
   });
-  copyRows(graph.branchPoints, tables[4], counts[4], kRowSizes[4], [](uint8_t const* p) {
+  tables[4].readInto(graph.branchPoints, [](uint8_t const* p) {
     return OptGraph::BranchPoint{triple(p), loadI16(p + 12), loadI16(p + 14)};
   });
-  copyRows(graph.junctions, tables[5], counts[5], kRowSizes[5], [](uint8_t const* p) {
+  tables[5].readInto(graph.junctions, [](uint8_t const* p) {
     return OptGraph::Junction{loadI16(p), s8(p + 2), s8(p + 3)};
   });
-  copyRows(graph.junctionMembers, tables[6], counts[6], kRowSizes[6], [](uint8_t const* p) { return loadU16(p); });
+  tables[6].readInto(graph.junctionMembers, [](uint8_t const* p) { return loadU16(p); });
   return graph;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Result<T>: a value, or an error message. Every reader, loader, writer and
-// host call reports failure this way instead of throwing.
+// host call reports failure this way instead of throwing. A result is never
+// dropped unread: a caller handles it, passes it on, or discards it with
+// `(void)` and a comment that says why.
 
 #include <string>
 #include <utility>
@@ -15,7 +17,7 @@ struct Failure {
 };
 
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : data_(std::in_place_index<0>, std::move(value)) {}
   Result(Failure failure) : data_(std::in_place_index<1>, std::move(failure.message)) {}

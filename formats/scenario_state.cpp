@@ -207,10 +207,10 @@ ScenarioState::Image ScenarioState::snapshotForSave(int16_t area, int16_t linked
   storeU16(&image_[kCurrentAreaOffset], static_cast<uint16_t>(area));
   storeU16(&image_[kCurrentLinkedSceneOffset], static_cast<uint16_t>(linkedScene));
   if (pose.present) {
-    storeU32(&image_[kPositionOffset], static_cast<uint32_t>(toFileDistance(pose.x)));
-    storeU32(&image_[kPositionOffset + 4], static_cast<uint32_t>(toFileDistance(pose.y)));
-    storeU32(&image_[kPositionOffset + 8], static_cast<uint32_t>(toFileDistance(pose.z)));
-    storeU32(&image_[kAngleOffset], static_cast<uint32_t>(degreesToFileAngle(pose.heading)));
+    storeU32(&image_[kPositionOffset], static_cast<uint32_t>(math::toFileDistance(pose.x)));
+    storeU32(&image_[kPositionOffset + 4], static_cast<uint32_t>(math::toFileDistance(pose.y)));
+    storeU32(&image_[kPositionOffset + 8], static_cast<uint32_t>(math::toFileDistance(pose.z)));
+    storeU32(&image_[kAngleOffset], static_cast<uint32_t>(math::degreesToFileAngle(pose.heading)));
   }
   return image_;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/game_text.h"
+#include "formats/table_reader.h"
 
 namespace zalvern::formats {
 
@@ -70,39 +71,38 @@ Result<SceneEffects> parseSceneEffects(Bytes bytes) {
   if (size < recordsAt) return Failure{"SFX: animation descriptors out of file"};
   uint64_t const records = base[recordsAt - 4];
   effects.recordCount = base[recordsAt - 4];
+  auto recordRows = tableAt(bytes, recordsAt, records, kRecordSize, "SFX: animation records out of file");
+  if (!recordRows.ok()) return failureOf(recordRows);
+  recordRows.value().readInto(effects.records, readRecord);
   uint64_t const slotCountAt = recordsAt + kRecordSize * records;
-  if (size < slotCountAt) return Failure{"SFX: animation records out of file"};
-  effects.records.reserve(records);
-  for (uint64_t i = 0; i < records; ++i) effects.records.push_back(readRecord(base + recordsAt + kRecordSize * i));
   if (size < slotCountAt + 4) return Failure{"SFX: animation records out of file"};
 
   uint64_t const slotCount = base[slotCountAt];
-  uint64_t const tableAt = slotCountAt + 4 + kSlotSize * slotCount;
-  if (size < tableAt) return Failure{"SFX: slots out of file"};
-  effects.slots.reserve(slotCount);
-  for (uint64_t i = 0; i < slotCount; ++i) {
-    effects.slots.push_back(readSoundEmitter(std::span<uint8_t const, 80>(base + slotCountAt + 4 + kSlotSize * i, 80)));
-  }
-  effects.tableByteCount = std::min<uint64_t>(kSlotSize, size - tableAt);
-  std::copy_n(base + tableAt, effects.tableByteCount, effects.tableBytes.begin());
+  auto slotRows = tableAt(bytes, slotCountAt + 4, slotCount, kSlotSize, "SFX: slots out of file");
+  if (!slotRows.ok()) return failureOf(slotRows);
+  slotRows.value().readInto(effects.slots, [](uint8_t const* row) {
+    return readSoundEmitter(std::span<uint8_t const, kSlotSize>(row, kSlotSize));
+  });
+  uint64_t const emittersAt = slotCountAt + 4 + kSlotSize * slotCount;
+  effects.tableByteCount = std::min<uint64_t>(kSlotSize, size - emittersAt);
+  std::copy_n(base + emittersAt, effects.tableByteCount, effects.tableBytes.begin());
   effects.tableRecord = readSoundEmitter(effects.tableBytes);
 
-  if (size < tableAt + 4) return Failure{"SFX: sound emitter table out of file"};
-  uint64_t const entryCount = base[tableAt];
-  uint64_t const pathCountAt = tableAt + 4 + kEntrySize * entryCount;
-  if (size < pathCountAt) return Failure{"SFX: sound emitters out of file"};
-  effects.entries.reserve(entryCount);
-  for (uint64_t i = 0; i < entryCount; ++i) {
-    uint8_t const* p = base + tableAt + 4 + kEntrySize * i;
-    effects.entries.push_back({{loadU32(p), loadU32(p + 4), loadU32(p + 8), loadU32(p + 12)}});
-  }
+  if (size < emittersAt + 4) return Failure{"SFX: sound emitter table out of file"};
+  uint64_t const entryCount = base[emittersAt];
+  auto entryRows = tableAt(bytes, emittersAt + 4, entryCount, kEntrySize, "SFX: sound emitters out of file");
+  if (!entryRows.ok()) return failureOf(entryRows);
+  entryRows.value().readInto(effects.entries, [](uint8_t const* p) {
+    return SceneEffects::EmitterEntry{{loadU32(p), loadU32(p + 4), loadU32(p + 8), loadU32(p + 12)}};
+  });
+  uint64_t const pathCountAt = emittersAt + 4 + kEntrySize * entryCount;
   if (size == pathCountAt) return effects;
 
   uint64_t const pathCount = base[pathCountAt];
+  auto pathRows = tableAt(bytes, pathCountAt + 4, pathCount, kPathSize, "SFX: paths out of file");
+  if (!pathRows.ok()) return failureOf(pathRows);
+  pathRows.value().readInto(effects.paths, readPath);
   uint64_t const groupCountAt = pathCountAt + 4 + kPathSize * pathCount;
-  if (size < groupCountAt) return Failure{"SFX: paths out of file"};
-  effects.paths.reserve(pathCount);
-  for (uint64_t i = 0; i < pathCount; ++i) effects.paths.push_back(readPath(base + pathCountAt + 4 + kPathSize * i));
 
   if (size < groupCountAt + 4) return Failure{"SFX: node group table out of file"};
   uint64_t const groupCount = base[groupCountAt];
@@ -116,14 +116,15 @@ Result<SceneEffects> parseSceneEffects(Bytes bytes) {
     int32_t const nodeCount = loadI32(base + p + 8);
     group.value = loadU32(base + p + 12);
     p += kGroupHeaderSize;
-    if (nodeCount < 0 || !extentFits(size, p, extentOf(0, static_cast<uint64_t>(nodeCount), kNodeSize))) {
-      return Failure{"SFX: nodes out of file"};
-    }
-    group.nodes.resize(static_cast<std::size_t>(nodeCount));
-    for (auto& node : group.nodes) {
-      for (std::size_t k = 0; k < node.size(); ++k) node[k] = loadU32(base + p + 4 * k);
-      p += kNodeSize;
-    }
+    if (nodeCount < 0) return Failure{"SFX: nodes out of file"};
+    auto nodeRows = tableAt(bytes, p, static_cast<uint64_t>(nodeCount), kNodeSize, "SFX: nodes out of file");
+    if (!nodeRows.ok()) return failureOf(nodeRows);
+    nodeRows.value().readInto(group.nodes, [](uint8_t const* row) {
+      std::array<uint32_t, 8> node{};
+      for (std::size_t k = 0; k < node.size(); ++k) node[k] = loadU32(row + 4 * k);
+      return node;
+    });
+    p += kNodeSize * static_cast<uint64_t>(nodeCount);
     effects.nodeGroups.push_back(std::move(group));
   }
   return effects;
@@ -132,11 +133,10 @@ Result<SceneEffects> parseSceneEffects(Bytes bytes) {
 Result<std::vector<SceneEffects::AnimationDescriptor>> parseSfxDescriptors(Bytes bytes) {
   if (bytes.size() < 8) return Failure{"SFX: file too short"};
   if (!hasMagic(bytes)) return Failure{"SFX: unexpected magic"};
-  uint64_t const count = bytes[4];
-  if (bytes.size() < 8 + kDescriptorSize * count) return Failure{"SFX: descriptors outside the file"};
+  auto rows = tableAt(bytes, 8, bytes[4], kDescriptorSize, "SFX: descriptors outside the file");
+  if (!rows.ok()) return failureOf(rows);
   std::vector<SceneEffects::AnimationDescriptor> descriptors;
-  descriptors.reserve(count);
-  for (uint64_t i = 0; i < count; ++i) descriptors.push_back(readDescriptor(bytes.data() + 8 + kDescriptorSize * i));
+  rows.value().readInto(descriptors, readDescriptor);
   return descriptors;
 }
 

@@ -5,13 +5,18 @@
 
 #include "formats/byte_reader.h"
 #include "formats/game_text.h"
+#include "formats/table_reader.h"
 #include "math/units.h"
 
 namespace zalvern::formats {
 
 namespace {
 
-constexpr uint64_t kRowSizes[8] = {20, 24, 68, 24, CharacterRecord::kSize, 16, CameraRecord::kSize, 8};
+using math::fileAngleToDegrees;
+using math::fileDistanceToWorld;
+using math::fileDistanceToWorldLowered;
+
+constexpr std::array<uint64_t, 8> kRowSizes = {20, 24, 68, 24, CharacterRecord::kSize, 16, CameraRecord::kSize, 8};
 
 std::array<int32_t, 3> worldPoint(uint8_t const* p) {
   return {fileDistanceToWorld(loadI32(p)), fileDistanceToWorld(loadI32(p + 4)), fileDistanceToWorld(loadI32(p + 8))};
@@ -70,38 +75,29 @@ Result<Scene> parseSceneRecord(std::span<uint8_t const> entry, unsigned base, un
   // The header must lie inside the entry whatever minimum a caller passes.
   if (size < minimumSize || size < uint64_t{base} + 56) return Failure{"SCENE: record too short"};
   uint8_t const* p = entry.data();
-  uint32_t offsets[8];
-  int16_t counts[8];
-  for (int t = 0; t < 8; ++t) {
-    offsets[t] = loadU32(p + base + 8 + 4 * t);
-    counts[t] = loadI16(p + base + 40 + 2 * t);
-  }
-  for (int16_t count : counts) {
-    if (count < 0) return Failure{"SCENE: negative count"};
-  }
-  for (int t = 0; t < 8; ++t) {
-    if (extentOf(offsets[t], static_cast<uint64_t>(counts[t]), kRowSizes[t]) > size) {
-      return Failure{"SCENE: table out of record"};
-    }
-  }
+  auto directory = readTableDirectory(entry, uint64_t{base} + 8, uint64_t{base} + 40, kRowSizes,
+                                      "SCENE: negative count", "SCENE: table out of record");
+  if (!directory.ok()) return failureOf(directory);
+  std::array<TableRows, 8> const& tables = directory.value();
   Scene scene;
   scene.entryScript = loadU32(p + 4);
   if (scene.entryScript != 0 && scene.entryScript >= size) return Failure{"SCENE: entry script out of record"};
 
-  auto row = [&](int table, int i) { return p + offsets[table] + kRowSizes[table] * static_cast<uint64_t>(i); };
+  auto row = [&](int table, int i) { return tables[static_cast<size_t>(table)].row(static_cast<uint64_t>(i)); };
+  auto count = [&](int table) { return static_cast<int>(tables[static_cast<size_t>(table)].count()); };
 
-  for (int i = 0; i < counts[0]; ++i) {
+  for (int i = 0; i < count(0); ++i) {
     uint8_t const* r = row(0, i);
     scene.characterPlacements.push_back(
         {loadI16(r), loadI16(r + 2), worldPoint(r + 4), degrees16(loadI16(r + 16)), loadI16(r + 18)});
   }
-  for (int i = 0; i < counts[1]; ++i) {
+  for (int i = 0; i < count(1); ++i) {
     uint8_t const* r = row(1, i);
     scene.objectPlacements.push_back({loadI16(r), loadI16(r + 2), worldPoint(r + 4),
                                       {degrees16(loadI16(r + 16)), degrees16(loadI16(r + 18)), degrees16(loadI16(r + 20))},
                                       loadI16(r + 22)});
   }
-  for (int i = 0; i < counts[2]; ++i) {
+  for (int i = 0; i < count(2); ++i) {
     uint8_t const* r = row(2, i);
     SceneZone zone;
     for (int s = 0; s < 3; ++s) {
@@ -121,14 +117,14 @@ Result<Scene> parseSceneRecord(std::span<uint8_t const> entry, unsigned base, un
     zone.value = loadI16(r + 66);
     scene.zones.push_back(zone);
   }
-  for (int i = 0; i < counts[3]; ++i) {
+  for (int i = 0; i < count(3); ++i) {
     uint8_t const* r = row(3, i);
     SceneObjectDefinition definition;
     for (int v = 0; v < 7; ++v) definition.values[v] = loadI16(r + 2 * v);
     definition.modelName = gameTextToUtf8(r + 14, 10);
     scene.objectDefinitions.push_back(std::move(definition));
   }
-  for (int i = 0; i < counts[4]; ++i) {
+  for (int i = 0; i < count(4); ++i) {
     CharacterRecord record = toCharacterRecord({row(4, i), CharacterRecord::kSize});
     for (auto [offset, text] : {std::pair{record.textOffset1, &record.text1}, std::pair{record.textOffset2, &record.text2}}) {
       auto read = readRecordText(entry, static_cast<uint32_t>(offset));
@@ -139,7 +135,7 @@ Result<Scene> parseSceneRecord(std::span<uint8_t const> entry, unsigned base, un
     record.rawText2 = rawText(entry, static_cast<uint32_t>(record.textOffset2));
     scene.characters.push_back(std::move(record));
   }
-  for (int i = 0; i < counts[5]; ++i) {
+  for (int i = 0; i < count(5); ++i) {
     uint8_t const* r = row(5, i);
     ScenePoint point{{loadI32(r), loadI32(r + 4), loadI32(r + 8)}, loadI16(r + 12), loadI16(r + 14)};
     if (convertPoints) {
@@ -148,12 +144,12 @@ Result<Scene> parseSceneRecord(std::span<uint8_t const> entry, unsigned base, un
     }
     scene.points.push_back(point);
   }
-  for (int i = 0; i < counts[6]; ++i) {
+  for (int i = 0; i < count(6); ++i) {
     auto camera = readCameraRecord({row(6, i), CameraRecord::kSize});
     if (!camera.ok()) return failureOf(camera);
     scene.cameras.push_back(camera.value());
   }
-  for (int i = 0; i < counts[7]; ++i) {
+  for (int i = 0; i < count(7); ++i) {
     uint8_t const* r = row(7, i);
     SceneAddress address{loadU32(r), loadI16(r + 4), loadI16(r + 6)};
     if (address.offset != 0 && address.offset >= size) {

@@ -4,6 +4,7 @@
 
 #include "formats/game_text.h"
 #include "formats/scx_cursor.h"
+#include "formats/table_reader.h"
 
 namespace zalvern::formats {
 
@@ -64,8 +65,7 @@ class ScxReader {
 
   Result<Scx> read() {
     while (cursor_.remaining() >= 4) {
-      uint32_t tag = 0;
-      cursor_.readU32(tag);
+      uint32_t const tag = cursor_.u32();
       Status status = true;
       switch (tag) {
         case kTagPaths: status = readPaths(); break;
@@ -88,11 +88,8 @@ class ScxReader {
 
  private:
   // A table's count and its rows of `rowSize` bytes.
-  Status takeTable(char const* table, uint64_t rowSize, uint32_t& count, uint8_t const*& rows) {
-    if (!cursor_.readU32(count)) return scxOverrunError(table);
-    rows = cursor_.take(extentOf(0, count, rowSize));
-    if (rows == nullptr) return scxOverrunError(table);
-    return true;
+  Result<TableRows> takeTable(char const* table, uint64_t rowSize) {
+    return takeCountedRows(cursor_, rowSize, [table] { return scxOverrunError(table); });
   }
 
   // The block header at D: `words` u32, then `dataSize` bytes of data.
@@ -112,14 +109,12 @@ class ScxReader {
   }
 
   Status readPaths() {
-    uint32_t count = 0;
-    uint8_t const* rows = nullptr;
-    if (auto s = takeTable("3DP table", 32, count, rows); !s.ok()) return s;
-    for (uint32_t i = 0; i < count; ++i) {
-      uint8_t const* row = rows + 32ull * i;
-      out_.pathNames.push_back({gameTextToUtf8(row, 24), loadU32(row + 28)});
-    }
-    for (uint32_t i = 0; i < count; ++i) {
+    auto table = takeTable("3DP table", 32);
+    if (!table.ok()) return failureOf(table);
+    table.value().readInto(out_.pathNames, [](uint8_t const* row) {
+      return ScxNamedValue{gameTextToUtf8(row, 24), loadU32(row + 28)};
+    });
+    for (uint64_t i = 0; i < table.value().count(); ++i) {
       uint32_t header[2];
       if (!readFileWords(file_, data_, header, 2) || !blockFits(8, header[1])) {
         return Failure{"SCX: truncated 3DP block"};
@@ -159,14 +154,12 @@ class ScxReader {
   }
 
   Status readBanks() {
-    uint32_t count = 0;
-    uint8_t const* rows = nullptr;
-    if (auto s = takeTable("3DA table", 36, count, rows); !s.ok()) return s;
-    for (uint32_t i = 0; i < count; ++i) {
-      uint8_t const* row = rows + 36ull * i;
-      out_.bankNames.push_back({gameTextToUtf8(row, 24), loadU32(row + 32)});
-    }
-    for (uint32_t i = 0; i < count; ++i) {
+    auto table = takeTable("3DA table", 36);
+    if (!table.ok()) return failureOf(table);
+    table.value().readInto(out_.bankNames, [](uint8_t const* row) {
+      return ScxNamedValue{gameTextToUtf8(row, 24), loadU32(row + 32)};
+    });
+    for (uint64_t i = 0; i < table.value().count(); ++i) {
       uint32_t header[2];
       if (!readFileWords(file_, data_, header, 2) || header[1] < 8 || !blockFits(8, header[1])) {
         return Failure{"SCX: truncated 3DA block"};
@@ -188,21 +181,19 @@ class ScxReader {
   }
 
   Status readObjects() {
-    uint32_t count = 0;
-    if (!cursor_.readU32(count)) return scxOverrunError("object table");
-    uint8_t const* headers = cursor_.take(extentOf(0, count, kObjectHeaderSize));
-    if (headers == nullptr) return scxOverrunError("object headers");
-    uint32_t poolCount = 0;
-    if (!cursor_.readU32(poolCount)) return scxOverrunError("parameter pool");
-    uint8_t const* pool = cursor_.take(extentOf(0, poolCount, 4));
-    if (pool == nullptr) return scxOverrunError("parameter pool");
-    out_.parameterPool.reserve(out_.parameterPool.size() + poolCount);
-    for (uint32_t i = 0; i < poolCount; ++i) out_.parameterPool.push_back(loadU32(pool + 4ull * i));
+    if (!cursor_.need(4)) return scxOverrunError("object table");
+    uint32_t const count = cursor_.u32();
+    auto headerTable = takeRows(cursor_, count, kObjectHeaderSize, [] { return scxOverrunError("object headers"); });
+    if (!headerTable.ok()) return failureOf(headerTable);
+    TableRows const& headers = headerTable.value();
+    auto pool = takeTable("parameter pool", 4);
+    if (!pool.ok()) return failureOf(pool);
+    pool.value().readInto(out_.parameterPool, [](uint8_t const* row) { return loadU32(row); });
 
     size_t const first = out_.objects.size();
     out_.objects.resize(first + count);
     for (uint32_t i = 0; i < count; ++i) {
-      uint8_t const* h = headers + kObjectHeaderSize * i;
+      uint8_t const* h = headers.row(i);
       ScxObject& object = out_.objects[first + i];
       object.name = gameTextToUtf8(h + 4, 20);
       object.objectId = loadI16(h + 26);
@@ -215,7 +206,7 @@ class ScxReader {
       object.holdsTurn = h[93];
     }
     for (uint32_t i = 0; i < count; ++i) {
-      uint8_t const* h = headers + kObjectHeaderSize * i;
+      uint8_t const* h = headers.row(i);
       if (auto s = readObjectBody(out_.objects[first + i], loadU32(h + 32), loadU32(h + 44)); !s.ok()) {
         return s;
       }
@@ -224,21 +215,21 @@ class ScxReader {
   }
 
   Status readObjectBody(ScxObject& object, uint32_t stepCount, uint32_t commandCount) {
-    uint8_t const* link = cursor_.take(1);
-    if (link == nullptr) return scxOverrunError("object link");
-    if (*link != 0) {
-      uint8_t const* name = cursor_.take(kLinkNameSize);
-      if (name == nullptr) return scxOverrunError("parent object name");
+    if (!cursor_.need(1)) return scxOverrunError("object link");
+    if (cursor_.u8() != 0) {
+      if (!cursor_.need(kLinkNameSize)) return scxOverrunError("parent object name");
       object.hasLink = true;
-      object.linkName = gameTextToUtf8(name, kLinkNameSize);
+      object.linkName = gameTextToUtf8(cursor_.bytes(kLinkNameSize).data(), kLinkNameSize);
     }
     uint64_t const recordCount = static_cast<uint64_t>(stepCount) + commandCount;
-    uint8_t const* records = cursor_.take(extentOf(0, recordCount, kCommandSize));
-    if (records == nullptr) return scxOverrunError("steps and commands");
+    auto recordTable =
+        takeRows(cursor_, recordCount, kCommandSize, [] { return scxOverrunError("steps and commands"); });
+    if (!recordTable.ok()) return failureOf(recordTable);
+    TableRows const& records = recordTable.value();
     object.steps.resize(stepCount);
     object.commands.resize(commandCount);
     for (uint64_t r = 0; r < recordCount; ++r) {
-      ScxCommand const c = readCommand(records + kCommandSize * r);
+      ScxCommand const c = readCommand(records.row(r));
       bool const valid = c.parameterIndex < out_.parameterPool.size() &&
                          (c.next == -1 || (c.next >= 0 && static_cast<uint32_t>(c.next) < commandCount));
       if (!valid) {
@@ -252,26 +243,22 @@ class ScxReader {
   }
 
   Status readNameList(std::vector<std::string>& names) {
-    uint32_t count = 0;
-    if (!cursor_.readU32(count)) return scxOverrunError("object name table");
-    if (cursor_.take(extentOf(0, count, 8)) == nullptr) return scxOverrunError("object name table");
-    for (uint32_t i = 0; i < count; ++i) {
-      uint8_t const* name = cursor_.take(kListNameSize);
-      if (name == nullptr) return scxOverrunError("script object names");
-      names.push_back(gameTextToUtf8(name, kListNameSize));
+    auto table = takeTable("object name table", 8);
+    if (!table.ok()) return failureOf(table);
+    for (uint64_t i = 0; i < table.value().count(); ++i) {
+      if (!cursor_.need(kListNameSize)) return scxOverrunError("script object names");
+      names.push_back(gameTextToUtf8(cursor_.bytes(kListNameSize).data(), kListNameSize));
     }
     return true;
   }
 
   Status readSounds() {
-    uint32_t count = 0;
-    uint8_t const* rows = nullptr;
-    if (auto s = takeTable("WAV table", 26, count, rows); !s.ok()) return s;
-    for (uint32_t i = 0; i < count; ++i) {
-      uint8_t const* row = rows + 26ull * i;
-      out_.sounds.push_back({gameTextToUtf8(row, 22), loadU16(row + 24)});
-    }
-    for (uint32_t i = 0; i < count; ++i) {
+    auto table = takeTable("WAV table", 26);
+    if (!table.ok()) return failureOf(table);
+    table.value().readInto(out_.sounds, [](uint8_t const* row) {
+      return ScxNamedId{gameTextToUtf8(row, 22), loadU16(row + 24)};
+    });
+    for (uint64_t i = 0; i < table.value().count(); ++i) {
       uint32_t header[2];
       if (!readFileWords(file_, data_, header, 2) || !blockFits(8, header[1])) {
         return Failure{"SCX: truncated WAV block"};
@@ -282,14 +269,12 @@ class ScxReader {
   }
 
   Status readSprites() {
-    uint32_t count = 0;
-    uint8_t const* rows = nullptr;
-    if (auto s = takeTable("sprite table", 36, count, rows); !s.ok()) return s;
-    for (uint32_t i = 0; i < count; ++i) {
-      uint8_t const* row = rows + 36ull * i;
-      out_.sprites.push_back({gameTextToUtf8(row, 23), loadU16(row + 32)});
-    }
-    for (uint32_t i = 0; i < count; ++i) {
+    auto table = takeTable("sprite table", 36);
+    if (!table.ok()) return failureOf(table);
+    table.value().readInto(out_.sprites, [](uint8_t const* row) {
+      return ScxNamedId{gameTextToUtf8(row, 23), loadU16(row + 32)};
+    });
+    for (uint64_t i = 0; i < table.value().count(); ++i) {
       uint32_t header[3];
       if (!readFileWords(file_, data_, header, 3) ||
           !blockFits(12, static_cast<uint64_t>(header[1]) + header[2])) {
@@ -301,24 +286,24 @@ class ScxReader {
   }
 
   Status readModels() {
-    uint32_t count = 0;
-    uint8_t const* rows = nullptr;
-    if (auto s = takeTable("model table", 28, count, rows); !s.ok()) return s;
-    for (uint32_t i = 0; i < count; ++i) out_.modelNames.push_back(gameTextToUtf8(rows + 28ull * i, 24));
-    if (count != 0) return Failure{"SCX: scene 3DO models not supported"};
+    auto table = takeTable("model table", 28);
+    if (!table.ok()) return failureOf(table);
+    table.value().readInto(out_.modelNames, [](uint8_t const* row) { return gameTextToUtf8(row, 24); });
+    if (table.value().count() != 0) return Failure{"SCX: scene 3DO models not supported"};
     return true;
   }
 
   Status readNodes() {
-    uint8_t const* rows = nullptr;
-    return takeTable("node table", kNodeRowSize, out_.nodeCount, rows);
+    auto table = takeTable("node table", kNodeRowSize);
+    if (!table.ok()) return failureOf(table);
+    out_.nodeCount = static_cast<uint32_t>(table.value().count());
+    return true;
   }
 
   Status readMessages() {
-    uint32_t count = 0;
-    uint8_t const* rows = nullptr;
-    if (auto s = takeTable("message names", 32, count, rows); !s.ok()) return s;
-    for (uint32_t i = 0; i < count; ++i) out_.messageNames.push_back(gameTextToUtf8(rows + 32ull * i, 32));
+    auto table = takeTable("message names", 32);
+    if (!table.ok()) return failureOf(table);
+    table.value().readInto(out_.messageNames, [](uint8_t const* row) { return gameTextToUtf8(row, 32); });
     return true;
   }
 
@@ -399,7 +384,7 @@ class ScxReader {
   }
 
   Bytes file_;
-  ScxCursor cursor_;
+  ByteCursor cursor_;
   uint64_t data_;  // the data position D
   Scx out_;
   std::vector<std::vector<ScxPath>> paths_;

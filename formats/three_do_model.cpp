@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "formats/game_text.h"
+#include "formats/table_reader.h"
 
 namespace zalvern::formats {
 
@@ -54,10 +55,6 @@ struct At {
   }
   std::string name(uint64_t offset, std::size_t length) const { return rawField(base + offset, length); }
 };
-
-bool tableFits(uint64_t size, uint64_t offset, uint64_t count, uint64_t rowSize) {
-  return extentFits(size, offset, extentOf(0, count, rowSize));
-}
 
 // A header word that older, shorter files leave out.
 uint32_t optionalWord(Bytes bytes, uint64_t offset) {
@@ -146,21 +143,20 @@ Result<std::vector<ThreeDoModel::TextureEntry>> parseThreeDoHeader(Bytes bytes) 
   std::vector<ThreeDoModel::TextureEntry> textures;
   uint32_t const textureCount = at.u32(root + kRootTextureCount);
   if (textureCount != 0) {
-    uint64_t const table = at.u32(12);
-    if (!tableFits(size, table, textureCount, kTextureEntrySize)) {
-      return Failure{"3DO: texture table outside the file"};
-    }
+    auto table = tableAt(bytes, at.u32(12), textureCount, kTextureEntrySize, "3DO: texture table outside the file");
+    if (!table.ok()) return failureOf(table);
+    TableRows const& rows = table.value();
     textures.reserve(textureCount);
     for (uint32_t i = 0; i < textureCount; ++i) {
-      uint64_t const o = table + kTextureEntrySize * i;
+      At const row{rows.row(i)};
       ThreeDoModel::TextureEntry entry;
-      entry.nameA = at.name(o, 20);
-      entry.nameB = at.name(o + 20, 20);
-      entry.nameC = at.name(o + 40, 19);
-      entry.compressedSize = at.u32(o + 60);
-      entry.formatCode = at.base[o + 72];
-      entry.width = at.u16(o + 76);
-      entry.height = at.u16(o + 78);
+      entry.nameA = row.name(0, 20);
+      entry.nameB = row.name(20, 20);
+      entry.nameC = row.name(40, 19);
+      entry.compressedSize = row.u32(60);
+      entry.formatCode = row.base[72];
+      entry.width = row.u16(76);
+      entry.height = row.u16(78);
       std::string const prefix = "3DO: texture " + std::to_string(i);
       if (entry.formatCode < 1 || entry.formatCode > 8) {
         return Failure{prefix + ": format code " + std::to_string(entry.formatCode) + " outside 1..8"};
@@ -192,47 +188,50 @@ Result<ThreeDoModel> parseThreeDoModel(Bytes bytes) {
   uint32_t const vertexCount = at.u32(root + kRootVertexCount);
   uint32_t const triangleCount = at.u32(root + kRootTriangleCount);
   uint32_t const quadCount = at.u32(root + kRootQuadCount);
-  uint64_t const vertexTable = at.u32(16);
-  uint64_t const triangleTable = at.u32(20);
-  uint64_t const quadTable = at.u32(24);
-  if (!tableFits(size, vertexTable, vertexCount, kVertexSize) ||
-      !tableFits(size, triangleTable, triangleCount, kTriangleSize) ||
-      !tableFits(size, quadTable, quadCount, kQuadSize)) {
-    return Failure{"3DO: vertex, triangle or quad table outside the file"};
-  }
+  constexpr std::string_view kMeshTablesOutside = "3DO: vertex, triangle or quad table outside the file";
+  auto vertexTable = tableAt(bytes, at.u32(16), vertexCount, kVertexSize, kMeshTablesOutside);
+  if (!vertexTable.ok()) return failureOf(vertexTable);
+  auto triangleTable = tableAt(bytes, at.u32(20), triangleCount, kTriangleSize, kMeshTablesOutside);
+  if (!triangleTable.ok()) return failureOf(triangleTable);
+  auto quadTable = tableAt(bytes, at.u32(24), quadCount, kQuadSize, kMeshTablesOutside);
+  if (!quadTable.ok()) return failureOf(quadTable);
+  TableRows const& vertexRows = vertexTable.value();
+  TableRows const& triangleRows = triangleTable.value();
+  TableRows const& quadRows = quadTable.value();
   model.vertices.resize(vertexCount);
   for (uint32_t i = 0; i < vertexCount; ++i) {
-    std::memcpy(model.vertices[i].words.data(), at.base + vertexTable + kVertexSize * i, kVertexSize);
+    std::memcpy(model.vertices[i].words.data(), vertexRows.row(i), kVertexSize);
   }
   model.triangles.resize(triangleCount);
   for (uint32_t i = 0; i < triangleCount; ++i) {
-    uint64_t const o = triangleTable + kTriangleSize * i;
+    At const row{triangleRows.row(i)};
     auto& t = model.triangles[i];
-    for (std::size_t c = 0; c < 3; ++c) t.corners[c] = at.u16(o + 2 * c);
-    std::memcpy(t.bytes.data(), at.base + o + 6, t.bytes.size());
-    t.word = at.u32(o + 12);
-    t.values = at.triple(o + 16);
+    for (std::size_t c = 0; c < 3; ++c) t.corners[c] = row.u16(2 * c);
+    std::memcpy(t.bytes.data(), row.base + 6, t.bytes.size());
+    t.word = row.u32(12);
+    t.values = row.triple(16);
   }
   model.quads.resize(quadCount);
   for (uint32_t i = 0; i < quadCount; ++i) {
-    uint64_t const o = quadTable + kQuadSize * i;
+    At const row{quadRows.row(i)};
     auto& q = model.quads[i];
-    for (std::size_t c = 0; c < 4; ++c) q.corners[c] = at.u16(o + 2 * c);
-    std::memcpy(q.bytes.data(), at.base + o + 8, q.bytes.size());
-    q.word = at.u32(o + 16);
-    q.values = at.triple(o + 20);
+    for (std::size_t c = 0; c < 4; ++c) q.corners[c] = row.u16(2 * c);
+    std::memcpy(q.bytes.data(), row.base + 8, q.bytes.size());
+    q.word = row.u32(16);
+    q.values = row.triple(20);
   }
 
   uint32_t const nodeCount = at.u32(root + kRootNodeCount);
-  uint64_t const nodeTable = at.u32(28);
-  if (!tableFits(size, nodeTable, nodeCount, kNodeSize)) return Failure{"3DO: node table outside the file"};
+  auto nodeTable = tableAt(bytes, at.u32(28), nodeCount, kNodeSize, "3DO: node table outside the file");
+  if (!nodeTable.ok()) return failureOf(nodeTable);
+  TableRows const& nodeRows = nodeTable.value();
   model.nodes.reserve(nodeCount);
   // Running sums in 64 bits: counts read from the file cannot wrap them.
   uint64_t vertexSum = 0;
   uint64_t triangleSum = 0;
   uint64_t quadSum = 0;
   for (uint32_t i = 0; i < nodeCount; ++i) {
-    ThreeDoModel::Node node = readNode(at, nodeTable + kNodeSize * i);
+    ThreeDoModel::Node node = readNode(At{nodeRows.row(i)}, 0);
     node.firstVertex = static_cast<uint32_t>(vertexSum);
     node.firstTriangle = static_cast<uint32_t>(triangleSum);
     node.firstQuad = static_cast<uint32_t>(quadSum);
@@ -271,20 +270,21 @@ Result<ThreeDoModel> parseThreeDoModel(Bytes bytes) {
 
   uint32_t const materialCount = at.u32(root + kRootMaterialCount);
   uint64_t const materialTable = optionalWord(bytes, 32);
-  if (!tableFits(size, materialTable, materialCount, kMaterialSize)) {
-    return Failure{"3DO: material table outside the file"};
-  }
+  auto materials = tableAt(bytes, materialTable, materialCount, kMaterialSize, "3DO: material table outside the file");
+  if (!materials.ok()) return failureOf(materials);
+  TableRows const& materialRows = materials.value();
   model.materials.reserve(materialCount);
   for (uint32_t m = 0; m < materialCount; ++m) {
-    uint64_t const o = materialTable + kMaterialSize * m;
+    At const row{materialRows.row(m)};
     ThreeDoModel::Material material;
-    material.name = at.name(o, 20);
-    uint64_t const ids = materialTable + at.u32(o + 20);
-    uint32_t const idCount = at.u32(o + 24);
-    if (!tableFits(size, ids, idCount, 4)) return Failure{"3DO: material ids outside the file"};
+    material.name = row.name(0, 20);
+    uint32_t const idCount = row.u32(24);
+    auto ids = tableAt(bytes, materialTable + row.u32(20), idCount, 4, "3DO: material ids outside the file");
+    if (!ids.ok()) return failureOf(ids);
+    TableRows const& idRows = ids.value();
     material.nodeIds.reserve(idCount);
     for (uint32_t k = 0; k < idCount; ++k) {
-      uint32_t const id = at.u32(ids + 4 * uint64_t{k});
+      uint32_t const id = loadU32(idRows.row(k));
       material.nodeIds.push_back(id);
       int32_t const node = lookup(firstOfId, id);
       if (node >= 0) model.nodes[static_cast<std::size_t>(node)].material = static_cast<int32_t>(m);
@@ -293,36 +293,32 @@ Result<ThreeDoModel> parseThreeDoModel(Bytes bytes) {
   }
 
   uint32_t const sphereCount = at.u32(root + kRootTouchSphereCount);
-  if (!tableFits(size, root + kRootTouchSpheres, sphereCount, kTouchSphereSize)) {
-    return Failure{"3DO: touch spheres outside the file"};
-  }
+  auto spheres = tableAt(bytes, root + kRootTouchSpheres, sphereCount, kTouchSphereSize,
+                         "3DO: touch spheres outside the file");
+  if (!spheres.ok()) return failureOf(spheres);
+  TableRows const& sphereRows = spheres.value();
   model.touchSpheres.resize(sphereCount);
   for (uint32_t i = 0; i < sphereCount; ++i) {
-    std::memcpy(model.touchSpheres[i].words.data(),
-                at.base + root + kRootTouchSpheres + kTouchSphereSize * i, kTouchSphereSize);
+    std::memcpy(model.touchSpheres[i].words.data(), sphereRows.row(i), kTouchSphereSize);
   }
 
   model.lightCount = at.u32(root + kRootLightCount);
-  uint64_t const lightTable = optionalWord(bytes, 40);
-  if (!tableFits(size, lightTable, model.lightCount, kLightSize)) {
-    return Failure{"3DO: light table outside the file"};
-  }
-  model.lights.reserve(model.lightCount);
-  for (uint32_t i = 0; i < model.lightCount; ++i) model.lights.push_back(readLight(at, lightTable + kLightSize * i));
+  auto lights = tableAt(bytes, optionalWord(bytes, 40), model.lightCount, kLightSize,
+                        "3DO: light table outside the file");
+  if (!lights.ok()) return failureOf(lights);
+  lights.value().readInto(model.lights, [](uint8_t const* row) { return readLight(At{row}, 0); });
 
   uint32_t const cameraCount = at.u32(root + kRootCameraCount);
-  uint64_t const cameraTable = optionalWord(bytes, 36);
-  if (!tableFits(size, cameraTable, cameraCount, kCameraSize)) {
-    return Failure{"3DO: camera table outside the file"};
-  }
-  model.cameras.reserve(cameraCount);
-  for (uint32_t i = 0; i < cameraCount; ++i) {
-    uint64_t const o = cameraTable + kCameraSize * i;
+  auto cameras = tableAt(bytes, optionalWord(bytes, 36), cameraCount, kCameraSize,
+                         "3DO: camera table outside the file");
+  if (!cameras.ok()) return failureOf(cameras);
+  cameras.value().readInto(model.cameras, [](uint8_t const* p) {
+    At const row{p};
     ThreeDoModel::Camera camera;
-    camera.name = at.name(o, 16);
-    for (std::size_t k = 0; k < camera.values.size(); ++k) camera.values[k] = at.f32(o + 16 + 4 * k);
-    model.cameras.push_back(std::move(camera));
-  }
+    camera.name = row.name(0, 16);
+    for (std::size_t k = 0; k < camera.values.size(); ++k) camera.values[k] = row.f32(16 + 4 * k);
+    return camera;
+  });
   return model;
 }
 

@@ -80,28 +80,30 @@ Quat quaternionProduct(Quat const& q1, Quat const& q2) {
           w1 * z2 + x1 * y2 - y1 * x2 + z1 * w2};
 }
 
-Mat3 eulerToMatrix(float a, float b, float c) {
-  float const sa = sinF(a), ca = cosF(a), sb = sinF(b), cb = cosF(b), sc = sinF(c), cc = cosF(c);
+Mat3 eulerToMatrix(float aboutX, float aboutY, float aboutZ) {
+  float const sa = sinF(aboutX), ca = cosF(aboutX), sb = sinF(aboutY), cb = cosF(aboutY), sc = sinF(aboutZ),
+              cc = cosF(aboutZ);
   return {cb * cc,                 -cb * sc,                sb,
           sa * sb * cc + ca * sc,  ca * cc - sa * sb * sc,  -cb * sa,
           sa * sc - ca * sb * cc,  sa * cc + ca * sb * sc,  ca * cb};
 }
 
-Mat3 eulerDegreesToMatrix(float a, float b, float c) {
+Mat3 eulerDegreesToMatrix(float aboutX, float aboutY, float aboutZ) {
   constexpr double toRadians = 0.017453292519943295;
-  return eulerToMatrix(static_cast<float>(a * toRadians), static_cast<float>(b * toRadians),
-                       static_cast<float>(c * toRadians));
+  return eulerToMatrix(static_cast<float>(aboutX * toRadians), static_cast<float>(aboutY * toRadians),
+                       static_cast<float>(aboutZ * toRadians));
 }
 
-Mat3 eulerToMatrixZyx(float a, float b, float c) {
-  float const sa = sinF(a), ca = cosF(a), sb = sinF(b), cb = cosF(b), sc = sinF(c), cc = cosF(c);
+Mat3 eulerToMatrixZyx(float aboutX, float aboutY, float aboutZ) {
+  float const sa = sinF(aboutX), ca = cosF(aboutX), sb = sinF(aboutY), cb = cosF(aboutY), sc = sinF(aboutZ),
+              cc = cosF(aboutZ);
   return {cb * cc,  sa * sb * cc - ca * sc,  ca * sb * cc + sa * sc,
           cb * sc,  sa * sb * sc + ca * cc,  ca * sb * sc - sa * cc,
           -sb,      sa * cb,                 ca * cb};
 }
 
-Quat eulerToQuaternion(float a, float b, float c) {
-  double const ha = a / 2.0, hb = b / 2.0, hc = c / 2.0;
+Quat eulerToQuaternion(float aboutZ, float aboutY, float aboutX) {
+  double const ha = aboutZ / 2.0, hb = aboutY / 2.0, hc = aboutX / 2.0;
   float const sa = sinF(ha), ca = cosF(ha), sb = sinF(hb), cb = cosF(hb), sc = sinF(hc), cc = cosF(hc);
   return {ca * cb * cc + sa * sb * sc,
           ca * cb * sc - sa * sb * cc,

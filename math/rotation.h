@@ -29,14 +29,14 @@ Mat3 quaternionToMatrix(Quat const& q);
 // The Hamilton product q1 x q2, single precision.
 Quat quaternionProduct(Quat const& q1, Quat const& q2);
 
-// Rx(a) x Ry(b) x Rz(c), angles in radians.
-Mat3 eulerToMatrix(float a, float b, float c);
+// Rx(aboutX) x Ry(aboutY) x Rz(aboutZ), angles in radians.
+Mat3 eulerToMatrix(float aboutX, float aboutY, float aboutZ);
 // eulerToMatrix of angles given in degrees.
-Mat3 eulerDegreesToMatrix(float a, float b, float c);
-// Rz(c) x Ry(b) x Rx(a), angles in radians.
-Mat3 eulerToMatrixZyx(float a, float b, float c);
-// The unit quaternion of the angles: a turns about z, b about y, c about x.
-Quat eulerToQuaternion(float a, float b, float c);
+Mat3 eulerDegreesToMatrix(float aboutX, float aboutY, float aboutZ);
+// Rz(aboutZ) x Ry(aboutY) x Rx(aboutX), angles in radians.
+Mat3 eulerToMatrixZyx(float aboutX, float aboutY, float aboutZ);
+// The unit quaternion of the angles, the turn about z first.
+Quat eulerToQuaternion(float aboutZ, float aboutY, float aboutX);
 
 // Interpolates from q1 (n = 0) to q2 (n = 256) with the weight n / 256,
 // separately on the rotation angle and on the axis direction.

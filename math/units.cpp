@@ -3,14 +3,14 @@
 #include <cmath>
 #include <limits>
 
-namespace zalvern::formats {
+namespace zalvern::math {
 
 namespace {
 
 // The game multiplies with 32-bit wrap-around; do the same without the
 // undefined behaviour of a signed overflow.
-int32_t timesHundredWrapped(int32_t a) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * 100u);
+int32_t timesHundredWrapped(int32_t value) {
+  return static_cast<int32_t>(static_cast<uint32_t>(value) * 100u);
 }
 
 // True when the truncation of v fits a signed 32-bit integer (false for NaN).
@@ -20,32 +20,32 @@ bool truncFitsInt32(double v) {
 
 }  // namespace
 
-int fileAngleToDegrees(int a) {
-  return static_cast<int>(std::trunc(static_cast<double>(a) * 0.087890625));
+int fileAngleToDegrees(int angle) {
+  return static_cast<int>(std::trunc(static_cast<double>(angle) * 0.087890625));
 }
 
-int fileDistanceToWorld(int a) {
-  double const v = static_cast<double>(timesHundredWrapped(a)) * 0.00390625 * 0.39370078740157477 - 1.0;
+int fileDistanceToWorld(int distance) {
+  double const v = static_cast<double>(timesHundredWrapped(distance)) * 0.00390625 * 0.39370078740157477 - 1.0;
   return static_cast<int>(std::trunc(v));
 }
 
-int fileDistanceToWorldLowered(int a) { return fileDistanceToWorld(a) - 9; }
+int fileDistanceToWorldLowered(int distance) { return fileDistanceToWorld(distance) - 9; }
 
-float fileDistanceToWorldFloat(int32_t a) {
-  return static_cast<float>(timesHundredWrapped(a)) * 0.00390625f * 0.39370078f - 1.0f;
+float fileDistanceToWorldFloat(int32_t distance) {
+  return static_cast<float>(timesHundredWrapped(distance)) * 0.00390625f * 0.39370078f - 1.0f;
 }
 
-float fileAngleToDegreesFloat(int32_t a) {
-  return static_cast<float>(a) * 0.087890625f;
+float fileAngleToDegreesFloat(int32_t angle) {
+  return static_cast<float>(angle) * 0.087890625f;
 }
 
-int32_t toFileDistance(float d) {
-  double const scaled = std::trunc(static_cast<double>(d) * 0.02539999969303608 * 256.0);
+int32_t toFileDistance(float distance) {
+  double const scaled = std::trunc(static_cast<double>(distance) * 0.02539999969303608 * 256.0);
   int64_t const v = truncFitsInt32(scaled) ? static_cast<int64_t>(scaled)
                                            : std::numeric_limits<int32_t>::min();
   constexpr double k = 0.15378937125205994;
-  double const here = std::fabs(static_cast<double>(d) - static_cast<double>(v) * k);
-  double const next = std::fabs(static_cast<double>(d) - static_cast<double>(v + 1) * k);
+  double const here = std::fabs(static_cast<double>(distance) - static_cast<double>(v) * k);
+  double const next = std::fabs(static_cast<double>(distance) - static_cast<double>(v + 1) * k);
   if (next < here && v + 1 <= std::numeric_limits<int32_t>::max()) return static_cast<int32_t>(v + 1);
   return static_cast<int32_t>(v);
 }
@@ -56,4 +56,4 @@ int32_t degreesToFileAngle(float degrees) {
   return static_cast<int32_t>(units) & 0xFFF;
 }
 
-}  // namespace zalvern::formats
+}  // namespace zalvern::math

@@ -5,33 +5,34 @@
 
 #include <cstdint>
 
-namespace zalvern::formats {
+namespace zalvern::math {
 
-// trunc(a x 360 / 4096), in double precision.
-int fileAngleToDegrees(int a);
+// trunc(angle x 360 / 4096), in double precision.
+int fileAngleToDegrees(int angle);
 
-// trunc((a x 100) / 256 / 2.54 - 1). The product a x 100 wraps like the
-// game's 32-bit product (computed through an unsigned value, so no overflow).
-int fileDistanceToWorld(int a);
+// trunc((distance x 100) / 256 / 2.54 - 1). The product distance x 100 wraps
+// like the game's 32-bit product (computed through an unsigned value, so no
+// overflow).
+int fileDistanceToWorld(int distance);
 
-// fileDistanceToWorld(a) - 9: the heights of zone points.
-int fileDistanceToWorldLowered(int a);
+// fileDistanceToWorld(distance) - 9: the heights of zone points.
+int fileDistanceToWorldLowered(int distance);
 
 // The single-precision form used to place a character from its saved
-// position, without truncation: float(a x 100) / 256 / 2.54 - 1 (the product
-// wraps as above).
-float fileDistanceToWorldFloat(int32_t a);
+// position, without truncation: float(distance x 100) / 256 / 2.54 - 1 (the
+// product wraps as above).
+float fileDistanceToWorldFloat(int32_t distance);
 
-// The saved heading of a character: file angle units a x 360 / 4096, as
+// The saved heading of a character: file angle units angle x 360 / 4096, as
 // single-precision degrees.
-float fileAngleToDegreesFloat(int32_t a);
+float fileAngleToDegreesFloat(int32_t angle);
 
 // The inverse of fileDistanceToWorld used when saving a position, rounded to
 // the nearer file unit; the 1 subtracted when reading is not added back.
-int32_t toFileDistance(float d);
+int32_t toFileDistance(float distance);
 
 // Degrees to a file angle 0..4095 (trunc(degrees x 4096 / 360) & 0xFFF);
 // a value outside the 32-bit range, or not a number, gives 0.
 int32_t degreesToFileAngle(float degrees);
 
-}  // namespace zalvern::formats
+}  // namespace zalvern::math

@@ -16,6 +16,19 @@ class TagVm;
 // context that waits at the area gate or for the transition).
 inline constexpr uint16_t kTagReleaseCallId = 256;
 
+// The call id of a host call made by an opcode.
+constexpr uint16_t tagCallId(TagOpcode opcode) { return static_cast<uint16_t>(opcode); }
+
+// The part of the host that serves a call id: the route of its host row;
+// HandleAreasTag and the release go to the area transition; any other id to
+// the host itself.
+inline TagHostRoute tagHostRoute(uint16_t callId) {
+  if (callId == kTagReleaseCallId || callId == tagCallId(TagOpcode::HandleAreasTag)) return TagHostRoute::area;
+  if (callId > kTagLastOpcode) return TagHostRoute::host;
+  TagHostOpcodeRow const* row = findTagHostOpcode(static_cast<uint8_t>(callId));
+  return row != nullptr ? row->route : TagHostRoute::host;
+}
+
 // One host instruction handed to the host.
 struct TagHostCall {
   uint16_t callId = 0;  // the opcode, or kTagReleaseCallId
@@ -31,7 +44,7 @@ class TagHost {
   virtual Result<int32_t> readVariable(int /*index*/) { return 0; }
   // False when the index lies outside the scenario state.
   virtual bool writeVariable(int /*index*/, int32_t /*value*/) { return false; }
-  // For 0x2F a true answer asks the machine to execute the instruction again later.
+  // For HandleAreasTag a true answer asks the machine to execute the instruction again later.
   virtual Result<bool> hostCall(TagHostCall const& /*call*/) { return false; }
   virtual void flaggedBlockEnded(uint8_t /*ownerKind*/, uint8_t /*opcode*/,
                                  std::array<TagOperand, 4> const& /*operands*/) {}
@@ -44,7 +57,7 @@ class TagHost {
                             int /*flag*/) {}
 };
 
-// The random picks of opcode 0x78. Without a source set, 0x78 fails.
+// The random picks of SetTagVariableRandom. Without a source set, that opcode fails.
 class TagRandomSource {
  public:
   virtual ~TagRandomSource() = default;

@@ -172,9 +172,9 @@ void TagVm::endBlock(TagContext& c) {
     if (result.executed >= budget) return Failure{"Tags: too many instructions without the script ending"};
     if (c.cursor >= c.script.size()) return Failure{"Tags: cursor outside the script"};
     if (transitionSlot_ != -1) {
-      uint8_t const opcode = c.script[c.cursor];
-      if (opcode == 0x2D || opcode == 0x2F) {
-        if (opcode == 0x2F) c.state = kTagAtAreaGate;
+      auto const opcode = static_cast<TagOpcode>(c.script[c.cursor]);
+      if (opcode == TagOpcode::SwitchTagArea || opcode == TagOpcode::HandleAreasTag) {
+        if (opcode == TagOpcode::HandleAreasTag) c.state = kTagAtAreaGate;
         result.code = TagRunResult::areaGate;
         return result;
       }
@@ -199,12 +199,13 @@ Result<int> TagVm::runBlock(TagContext& c, int mode, uint32_t budget) {
   uint32_t position = c.entries[1];
   uint32_t executed = 0;
   while (position < c.script.size()) {
-    uint8_t const opcode = c.script[position];
-    if (opcode == 0x03) {
+    auto const opcode = static_cast<TagOpcode>(c.script[position]);
+    if (opcode == TagOpcode::EndTagScriptBlock) {
       c.cursor = saved;
       return 0;
     }
-    if ((mode == 0 && (c.flags & kTagFlagForeground) != 0) || (mode == 1 && opcode == 0x4B)) {
+    if ((mode == 0 && (c.flags & kTagFlagForeground) != 0) ||
+        (mode == 1 && opcode == TagOpcode::ReadTagSelectedObjectId)) {
       c.cursor = saved;
       return 1;
     }
@@ -305,147 +306,148 @@ TagVm::Step TagVm::step(TagContext& c, bool blockMode) {
   if (!decodeTagInstructionInto(c.script, c.cursor, ins, error_)) return Step::failed;
   c.cursor = ins.position + 1u + ins.operandBytes;
   if (ins.host) return hostInstruction(c, ins, blockMode);
+  auto const opcode = static_cast<TagOpcode>(ins.opcode);
 
   auto const& op = ins.operands;
   int32_t a = 0;
   int32_t b = 0;
   int32_t v = 0;
-  switch (ins.opcode) {
-    case 0x03:
+  switch (opcode) {
+    case TagOpcode::EndTagScriptBlock:
       entryScriptSlot_ = 0xFF;
       c.state = kTagIdle;
-      if ((c.flags & kTagFlagSceneRemoved) != 0) host_.flaggedBlockEnded(c.ownerKind, 0x03, ins.operands);
+      if ((c.flags & kTagFlagSceneRemoved) != 0) host_.flaggedBlockEnded(c.ownerKind, ins.opcode, ins.operands);
       if (c.currentEvent == kTagEventStart) foreground_ = nullptr;
       else if (c.currentEvent == kTagEventActivation) endBlock(c);
       return Step::ok;
-    case 0x04:
+    case TagOpcode::JumpTagRelative:
       if (!jumpTarget(c, ins, a)) return Step::failed;
       c.cursor = static_cast<uint32_t>(a);
       return Step::ok;
-    case 0x05:
-    case 0x06:
+    case TagOpcode::JumpTagIfTrue:
+    case TagOpcode::JumpTagIfFalse:
       if (!jumpTarget(c, ins, a) || !pop(c, v)) return Step::failed;
-      if ((v != 0) == (ins.opcode == 0x05)) c.cursor = static_cast<uint32_t>(a);
+      if ((v != 0) == (opcode == TagOpcode::JumpTagIfTrue)) c.cursor = static_cast<uint32_t>(a);
       return Step::ok;
-    case 0x07:
-    case 0x09:
+    case TagOpcode::PushTagConstantByte:
+    case TagOpcode::PushTagConstantInt:
       return push(c, op[0].value) ? Step::ok : Step::failed;
-    case 0x08:
+    case TagOpcode::PushTagConstantShort:
       if (!resolveOperand(c, op[0], a) || !push(c, a)) return Step::failed;
       return Step::ok;
-    case 0x0A:
+    case TagOpcode::PushTagScenarioVariable:
       if (!resolveOperand(c, op[0], a) || !readVariable(a, v) || !push(c, v)) return Step::failed;
       return Step::ok;
-    case 0x0B:
+    case TagOpcode::DropTagValue:
       return pop(c, v) ? Step::ok : Step::failed;
-    case 0x0C:
-    case 0x0D:
+    case TagOpcode::ClearTagVariable:
+    case TagOpcode::SetTagVariableOne:
       if (!resolveOperand(c, op[0], a)) return Step::failed;
       if (blockMode) return Step::ok;
-      return writeVariable(a, ins.opcode == 0x0D ? 1 : 0) ? Step::ok : Step::failed;
-    case 0x0E:
-    case 0x10:
+      return writeVariable(a, opcode == TagOpcode::SetTagVariableOne ? 1 : 0) ? Step::ok : Step::failed;
+    case TagOpcode::SetTagVariableByte:
+    case TagOpcode::SetTagVariableInt32:
       if (!resolveOperand(c, op[0], a)) return Step::failed;
       if (blockMode) return Step::ok;
       return writeVariable(a, op[1].value) ? Step::ok : Step::failed;
-    case 0x0F:
+    case TagOpcode::SetTagVariableShort:
       if (!resolveOperand(c, op[0], a) || !resolveOperand(c, op[1], b)) return Step::failed;
       if (blockMode) return Step::ok;
       return writeVariable(a, b) ? Step::ok : Step::failed;
-    case 0x11:
+    case TagOpcode::AssignTagVariableFromVar:
       if (!resolveOperand(c, op[0], a) || !resolveOperand(c, op[1], b) || !readVariable(b, v) ||
           !writeVariable(a, v))
         return Step::failed;
       return Step::ok;
-    case 0x12:
+    case TagOpcode::StoreTagValueToVariable:
       if (!resolveOperand(c, op[0], a) || !pop(c, v)) return Step::failed;
       if (blockMode) return Step::ok;
       return writeVariable(a, v) ? Step::ok : Step::failed;
-    case 0x13:
-    case 0x14:
-    case 0x15:
-    case 0x16:
-    case 0x17:
-    case 0x18: {
+    case TagOpcode::AddTagVariable:
+    case TagOpcode::SubTagVariable:
+    case TagOpcode::MulTagVariable:
+    case TagOpcode::DivTagVariable:
+    case TagOpcode::AndTagVariable:
+    case TagOpcode::OrTagVariable: {
       int32_t p = 0;
       if (!resolveOperand(c, op[0], a) || !pop(c, p)) return Step::failed;
       if (blockMode) return Step::ok;
       if (!readVariable(a, v)) return Step::failed;
-      switch (ins.opcode) {
-        case 0x13: v = wrapAdd(v, p); break;
-        case 0x14: v = wrapSub(v, p); break;
-        case 0x15: v = wrapMul(v, p); break;
-        case 0x16:
+      switch (opcode) {
+        case TagOpcode::AddTagVariable: v = wrapAdd(v, p); break;
+        case TagOpcode::SubTagVariable: v = wrapSub(v, p); break;
+        case TagOpcode::MulTagVariable: v = wrapMul(v, p); break;
+        case TagOpcode::DivTagVariable:
           if (!divisionValid(v, p)) return fail(kInvalidDivision);
           v /= p;
           break;
-        case 0x17: v &= p; break;
+        case TagOpcode::AndTagVariable: v &= p; break;
         default: v |= p; break;
       }
       return writeVariable(a, v) ? Step::ok : Step::failed;
     }
-    case 0x19:
-    case 0x1A:
-    case 0x1B:
-    case 0x1C:
-    case 0x1D:
-    case 0x1E:
-    case 0x1F:
-    case 0x20:
-    case 0x21:
-    case 0x22:
-    case 0x23:
-    case 0x24:
-    case 0x25:
-    case 0x26: {
+    case TagOpcode::CompareTagEqualValues:
+    case TagOpcode::CompareTagLessThan:
+    case TagOpcode::CompareTagGreaterThan:
+    case TagOpcode::CompareTagLessOrEqual:
+    case TagOpcode::CompareTagGreaterOrEqual:
+    case TagOpcode::CompareTagDifferentValues:
+    case TagOpcode::AddTagOperands:
+    case TagOpcode::SubTagOperands:
+    case TagOpcode::MulTagOperands:
+    case TagOpcode::DivTagOperands:
+    case TagOpcode::BitwiseAndTagOperands:
+    case TagOpcode::BitwiseOrTagOperands:
+    case TagOpcode::LogicalAndTagOperands:
+    case TagOpcode::LogicalOrTagOperands: {
       int32_t top = 0;
       int32_t second = 0;
       if (!pop(c, top) || !pop(c, second)) return Step::failed;
-      switch (ins.opcode) {
-        case 0x19: v = top == second; break;
-        case 0x1A: v = top < second; break;
-        case 0x1B: v = top > second; break;
-        case 0x1C: v = top <= second; break;
-        case 0x1D: v = top >= second; break;
-        case 0x1E: v = top != second; break;
-        case 0x1F: v = wrapAdd(top, second); break;
-        case 0x20: v = wrapSub(top, second); break;
-        case 0x21: v = wrapMul(top, second); break;
-        case 0x22:
+      switch (opcode) {
+        case TagOpcode::CompareTagEqualValues: v = top == second; break;
+        case TagOpcode::CompareTagLessThan: v = top < second; break;
+        case TagOpcode::CompareTagGreaterThan: v = top > second; break;
+        case TagOpcode::CompareTagLessOrEqual: v = top <= second; break;
+        case TagOpcode::CompareTagGreaterOrEqual: v = top >= second; break;
+        case TagOpcode::CompareTagDifferentValues: v = top != second; break;
+        case TagOpcode::AddTagOperands: v = wrapAdd(top, second); break;
+        case TagOpcode::SubTagOperands: v = wrapSub(top, second); break;
+        case TagOpcode::MulTagOperands: v = wrapMul(top, second); break;
+        case TagOpcode::DivTagOperands:
           if (!divisionValid(top, second)) return fail(kInvalidDivision);
           v = top / second;
           break;
-        case 0x23: v = top & second; break;
-        case 0x24: v = top | second; break;
-        case 0x25: v = top != 0 && second != 0; break;
+        case TagOpcode::BitwiseAndTagOperands: v = top & second; break;
+        case TagOpcode::BitwiseOrTagOperands: v = top | second; break;
+        case TagOpcode::LogicalAndTagOperands: v = top != 0 && second != 0; break;
         default: v = top != 0 || second != 0; break;
       }
       c.stack[c.top++] = v;  // two values were just popped: there is room
       return Step::ok;
     }
-    case 0x27:
-    case 0x28:
-    case 0x29: {
+    case TagOpcode::NegateTagOperand:
+    case TagOpcode::LogicalNotTagOperand:
+    case TagOpcode::ComplementTagOperand: {
       if (c.top == 0) return fail("Tags: stack empty");
       int32_t& top = c.stack[c.top - 1];
-      if (ins.opcode == 0x27) top = wrapSub(0, top);
-      else if (ins.opcode == 0x28) top = top == 0 ? 1 : 0;
+      if (opcode == TagOpcode::NegateTagOperand) top = wrapSub(0, top);
+      else if (opcode == TagOpcode::LogicalNotTagOperand) top = top == 0 ? 1 : 0;
       else top = ~top;
       return Step::ok;
     }
-    case 0x2A:
-    case 0x2B:
-    case 0x2C: {
+    case TagOpcode::SwitchTagCaseByte:
+    case TagOpcode::SwitchTagCaseShort:
+    case TagOpcode::SwitchTagCaseInt: {
       if (c.top == 0) return fail("Tags: stack empty");
       int32_t caseValue = op[1].value;
-      if (ins.opcode == 0x2B && !resolveOperand(c, op[1], caseValue)) return Step::failed;
+      if (opcode == TagOpcode::SwitchTagCaseShort && !resolveOperand(c, op[1], caseValue)) return Step::failed;
       if (!jumpTarget(c, ins, a)) return Step::failed;
       if (c.stack[c.top - 1] != caseValue) c.cursor = static_cast<uint32_t>(a);
       return Step::ok;
     }
-    case 0x2F: {
+    case TagOpcode::HandleAreasTag: {
       TagHostCall call;
-      call.callId = 0x2F;
+      call.callId = tagCallId(TagOpcode::HandleAreasTag);
       call.context = &c;
       call.machine = this;
       call.argCount = 3;
@@ -459,7 +461,7 @@ TagVm::Step TagVm::step(TagContext& c, bool blockMode) {
       if (answer.value() && live(slot, generation)) c.cursor = ins.position;
       return Step::ok;
     }
-    case 0x78: {
+    case TagOpcode::SetTagVariableRandom: {
       int32_t low = 0;
       int32_t high = 0;
       if (!resolveOperand(c, op[0], low) || !resolveOperand(c, op[1], high) || !resolveOperand(c, op[2], a))
@@ -479,6 +481,7 @@ TagVm::Step TagVm::step(TagContext& c, bool blockMode) {
 
 TagVm::Step TagVm::hostInstruction(TagContext& c, TagInstruction const& ins, bool blockMode) {
   TagHostOpcodeRow const* row = findTagHostOpcode(ins.opcode);
+  auto const opcode = static_cast<TagOpcode>(ins.opcode);
   TagHostCall call;
   call.callId = ins.opcode;
   call.context = &c;
@@ -492,10 +495,10 @@ TagVm::Step TagVm::hostInstruction(TagContext& c, TagInstruction const& ins, boo
       call.args[static_cast<size_t>(i)] = operand.value;
     }
   }
-  bool const startsDialogue = ins.opcode == 0x3D;
+  bool const startsDialogue = opcode == TagOpcode::LoadTagDialog;
   c.flags |= row->flagsBefore;
   if (blockMode && row->skipInBlockRun != 0) return startsDialogue ? Step::dialogue : Step::ok;
-  if (ins.opcode == 0x46) {
+  if (opcode == TagOpcode::ShowTagI2DBitmap) {
     c.state = static_cast<uint16_t>(row->stateAfter);
     if (call.args[0] == 29) foreground_ = &c;
   }
@@ -506,7 +509,7 @@ TagVm::Step TagVm::hostInstruction(TagContext& c, TagInstruction const& ins, boo
   // The call may have freed the calling context (an unloaded linked scene).
   if (live(slot, generation)) {
     c.flags |= row->flagsAfter;
-    if (row->stateAfter >= 0 && ins.opcode != 0x46) c.state = static_cast<uint16_t>(row->stateAfter);
+    if (row->stateAfter >= 0 && opcode != TagOpcode::ShowTagI2DBitmap) c.state = static_cast<uint16_t>(row->stateAfter);
   }
   return startsDialogue ? Step::dialogue : Step::ok;
 }

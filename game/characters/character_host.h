@@ -35,7 +35,7 @@ class CharacterHost {
   virtual void SetPersoVisibility(Perso& /*perso*/, bool /*hidden*/) { countMissing("SetPersoVisibility"); }
   virtual void SuspendCameraUpdate() { countMissing("SuspendCameraUpdate"); }
   virtual void SetCameraFlag(uint32_t /*flag*/, bool /*on*/) { countMissing("SetCameraFlag"); }
-  virtual void UpdateHudGaugesOnStatChange(int /*a*/, int /*b*/, int /*c*/) {
+  virtual void UpdateHudGaugesOnStatChange(int /*stat*/, int /*newValue*/, int /*oldValue*/) {
     countMissing("UpdateHudGaugesOnStatChange");
   }
   virtual void AddZoneToScene(int /*kind*/) { countMissing("AddZoneToScene"); }
@@ -49,17 +49,21 @@ class CharacterHost {
   }
   virtual void reportError(std::string const& text) { messages.push_back(text); }
   virtual void DisplayTextMessage(int /*message*/) { countMissing("DisplayTextMessage"); }
+  // The meaning of the two ints is unknown: the mode command passes neither.
   virtual void ExecuteSneakModeCommand(Perso& /*perso*/, int /*a*/, int /*b*/) {
     countMissing("ExecuteSneakModeCommand");
   }
   virtual bool ExecuteMdActionCommand(Perso& perso);
   virtual void FindNearestSceneObject(Perso& perso, int& slot, float& distance, float& value, int mode);
-  virtual int MoveCharacterTowardTarget(Perso& perso, int slot, int a);
+  // Mode 0 walks up to the object in `slot`, mode 1 steps to it at once.
+  virtual int MoveCharacterTowardTarget(Perso& perso, int slot, int mode);
   virtual void TryClimbLedge(Perso& /*perso*/) { countMissing("TryClimbLedge"); }
   virtual bool CheckScenarioActive();
   virtual void AttachObjectRecordToPersoRef(Perso& /*perso*/, int /*slot*/) {
     countMissing("AttachObjectRecordToPersoRef");
   }
+  // The meaning of the int is unknown: the mode commands pass 0, the start
+  // of the player's control 1.
   virtual void DetachObjectRecordFromPersoRef(Perso& /*perso*/, int /*a*/) {
     countMissing("DetachObjectRecordFromPersoRef");
   }
@@ -74,17 +78,22 @@ class CharacterHost {
   virtual void UpdatePlayerCharacter(Perso& /*perso*/) { countMissing("UpdatePlayerCharacter"); }
   virtual void updateCombat(Perso& /*perso*/, bool& /*fire*/) {}
   virtual void RunCharacterScriptState(Perso& /*perso*/) { countMissing("RunCharacterScriptState"); }
+  // The meaning of the two ints is unknown: the character step passes neither.
   virtual void ReinitCharacterSceneState(Perso& /*perso*/, int /*a*/, int /*b*/) {
     countMissing("ReinitCharacterSceneState");
   }
+  // The meaning of the int is unknown: the character step does not pass it.
   virtual void UpdateScriptStateMachine(Perso& /*perso*/, int /*a*/) { countMissing("UpdateScriptStateMachine"); }
   virtual void UpdateCutsceneSequence(Perso& /*perso*/) { countMissing("UpdateCutsceneSequence"); }
-  virtual void ResolveCollisions(int a, std::array<int32_t, 3>& result);
+  // The push out of the character's collisions; how the int names the
+  // character is unknown.
+  virtual void ResolveCollisions(int character, std::array<int32_t, 3>& result);
   virtual void ApplyCharacterPhysics() { countMissing("ApplyCharacterPhysics"); }
   virtual void updateCharacterZones(Perso& /*perso*/) {}
   virtual void UpdateChildVoices(Perso& /*perso*/) { countMissing("UpdateChildVoices"); }
   virtual void UpdateTextMenu(int /*stepType*/, int /*flags*/, int /*input*/) { countMissing("UpdateTextMenu"); }
   virtual void afterCharacterStep() {}
+  // The meaning of the two ints is unknown: the character step passes neither.
   virtual void updatePlayerHud(Perso& /*perso*/, int /*a*/, int /*b*/) {}
 
   // Adds one to the count of a missing operation.

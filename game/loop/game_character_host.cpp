@@ -102,9 +102,9 @@ void GameCharacterHost::SetCameraFlag(uint32_t flag, bool on) {
   else CharacterHost::SetCameraFlag(flag, on);
 }
 
-void GameCharacterHost::UpdateHudGaugesOnStatChange(int a, int b, int c) {
-  if (hud != nullptr) hud->onStatChange(a, b, c);
-  else CharacterHost::UpdateHudGaugesOnStatChange(a, b, c);
+void GameCharacterHost::UpdateHudGaugesOnStatChange(int stat, int newValue, int oldValue) {
+  if (hud != nullptr) hud->onStatChange(stat, newValue, oldValue);
+  else CharacterHost::UpdateHudGaugesOnStatChange(stat, newValue, oldValue);
 }
 
 void GameCharacterHost::AddZoneToScene(int kind) { AddZoneToScene(kind, 0); }
@@ -173,9 +173,9 @@ void GameCharacterHost::FindNearestSceneObject(Perso& perso, int& slot, float& d
   else CharacterHost::FindNearestSceneObject(perso, slot, distance, value, mode);
 }
 
-int GameCharacterHost::MoveCharacterTowardTarget(Perso& perso, int slot, int a) {
-  return moveCharacterTowardTargetHandler ? moveCharacterTowardTargetHandler(perso, slot, a)
-                                          : CharacterHost::MoveCharacterTowardTarget(perso, slot, a);
+int GameCharacterHost::MoveCharacterTowardTarget(Perso& perso, int slot, int mode) {
+  return moveCharacterTowardTargetHandler ? moveCharacterTowardTargetHandler(perso, slot, mode)
+                                          : CharacterHost::MoveCharacterTowardTarget(perso, slot, mode);
 }
 
 void GameCharacterHost::TryClimbLedge(Perso& perso) {
@@ -350,7 +350,7 @@ void GameCharacterHost::updatePlayerHud(Perso& perso, int, int b) {
   }
 }
 
-bool GameCharacterHost::openI2dScreen(int screen, int a, int b) {
+bool GameCharacterHost::openI2dScreen(int screen, int argument1, int argument2) {
   CharacterGlobals* g = globals();
   Perso* controlled = controlledPerso();
   if (g == nullptr || controlled == nullptr || screenRefused(screen)) return false;
@@ -363,7 +363,7 @@ bool GameCharacterHost::openI2dScreen(int screen, int a, int b) {
   if (controlled->controlMode != Perso::kModeScreen) controlled->savedControlMode = controlled->controlMode;
   controlled->controlMode = Perso::kModeScreen;
   g->inputBlockMask = CharacterGlobals::kScreenInputBlock;
-  if (openI2dScreenHandler) openI2dScreenHandler(screen, a, b);
+  if (openI2dScreenHandler) openI2dScreenHandler(screen, argument1, argument2);
   return true;
 }
 

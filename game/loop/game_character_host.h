@@ -45,7 +45,7 @@ class GameCharacterHost : public CharacterHost {
   void SetPersoVisibility(Perso& perso, bool hidden) override;
   void SuspendCameraUpdate() override;
   void SetCameraFlag(uint32_t flag, bool on) override;
-  void UpdateHudGaugesOnStatChange(int a, int b, int c) override;
+  void UpdateHudGaugesOnStatChange(int stat, int newValue, int oldValue) override;
   void AddZoneToScene(int kind) override;
   void AddZoneToScene(int kind, int parameter) override;
   void InitializeHudGauges() override;
@@ -57,7 +57,7 @@ class GameCharacterHost : public CharacterHost {
   void ExecuteSneakModeCommand(Perso& perso, int a, int b) override;
   bool ExecuteMdActionCommand(Perso& perso) override;
   void FindNearestSceneObject(Perso& perso, int& slot, float& distance, float& value, int mode) override;
-  int MoveCharacterTowardTarget(Perso& perso, int slot, int a) override;
+  int MoveCharacterTowardTarget(Perso& perso, int slot, int mode) override;
   void TryClimbLedge(Perso& perso) override;
   bool CheckScenarioActive() override;
   void AttachObjectRecordToPersoRef(Perso& perso, int slot) override;
@@ -82,8 +82,9 @@ class GameCharacterHost : public CharacterHost {
   void updatePlayerHud(Perso& perso, int a, int b) override;
 
   // The controlled character opens a 2D screen; false when it cannot (no
-  // controlled character, or a refused screen).
-  bool openI2dScreen(int screen, int a, int b);
+  // controlled character, or a refused screen). The two arguments are the
+  // screen's own (-1 when unused).
+  bool openI2dScreen(int screen, int argument1, int argument2);
   // The open screen reports that it closed.
   void closeI2dScreen(Perso& perso);
   // Hands the screen's result to the waiting Tag context.
@@ -95,14 +96,14 @@ class GameCharacterHost : public CharacterHost {
   uint32_t lastInputMask = 0;
 
   std::function<void()> dispatchObjectTickHandler;
-  std::function<void(int screen, int a, int b)> openI2dScreenHandler;
+  std::function<void(int screen, int argument1, int argument2)> openI2dScreenHandler;
   std::function<void(int list)> selectObjectListHandler;
   std::function<void(int list)> setObjectListIndexHandler;
   std::function<bool(Perso&)> tryClimbLedgeHandler;
   std::function<void(Perso&)> updatePlayerCharacterHandler;
   std::function<void(Perso&, bool& fire)> updateCombatHandler;
   std::function<void(Perso&, int& slot, float& distance, float& value, int mode)> findNearestSceneObjectHandler;
-  std::function<int(Perso&, int slot, int a)> moveCharacterTowardTargetHandler;
+  std::function<int(Perso&, int slot, int mode)> moveCharacterTowardTargetHandler;
   std::function<void(Perso&, int slot)> attachObjectRecordToPersoRefHandler;
   std::function<void(Perso&, int a)> detachObjectRecordFromPersoRefHandler;
   std::function<bool(Perso&)> releaseSceneRecordCommandHandler;

@@ -196,8 +196,8 @@ bool GameLoop::ZoneListener::showI2dBitmap(int screen, int contextSlot, int obje
   return characters.openI2dScreen(screen, -1, -1);
 }
 
-bool GameLoop::ZoneListener::insertBestTime(int a, int b, int c) {
-  return loop_.host_->InsertTagBestTimeAndShowScores(a, b, c);
+bool GameLoop::ZoneListener::insertBestTime(int character, int variable, int table) {
+  return loop_.host_->InsertTagBestTimeAndShowScores(character, variable, table);
 }
 
 }  // namespace zalvern::game

@@ -55,7 +55,7 @@ class GameLoop {
     virtual bool hostCommand(int /*callId*/, std::span<int32_t const> /*args*/, vm::TagContext& /*context*/) {
       return false;
     }
-    virtual bool InsertTagBestTimeAndShowScores(int /*a*/, int /*b*/, int /*c*/) { return false; }
+    virtual bool InsertTagBestTimeAndShowScores(int /*character*/, int /*variable*/, int /*table*/) { return false; }
     virtual void startCameraShake(float /*duration*/, int /*amplitude*/) {}
     virtual void updateSlider() {}
     virtual void updateShooter() {}
@@ -79,7 +79,7 @@ class GameLoop {
     bool hostCommand(int callId, std::span<int32_t const> args, vm::TagContext& context) override;
     void playPlayerTrack(int track, int waitingSlot) override;
     bool showI2dBitmap(int screen, int contextSlot, int objectList, int resultVariable) override;
-    bool insertBestTime(int a, int b, int c) override;
+    bool insertBestTime(int character, int variable, int table) override;
 
    private:
     GameLoop& loop_;

@@ -6,9 +6,9 @@
 
 namespace zalvern::game {
 
-long long safeQuotient(long long a, int b) {
-  if (b == 0 || b == -1) return 0;
-  return a / b;
+long long safeQuotient(long long dividend, int divisor) {
+  if (divisor == 0 || divisor == -1) return 0;
+  return dividend / divisor;
 }
 
 void advanceInGameClock(CharacterGlobals& globals, float dt) {

@@ -10,8 +10,9 @@ struct CharacterGlobals;
 inline constexpr float kClockStep = 5.0f;
 inline constexpr int kClockAdvance = 166;
 
-// a / b, or 0 when b is 0 or -1 (the divisors that have no safe quotient).
-long long safeQuotient(long long a, int b);
+// dividend / divisor, or 0 when the divisor is 0 or -1 (the divisors that
+// have no safe quotient).
+long long safeQuotient(long long dividend, int divisor);
 
 // One game step of dt ticks.
 void advanceInGameClock(CharacterGlobals& globals, float dt);

@@ -37,26 +37,24 @@ class AreaTransition {
 
   AreaTransition() = default;
   AreaTransition(vm::TagVm& vm, SceneSlotServices& slots) : vm_(&vm), slots_(&slots) {}
-  virtual ~AreaTransition() = default;
   AreaTransition(AreaTransition const&) = delete;
   AreaTransition& operator=(AreaTransition const&) = delete;
 
   // True to continue behind the instruction (the world asks the machine to
   // retry it on false).
-  virtual Result<bool> handleAreas(vm::TagContext& context, int32_t targetArea, int32_t entryObject,
-                                   int32_t exitObject);
-  virtual Result<bool> switchArea(vm::TagContext& context, int32_t area);
-  virtual Result<bool> startTransition(vm::TagContext& context, int32_t area);
-  virtual Result<bool> activateAreaScene(vm::TagContext& context, int32_t object, int32_t camera, int32_t flag,
-                                         bool waits);
+  Result<bool> handleAreas(vm::TagContext& context, int32_t targetArea, int32_t entryObject, int32_t exitObject);
+  Result<bool> switchArea(vm::TagContext& context, int32_t area);
+  Result<bool> startTransition(vm::TagContext& context, int32_t area);
+  Result<bool> activateAreaScene(vm::TagContext& context, int32_t object, int32_t camera, int32_t flag,
+                                 bool waits);
   // Event 3 reached a context that waits at the area gate or for the transition.
-  virtual Result<bool> release(vm::TagContext& context);
+  Result<bool> release(vm::TagContext& context);
   // Once per game step, after every context ran.
-  virtual Result<bool> pump();
+  Result<bool> pump();
   // The scene object activation of a row (a context slot) ended.
-  virtual void activationFinished(int row);
+  void activationFinished(int row);
   // Slots and values -1, stage 0, stageSince = now.
-  virtual void resetRecord();
+  void resetRecord();
 
   bool pending() const { return pending_; }
   bool idle() const { return idle_; }

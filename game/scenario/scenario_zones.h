@@ -67,7 +67,6 @@ class ScenarioZones {
   static constexpr uint16_t kProbeCapacity = 1;
 
   explicit ScenarioZones(uint16_t boxCapacity = kBoxCapacity, uint16_t probeCapacity = kProbeCapacity);
-  virtual ~ScenarioZones() = default;
   ScenarioZones(ScenarioZones const&) = delete;
   ScenarioZones& operator=(ScenarioZones const&) = delete;
 
@@ -77,7 +76,7 @@ class ScenarioZones {
   void forgetContext(vm::TagContextRef context);
   // Rebuilds the index of the enabled zones of both scene slots; false, with
   // an empty index, when it cannot hold them.
-  virtual bool rebuild(SceneSlotServices const& slots, formats::ScenarioState const& state);
+  bool rebuild(SceneSlotServices const& slots, formats::ScenarioState const& state);
   // The per-step test of one character against the indexed zones.
   void updateCharacter(ZoneProbe& probe, float radius);
   // Frees every zone context whose zone no longer exists, emptying its blocks.

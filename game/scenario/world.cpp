@@ -11,26 +11,9 @@ namespace zalvern::game {
 
 namespace {
 
-bool isCharacterCall(uint16_t id) {
-  switch (id) {
-    case 46: case 54: case 56: case 59: case 60: case 66: case 67: case 68: case 69: case 73:
-    case 75: case 76: case 77: case 78: case 79: case 86: case 90: case 91: case 93: case 98:
-    case 104: case 105: case 127: case 129: case 130: case 138: case 139:
-      return true;
-    default:
-      return false;
-  }
-}
+using vm::TagOpcode;
 
-bool isListenerCommand(uint16_t id) {
-  switch (id) {
-    case 92: case 94: case 118: case 119: case 122: case 123: case 131: case 132: case 133:
-    case 134: case 135: case 137: case 144: case 150: case 151:
-      return true;
-    default:
-      return false;
-  }
-}
+TagOpcode opcodeOf(vm::TagHostCall const& call) { return static_cast<TagOpcode>(call.callId); }
 
 // Offsets in the active character's record of the five values a snapshot keeps.
 constexpr std::array<size_t, 5> kSnapshotRecordOffsets = {260, 262, 264, 266, 268};
@@ -68,100 +51,112 @@ Result<bool> World::tally(uint16_t callId) {
 }
 
 Result<bool> World::hostCall(vm::TagHostCall const& call) {
+  switch (vm::tagHostRoute(call.callId)) {
+    case vm::TagHostRoute::characters:
+      return characters_ != nullptr ? characters_->hostCall(call) : tally(call.callId);
+    case vm::TagHostRoute::command:
+      if (listener_ != nullptr && call.context != nullptr &&
+          listener_->hostCommand(call.callId, std::span<int32_t const>(call.args.data(), call.argCount),
+                                 *call.context))
+        return false;
+      return tally(call.callId);
+    case vm::TagHostRoute::area:
+      return areaCall(call);
+    case vm::TagHostRoute::objectList:
+      return objectListCall(call);
+    case vm::TagHostRoute::camera:
+      return cameraRequest(call);
+    case vm::TagHostRoute::timer:
+      return timerCall(call);
+    case vm::TagHostRoute::host:
+      break;
+  }
+  return call.callId <= vm::kTagLastOpcode ? ownCall(call) : tally(call.callId);
+}
+
+Result<bool> World::ownCall(vm::TagHostCall const& call) {
   uint16_t const id = call.callId;
   auto const& a = call.args;
-  if (isCharacterCall(id)) return characters_ != nullptr ? characters_->hostCall(call) : tally(id);
-  if (isListenerCommand(id)) {
-    if (listener_ != nullptr && call.context != nullptr &&
-        listener_->hostCommand(id, std::span<int32_t const>(a.data(), call.argCount), *call.context))
+  switch (opcodeOf(call)) {
+    case TagOpcode::DebugPrintTagCameraName:
       return false;
-    return tally(id);
-  }
-  switch (id) {
-    case 45: case 47: case 48: case 57: case 58: case vm::kTagReleaseCallId:
-      return areaCall(call);
-    case 49: case 50: case 51: case 52:
-      return objectListCall(call);
-    case 53:
-      return false;
-    case 61:
+    case TagOpcode::LoadTagDialog:
       if (hooks_ == nullptr) return tally(id);
       hooks_->startDialogue(a[0]);
       return false;
-    case 62:
+    case TagOpcode::StartTagDuel:
       return duel_ != nullptr ? duel_->StartTagDuel(call) : tally(id);
-    case 81:
+    case TagOpcode::EndTagFight:
       return duel_ != nullptr ? duel_->EndTagFight(call) : tally(id);
-    case 63:
-    case 89:
+    case TagOpcode::PlayTagPlayerTrack:
+    case TagOpcode::AwaitTagPlayerTrack: {
       if (listener_ == nullptr) return tally(id);
-      listener_->playPlayerTrack(a[0], id == 63 || call.context == nullptr ? -1 : call.context->slot);
+      bool const waits = opcodeOf(call) == TagOpcode::AwaitTagPlayerTrack && call.context != nullptr;
+      listener_->playPlayerTrack(a[0], waits ? call.context->slot : -1);
       return false;
-    case 64:
-    case 65:
-      if (!state_.setZoneEnabled(static_cast<unsigned>(a[0]), id == 64))
+    }
+    case TagOpcode::EnableTagZone:
+    case TagOpcode::DisableTagZone:
+      if (!state_.setZoneEnabled(static_cast<unsigned>(a[0]), opcodeOf(call) == TagOpcode::EnableTagZone))
         return Failure{fmt::format("World: zone {} outside the scenario state", a[0])};
       if (listener_ != nullptr) listener_->zonesChanged();
       return false;
-    case 70:
+    case TagOpcode::ShowTagI2DBitmap:
       if (listener_ != nullptr && call.context != nullptr &&
           listener_->showI2dBitmap(a[0], call.context->slot, a[1], a[2]))
         return false;
       return tally(id);
-    case 71:
+    case TagOpcode::LoadTagLinkedScene:
       if (sceneSlots_ == nullptr) return tally(id);
       if (auto linked = sceneSlots_->setLinkedScene(a[0], a[1]); !linked.ok()) return failureOf(linked);
       return false;
-    case 72:
+    case TagOpcode::UnloadTagLinkedScene:
       if (sceneSlots_ == nullptr) return tally(id);
       if (auto cleared = sceneSlots_->clearLinkedScene(a[0], call.context); !cleared.ok()) return failureOf(cleared);
       return false;
-    case 80:
+    case TagOpcode::StartTagSpawnSearch:
       return shooter_ != nullptr ? shooter_->StartTagSpawnSearch(call) : tally(id);
-    case 82:
+    case TagOpcode::TriggerTagCharacterAction:
       return shooter_ != nullptr ? shooter_->TriggerTagCharacterAction(call) : tally(id);
-    case 84:
+    case TagOpcode::HandleCharactersCombatTag:
       return shooter_ != nullptr ? shooter_->HandleCharactersCombatTag(call) : tally(id);
-    case 87:
-    case 88:
-      if (!state_.setAddressEnabled(a[0], id == 87))
+    case TagOpcode::EnableTagAddress:
+    case TagOpcode::DisableTagAddress:
+      if (!state_.setAddressEnabled(a[0], opcodeOf(call) == TagOpcode::EnableTagAddress))
         return Failure{fmt::format("World: address {} outside the scenario state", a[0])};
       return false;
-    case 95: case 96: case 126:
-      return cameraRequest(call);
-    case 103:
+    case TagOpcode::PlayTagMusic:
       return playMusic(call);
-    case 106:
-    case 107:
+    case TagOpcode::SetTagCombatFlag:
+    case TagOpcode::ClearTagCombatFlag:
       if (shooter_ == nullptr) return tally(id);
-      shooter_->setCombatFlag(id == 106);
+      shooter_->setCombatFlag(opcodeOf(call) == TagOpcode::SetTagCombatFlag);
       return false;
-    case 110: case 111: case 112: case 113: case 114: case 115:
-      return timerCall(call);
-    case 116:
-    case 117: {
+    case TagOpcode::ResetTagInventory:
+    case TagOpcode::ResetTagSpawn: {
       if (shooter_ == nullptr) return tally(id);
-      Result<bool> done = id == 116 ? shooter_->ResetTagInventory() : shooter_->ResetTagSpawn();
+      Result<bool> done = opcodeOf(call) == TagOpcode::ResetTagInventory ? shooter_->ResetTagInventory()
+                                                                          : shooter_->ResetTagSpawn();
       if (!done.ok()) return done;
       return false;
     }
-    case 128:
+    case TagOpcode::MoveTagObjectsBetweenLists:
       return moveObjects(call);
-    case 148:
-    case 149:
-      return snapshotObjects(id == 148);
-    case 136:
+    case TagOpcode::SaveTagObjectSnapshot:
+    case TagOpcode::RestoreTagObjectSnapshot:
+      return snapshotObjects(opcodeOf(call) == TagOpcode::SaveTagObjectSnapshot);
+    case TagOpcode::StartTagCameraShake:
       if (listener_ == nullptr) return tally(id);
       listener_->startCameraShake(static_cast<float>(a[0]), a[1]);
       return false;
-    case 142:
+    case TagOpcode::InsertTagBestTimeAndShowScores:
       if (listener_ != nullptr && listener_->insertBestTime(a[0], a[1], a[2])) return false;
       return tally(id);
-    case 146:
-    case 147:
-      radarEnabled_ = id == 146;
+    case TagOpcode::EnableTagRadar:
+    case TagOpcode::DisableTagRadar:
+      radarEnabled_ = opcodeOf(call) == TagOpcode::EnableTagRadar;
       return false;
-    case 152:
+    case TagOpcode::StartTagCinematicScene:
       if (hooks_ == nullptr) return tally(id);
       hooks_->requestCinematic();
       return false;
@@ -174,21 +169,22 @@ Result<bool> World::areaCall(vm::TagHostCall const& call) {
   if (transition_ == nullptr || call.context == nullptr) return tally(call.callId);
   vm::TagContext& ctx = *call.context;
   auto const& a = call.args;
-  switch (call.callId) {
-    case 45:
+  if (call.callId == vm::kTagReleaseCallId) return transition_->release(ctx);
+  switch (opcodeOf(call)) {
+    case TagOpcode::SwitchTagArea:
       return transition_->switchArea(ctx, a[0]);
-    case 47: {
+    case TagOpcode::HandleAreasTag: {
       Result<bool> proceed = transition_->handleAreas(ctx, a[0], a[1], a[2]);
       if (!proceed.ok()) return proceed;
       return !proceed.value();  // true asks the machine to retry the instruction
     }
-    case 48:
+    case TagOpcode::StartTagAreaTransition:
       return transition_->startTransition(ctx, a[0]);
-    case 57:
-    case 58:
-      return transition_->activateAreaScene(ctx, a[0], a[1], a[2], call.callId == 58);
+    case TagOpcode::ActivateTagAreaScene:
+    case TagOpcode::LoadTagAreaScene:
+      return transition_->activateAreaScene(ctx, a[0], a[1], a[2], opcodeOf(call) == TagOpcode::LoadTagAreaScene);
     default:
-      return transition_->release(ctx);
+      return tally(call.callId);
   }
 }
 
@@ -199,12 +195,12 @@ Result<bool> World::objectListCall(vm::TagHostCall const& call) {
   if (!ObjectLists::validList(list)) return Failure{fmt::format("World: no object list {}", list)};
   if (!objects_.objectHeader) return tally(call.callId);
   int const id = a[1];
-  switch (call.callId) {
-    case 49:
+  switch (opcodeOf(call)) {
+    case TagOpcode::HandleObjectCheckTag:
       if (!state_.setVariable(a[2], objects_.indexOf(list, id) >= 0 ? 1 : 0))
         return Failure{fmt::format("World: variable {} outside the scenario state", a[2])};
       return false;
-    case 50: {
+    case TagOpcode::AddTaggedObject: {
       if ((list == 2 || list == 3) && objects_.indexOf(list, id) >= 0) return false;
       ObjectLists::Header const* header = objects_.header(id);
       if (header == nullptr) return Failure{fmt::format("World: object {} missing from IAM\\OBJECT", id)};
@@ -212,7 +208,7 @@ Result<bool> World::objectListCall(vm::TagHostCall const& call) {
       if (objects_.admit(list, copy)) objects_.pushFront(list, id);
       return false;
     }
-    case 51:
+    case TagOpcode::HandleObjectRemoveTag:
       objects_.remove(list, id);
       return false;
     default:
@@ -277,12 +273,12 @@ Result<bool> World::cameraRequest(vm::TagHostCall const& call) {
   request.callId = call.callId;
   request.camera = camera->record;
   request.ownerKind = ctx.ownerKind;
-  switch (call.callId) {
-    case 95:
+  switch (opcodeOf(call)) {
+    case TagOpcode::SetTagCameraEntity:
       request.value = a[1];
       request.flag = 1;
       break;
-    case 96:
+    case TagOpcode::WaitTagCameraEntity:
       request.value = camera->mode == 4 ? a[1] / 2 : a[1];
       request.flag = (a[2] >> 1) & 0x10;
       if (request.value != 0) {
@@ -317,12 +313,12 @@ Result<bool> World::playMusic(vm::TagHostCall const& call) {
 Result<bool> World::timerCall(vm::TagHostCall const& call) {
   int32_t const now = gameClock ? static_cast<int32_t>(gameClock()) : 0;
   auto const& a = call.args;
-  switch (call.callId) {
-    case 110: timer_.reset(); break;
-    case 111: timer_.suspend(); break;
-    case 112: timer_.reactivate(now); break;
-    case 113: timer_.setLimitSeconds(a[0]); break;
-    case 114: timer_.setFlags(a[0]); break;
+  switch (opcodeOf(call)) {
+    case TagOpcode::ResetTagGameTimer: timer_.reset(); break;
+    case TagOpcode::SuspendTagGameTimer: timer_.suspend(); break;
+    case TagOpcode::ReactivateTagGameTimer: timer_.reactivate(now); break;
+    case TagOpcode::SetTagTimerLimitSeconds: timer_.setLimitSeconds(a[0]); break;
+    case TagOpcode::SetTagGameTimerFlags: timer_.setFlags(a[0]); break;
     default:
       if (!state_.setVariable(a[0], timer_.elapsed(now)))
         return Failure{fmt::format("World: QueryTagGameTimerElapsed variable {} outside the scenario state", a[0])};

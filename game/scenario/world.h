@@ -1,8 +1,8 @@
 #pragma once
 // The scenario world of a running game and the Tag machine's host: it owns the
 // scenario state, the object lists, the game timer and the scripts' clock, and
-// dispatches every host instruction by call id to the part that implements it.
-// A call whose part is absent is tallied and succeeds.
+// dispatches every host instruction by the route of its call id to the part
+// that implements it. A call whose part is absent is tallied and succeeds.
 
 #include <array>
 #include <cstdint>
@@ -22,7 +22,8 @@
 
 namespace zalvern::game {
 
-// A camera change asked by call ids 95, 96 and 126.
+// A camera change asked by SetTagCameraEntity, WaitTagCameraEntity or
+// SetTagCameraSceneWait.
 struct CameraEntityRequest {
   int32_t callId = 0;
   formats::CameraRecord const* camera = nullptr;
@@ -48,7 +49,7 @@ class World : public vm::TagHost {
     virtual bool showI2dBitmap(int /*screen*/, int /*contextSlot*/, int /*objectList*/, int /*resultVariable*/) {
       return false;
     }
-    virtual bool insertBestTime(int /*a*/, int /*b*/, int /*c*/) { return false; }
+    virtual bool insertBestTime(int /*character*/, int /*variable*/, int /*table*/) { return false; }
   };
 
   class ScenarioHooks {
@@ -114,6 +115,7 @@ class World : public vm::TagHost {
 
  private:
   Result<bool> tally(uint16_t callId);
+  Result<bool> ownCall(vm::TagHostCall const& call);
   Result<bool> areaCall(vm::TagHostCall const& call);
   Result<bool> objectListCall(vm::TagHostCall const& call);
   Result<bool> moveObjects(vm::TagHostCall const& call);

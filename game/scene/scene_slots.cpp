@@ -363,25 +363,22 @@ formats::Scene const* SceneSlots::linkedScene(int slot) const {
   return target.sceneId != -1 ? target.scene.get() : nullptr;
 }
 
-SceneSlots::Slot* SceneSlots::slotOfArea(int areaId) {
-  if (areaId == -1) return nullptr;
+// The slot whose `field` holds `id`; -1 names no record and matches nothing.
+SceneSlots::Slot* SceneSlots::slotWhere(int Slot::*field, int id) {
+  if (id == -1) return nullptr;
   for (Slot& slot : slots_) {
-    if (slot.areaId == areaId) return &slot;
+    if (slot.*field == id) return &slot;
   }
   return nullptr;
 }
+
+SceneSlots::Slot* SceneSlots::slotOfArea(int areaId) { return slotWhere(&Slot::areaId, areaId); }
 
 SceneSlots::Slot const* SceneSlots::slotOfArea(int areaId) const {
   return const_cast<SceneSlots*>(this)->slotOfArea(areaId);
 }
 
-SceneSlots::Slot* SceneSlots::slotOfScene(int sceneId) {
-  if (sceneId == -1) return nullptr;
-  for (Slot& slot : slots_) {
-    if (slot.sceneId == sceneId) return &slot;
-  }
-  return nullptr;
-}
+SceneSlots::Slot* SceneSlots::slotOfScene(int sceneId) { return slotWhere(&Slot::sceneId, sceneId); }
 
 SceneSlots::Slot const* SceneSlots::slotOfScene(int sceneId) const {
   return const_cast<SceneSlots*>(this)->slotOfScene(sceneId);

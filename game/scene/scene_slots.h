@@ -115,6 +115,7 @@ class SceneSlots : public SceneSlotServices {
   bool validSlot(int slot) const { return slot == 0 || slot == 1; }
   Slot* slotOfArea(int areaId);
   Slot const* slotOfArea(int areaId) const;
+  Slot* slotWhere(int Slot::*field, int id);
   void freeContext(vm::TagContextRef& ref);
   Result<bool> startSlotScripts(int areaId, int slot, StartedScripts* started);
   // The scene linked to an area when it is loaded in a slot; null otherwise

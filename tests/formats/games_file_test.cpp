@@ -225,7 +225,7 @@ TEST(GamesFileTest, NewGameSavedAndLoadedBack) {
   EXPECT_EQ(l.currentLinkedScene(), 0xFFFF);
   EXPECT_EQ(l.activeCharacterId(), 7);
   EXPECT_EQ(l.activeCharacterAngle(), 3072);
-  EXPECT_EQ(l.activeCharacterPosition(0), toFileDistance(10.0f));
+  EXPECT_EQ(l.activeCharacterPosition(0), math::toFileDistance(10.0f));
 }
 
 }  // namespace

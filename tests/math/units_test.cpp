@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace zalvern::formats {
+namespace zalvern::math {
 namespace {
 
 TEST(UnitsTest, FileAnglesToDegrees) {
@@ -63,4 +63,4 @@ TEST(UnitsTest, DegreesToFileAngle) {
 }
 
 }  // namespace
-}  // namespace zalvern::formats
+}  // namespace zalvern::math

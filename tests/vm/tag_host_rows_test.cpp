@@ -43,13 +43,13 @@ TEST_F(TagMachineTest, EveryHostRowFlagsAndStateAfter) {
     for (int i = 0; i < call.argCount; ++i) EXPECT_EQ(call.args[static_cast<size_t>(i)], i + 1) << opcode.name;
     EXPECT_EQ(flagsSeen, row.flagsBefore) << opcode.name;
     EXPECT_EQ(context->flags, row.flagsBefore | row.flagsAfter) << opcode.name;
-    if (row.opcode == 0x46) {
+    if (row.opcode == static_cast<uint8_t>(TagOpcode::ShowTagI2DBitmap)) {
       EXPECT_EQ(stateSeen, kTagWaitScreen);
       EXPECT_EQ(context->state, kTagWaitScreen);
     } else if (row.stateAfter >= 0) {
       EXPECT_EQ(stateSeen, kTagRunning);
       EXPECT_EQ(context->state, row.stateAfter) << opcode.name;
-    } else if (row.opcode == 0x3D) {
+    } else if (row.opcode == static_cast<uint8_t>(TagOpcode::LoadTagDialog)) {
       EXPECT_EQ(result.value().code, TagRunResult::dialogue);
       EXPECT_EQ(context->state, kTagRunning);
     } else {
@@ -124,7 +124,7 @@ TEST_F(TagMachineTest, BlockRunStops) {
   ASSERT_TRUE(mode0.ok()) << mode0.error();
   EXPECT_EQ(mode0.value(), 0);
   ASSERT_EQ(host.calls.size(), 1u);  // 0x6A still runs; 0x4B is skipped
-  EXPECT_EQ(host.calls[0].callId, 0x6A);
+  EXPECT_EQ(host.calls[0].callId, tagCallId(TagOpcode::SetTagCombatFlag));
   EXPECT_EQ(context->flags, 0);  // 0x4B sets its flag only after a call
 }
 

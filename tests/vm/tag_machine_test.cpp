@@ -400,7 +400,7 @@ TEST_F(TagMachineTest, AreaGate) {
   vm.setTransitionSlot(-1);
   int answers = 0;
   host.answer = [&](TagHostCall const& call) -> Result<bool> {
-    EXPECT_EQ(call.callId, 0x2F);
+    EXPECT_EQ(call.callId, tagCallId(TagOpcode::HandleAreasTag));
     EXPECT_EQ(call.argCount, 3);
     EXPECT_EQ(call.args[2], 3);
     if (++answers == 1) call.context->state = kTagAtAreaGate;  // as the transition would

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "tests/support/tag_assembler.h"
 #include "vm/tag_decoder.h"
+#include "vm/tag_host.h"
 
 namespace zalvern::vm {
 namespace {
@@ -63,6 +65,39 @@ TEST(TagOpcodeTable, SignatureCountsAndHostColumns) {
   EXPECT_EQ(findTagHostOpcode(0x98)->skipInBlockRun, 1);
   EXPECT_EQ(findTagHostOpcode(0x2F), nullptr);  // runs in the machine, which calls the host itself
   EXPECT_EQ(tagOpcodeRow(0x78).name, "SetTagVariableRandom");
+}
+
+TEST(TagOpcodeTable, NamesAndRoutes) {
+  // The names stand for the rows of the same name.
+  struct Named {
+    TagOpcode opcode;
+    std::string_view name;
+  } const named[] = {
+      {TagOpcode::EndTagScriptBlock, "EndTagScriptBlock"},
+      {TagOpcode::HandleAreasTag, "HandleAreasTag"},
+      {TagOpcode::ShowTagI2DBitmap, "ShowTagI2DBitmap"},
+      {TagOpcode::SetTagVariableRandom, "SetTagVariableRandom"},
+      {TagOpcode::StartTagCinematicScene, "StartTagCinematicScene"},
+  };
+  for (auto const& n : named) EXPECT_EQ(tagOpcodeRow(static_cast<uint8_t>(n.opcode)).name, n.name);
+
+  // Calls that have no host row of their own.
+  EXPECT_EQ(tagHostRoute(kTagReleaseCallId), TagHostRoute::area);
+  EXPECT_EQ(tagHostRoute(tagCallId(TagOpcode::HandleAreasTag)), TagHostRoute::area);
+  for (uint16_t const id : {0x03, 0x99, 0xFF, 0x100 + 0x3D, 0xFFFF})
+    EXPECT_EQ(tagHostRoute(id), TagHostRoute::host) << id;
+  // Every host row routes its own call.
+  std::map<TagHostRoute, int> perRoute;
+  for (TagHostOpcodeRow const& row : TagHostOpcodeTable) {
+    EXPECT_EQ(tagHostRoute(row.opcode), row.route) << tagOpcodeRow(row.opcode).name;
+    ++perRoute[row.route];
+  }
+  EXPECT_EQ(perRoute[TagHostRoute::characters], 27);
+  EXPECT_EQ(perRoute[TagHostRoute::command], 15);
+  EXPECT_EQ(perRoute[TagHostRoute::area], 4);
+  EXPECT_EQ(perRoute[TagHostRoute::objectList], 4);
+  EXPECT_EQ(perRoute[TagHostRoute::camera], 3);
+  EXPECT_EQ(perRoute[TagHostRoute::timer], 6);
 }
 
 std::vector<uint8_t> bytes(std::initializer_list<int> values) {

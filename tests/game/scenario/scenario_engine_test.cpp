@@ -110,7 +110,7 @@ TEST_F(ScenarioEngineTest, ActionRunsTheBlockAndPostsTheActivation) {
   EXPECT_TRUE(slots.started.empty());
   // The activation was posted and ran in the same pass (the message call is
   // unrouted), ending its block.
-  EXPECT_EQ(world.unhandledCalls().at(0x5C), 1u);
+  EXPECT_EQ(world.unhandledCalls().at(vm::tagCallId(vm::TagOpcode::DisplayTagMessage)), 1u);
   EXPECT_EQ(vm.pendingBlockEvents(), 0);
 }
 

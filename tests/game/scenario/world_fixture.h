@@ -48,9 +48,9 @@ class WorldTest : public ::testing::Test {
     return out;
   }
 
-  Result<bool> call(uint16_t id, std::vector<int32_t> args, vm::TagContext* ctx = nullptr) {
+  Result<bool> call(vm::TagOpcode opcode, std::vector<int32_t> args, vm::TagContext* ctx = nullptr) {
     vm::TagHostCall c;
-    c.callId = id;
+    c.callId = vm::tagCallId(opcode);
     c.context = ctx != nullptr ? ctx : context;
     c.machine = &vm;
     c.argCount = static_cast<uint8_t>(args.size());

@@ -5,6 +5,10 @@
 namespace zalvern::game {
 namespace {
 
+using Op = vm::TagOpcode;
+
+std::string_view names(Op op) { return vm::tagOpcodeRow(static_cast<uint8_t>(op)).name; }
+
 TEST_F(WorldTest, AddTaggedObjectRules) {
   // Each case: the list, what it holds, the object added; what the list then
   // holds and which objects went to the character.
@@ -38,7 +42,7 @@ TEST_F(WorldTest, AddTaggedObjectRules) {
     applied.clear();
     world.objects().clear(c.list);
     fill(c.list, c.before);
-    auto const result = call(50, {c.list, c.added});
+    auto const result = call(Op::AddTaggedObject, {c.list, c.added});
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_EQ(contents(c.list), c.after) << c.what;
     EXPECT_EQ(applied, c.applied) << c.what;
@@ -52,23 +56,23 @@ TEST_F(WorldTest, ObjectListMoves) {
   object(4, 0, 0x02);
   // Removal shifts the rest forward.
   fill(1, {1, 2, 3, 2, 4});
-  ASSERT_TRUE(call(51, {1, 2}).ok());
+  ASSERT_TRUE(call(Op::HandleObjectRemoveTag, {1, 2}).ok());
   EXPECT_EQ(contents(1), (std::vector<int>{1, 3, 2, 4}));
   // Remove-by-flag with -1 removes the removable ones only; with an id, every copy.
-  ASSERT_TRUE(call(52, {1, -1}).ok());
+  ASSERT_TRUE(call(Op::RemoveTaggedObjectsByFlag, {1, -1}).ok());
   EXPECT_EQ(contents(1), (std::vector<int>{1, 3}));
   fill(1, {3});
-  ASSERT_TRUE(call(52, {1, 3}).ok());
+  ASSERT_TRUE(call(Op::RemoveTaggedObjectsByFlag, {1, 3}).ok());
   EXPECT_EQ(contents(1), (std::vector<int>{1}));
   // A full list ignores a new object.
   world.objects().resetList(2, 2);
   fill(2, {1, 3});
-  ASSERT_TRUE(call(50, {2, 4}).ok());
+  ASSERT_TRUE(call(Op::AddTaggedObject, {2, 4}).ok());
   EXPECT_EQ(contents(2), (std::vector<int>{1, 3}));
   // The check writes 1 or 0.
-  ASSERT_TRUE(call(49, {2, 3, 5}).ok());
+  ASSERT_TRUE(call(Op::HandleObjectCheckTag, {2, 3, 5}).ok());
   EXPECT_EQ(world.state().variable(5).value(), 1);
-  ASSERT_TRUE(call(49, {2, 4, 5}).ok());
+  ASSERT_TRUE(call(Op::HandleObjectCheckTag, {2, 4, 5}).ok());
   EXPECT_EQ(world.state().variable(5).value(), 0);
 }
 
@@ -90,7 +94,7 @@ TEST_F(WorldTest, MoveObjectsBetweenLists) {
     world.objects().resetList(3, c.room);
     fill(0, {1, 2, 3, 4, 5});
     ASSERT_TRUE(world.state().setVariable(7, c.count));
-    auto const result = call(128, {0, 3, 7, 8});
+    auto const result = call(Op::MoveTagObjectsBetweenLists, {0, 3, 7, 8});
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_EQ(contents(0), c.from) << c.count;
     EXPECT_EQ(contents(3), c.to) << c.count;
@@ -100,19 +104,19 @@ TEST_F(WorldTest, MoveObjectsBetweenLists) {
 
 TEST_F(WorldTest, ObjectListErrors) {
   struct Case {
-    uint16_t id;
+    Op id;
     std::vector<int32_t> args;
     char const* error;
   } const cases[] = {
-      {49, {4, 1, 1}, "World: no object list 4"},
-      {50, {-1, 1}, "World: no object list -1"},
-      {52, {-32768, 1}, "World: no object list -32768"},
-      {50, {0, 99}, "World: object 99 missing from IAM\\OBJECT"},
-      {49, {0, 1, 999}, "World: variable 999 outside the scenario state"},
-      {128, {5, 0, 1, -1}, "World: MoveTagObjectsBetweenLists has no list 5"},
-      {128, {0, -2, 1, -1}, "World: MoveTagObjectsBetweenLists has no list -2"},
-      {128, {0, 1, 999, -1}, "World: MoveTagObjectsBetweenLists: Scenario state: variable 999 out of the table"},
-      {128, {0, 1, 1, 999}, "World: MoveTagObjectsBetweenLists variable 999 outside the scenario state"},
+      {Op::HandleObjectCheckTag, {4, 1, 1}, "World: no object list 4"},
+      {Op::AddTaggedObject, {-1, 1}, "World: no object list -1"},
+      {Op::RemoveTaggedObjectsByFlag, {-32768, 1}, "World: no object list -32768"},
+      {Op::AddTaggedObject, {0, 99}, "World: object 99 missing from IAM\\OBJECT"},
+      {Op::HandleObjectCheckTag, {0, 1, 999}, "World: variable 999 outside the scenario state"},
+      {Op::MoveTagObjectsBetweenLists, {5, 0, 1, -1}, "World: MoveTagObjectsBetweenLists has no list 5"},
+      {Op::MoveTagObjectsBetweenLists, {0, -2, 1, -1}, "World: MoveTagObjectsBetweenLists has no list -2"},
+      {Op::MoveTagObjectsBetweenLists, {0, 1, 999, -1}, "World: MoveTagObjectsBetweenLists: Scenario state: variable 999 out of the table"},
+      {Op::MoveTagObjectsBetweenLists, {0, 1, 1, 999}, "World: MoveTagObjectsBetweenLists variable 999 outside the scenario state"},
   };
   for (auto const& c : cases) {
     auto const result = call(c.id, c.args);
@@ -121,31 +125,37 @@ TEST_F(WorldTest, ObjectListErrors) {
   }
   // Without the header hook the list ids are tallied.
   world.objects().objectHeader = nullptr;
-  EXPECT_TRUE(call(50, {0, 1}).ok());
-  EXPECT_EQ(world.unhandledCalls().at(50), 1u);
+  EXPECT_TRUE(call(Op::AddTaggedObject, {0, 1}).ok());
+  EXPECT_EQ(world.unhandledCalls().at(vm::tagCallId(Op::AddTaggedObject)), 1u);
 }
 
 TEST_F(WorldTest, Snapshots) {
   fill(0, {7, 8, 9});
-  ASSERT_TRUE(call(148, {}).ok());
+  ASSERT_TRUE(call(Op::SaveTagObjectSnapshot, {}).ok());
   EXPECT_EQ(world.snapshot()[0], 7);
   EXPECT_EQ(world.snapshot()[3], -1);
   world.objects().clear(0);
   fill(0, {1});
-  ASSERT_TRUE(call(149, {}).ok());
+  ASSERT_TRUE(call(Op::RestoreTagObjectSnapshot, {}).ok());
   EXPECT_EQ(contents(0), (std::vector<int>{9, 8, 7}));  // restored in reverse
 }
 
 TEST_F(WorldTest, UnroutedCallsAreTallied) {
-  for (uint16_t const id : {55, 55, 83, 45, 46, 62, 80, 61, 152, 70, 92, 95, 103, 116}) {
-    auto const result = call(id, {1, 2, 3});
+  for (Op const op : {Op::LoadTagAnimBank, Op::LoadTagAnimBank, Op::StopTagCharacterShoot, Op::SwitchTagArea,
+                      Op::SwapTagCameraObject, Op::StartTagDuel, Op::StartTagSpawnSearch, Op::LoadTagDialog,
+                      Op::StartTagCinematicScene, Op::ShowTagI2DBitmap, Op::DisplayTagMessage,
+                      Op::SetTagCameraEntity, Op::PlayTagMusic, Op::ResetTagInventory}) {
+    auto const result = call(op, {1, 2, 3});
     ASSERT_TRUE(result.ok());
     EXPECT_FALSE(result.value());
   }
   auto const& tally = world.unhandledCalls();
-  EXPECT_EQ(tally.at(55), 2u);
-  for (uint16_t const id : {83, 45, 46, 62, 80, 61, 152, 70, 92, 95, 103, 116}) EXPECT_EQ(tally.at(id), 1u) << id;
-  EXPECT_EQ(tally.count(53), 0u);
+  EXPECT_EQ(tally.at(vm::tagCallId(Op::LoadTagAnimBank)), 2u);
+  for (Op const op : {Op::StopTagCharacterShoot, Op::SwitchTagArea, Op::SwapTagCameraObject, Op::StartTagDuel,
+                      Op::StartTagSpawnSearch, Op::LoadTagDialog, Op::StartTagCinematicScene, Op::ShowTagI2DBitmap,
+                      Op::DisplayTagMessage, Op::SetTagCameraEntity, Op::PlayTagMusic, Op::ResetTagInventory})
+    EXPECT_EQ(tally.at(vm::tagCallId(op)), 1u) << names(op);
+  EXPECT_EQ(tally.count(vm::tagCallId(Op::DebugPrintTagCameraName)), 0u);
 }
 
 TEST_F(WorldTest, ZonesAddressesRadarAndClock) {
@@ -154,25 +164,25 @@ TEST_F(WorldTest, ZonesAddressesRadarAndClock) {
     int changes = 0;
   } listener;
   world.setListener(&listener);
-  ASSERT_TRUE(call(64, {5}).ok());
+  ASSERT_TRUE(call(Op::EnableTagZone, {5}).ok());
   EXPECT_EQ(world.state().zoneEnabled(5).value(), 1);
-  ASSERT_TRUE(call(65, {0x8005}).ok());
+  ASSERT_TRUE(call(Op::DisableTagZone, {0x8005}).ok());
   EXPECT_EQ(world.state().zoneEnabled(5).value(), 0);
   EXPECT_EQ(listener.changes, 2);
-  auto const zone = call(64, {300});
+  auto const zone = call(Op::EnableTagZone, {300});
   ASSERT_FALSE(zone.ok());
   EXPECT_EQ(zone.error(), "World: zone 300 outside the scenario state");
   EXPECT_EQ(listener.changes, 2);
 
-  ASSERT_TRUE(call(87, {3}).ok());
+  ASSERT_TRUE(call(Op::EnableTagAddress, {3}).ok());
   EXPECT_EQ(world.state().addressEnabled(3).value(), 1);
-  auto const address = call(88, {-1});
+  auto const address = call(Op::DisableTagAddress, {-1});
   ASSERT_FALSE(address.ok());
   EXPECT_EQ(address.error(), "World: address -1 outside the scenario state");
 
-  ASSERT_TRUE(call(146, {}).ok());
+  ASSERT_TRUE(call(Op::EnableTagRadar, {}).ok());
   EXPECT_TRUE(world.radarEnabled());
-  ASSERT_TRUE(call(147, {}).ok());
+  ASSERT_TRUE(call(Op::DisableTagRadar, {}).ok());
   EXPECT_FALSE(world.radarEnabled());
 
   world.setClockMs(5000);
@@ -186,14 +196,14 @@ TEST_F(WorldTest, ZonesAddressesRadarAndClock) {
 TEST_F(WorldTest, TimerCalls) {
   uint32_t clock = 100;
   world.gameClock = [&] { return clock; };
-  ASSERT_TRUE(call(110, {}).ok());
-  ASSERT_TRUE(call(113, {30}).ok());
-  ASSERT_TRUE(call(114, {0x08}).ok());
-  ASSERT_TRUE(call(112, {}).ok());
+  ASSERT_TRUE(call(Op::ResetTagGameTimer, {}).ok());
+  ASSERT_TRUE(call(Op::SetTagTimerLimitSeconds, {30}).ok());
+  ASSERT_TRUE(call(Op::SetTagGameTimerFlags, {0x08}).ok());
+  ASSERT_TRUE(call(Op::ReactivateTagGameTimer, {}).ok());
   clock = 600;
-  ASSERT_TRUE(call(115, {4}).ok());
+  ASSERT_TRUE(call(Op::QueryTagGameTimerElapsed, {4}).ok());
   EXPECT_EQ(world.state().variable(4).value(), 500);
-  auto const bad = call(115, {400});
+  auto const bad = call(Op::QueryTagGameTimerElapsed, {400});
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error(), "World: QueryTagGameTimerElapsed variable 400 outside the scenario state");
 }
@@ -227,11 +237,11 @@ TEST_F(WorldTest, CameraRequests) {
   } listener;
   world.setListener(&listener);
 
-  ASSERT_TRUE(call(95, {99, 1, 0}).ok());  // unknown camera: nothing
+  ASSERT_TRUE(call(Op::SetTagCameraEntity, {99, 1, 0}).ok());  // unknown camera: nothing
   EXPECT_TRUE(listener.requests.empty());
 
   context->state = vm::kTagRunning;
-  ASSERT_TRUE(call(95, {12, 40, 0}).ok());
+  ASSERT_TRUE(call(Op::SetTagCameraEntity, {12, 40, 0}).ok());
   ASSERT_EQ(listener.requests.size(), 1u);
   EXPECT_EQ(listener.requests[0].value, 40);
   EXPECT_EQ(listener.requests[0].flag, 1);
@@ -240,17 +250,17 @@ TEST_F(WorldTest, CameraRequests) {
   EXPECT_EQ(context->state, vm::kTagRunning);
 
   slots.mode = 4;
-  ASSERT_TRUE(call(96, {12, 41, 0x20}).ok());
+  ASSERT_TRUE(call(Op::WaitTagCameraEntity, {12, 41, 0x20}).ok());
   EXPECT_EQ(listener.requests[1].value, 20);
   EXPECT_EQ(listener.requests[1].flag, 0x10);
   EXPECT_EQ(listener.requests[1].waitingSlot, 0);
   EXPECT_EQ(context->state, vm::kTagWaitCamera);
 
   context->state = vm::kTagRunning;
-  ASSERT_TRUE(call(96, {12, 1, 0}).ok());  // halved to 0: no wait
+  ASSERT_TRUE(call(Op::WaitTagCameraEntity, {12, 1, 0}).ok());  // halved to 0: no wait
   EXPECT_EQ(context->state, vm::kTagRunning);
 
-  ASSERT_TRUE(call(126, {12, 5, 6}).ok());
+  ASSERT_TRUE(call(Op::SetTagCameraSceneWait, {12, 5, 6}).ok());
   EXPECT_EQ(listener.requests[3].value, 6);
   EXPECT_EQ(listener.requests[3].extra, 5);
   EXPECT_EQ(context->state, vm::kTagWaitCamera);
@@ -260,14 +270,14 @@ TEST_F(WorldTest, Music) {
   RecordingSlots slots;
   world.setSceneSlots(&slots);
   slots.track = 3;
-  ASSERT_TRUE(call(103, {3, 0, 0}).ok());  // already playing
+  ASSERT_TRUE(call(Op::PlayTagMusic, {3, 0, 0}).ok());  // already playing
   EXPECT_TRUE(slots.sceneHooks.music.empty());
   slots.sceneHooks.pending = 2;
-  ASSERT_TRUE(call(103, {5, 7, 0}).ok());
+  ASSERT_TRUE(call(Op::PlayTagMusic, {5, 7, 0}).ok());
   EXPECT_EQ(slots.sceneHooks.pacing, (std::vector<int>{2, 0}));
   EXPECT_EQ(slots.sceneHooks.music, (std::vector<std::pair<int, int>>{{5, 7}}));
   EXPECT_EQ(slots.track, 5);
-  ASSERT_TRUE(call(103, {6, 7, 1}).ok());  // a2 not 0: no paced load first
+  ASSERT_TRUE(call(Op::PlayTagMusic, {6, 7, 1}).ok());  // a2 not 0: no paced load first
   EXPECT_EQ(slots.sceneHooks.pacing, (std::vector<int>{2, 0, 0}));
 }
 
@@ -278,7 +288,7 @@ TEST_F(WorldTest, ShowBitmapWithoutListenerStillWaits) {
   vm.serviceContext(*c);
   ASSERT_TRUE(vm.run(*c).ok());
   EXPECT_EQ(c->state, vm::kTagWaitScreen);
-  EXPECT_EQ(world.unhandledCalls().at(70), 1u);
+  EXPECT_EQ(world.unhandledCalls().at(vm::tagCallId(Op::ShowTagI2DBitmap)), 1u);
 }
 
 }  // namespace
