@@ -787,70 +787,82 @@ std::vector<DrawBucket> SceneRasterList::buildDrawList(SceneView const& view, Dr
     fogR = fogG = fogB = grey;
   }
   float const far = view.far;
+
+  // Each key's chain runs from its newest triangle to its oldest: the
+  // buckets are filled in one pass over the triangles from the last to the
+  // first, which reads them in order instead of chasing the links.
+  std::vector<int32_t> bucketOfKey(kKeyCount, -1);
   std::vector<DrawBucket> buckets;
-  std::map<int32_t, uint32_t> firstLightOfSet;
-  for (uint32_t key : usedKeys()) {
-    DrawBucket bucket;
-    bucket.key = key;
-    firstLightOfSet.clear();
-    for (int32_t index = keyHeads_[key], steps = 0; index >= 0 && static_cast<std::size_t>(steps) < triangles_.size();
-         index = triangles_[static_cast<std::size_t>(index)].next, ++steps) {
-      RasterTriangle const& triangle = triangles_[static_cast<std::size_t>(index)];
-      for (RasterVertex const& r : triangle.vertices) {
-        DrawVertex out;
-        out.x = settings.mirror ? settings.width - settings.offsetX - r.screenX : r.screenX + settings.offsetX;
-        out.y = r.screenY + settings.offsetY;
-        out.w1 = r.inverseZ;
-        out.w2 = r.inverseZ;
-        float const z = (key & kKeyHalfDepth) ? r.viewZ * 0.5f : r.viewZ;
-        int32_t alpha = triangle.alpha;
-        if (!(key & kKeyNoFog)) {
-          int32_t const fade = std::max(0, toS32((far - z) / (far - view.fogEnd) * 255.0f));
-          alpha = std::min(alpha, fade);
-        }
-        uint32_t const a = static_cast<uint32_t>(alpha) << 24;
-        uint32_t const c = r.colour;
-        if (settings.grayscale) {
-          uint32_t const l = (byteOf(c, 8) * 587 + byteOf(c, 0) * 114 + byteOf(c, 16) * 299) / 1000;
-          out.colour = l * 0x010101u | a;
-        } else {
-          out.colour = (c & 0xFFFFFFu) | a;
-          if (settings.whiteVertices) out.colour |= 0xFFFFFFu;
-        }
-        if (!(key & (kKeyBlendD | kKeyNoFog)) && !settings.noFog) {
-          int32_t const f = std::clamp(toS32((z - view.fogStart) * (256.0f / (far - view.fogStart))), 0, 256);
-          uint32_t const fu = static_cast<uint32_t>(f);
-          out.fog = (fu * fogR >> 8) << 16 | (fu * fogG >> 8) << 8 | (fu * fogB >> 8);
-        }
-        out.u = r.u;
-        out.v = r.v;
-        if (key & kKeySecondLayer) {
-          out.secondU = r.secondU;
-          out.secondV = r.secondV;
-        }
-        out.base = r.baseColour;
-        out.z = r.viewZ;
-        if (r.lightSet >= 0 && static_cast<std::size_t>(r.lightSet) < lightSets_.size()) {
-          LightSet const& set = lightSets_[static_cast<std::size_t>(r.lightSet)];
-          auto found = firstLightOfSet.find(r.lightSet);
-          if (found == firstLightOfSet.end()) {
-            uint32_t const first = static_cast<uint32_t>(bucket.lights.size());
-            for (uint32_t i = 0; i < set.count && set.first + i < lights_.size(); ++i) {
-              bucket.lights.push_back(lights_[set.first + i]);
-            }
-            found = firstLightOfSet.emplace(r.lightSet, first).first;
+  for (uint32_t key = 0; key < kKeyCount; ++key) {
+    if (keyHeads_[key] < 0) continue;
+    bucketOfKey[key] = static_cast<int32_t>(buckets.size());
+    buckets.emplace_back().key = key;
+  }
+  std::vector<uint32_t> counts(buckets.size(), 0);
+  for (RasterTriangle const& t : triangles_) ++counts[static_cast<std::size_t>(bucketOfKey[t.key & (kKeyCount - 1)])];
+  for (std::size_t b = 0; b < buckets.size(); ++b) buckets[b].vertices.resize(std::size_t{counts[b]} * 3);
+  std::vector<std::size_t> cursor(buckets.size(), 0);
+  // Per bucket: light set -> index of its first light in the bucket's lights.
+  std::vector<std::map<int32_t, uint32_t>> firstLightOfSet(buckets.size());
+
+  for (std::size_t index = triangles_.size(); index-- > 0;) {
+    RasterTriangle const& triangle = triangles_[index];
+    uint32_t const key = triangle.key & (kKeyCount - 1);
+    std::size_t const b = static_cast<std::size_t>(bucketOfKey[key]);
+    DrawBucket& bucket = buckets[b];
+    for (RasterVertex const& r : triangle.vertices) {
+      DrawVertex& out = bucket.vertices[cursor[b]++];
+      out.x = settings.mirror ? settings.width - settings.offsetX - r.screenX : r.screenX + settings.offsetX;
+      out.y = r.screenY + settings.offsetY;
+      out.w1 = r.inverseZ;
+      out.w2 = r.inverseZ;
+      float const z = (key & kKeyHalfDepth) ? r.viewZ * 0.5f : r.viewZ;
+      int32_t alpha = triangle.alpha;
+      if (!(key & kKeyNoFog)) {
+        int32_t const fade = std::max(0, toS32((far - z) / (far - view.fogEnd) * 255.0f));
+        alpha = std::min(alpha, fade);
+      }
+      uint32_t const a = static_cast<uint32_t>(alpha) << 24;
+      uint32_t const c = r.colour;
+      if (settings.grayscale) {
+        uint32_t const l = (byteOf(c, 8) * 587 + byteOf(c, 0) * 114 + byteOf(c, 16) * 299) / 1000;
+        out.colour = l * 0x010101u | a;
+      } else {
+        out.colour = (c & 0xFFFFFFu) | a;
+        if (settings.whiteVertices) out.colour |= 0xFFFFFFu;
+      }
+      if (!(key & (kKeyBlendD | kKeyNoFog)) && !settings.noFog) {
+        int32_t const f = std::clamp(toS32((z - view.fogStart) * (256.0f / (far - view.fogStart))), 0, 256);
+        uint32_t const fu = static_cast<uint32_t>(f);
+        out.fog = (fu * fogR >> 8) << 16 | (fu * fogG >> 8) << 8 | (fu * fogB >> 8);
+      }
+      out.u = r.u;
+      out.v = r.v;
+      if (key & kKeySecondLayer) {
+        out.secondU = r.secondU;
+        out.secondV = r.secondV;
+      }
+      out.base = r.baseColour;
+      out.z = r.viewZ;
+      if (r.lightSet >= 0 && static_cast<std::size_t>(r.lightSet) < lightSets_.size()) {
+        LightSet const& set = lightSets_[static_cast<std::size_t>(r.lightSet)];
+        auto& firstOf = firstLightOfSet[b];
+        auto found = firstOf.find(r.lightSet);
+        if (found == firstOf.end()) {
+          uint32_t const first = static_cast<uint32_t>(bucket.lights.size());
+          for (uint32_t i = 0; i < set.count && set.first + i < lights_.size(); ++i) {
+            bucket.lights.push_back(lights_[set.first + i]);
           }
-          out.viewX = r.viewX;
-          out.viewY = r.viewY;
-          out.normal = r.normal;
-          out.unlit = r.unlitColour & 0xFFFFFFu;
-          out.lightFirst = found->second;
-          out.lightCount = set.count;
+          found = firstOf.emplace(r.lightSet, first).first;
         }
-        bucket.vertices.push_back(out);
+        out.viewX = r.viewX;
+        out.viewY = r.viewY;
+        out.normal = r.normal;
+        out.unlit = r.unlitColour & 0xFFFFFFu;
+        out.lightFirst = found->second;
+        out.lightCount = set.count;
       }
     }
-    if (!bucket.vertices.empty()) buckets.push_back(std::move(bucket));
   }
   return buckets;
 }
