@@ -39,7 +39,36 @@ TEST(SceneRasterList, ATriangleAndAQuadOnOneNode) {
   auto const buckets = list.buildDrawList(testView(), DrawListSettings{});
   ASSERT_EQ(buckets.size(), 1u);
   EXPECT_EQ(buckets[0].key, key);
-  EXPECT_EQ(buckets[0].vertices.size(), 9u);
+  ASSERT_EQ(buckets[0].vertices.size(), 9u);
+  // Newest first: the quad's second half, its first half, then the triangle.
+  EXPECT_FLOAT_EQ(buckets[0].vertices[0].x, 384);
+  EXPECT_FLOAT_EQ(buckets[0].vertices[4].x, 384);
+  EXPECT_FLOAT_EQ(buckets[0].vertices[5].y, 272);
+  EXPECT_FLOAT_EQ(buckets[0].vertices[6].x, 288);
+}
+
+TEST(SceneRasterList, BucketsInKeyOrderEachNewestFirst) {
+  NodeSpec spec = triangleAndQuad();
+  spec.triangles.push_back(triangle(0, 1, 2, 1));
+  spec.quads[0].word = 1;
+  TreeScene scene({spec});
+  static uint16_t const pages[] = {9, 3};
+  SceneRasterList list = listFor();
+  list.submitTree(scene.tree, 0, [](ThreeDoModel const&) {
+    ModelMaterials m;
+    m.pages = pages;
+    m.pageCount = 2;
+    return m;
+  }, -1);
+  auto const buckets = list.buildDrawList(testView(), DrawListSettings{});
+  ASSERT_EQ(buckets.size(), 2u);
+  EXPECT_EQ(buckets[0].key, 3u | 0x80);
+  EXPECT_EQ(buckets[1].key, 9u | 0x80);
+  ASSERT_EQ(buckets[0].vertices.size(), 9u);
+  ASSERT_EQ(buckets[1].vertices.size(), 3u);
+  EXPECT_FLOAT_EQ(buckets[0].vertices[0].x, 384);  // the quad, added after the second triangle
+  EXPECT_FLOAT_EQ(buckets[0].vertices[6].x, 288);
+  EXPECT_EQ(list.trianglesOfKey(3 | 0x80), (std::vector<int32_t>{3, 2, 1}));
 }
 
 TEST(SceneRasterList, NearClipping) {
