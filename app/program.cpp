@@ -12,6 +12,7 @@
 #include "app/play_tool.h"
 #include "app/run_options.h"
 #include "debug/game_view.h"
+#include "formats/recording.h"
 #include "platform/app_window.h"
 #include "platform/engine_version.h"
 #include "platform/log_setup.h"
@@ -129,6 +130,17 @@ int runProgram(int argc, char** argv) {
 
   debug::GameView view;
   view.startClock(options.fixedStep(), options.replay.empty() ? options.seed : std::nullopt);
+  bool const replayFolder = !options.replay.empty() && formats::isRecordingFolder(utf8ToPath(options.replay));
+  if (replayFolder) {
+    if (!view.loadRecording(utf8ToPath(options.replay))) {
+      spdlog::error("Replay: {}", view.lastError());
+      app.close();
+      return 1;
+    }
+    if (!options.saveFile.empty() || options.slot >= 0) {
+      spdlog::warn("--save, --slot: no effect, the recording's are used");
+    }
+  }
   if (!options.recordFolder.empty()) {
     if (!options.replay.empty()) {
       spdlog::warn("--record: no effect with --replay");
@@ -148,7 +160,7 @@ int runProgram(int argc, char** argv) {
     app.close();
     return 1;
   }
-  if (!options.replay.empty() && !view.loadReplay(options.replay)) {
+  if (!options.replay.empty() && !replayFolder && !view.loadReplay(options.replay)) {
     spdlog::error("Replay: {}", view.lastError());
     view.finish();
     app.close();

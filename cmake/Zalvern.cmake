@@ -57,3 +57,34 @@ function(zalvern_library_of folder var)
   get_property(library GLOBAL PROPERTY ZALVERN_LIBRARY_OF_${folder})
   set(${var} "${library}" PARENT_SCOPE)
 endfunction()
+
+# zalvern_embed_text(TARGET FILE FUNCTION): compiles the text of FILE (relative
+# to the source folder) into TARGET as `std::string_view FUNCTION()` in
+# namespace zalvern::game. Editing the file configures the build again.
+function(zalvern_embed_text target file function)
+  set(source "${PROJECT_SOURCE_DIR}/${file}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+  file(READ "${source}" text)
+  string(FIND "${text}" ")zalvern_text\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${file} holds the delimiter of the embedded text")
+  endif()
+  get_filename_component(stem "${file}" NAME_WE)
+  set(generated "${CMAKE_CURRENT_BINARY_DIR}/embedded/${stem}_text.cpp")
+  file(CONFIGURE OUTPUT "${generated}" CONTENT
+"// Generated from ${file}; edit that file instead.
+#include <string_view>
+
+namespace zalvern::game {
+
+std::string_view ${function}() {
+  static constexpr char kText[] = R\"zalvern_text(@text@)zalvern_text\";
+  return std::string_view(kText, sizeof(kText) - 1);
+}
+
+}  // namespace zalvern::game
+" @ONLY)
+  if(TARGET ${target})
+    target_sources(${target} PRIVATE "${generated}")
+  endif()
+endfunction()

@@ -16,6 +16,7 @@ GameView::GameView() : sessionFactory_(&game::createStandInSession) {
 GameView::~GameView() {
   audio_.close();
   session_.reset();
+  finishRecording();
 }
 
 void GameView::startClock(bool fixedStep, std::optional<uint32_t> seed) {
@@ -43,34 +44,50 @@ bool GameView::init(SDL_GPUDevice* device, SDL_Window* window, std::filesystem::
   audio_.close();
   session_ = std::move(created).value();
   game::ViewSession& session = *session_;
-  session.setExactEnd(clock_.fixedStep());
+  session.setExactEnd(replayed_ ? replayed_->finishOnExactEnd : clock_.fixedStep());
   session.setHudEnabled(true);
 
   audio::SoundDevice* sound = session.soundDevice();
   if (sound == nullptr || !audio_.open(*sound)) spdlog::warn("Audio: continuing without sound");
 
-  startMenuSlot_ = slot;
-  if (!saveFile.empty()) session.setSavePathOverride(std::filesystem::path(saveFile));
+  if (replayed_) {
+    startMenuSlot_ = replayed_->slot;
+    if (!prepareReplayFolder()) return false;
+    session.setSavePathOverride(replayFolder_ / "GAMES");
+  } else {
+    startMenuSlot_ = slot;
+    if (!saveFile.empty()) session.setSavePathOverride(std::filesystem::path(saveFile));
+  }
 
   installSessionHooks();
 
   std::filesystem::path const prefs = prefFolder();
-  engineIniPath_ = prefs.empty() ? std::filesystem::path{} : prefs / "engine.ini";
+  engineIniPath_ = replayed_ ? replayFolder_ / "engine.ini"
+                   : prefs.empty() ? std::filesystem::path{}
+                                   : prefs / "engine.ini";
   if (!engineIniPath_.empty()) session.setEngineIniPath(engineIniPath_);
 
   session.setWritesAllowed(true, true);
-  if (seed_) session.setRandomSeed(*seed_);
+  if (seed_ && !replayed_) session.setRandomSeed(*seed_);
 
   clockStartMs_ = clock_.gameTimeMs(0, steadyNowUs());
+  if (replayed_) {
+    clockStartMs_ = replayed_->startMs;
+    // A run that did not force its seed seeded itself from the game time,
+    // which the replay restores.
+    if (replayed_->seedForced) session.setRandomSeed(replayed_->seed);
+  }
   session.setGameClockMs(clockStartMs_);
 
-  if (!automation_.recordFolder.empty() && !startRecording()) return false;
+  if (!replayed_ && !automation_.recordFolder.empty() && !startRecording()) return false;
 
   session.start();
   clock_.setFrameRate(session.frameRate());
 
   uint32_t const shownSeed = seed_ ? *seed_ : clockStartMs_;
-  if (clock_.fixedStep()) {
+  if (replayed_) {
+    spdlog::info("Clock: from the recording");
+  } else if (clock_.fixedStep()) {
     spdlog::info("Clock: deterministic (dt = 1, seed {})", shownSeed);
   } else {
     spdlog::info("Clock: original (measured dt, {} fps, seed {})", clock_.frameRate(), shownSeed);
@@ -175,14 +192,15 @@ void GameView::handleEvent(SDL_Event const& event) {
 }
 
 void GameView::keyToGame(int code) {
-  if (replaying_ || !session_) return;
+  if (replayed_ || !session_) return;
   bool const wanted = session_->wantsTextInput();
-  if (recording_ && wanted) pendingTypedChars_.push_back(code);
+  if (traceWriter_ && wanted) pendingTypedChars_.push_back(code);
   if (wanted) session_->setTypedChar(code);
 }
 
 void GameView::finish() {
   logClockStatistics();
+  finishRecording();
   areaStats_.clear();
   audio_.close();
   session_.reset();

@@ -5,6 +5,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -15,13 +16,18 @@
 
 #include "debug/action_suppression.h"
 #include "debug/frame_clock.h"
-#include "debug/step_record.h"
 #include "formats/game_files.h"
+#include "formats/recording.h"
 #include "formats/result.h"
+#include "formats/step_record.h"
+#include "formats/trace_inputs.h"
+#include "formats/trace_writer.h"
 #include "game/session/view_session.h"
 #include "platform/audio_output.h"
 
 namespace zalvern::debug {
+
+using StepRecord = formats::StepRecord;
 
 struct HoldEntry {
   uint32_t mask = 0;
@@ -71,9 +77,11 @@ class GameView {
 
   // Before init: the clock's mode and the random seed of the run.
   void startClock(bool fixedStep, std::optional<uint32_t> seed);
+  // Before init: the recording folder to replay; init then runs on a copy of it.
   bool loadRecording(std::filesystem::path const& folder);
   bool init(SDL_GPUDevice* device, SDL_Window* window, std::filesystem::path const& gameFolder, int slot,
             std::string const& saveFile, bool noMovies, bool interactive);
+  // After init: an input trace of the first engine to replay.
   bool loadReplay(std::string const& replay);
 
   void handleEvent(SDL_Event const& event);
@@ -121,13 +129,22 @@ class GameView {
   };
 
   bool overlayWantsKeyboard() const;
+  bool captureLiveInput(int device, int& code) const;
   // Steps of the look accumulators per second: 30 in fixed step, else the frame rate.
   float lookRateFactor() const;
   bool startRecording();
+  bool prepareReplayFolder();
+  // The random state, area and the bits of the player's x, y, z and yaw.
+  std::array<int32_t, 6> checkValues() const;
+  void recordFrameCheck();
+  void checkReplayFrame();
+  std::optional<int> answerDraw(uint32_t key);
+  void finishRecording();
   void installSessionHooks();
   bool due(int delay) const;
   void runAutomation();
-  void gatherStepInput(uint64_t timestampUs);
+  // Fills the step record and the session's inputs; the input-trace frame of the step, or null.
+  formats::TraceInputs::Frame const* gatherStepInput(uint64_t timestampUs);
   void countMeasuredStep(uint64_t timestampUs);
   void logClockStatistics() const;
 
@@ -155,12 +172,23 @@ class GameView {
   bool slotRequested_ = false;
   uint32_t requestFrame_ = 0;
 
-  // Recording.
+  // Recording and replay.
   std::filesystem::path engineIniPath_;
   std::vector<int> pendingTypedChars_;
-  bool recording_ = false;
-  bool replaying_ = false;
+  std::optional<formats::TraceWriter> traceWriter_;
+  bool writeFailureLogged_ = false;
+  std::optional<formats::Recording> replayed_;  // the recording being replayed
+  std::filesystem::path recordingFolder_;
+  std::filesystem::path replayFolder_;
+  uint32_t identicalFrames_ = 0;
+  bool diverged_ = false;
   StepRecord record_;
+
+  // Input traces of the first engine.
+  std::unique_ptr<formats::TraceInputs> traceInputs_;
+  uint32_t traceMask_ = 0;
+  formats::TraceInputs::Frame const* traceFrame_ = nullptr;  // while the session steps
+  std::vector<bool> drawAnswered_;                            // per draw of traceFrame_
 
   // Clock.
   FrameClock clock_;

@@ -1,6 +1,6 @@
-// Drawing, batch runs and recordings of the game view. The game's renderers
-// are not part of the engine yet: a frame is the view's clear colour, and the
-// operations that need the renderers or the recording files say so.
+// Drawing and batch runs of the game view. The game's renderers are not part
+// of the engine yet: a frame is the view's clear colour, and the operations
+// that need the renderers say so.
 #include <spdlog/spdlog.h>
 
 #include "debug/game_view.h"
@@ -42,21 +42,6 @@ bool GameView::saveScreenshot(std::string const& /*path*/, int /*width*/, int /*
 
 bool GameView::bench(int /*frames*/, int /*width*/, int /*height*/, std::string const& /*csvPath*/) {
   error_ = "Game view: benchmarks are not available yet";
-  return false;
-}
-
-bool GameView::loadRecording(std::filesystem::path const& /*folder*/) {
-  error_ = "recordings cannot be replayed yet";
-  return false;
-}
-
-bool GameView::loadReplay(std::string const& /*replay*/) {
-  error_ = "input traces cannot be replayed yet";
-  return false;
-}
-
-bool GameView::startRecording() {
-  error_ = "Record: recording is not available yet";
   return false;
 }
 

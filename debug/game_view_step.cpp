@@ -1,5 +1,6 @@
 // The game step: the automation of unattended runs, the input gathered from
-// keyboard, mouse and gamepad, the step record, then the session's own step.
+// keyboard, mouse and gamepad (or replayed from a recording or an input
+// trace), the step record and its recording, then the session's own step.
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -36,15 +37,21 @@ void GameView::step(uint64_t timestampUs) {
   game::ViewSession& session = *session_;
 
   runAutomation();
-  gatherStepInput(timestampUs);
+  formats::TraceInputs::Frame const* traceFrame = gatherStepInput(timestampUs);
 
   session.setStepFlags(record_.pauseKey, record_.padStart);
   session.setGameClockMs(record_.gameTime);
+  if (traceWriter_) writeFrameInputs(*traceWriter_, stepCount_ + 1, record_);
+  traceFrame_ = traceFrame;
+  drawAnswered_.assign(traceFrame != nullptr ? traceFrame->draws.size() : 0, false);
 
   if (!clock_.fixedStep()) countMeasuredStep(timestampUs);
   session.step(record_.dt);
   clock_.afterStep(timestampUs, session.speechSyncState(), session.paused());
   ++stepCount_;
+  traceFrame_ = nullptr;
+  if (traceWriter_) recordFrameCheck();
+  if (replayed_) checkReplayFrame();
 
   bool const gamePaused = session.paused();
   if (gamePaused != lastPaused_) {
@@ -91,8 +98,9 @@ void GameView::runAutomation() {
   }
 }
 
-void GameView::gatherStepInput(uint64_t timestampUs) {
+formats::TraceInputs::Frame const* GameView::gatherStepInput(uint64_t timestampUs) {
   game::ViewSession& session = *session_;
+  uint32_t const frame = stepCount_ + 1;
   game::ControlBindings const bindings = session.controlBindings(std::clamp(session.bindingSet(), 0, 3));
   bool const overlay = overlayWantsKeyboard();
   bool const aiming = session.isRightStickAiming();
@@ -112,6 +120,13 @@ void GameView::gatherStepInput(uint64_t timestampUs) {
   uint32_t const suppressed = suppression_.update(session.pauseCounter(), keyboard | pad | mouse);
   uint32_t raw = (keyboard | pad) & ~suppressed;
 
+  formats::TraceInputs::Frame const* traceFrame = nullptr;
+  if (traceInputs_) {
+    traceFrame = traceInputs_->frame(frame);
+    if (traceFrame != nullptr && traceFrame->hasMask) traceMask_ = traceFrame->mask;
+    raw = traceMask_;
+  }
+
   bool holdActive = false;
   if (holdIndex_ < automation_.holds.size() && due(kHoldDelay)) {
     HoldEntry const& hold = automation_.holds[holdIndex_];
@@ -124,43 +139,81 @@ void GameView::gatherStepInput(uint64_t timestampUs) {
     }
   }
 
+  // A replayed recording hands the step everything it recorded.
+  if (replayed_) {
+    replayed_->copyFrame(frame, record_);
+    raw = record_.inputMask;
+  }
+
   uint32_t const inputMask = raw & ~kPauseKeyBit;
   game::CharacterInputQueues& queues = session.inputQueues();
-  uint32_t const mouseActions = holdActive ? 0u : (mouse & ~suppressed);
-  queues.masks.assign(kInputQueueCopies, inputMask | mouseActions);
-
-  if (!holdActive && !overlay && aiming) {
-    PadState const state = InputMap::pollGamepad(kLookDeadZone);
-    auto const [dx, dy] = FrameInput::mouseLook(state.rightX, state.rightY,
-                                                FrameInput::lookGain(session.rightStickSensitivity()));
-    mouseAccumY_ += dy;
-    mouseAccumX_ += dx / lookRateFactor();
+  if (replayed_) {
+    queues.masks.assign(kInputQueueCopies, record_.firstQueuedMask);
+  } else if (traceFrame != nullptr && !traceFrame->keyEvents.empty()) {
+    queues.masks.clear();
+    for (auto const& [order, mask] : traceFrame->keyEvents) queues.masks.push_back(mask);
+  } else {
+    uint32_t const mouseActions = holdActive || traceInputs_ ? 0u : (mouse & ~suppressed);
+    queues.masks.assign(kInputQueueCopies, inputMask | mouseActions);
   }
-  int32_t const mouseDx = takeWholePart(mouseAccumX_);
-  int32_t const mouseDy = takeWholePart(mouseAccumY_);
-  if (mouseDx != 0 || mouseDy != 0) {
-    if (queues.mouse.empty()) {
-      queues.mouse.emplace_back(mouseDx, mouseDy);
-    } else {
-      queues.mouse.front().first += mouseDx;
-      queues.mouse.front().second += mouseDy;
+
+  int32_t mouseDx = 0;
+  int32_t mouseDy = 0;
+  if (traceInputs_) {
+    queues.mouse.clear();
+    if (traceFrame != nullptr) {
+      for (auto const& event : traceFrame->mouseEvents) queues.mouse.emplace_back(event.dx, event.dy);
+    }
+  } else {
+    if (!holdActive && !overlay && !replayed_ && aiming) {
+      PadState const state = InputMap::pollGamepad(kLookDeadZone);
+      auto const [dx, dy] = FrameInput::mouseLook(state.rightX, state.rightY,
+                                                  FrameInput::lookGain(session.rightStickSensitivity()));
+      mouseAccumY_ += dy;
+      mouseAccumX_ += dx / lookRateFactor();
+    }
+    mouseDx = takeWholePart(mouseAccumX_);
+    mouseDy = takeWholePart(mouseAccumY_);
+    if (replayed_) {
+      mouseDx = record_.mouseDx;
+      mouseDy = record_.mouseDy;
+    }
+    if (mouseDx != 0 || mouseDy != 0) {
+      if (queues.mouse.empty()) {
+        queues.mouse.emplace_back(mouseDx, mouseDy);
+      } else {
+        queues.mouse.front().first += mouseDx;
+        queues.mouse.front().second += mouseDy;
+      }
     }
   }
 
   session.setInputMask(inputMask);
 
+  if (replayed_) {
+    if (session.wantsTextInput()) {
+      for (uint8_t c : record_.typedChars) session.setTypedChar(c);
+    }
+    return traceFrame;
+  }
   record_.inputMask = inputMask;
   record_.firstQueuedMask = queues.masks.empty() ? inputMask : queues.masks.front();
-  record_.pauseKey = escapeHeld_ || (raw & kPauseKeyBit) != 0;
-  record_.padStart = !overlay && (InputMap::pollGamepad(kLookDeadZone).buttons[kPadStart] & 0x80) != 0;
+  if (traceInputs_) {
+    record_.pauseKey = traceFrame != nullptr && traceFrame->pauseKey;
+    record_.padStart = false;
+  } else {
+    record_.pauseKey = escapeHeld_ || (raw & kPauseKeyBit) != 0;
+    record_.padStart = !overlay && (InputMap::pollGamepad(kLookDeadZone).buttons[kPadStart] & 0x80) != 0;
+  }
   record_.mouseDx = mouseDx;
   record_.mouseDy = mouseDy;
-  record_.gameTime = clock_.gameTimeMs(stepCount_ + 1, timestampUs);
+  record_.gameTime = clock_.gameTimeMs(frame, timestampUs);
   record_.dt = clock_.currentDt();
   record_.typedChars.clear();
   for (int c : pendingTypedChars_) record_.typedChars.push_back(static_cast<uint8_t>(c));
   pendingTypedChars_.clear();
   record_.bindingCaptures.clear();
+  return traceFrame;
 }
 
 void GameView::countMeasuredStep(uint64_t timestampUs) {
@@ -193,7 +246,23 @@ uint32_t GameView::mouseButtons() const {
 
 bool GameView::captureBindingInput(int device, int& code) {
   code = 0;
-  if (overlayWantsKeyboard()) return false;
+  if (replayed_) {
+    // The recorded capture of this step, never the input pressed now.
+    auto& captures = record_.bindingCaptures;
+    auto const found = std::find_if(captures.begin(), captures.end(),
+                                    [device](auto const& capture) { return capture.first == device; });
+    if (found == captures.end()) return false;
+    code = found->second;
+    captures.erase(found);
+    return true;
+  }
+  if (traceInputs_ || overlayWantsKeyboard()) return false;
+  bool const captured = captureLiveInput(device, code);
+  if (captured && traceWriter_) traceWriter_->writeCapturedInput(device, code);
+  return captured;
+}
+
+bool GameView::captureLiveInput(int device, int& code) const {
   switch (device) {
     case 1:
       for (int key = 0; key < 256; ++key) {

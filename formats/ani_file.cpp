@@ -1,5 +1,6 @@
 #include "formats/ani_file.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "formats/game_text.h"
@@ -52,6 +53,7 @@ Result<AniFile> parseAniFile(Bytes bytes) {
 
   AniFile out;
   out.classes.reserve(classCount);
+  std::unordered_map<uint32_t, std::shared_ptr<AnimBank const>> banks;  // by file offset
   for (size_t c = 0; c < classCount; ++c) {
     uint8_t const* row = rows.row(c);
     AniClass aniClass;
@@ -79,13 +81,17 @@ Result<AniFile> parseAniFile(Bytes bytes) {
       uint32_t const next = loadU32(record + 24);
       animation.name = gameTextToUtf8(record + 28, 8);
       if (bankOffset != 0) {
-        auto bank = parseAnimBank(bytes, bankOffset);
-        if (!bank.ok()) {
-          return classFailure(aniClass.id,
-                              "animation " + std::to_string(animation.id) + ": " + bank.error());
+        auto& shared = banks[bankOffset];
+        if (!shared) {
+          auto bank = parseAnimBank(bytes, bankOffset);
+          if (!bank.ok()) {
+            return classFailure(aniClass.id,
+                                "animation " + std::to_string(animation.id) + ": " + bank.error());
+          }
+          shared = std::make_shared<AnimBank const>(std::move(bank).value());
         }
         animation.hasBank = true;
-        animation.bank = std::move(bank).value();
+        animation.bank = shared;
       }
       aniClass.animations.push_back(std::move(animation));
       offset = next;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ struct AniAnimation {
   uint32_t kind = 0;
   uint32_t id = 0;
   bool hasBank = false;
-  AnimBank bank;  // empty without a bank
+  // Null without a bank; animations that name the same bank of the file
+  // share one.
+  std::shared_ptr<AnimBank const> bank;
   // Sound cues: a negative time marks a loud cue; sound id -1 is none.
   std::array<float, 2> cueTimes{};
   std::array<int16_t, 2> cueSounds{};

@@ -38,6 +38,16 @@ int32_t CharacterRecord::rawInt(std::size_t offset) const {
   return loadI32(row.data() + offset);
 }
 
+std::string const& CharacterRecord::controlFileName(int index) const {
+  static std::string const none;
+  switch (index) {
+    case 0: return animationSet;
+    case 1: return text81;
+    case 2: return text90;
+    default: return none;
+  }
+}
+
 CharacterRecord toCharacterRecord(std::span<uint8_t const> row) {
   CharacterRecord record;
   std::copy_n(row.begin(), std::min(row.size(), CharacterRecord::kSize), record.row.begin());

@@ -42,6 +42,12 @@ struct CharacterRecord {
 
   // The s32 at a byte offset of the raw row; 0 when it does not fit.
   int32_t rawInt(std::size_t offset) const;
+
+  // Control-file name 0 to 2 (row offsets 72, 81 and 90); the first is the
+  // animation set. Empty outside 0..2.
+  std::string const& controlFileName(int index) const;
+  // The object the character holds (row offset 270).
+  int16_t heldObject() const { return value270; }
 };
 
 struct CharacterPlacement {

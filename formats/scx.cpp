@@ -1,10 +1,13 @@
 #include "formats/scx.h"
 
+#include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "formats/game_text.h"
 #include "formats/scx_cursor.h"
 #include "formats/table_reader.h"
+#include "math/rotation.h"
 
 namespace zalvern::formats {
 
@@ -402,6 +405,50 @@ Result<Scx> parseScx(Bytes bytes) {
   uint32_t const payloadSize = loadU32(bytes.data() + 12);
   if (!extentFits(bytes.size(), kHeaderSize, payloadSize)) return Failure{"SCX: truncated payload"};
   return ScxReader(bytes, payloadSize).read();
+}
+
+bool ScxPath::sampleAt(float time, std::array<float, 3>& position, std::array<float, 9>* rotation,
+                       int mode) const {
+  for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
+    ScxPathKey const& a = keys[i];
+    ScxPathKey const& b = keys[i + 1];
+    if (!(a.time <= time && time <= b.time)) continue;
+    for (ScxPathKey const* exact : {&a, &b}) {
+      if (time != exact->time) continue;
+      position = exact->position;
+      if (rotation != nullptr) *rotation = math::quaternionToMatrix(exact->rotation);
+      return true;
+    }
+    float const d = (time - a.time) / (b.time - a.time);
+    if (mode == 1) {
+      for (std::size_t axis = 0; axis < 3; ++axis) {
+        position[axis] = a.position[axis] + (b.position[axis] - a.position[axis]) * d;
+      }
+    }
+    if (rotation != nullptr) {
+      double cosine = 0.0;
+      for (std::size_t c = 0; c < 4; ++c) cosine += static_cast<double>(a.rotation[c]) * b.rotation[c];
+      double const angle = std::acos(std::clamp(cosine, -1.0, 1.0));
+      double u = 1.0 - d;
+      double w = d;
+      if (angle > 0.1) {
+        float const s = static_cast<float>(std::sin(angle));
+        if (std::fabs(s) > 1e-4f) {
+          u = std::sin((1.0 - d) * angle) / s;
+          w = std::sin(d * angle) / s;
+        } else {
+          // Opposite keys stand for the same rotation: blending the first
+          // with the negated second keeps it instead of dividing by ~0.
+          w = -d;
+        }
+      }
+      math::Quat q{};
+      for (std::size_t c = 0; c < 4; ++c) q[c] = static_cast<float>(a.rotation[c] * u + b.rotation[c] * w);
+      *rotation = math::quaternionToMatrix(q);
+    }
+    return true;
+  }
+  return false;
 }
 
 }  // namespace zalvern::formats

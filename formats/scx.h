@@ -39,6 +39,14 @@ struct ScxPath {
   std::string name;
   int32_t value = 0;
   std::vector<ScxPathKey> keys;
+
+  // The pose at `time` between the first two keys that enclose it: at a
+  // key's own time that key's position and rotation; between keys the
+  // rotation is blended (sine weights above 0.1 radian, else linear; not
+  // renormalised) and, in mode 1 only, the position linearly. `rotation`
+  // (row-major 3 x 3) may be null. False, writing nothing, when no pair
+  // encloses the time.
+  bool sampleAt(float time, std::array<float, 3>& position, std::array<float, 9>* rotation, int mode) const;
 };
 
 struct ScxNamedValue {

@@ -5,6 +5,7 @@
 // cameras. Names are kept as raw bytes (no code-page conversion).
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,13 @@ namespace zalvern::formats {
 
 class ThreeDoModel : public std::enable_shared_from_this<ThreeDoModel> {
  public:
+  // Three floats stored as words from `first` on.
+  template <std::size_t N>
+  static std::array<float, 3> floatsAt(std::array<uint32_t, N> const& words, std::size_t first) {
+    return {std::bit_cast<float>(words[first]), std::bit_cast<float>(words[first + 1]),
+            std::bit_cast<float>(words[first + 2])};
+  }
+
   // One row of the texture table; the pixels live in the model's 3DT file.
   struct TextureEntry {
     std::string nameA;
@@ -29,23 +37,41 @@ class ThreeDoModel : public std::enable_shared_from_this<ThreeDoModel> {
     uint16_t height = 0;
   };
 
-  // A 32-byte vertex record, carried unchanged for the node tree and the renderer.
+  // A 32-byte vertex record, carried unchanged for the node tree and the
+  // renderer: position, normal, a further word and the colour.
   struct VertexRecord {
     std::array<uint32_t, 8> words{};
+
+    std::array<float, 3> position() const { return floatsAt(words, 0); }
+    std::array<float, 3> normal() const { return floatsAt(words, 3); }
+    uint32_t furtherWord() const { return words[6]; }
+    uint32_t colour() const { return words[7]; }  // 0x00RRGGBB
   };
 
   struct Triangle {
     std::array<uint16_t, 3> corners{};  // vertex indices; bit 15 of the first is a flag
-    std::array<uint8_t, 6> bytes{};
-    uint32_t word = 0;
-    std::array<float, 3> values{};
+    std::array<uint8_t, 6> bytes{};     // three uv words
+    uint32_t word = 0;                  // material index
+    std::array<float, 3> values{};      // face normal
+
+    // Corner c's uv word: low byte u, high byte v, in 1/256.
+    uint16_t uvWord(std::size_t c) const {
+      return static_cast<uint16_t>(bytes[2 * c] | (bytes[2 * c + 1] << 8));
+    }
+    int32_t material() const { return static_cast<int32_t>(word); }  // -1 none
+    std::array<float, 3> const& normal() const { return values; }
   };
 
   struct Quad {
     std::array<uint16_t, 4> corners{};
-    std::array<uint8_t, 8> bytes{};
-    uint32_t word = 0;
-    std::array<float, 3> values{};
+    std::array<uint8_t, 8> bytes{};  // u then v of corners 0 to 3
+    uint32_t word = 0;               // material index
+    std::array<float, 3> values{};   // face normal
+
+    uint8_t u(std::size_t c) const { return bytes[2 * c]; }
+    uint8_t v(std::size_t c) const { return bytes[2 * c + 1]; }
+    int32_t material() const { return static_cast<int32_t>(word); }  // -1 none
+    std::array<float, 3> const& normal() const { return values; }
   };
 
   struct Node {
@@ -58,7 +84,9 @@ class ThreeDoModel : public std::enable_shared_from_this<ThreeDoModel> {
     uint32_t parentId = 0;
     uint32_t childId = 0;
     uint32_t siblingId = 0;
-    std::array<uint32_t, 10> values{};  // the ten words at offsets 76 to 112, unchanged
+    // The ten words at offsets 76 to 112, unchanged: the bounding sphere
+    // (radius, centre) and the box (minimum, maximum), in the node's frame.
+    std::array<uint32_t, 10> values{};
     std::array<float, 3> parentOffset{};
     // Ranges of the shared tables; the first indices are running sums over
     // the preceding nodes.
@@ -75,6 +103,11 @@ class ThreeDoModel : public std::enable_shared_from_this<ThreeDoModel> {
     int32_t material = -1;  // index of the material listing the node, -1 for none
     float factor = 1.0f;
     uint32_t effectiveFlags = 0;
+
+    float boundingRadius() const { return std::bit_cast<float>(values[0]); }
+    std::array<float, 3> boundingCentre() const { return floatsAt(values, 1); }
+    std::array<float, 3> boxMin() const { return floatsAt(values, 4); }
+    std::array<float, 3> boxMax() const { return floatsAt(values, 7); }
   };
 
   struct Material {
@@ -82,8 +115,12 @@ class ThreeDoModel : public std::enable_shared_from_this<ThreeDoModel> {
     std::vector<uint32_t> nodeIds;
   };
 
+  // Centre (x, y, z) and radius, in the model's frame.
   struct TouchSphere {
     std::array<uint32_t, 4> words{};
+
+    std::array<float, 3> centre() const { return floatsAt(words, 0); }
+    float radius() const { return std::bit_cast<float>(words[3]); }
   };
 
   struct Light {

@@ -84,7 +84,7 @@ void lightVertices(RasterLight const& light, std::array<float, 3> const& nodePos
   bool const strong = light.intensity >= 1.0f;
   std::size_t const count = std::min(clip.size(), vertices.size());
   for (std::size_t i = 0; i < count; ++i) {
-    Vec3 const n = vertexNormal(vertices[i]);
+    Vec3 const n = vertices[i].normal();
     float const t = -(n[0] * d[0] + n[1] * d[1] + n[2] * d[2]);
     if (!(t > 0.0f)) continue;
     int64_t const u = strengthOf(t);

@@ -146,8 +146,8 @@ void SceneRasterList::submitNode(Context& context, int node) {
   roots_.push_back({node, 0});
   std::size_t const rootEntry = roots_.size() - 1;
   SceneNodeTree::Node const& n = tree.node(node);
-  if (n.flags & kFlagRenderSuppressed) return;
-  float const r = nodeRadius(*model.node);
+  if (n.flags & SceneNodeTree::kFlagRenderSuppressed) return;
+  float const r = model.node->boundingRadius();
   Vec3 p = n.position;
   float const dx = p[0] - view_.eye[0];
   float const dy = p[1] - view_.eye[1];
@@ -155,7 +155,7 @@ void SceneRasterList::submitNode(Context& context, int node) {
   float const reach = view_.far + r;
   if (!(reach * reach > dx * dx + dy * dy + dz * dz)) return;
   if (!tree.valid(n.firstChild)) {
-    Vec3 const centre = nodeCentre(*model.node);
+    Vec3 const centre = model.node->boundingCentre();
     p = {p[0] + centre[0], p[1] + centre[1], p[2] + centre[2]};
   }
   if (sphereOutsidePlanes(planes_, p[0], p[1], p[2], r)) return;
@@ -169,7 +169,7 @@ bool SceneRasterList::submitInstance(ObjectInstance const& instance, MaterialsPr
   if (tree == nullptr || instance.root < 0 || !tree->valid(instance.root)) return false;
   SceneNodeTree::ModelNode const rootModel = tree->modelNodeOf(instance.root);
   if (rootModel.node == nullptr) return false;
-  float const r = nodeRadius(*rootModel.node);
+  float const r = rootModel.node->boundingRadius();
   ++stats_.objectsTested;
   Vec3 const& p = instance.position;
   float const dx = p[0] - view_.eye[0];
@@ -305,7 +305,7 @@ void SceneRasterList::transformNode(int, NodeState& state,
     auto const& record = vertices[i];
     ClipVertex& c = state.clip[i];
     c = ClipVertex{};
-    Vec3 const position = vertexPosition(record);
+    Vec3 const position = record.position();
     Vec3 const scaled{position[0] * scale[0], position[1] * scale[1], position[2] * scale[2]};
     Vec3 const v = rowTimes(scaled, m);
     c.viewX = v[0] + origin[0];
@@ -320,13 +320,13 @@ void SceneRasterList::transformNode(int, NodeState& state,
       c.screenY = c.viewY * c.inverseZ * transform_.scaleY + transform_.centreY;
     }
     if (sphereMap) {
-      Vec3 const n = rowTimes(vertexNormal(record), m);
+      Vec3 const n = rowTimes(record.normal(), m);
       double const nx = std::clamp(static_cast<double>(n[0]), -1.0, 1.0);
       double const ny = std::clamp(static_cast<double>(n[1]), -1.0, 1.0);
       c.secondU = static_cast<float>(std::asin(nx) * 0.6366197723675814 + 2.5 * environment_.scrollU + 0.5);
       c.secondV = static_cast<float>(std::asin(ny) * 0.6366197723675814 + 2.5 * environment_.scrollV + 0.5);
     }
-    uint32_t const colour = vertexColour(record);
+    uint32_t const colour = record.colour();
     c.baseColour = colour;
     if (lit) {
       c.colour = environment_.minColour;
@@ -386,7 +386,7 @@ void SceneRasterList::lightRoot(Context& context, int root, float radius) {
     std::size_t const count = std::min(state.clip.size(), vertices.size());
     for (std::size_t i = 0; i < count; ++i) {
       int32_t const wave = shimmerWave(environment_.shimmerPhase, model.node->firstVertex, i, q);
-      uint32_t const c = vertexColour(vertices[i]);
+      uint32_t const c = vertices[i].colour();
       int32_t const r = std::clamp(3 * wave + static_cast<int32_t>(byteOf(c, 16)) - 128, 0, 255);
       int32_t const g = std::clamp(2 * wave + static_cast<int32_t>(byteOf(c, 8)) - 96, 0, 255);
       int32_t const b = std::clamp(2 * wave + static_cast<int32_t>(byteOf(c, 0)) - 128, 0, 255);
@@ -417,7 +417,7 @@ void SceneRasterList::addLightSet(Context& context, std::vector<float> const& we
     std::size_t const n = std::min(state.clip.size(), vertices.size());
     for (std::size_t i = 0; i < n; ++i) {
       ClipVertex& c = state.clip[i];
-      c.normal = rowTimes(vertexNormal(vertices[i]), state.rotation);
+      c.normal = rowTimes(vertices[i].normal(), state.rotation);
       c.unlitColour = c.colour;
       c.lightSet = set;
     }
@@ -493,7 +493,7 @@ void SceneRasterList::rasterizeNode(Context& context, int node) {
       v[c].u = u / 256.0f + scrollU;
       v[c].v = w / 256.0f + scrollV;
     }
-    face.page = pageWordOf(materials, faceMaterial(tri));
+    face.page = pageWordOf(materials, tri.material());
     if (lo < transform_.nearFixed) {
       clipNear(v[0], v[1], v[2], face);
     } else if (!emitTriangle(v[0], v[1], v[2], face) && full()) {
@@ -521,7 +521,7 @@ void SceneRasterList::rasterizeNode(Context& context, int node) {
       v[c].u = u / 256.0f + scrollU;
       v[c].v = w / 256.0f + scrollV;
     }
-    face.page = pageWordOf(materials, faceMaterial(quad));
+    face.page = pageWordOf(materials, quad.material());
     if (lo < transform_.nearFixed) {
       clipNear(v[0], v[1], v[2], face);
       clipNear(v[0], v[2], v[3], face);
@@ -697,8 +697,8 @@ void SceneRasterList::submitSprites(std::span<RasterSprite const> sprites, Mater
     float const y = v[1] + transform_.translation[1];
     float const d = v[2] + transform_.translation[2];
     if (!(d > transform_.nearDistance && d < transform_.farDistance)) continue;
-    Vec3 const p0 = vertexPosition(sheet.vertices[i0]);
-    Vec3 const p2 = vertexPosition(sheet.vertices[i2]);
+    Vec3 const p0 = sheet.vertices[i0].position();
+    Vec3 const p2 = sheet.vertices[i2].position();
     float const inverse = 1.0f / d;
     float const w = (p2[0] - p0[0]) * sprite.scaleX * inverse * transform_.scaleX;
     float const h = (p2[1] - p0[1]) * sprite.scaleY * inverse * transform_.scaleY;
@@ -714,7 +714,7 @@ void SceneRasterList::submitSprites(std::span<RasterSprite const> sprites, Mater
     float const va = (replaced ? uv[1] : faceV(quad, 0)) / 256.0f + sprite.vOffset;
     float const ub = (replaced ? uv[4] : faceU(quad, 2)) / 256.0f + sprite.uOffset;
     float const vb = (replaced ? uv[5] : faceV(quad, 2)) / 256.0f + sprite.vOffset;
-    int32_t const material = faceMaterial(quad);
+    int32_t const material = quad.material();
     uint32_t const page =
         material >= 0 && static_cast<std::size_t>(material) < m.pageCount ? m.pages[material] : 0;
 

@@ -50,9 +50,7 @@ class SceneRasterList {
 
   // Node flag bits the raster list reads.
   static constexpr uint32_t kFlagNotDrawn = 0x1;          // neither drawn nor lending its vertices
-  static constexpr uint32_t kFlagHidden = 0x2;
   static constexpr uint32_t kFlagFollowsLender = 0x10;    // drawn only when its lending node is
-  static constexpr uint32_t kFlagRenderSuppressed = 0x40;
   static constexpr uint32_t kFlagNoFarCull = 0x20000;
   static constexpr uint32_t kFlagSkippedByRays = 0x800000;
   static constexpr uint32_t kFlagScrollU = 0x1000000;
@@ -60,7 +58,8 @@ class SceneRasterList {
   static constexpr uint32_t kFlagSphereMap = 0x4000000;
   static constexpr uint32_t kFlagShimmer = 0x8000000;
   static constexpr uint32_t kFlagDoubleSided = 0x20000000;
-  static constexpr uint32_t kNeverRasterised = kFlagNotDrawn | kFlagHidden | kFlagRenderSuppressed | kFlagSkippedByRays;
+  static constexpr uint32_t kNeverRasterised = kFlagNotDrawn | game::SceneNodeTree::kFlagHidden |
+                                               game::SceneNodeTree::kFlagRenderSuppressed | kFlagSkippedByRays;
 
   // Material key bits.
   static constexpr uint32_t kKeyPageBits = 0x3F;

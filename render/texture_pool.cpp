@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "formats/three_dt_texture.h"
+#include "render/model_fields.h"
 
 namespace zalvern::render {
 
@@ -13,20 +14,14 @@ namespace {
 std::string const& textureName(formats::ThreeDoModel::TextureEntry const& entry) { return entry.nameA; }
 std::string const& paletteName(formats::ThreeDoModel::TextureEntry const& entry) { return entry.nameB; }
 
-// The material (texture) index of a face.
-template <typename Face>
-int32_t faceMaterial(Face const& face) {
-  return static_cast<int32_t>(face.word);
-}
-
 // Moves each corner's u and v by the texture's place in its page (8-bit wrap).
 template <typename Face>
 void appendMovedUvs(std::vector<uint8_t>& out, Face const& face, std::vector<TexturePlacement> const& placements) {
-  int32_t const material = faceMaterial(face);
+  int32_t const material = face.material();
   bool const placed = material >= 0 && static_cast<std::size_t>(material) < placements.size();
-  for (std::size_t i = 0; i < face.bytes.size(); i += 2) {
-    uint8_t u = face.bytes[i];
-    uint8_t v = face.bytes[i + 1];
+  for (std::size_t c = 0; c < face.corners.size(); ++c) {
+    uint8_t u = faceU(face, c);
+    uint8_t v = faceV(face, c);
     if (placed) {
       u = static_cast<uint8_t>(u + placements[static_cast<std::size_t>(material)].offsetX);
       v = static_cast<uint8_t>(v + placements[static_cast<std::size_t>(material)].offsetY);

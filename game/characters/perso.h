@@ -1,20 +1,34 @@
 #pragma once
-// One character of the character pool: the fields the scenario side reads and
-// writes. A character is the zone probe that the scenario zones test and the
-// object carrier that the scene objects attach to: it embeds both records, so
-// their fields are its own.
+// Perso: one record of the character pool. It holds the character's 3DO
+// model and its binding into a scene slot's node tree, its motion state, its
+// collision entries, its control objects and its animation player. A record
+// is movable, not copyable; resetting it means assigning a fresh record, which
+// releases the model, control file, control host, control and animator. A
+// character is also the zone probe that the scenario zones test and the
+// object carrier that the scene objects attach to: it embeds both records,
+// so their fields (position, angles, the probe; the scene slot, root and hand
+// nodes, the carried object) are its own.
 
 #include <array>
 #include <cstdint>
 #include <memory>
 
+#include "formats/ctl_file.h"
+#include "formats/three_do_model.h"
+#include "game/characters/character_animator.h"
 #include "game/characters/character_control.h"
+#include "game/characters/control_host.h"
 #include "game/scenario/scenario_zones.h"
 #include "game/scene/scene_objects.h"
+#include "math/rotation.h"
 
 namespace zalvern::game {
 
 struct Perso : ZoneProbe, ObjectCarrier {
+  static constexpr int kBodyParts = 17;
+  static constexpr int kFireNodes = 4;
+  static constexpr float kNoFloor = 3.4028235e38f;
+
   // Control modes the scenario side tests.
   enum ControlMode : int32_t {
     kModeNone = 0,
@@ -29,15 +43,77 @@ struct Perso : ZoneProbe, ObjectCarrier {
     kModeDialogueMenu = 17,
   };
 
-  uint8_t loaded = 0;
+  enum State : uint8_t { kFree = 0, kLoaded = 1, kPlaced = 2 };
+
+  // Where a model's nodes lie in one scene slot's tree; empty while
+  // modelGroup is negative.
+  struct NodeBinding {
+    int32_t modelGroup = -1;
+    int32_t rootNode = -1;
+    std::array<int32_t, kBodyParts> bodyPartNodes = filled<kBodyParts>(-1);
+    std::array<int32_t, kFireNodes> fireNodes = filled<kFireNodes>(-1);
+  };
+
+  template <std::size_t N>
+  static constexpr std::array<int32_t, N> filled(int32_t value) {
+    std::array<int32_t, N> out{};
+    out.fill(value);
+    return out;
+  }
+
+  int16_t id = -1;  // character id of the SCENE row; -1 free
+  std::shared_ptr<formats::ThreeDoModel const> model;
+  int32_t modelGroup = -1;
+  std::array<int32_t, kBodyParts> bodyPartNodes = filled<kBodyParts>(-1);
+  std::array<int32_t, kFireNodes> fireNodes = filled<kFireNodes>(-1);
+  std::array<math::Vec3, kFireNodes> fireDirections{};
+  std::array<NodeBinding, 2> slotBindings{};
+  int32_t pinnedSceneSlot = -1;  // -1: follows the current area
+  uint8_t state = kFree;
+  uint8_t drawnInView = 0;
   int32_t controlMode = kModeNone;
   int32_t savedControlMode = kModeNone;
-  std::array<float, 3> lastPosition{};
+  math::Vec3 lastValidPosition{};
+  math::Vec3 velocity{};
+  float gravity = 0.0f;
+  float floorStep = 0.0f;
+  float previousFloorHeight = 0.0f;
+  float floorHeight = 0.0f;
+  float floorClearance = 0.0f;
+  float boundsMinY = 0.0f;
+  float boundsMaxY = 0.0f;
+  float fallHeight = 0.0f;
+  float fallDrop = 0.0f;
   float targetHeading = 0.0f;
+  math::Vec3 headAngles{};
+  std::array<float, 2> aimAngles{};
+  math::Mat3 rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  math::Mat3 headRotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  math::Mat3 rotationOverride{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  uint8_t useRotationOverride = 0;
+  int32_t controlSlot = -1;
+  int32_t lookAtTarget = -1;
+  int16_t duelIndex = -1;
+  int16_t moverEntry = -1;
+  int16_t bodyEntry = -1;
+  int16_t groupId = -1;
+  uint32_t flags = 0;
+  int16_t cameraKind = 0;
+  uint8_t fallState = 0;
+  uint8_t lookAroundEnabled = 0;
+  uint8_t reorientRequest = 0;
+  int32_t scriptObjectArea = -1;
+  int32_t scriptObject = -1;
+  int32_t savedScriptObjectArea = -1;
+  int32_t savedScriptObject = -1;
+  int32_t pendingScriptObject = -1;
+  int16_t restartCount = 0;
   int32_t scriptPhase = 0;
   std::array<int32_t, 2> scriptValues{-1, -1};
-  // Owned; none when the character has no control.
+  std::shared_ptr<formats::CtlFile const> ctlFile;
+  std::unique_ptr<ControlHost> controlHost;
   std::unique_ptr<CharacterControl> control;
+  std::unique_ptr<CharacterAnimator> animator;
 };
 
 }  // namespace zalvern::game

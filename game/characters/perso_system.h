@@ -1,27 +1,87 @@
 #pragma once
-// The character pool: 100 characters by slot, which one the player controls,
-// and the operations the scenario side asks of the characters. Operations
-// that need the rest of the character code have neutral bodies here.
+// PersoSystem: the pool of the 100 character records of the running game.
+// Records are claimed when an area or scene listing the character is loaded
+// into a scene slot (or when the session loads the player), bound into that
+// slot's node tree with their body-part and fire nodes, shown and hidden in
+// the scene, moved between the two slots and teleported; their animated poses
+// are handed to the nodes and their nodes read back. One record at a time is
+// the controlled character. As the scene graph's PersoHooks it follows the
+// scene-slot events. Failures are messages in `warnings`; play goes on.
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
+#include "formats/anim_bank.h"
+#include "formats/scenario_state.h"
+#include "formats/scene_records.h"
 #include "game/characters/character_globals.h"
+#include "game/characters/collision_entries.h"
 #include "game/characters/perso.h"
 #include "game/scenario/zone_broadphase.h"
 #include "game/scene/scene_load_hooks.h"
+#include "game/scene/scene_node_tree.h"
+#include "game/scene/scene_sources.h"
 
 namespace zalvern::game {
 
 class CharacterHost;
+class SceneGraph;
+class SceneSlots;
 
 class PersoSystem : public PersoHooks {
  public:
   static constexpr int kSlotCount = 100;
+  static constexpr int kBodyEntries = 320;
+  static constexpr int kMoverEntries = 8;
+  static constexpr float kCharacterGravity = 12.860892f;
+  // Body-part names, in the order of Perso::bodyPartNodes.
+  static constexpr std::array<char const*, Perso::kBodyParts> kBodyPartNames{
+      "Visage", "Tete",   "Buste",   "Epauleg", "Brasd",  "Brasg",  "Avantd", "Avantg", "Maing",
+      "Maind",  "Cuisseg", "Cuissed", "Jambeg",  "Jambed", "Piedg",  "Piedd",  "Ventre"};
+  static constexpr int kHeadPart = 1;
+  // Node flags a character's nodes carry while it is not the controlled one.
+  static constexpr uint32_t kUncontrolledNodeFlags = 0x1000 | 0x2000 | 0x8000000;
 
+  // Where the fire node k of a character stands.
+  struct FireNodeFrame {
+    math::Vec3 position{};
+    math::Mat3 rotation{};
+    std::string parentName;
+  };
+
+  // The head frames of the look-at control.
+  struct HeadFrames {
+    math::Mat3 rotation{};     // of a's head
+    math::Vec3 position{};     // of a's head
+    math::Vec3 targetPosition{};  // of b's head
+  };
+
+  PersoSystem() = default;
+  PersoSystem(PersoSystem const&) = delete;
+  PersoSystem& operator=(PersoSystem const&) = delete;
   virtual ~PersoSystem() = default;
 
+  // Parts the session connects; without them the operations that need them
+  // do nothing.
+  void setScene(SceneGraph* graph, SceneSlots* slots) {
+    sceneGraph_ = graph;
+    sceneSlots_ = slots;
+  }
+  void setScenarioState(formats::ScenarioState* state) { scenarioState_ = state; }
+  void setModelSource(PersoModelSource* source) { modelSource_ = source; }
+  // The broadphase in which the controlled character gets its zone probe.
+  void setZoneBroadphase(ZoneBroadphase* broadphase) { zones_ = broadphase; }
+  ZoneBroadphase* zoneBroadphase() const { return zones_; }
+
+  // Records.
   Perso* perso(int slot) {
+    return slot >= 0 && slot < kSlotCount ? &persos_[static_cast<size_t>(slot)] : nullptr;
+  }
+  Perso const* perso(int slot) const {
     return slot >= 0 && slot < kSlotCount ? &persos_[static_cast<size_t>(slot)] : nullptr;
   }
   int slotOf(Perso const& perso) const {
@@ -30,15 +90,77 @@ class PersoSystem : public PersoHooks {
   }
   int controlledSlot() const { return controlled_; }
   Perso* controlled() { return perso(controlled_); }
+  CollisionEntries& collisionEntries() { return collisionEntries_; }
+  std::vector<std::string> const& warnings() const { return warnings_; }
+  std::vector<std::string>& warnings() { return warnings_; }
+  void warn(std::string message) { warnings_.push_back(std::move(message)); }
+  int speaker() const { return speaker_; }
+  std::shared_ptr<formats::AnimBank const> const& speechPose() const { return speechPose_; }
 
-  // The broadphase in which the controlled character gets its zone probe.
-  void setZoneBroadphase(ZoneBroadphase* broadphase) { broadphase_ = broadphase; }
-  ZoneBroadphase* zoneBroadphase() const { return broadphase_; }
+  // PersoHooks.
+  void placeCharacters(int area, int scene, bool withArea) override;
+  void placeSlotCharacters(int sceneSlot, int area) override;
+  void removeCharacters(int area, int scene, bool withArea) override;
+  void releaseSceneSlot(int sceneSlot) override;
 
-  // Makes the slot the controlled character (-1: none); the new one gets a
-  // zone probe, the previous one loses its own.
+  // The slot life cycle.
+  void placeRecordCharacters(int area, std::vector<formats::CharacterPlacement> const& list);
+  void removeRecordCharacters(std::vector<formats::CharacterPlacement> const& list);
+  bool loadModel(int slot, std::string const& file, int sceneSlot);
+  void freePerso(int slot);
+  // Makes the slot the controlled character; -1 (or any slot above 99, or a
+  // free record) only releases the current one.
   void activate(int slot);
+  int firstFreeGroupId() const;
 
+  // Lookups.
+  formats::CharacterRecord const* findCharacterRecord(int id);
+  std::span<uint8_t const> characterRow(int id);
+  int currentSceneSlot() const;
+  int findByRootNode(int sceneSlot, int node) const;
+
+  // Models and their nodes.
+  void attachModel(Perso& perso, int sceneSlot, bool useBinding);
+
+  // Placement and slots.
+  bool placeInScene(int slot);
+  void removeFromScene(int slot);
+  void moveModelToSlot(int slot, int targetSceneSlot, bool keepTree, bool copyNodes);
+  void attachToCurrentSlot(int slot);
+  // Forgets the scene object that scripts the character.
+  virtual void releaseScriptObject(int slot);
+
+  // Movement and teleports.
+  void setPosition(int slot, math::Vec3 const& point, float heading);
+  void standAt(int slot, math::Vec3 const& point, float heading);
+  void resetMovement(int slot);
+  void placeModel(int slot, math::Vec3 const& point);
+  void translateModel(int slot, math::Vec3 const& delta);
+
+  // Poses and rotations.
+  void applyPose(Perso& perso);
+  void applyPoses();
+  void applyHeadRotation(int slot);
+  void releaseBodyPartRotation(int slot, int part);
+  void setSpeechPose(int slot, std::shared_ptr<formats::AnimBank const> pose);
+
+  // Reading nodes.
+  math::Vec3 modelPosition(int slot) const;
+  // Rotation of the model's root after its pose; identity without a model.
+  virtual std::array<float, 9> worldRotation(int slot);
+  // Bounding radius of the character's model; 0 without a model.
+  virtual float modelRadius(int slot);
+  math::Vec3 bodyPartPosition(int slot, int part) const;
+  bool fireNodeFrame(int slot, int k, bool reapplyPose, FireNodeFrame& out);
+  bool headFrames(int a, int b, HeadFrames& out);
+
+  // Node flags of a character's subtree.
+  void setModelHiddenUnlessPinned(int slot, bool hidden);
+  virtual void setModelRenderSuppressed(int slot, bool suppressed);
+  void setModelSkipsRender(int slot, bool skips);
+
+  // The scenario side's operations that need the rest of the character
+  // code; neutral until it exists.
   // A scripted track without a waiting context.
   virtual void applyPendingSceneChange(CharacterHost& /*host*/, CharacterGlobals& /*globals*/, bool /*frozen*/) {}
   // The action without a scenario answer; false when the scenario took it.
@@ -48,11 +170,6 @@ class PersoSystem : public PersoHooks {
   // Negative without a script, positive while it is busy, 0 when it may be
   // restarted.
   virtual int scriptState(Perso const& /*perso*/) { return 1; }
-  // Bounding radius of the character's model; 0 without a model.
-  virtual float modelRadius(int /*slot*/) { return 0.0f; }
-  virtual void setModelRenderSuppressed(int /*slot*/, bool /*suppressed*/) {}
-  // Rotation of the model's root after its pose; identity without a model.
-  virtual std::array<float, 9> worldRotation(int /*slot*/) { return {1, 0, 0, 0, 1, 0, 0, 0, 1}; }
   // Starts a move group of the controlled character for a script and records
   // the group index + 1 and the waiting slot in the globals.
   virtual void startScriptedMoveGroup(Perso& perso, CharacterGlobals& globals, int track, int waitingSlot) {
@@ -62,9 +179,30 @@ class PersoSystem : public PersoHooks {
   }
 
  private:
-  std::array<Perso, kSlotCount> persos_{};
+  // The tree of a loaded scene slot; null otherwise.
+  SceneNodeTree* treeOf(int sceneSlot) const;
+  // The record of a slot with a model bound into a tree, and that tree.
+  Perso* boundPerso(int slot, SceneNodeTree** tree);
+  bool sceneSlotLoaded(int sceneSlot) const;
+  void installFireNodes(Perso& perso, SceneNodeTree& tree);
+  void clearMotion(Perso& perso);
+  void rebuildRotation(Perso& perso);
+  // Puts the root back as the head of its own model group.
+  void unlinkToOwnGroup(Perso& perso);
+  void setSubtreeFlags(int slot, uint32_t bits, bool set, uint32_t sparedBy);
+
   int controlled_ = -1;
-  ZoneBroadphase* broadphase_ = nullptr;
+  ZoneBroadphase* zones_ = nullptr;
+  CollisionEntries collisionEntries_{kBodyEntries, kMoverEntries};
+  int speaker_ = -1;
+  std::shared_ptr<formats::AnimBank const> speechPose_;
+  SceneGraph* sceneGraph_ = nullptr;
+  SceneSlots* sceneSlots_ = nullptr;
+  formats::ScenarioState* scenarioState_ = nullptr;
+  PersoModelSource* modelSource_ = nullptr;
+  std::array<Perso, kSlotCount> persos_{};
+  formats::CharacterRecord activeRecord_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace zalvern::game

@@ -292,11 +292,11 @@ void GameCharacterHost::UpdateScriptStateMachine(Perso& perso, int a) {
     CharacterHost::UpdateScriptStateMachine(perso, a);
     return;
   }
-  switch (g->screenState) {
+  switch (g->scriptedScreenState) {
     case CharacterGlobals::kScreenOpening:
       PauseAllVoices(true);
       g->voicesPaused = 0;
-      g->screenState = CharacterGlobals::kScreenOpen;
+      g->scriptedScreenState = CharacterGlobals::kScreenOpen;
       break;
     case CharacterGlobals::kScreenClosing:
       closeI2dScreen(perso);
@@ -304,7 +304,7 @@ void GameCharacterHost::UpdateScriptStateMachine(Perso& perso, int a) {
     case CharacterGlobals::kScreenClosingWithoutResult:
       restoreAfterScreen(perso);
       g->voicesPaused = 1;
-      g->screenState = CharacterGlobals::kScreenNone;
+      g->scriptedScreenState = CharacterGlobals::kScreenNone;
       break;
     default:
       break;
@@ -354,11 +354,11 @@ bool GameCharacterHost::openI2dScreen(int screen, int argument1, int argument2) 
   CharacterGlobals* g = globals();
   Perso* controlled = controlledPerso();
   if (g == nullptr || controlled == nullptr || screenRefused(screen)) return false;
-  if (g->screenState == CharacterGlobals::kScreenNone) {
-    g->screenState = CharacterGlobals::kScreenOpening;
+  if (g->scriptedScreenState == CharacterGlobals::kScreenNone) {
+    g->scriptedScreenState = CharacterGlobals::kScreenOpening;
     PauseAllVoices(true);
     g->voicesPaused = 0;
-    g->screenState = CharacterGlobals::kScreenOpen;
+    g->scriptedScreenState = CharacterGlobals::kScreenOpen;
   }
   if (controlled->controlMode != Perso::kModeScreen) controlled->savedControlMode = controlled->controlMode;
   controlled->controlMode = Perso::kModeScreen;
@@ -373,7 +373,7 @@ void GameCharacterHost::closeI2dScreen(Perso& perso) {
   if (g == nullptr) return;
   resumeScreenScript();
   g->voicesPaused = 1;
-  g->screenState = CharacterGlobals::kScreenNone;
+  g->scriptedScreenState = CharacterGlobals::kScreenNone;
   g->inputBlockMask = 0;
   PauseAllVoices(false);
   if (perso.carriedObject != -1 && persos != nullptr) persos->runDefaultAction(*this, *g, perso);

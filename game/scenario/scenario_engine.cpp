@@ -20,17 +20,6 @@ ScenarioEngine::~ScenarioEngine() {
   if (world_.hooks() == this) world_.setHooks(nullptr);
 }
 
-void ScenarioEngine::reportError(std::string message) {
-  auto const [entry, inserted] = repeats_.try_emplace(std::move(message), 0);
-  if (inserted) errors_.push_back(entry->first);
-  else ++entry->second;
-}
-
-uint64_t ScenarioEngine::repeatsOf(std::string const& message) const {
-  auto const found = repeats_.find(message);
-  return found == repeats_.end() ? 0 : found->second;
-}
-
 void ScenarioEngine::resetTransition() { vm_.resetTransition(world_.nowMs()); }
 
 void ScenarioEngine::step(int command) {

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "game/scenario/area_transition.h"
+#include "game/scenario/repeated_messages.h"
 #include "game/scenario/scenario_zones.h"
 #include "game/scenario/scene_slot_services.h"
 #include "game/scenario/world.h"
@@ -63,9 +63,9 @@ class ScenarioEngine : public World::ScenarioHooks {
   void AddSceneZonesToCollision();
 
   // A message that repeats keeps its first entry; the repeats are counted.
-  void reportError(std::string message);
-  std::vector<std::string> const& errors() const { return errors_; }
-  uint64_t repeatsOf(std::string const& message) const;
+  void reportError(std::string_view message) { errors_.report(message); }
+  std::vector<std::string> const& errors() const { return errors_.entries(); }
+  uint64_t repeatsOf(std::string_view message) const { return errors_.repeatsOf(message); }
 
   void setState(int state) { state_ = state; }
   bool actionRequested() const { return actionRequested_; }
@@ -99,8 +99,7 @@ class ScenarioEngine : public World::ScenarioHooks {
   int32_t pendingSaveSlot_ = -1;
   int32_t pendingResultVariable_ = -1;
   int32_t activeBlocks_ = 0;
-  std::vector<std::string> errors_;
-  std::unordered_map<std::string, uint64_t> repeats_;
+  RepeatedMessages errors_;
 };
 
 }  // namespace zalvern::game

@@ -80,7 +80,7 @@ void ScenarioZones::updateCharacter(ZoneProbe& probe, float radius) {
       corners[k] = {static_cast<float>(zone.corners[k][0]), static_cast<float>(zone.corners[k][2])};
     if (!pointInQuadrilateral(probe.position[0], probe.position[2], corners)) continue;
     if (!suspended) host_->zoneEntered(entry);
-    if (zone.facingWidth != 0 && !facingWindowAccepts(zone.facingCentre, zone.facingWidth, probe.heading)) continue;
+    if (zone.facingWidth != 0 && !facingWindowAccepts(zone.facingCentre, zone.facingWidth, probe.angles[1])) continue;
     if (!suspended) touchBlock(entry);
     probe.inZone = true;
   }

@@ -24,10 +24,10 @@ namespace zalvern::game {
 // What the zone test reads and writes of a character: its probe in the
 // broadphase, where it stands and faces, and whether it stands in a zone.
 struct ZoneProbe {
-  int32_t zoneProbe = -1;  // probe index in the zone broadphase, -1 none
+  int16_t zoneProbe = -1;  // probe index in the zone broadphase, -1 none
   std::array<float, 3> position{};
-  float heading = 0.0f;  // degrees
-  bool inZone = false;
+  std::array<float, 3> angles{};  // pitch, heading and roll in degrees
+  uint8_t inZone = 0;
 };
 
 // One indexed zone: box id k of the broadphase is entry k - 1.

@@ -310,6 +310,8 @@ SceneNodeTree::ModelNode SceneNodeTree::modelNodeOf(int node) const {
 }
 
 std::span<formats::ThreeDoModel::VertexRecord const> SceneNodeTree::vertexSpan(int node) const {
+  if (!valid(node)) return {};
+  if (auto const& own = nodes_[static_cast<size_t>(node)].meshOverride) return *own;
   ModelNode const found = modelNodeOf(node);
   if (found.node == nullptr) return {};
   std::size_t const size = found.model->vertices.size();

@@ -28,6 +28,13 @@ class SceneNodeTree {
   static constexpr uint32_t kFlagLightEffect = 0x2;
   static constexpr uint32_t kFlagSharedWithShownArea = 0x40;
   static constexpr uint32_t kFlagRotationSet = 0x80000;
+  // The same two bits on the nodes of characters: the decor marks above
+  // touch only a decor's own nodes, the character setters only a
+  // character's subtree, so the meanings never meet on one node.
+  static constexpr uint32_t kFlagHidden = kFlagLightEffect;
+  static constexpr uint32_t kFlagRenderSuppressed = kFlagSharedWithShownArea;
+  // Set on a weapon model's first root node: the hide operations spare it.
+  static constexpr uint32_t kFlagSparedByHide = 0x200000;
 
   static constexpr Mat3 kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
 
@@ -47,8 +54,10 @@ class SceneNodeTree {
     Vec3 scale{1.0f, 1.0f, 1.0f};
     Mat3 extraRotation = kIdentity;
     bool extraRotationSet = false;
-    std::shared_ptr<void const> meshOverride;
+    // Vertices used instead of the model node's own (a speaking face).
+    std::shared_ptr<std::vector<formats::ThreeDoModel::VertexRecord> const> meshOverride;
     bool render = false;
+    uint8_t characterRoot = 0;  // 1 on the root node chosen for a character
     // Lit by the lights of its model group or light model when drawn as a root.
     uint8_t lit = 0;
   };
@@ -84,8 +93,8 @@ class SceneNodeTree {
   void forEachInGroup(std::function<void(int)> const& visit, int group) const;
   void forEachInSubtree(int node, std::function<void(int)> const& visit) const;
   ModelNode modelNodeOf(int node) const;
-  // The node's vertices: its model node's range of the model's vertex table,
-  // empty without a model node.
+  // The node's vertices: its own list when it has one, else its model
+  // node's range of the model's vertex table, else empty.
   std::span<formats::ThreeDoModel::VertexRecord const> vertexSpan(int node) const;
 
   // Access.

@@ -56,6 +56,7 @@ struct CharacterInputQueues {
 
 struct PlayerView {
   std::array<float, 3> position{};
+  float yaw = 0.0f;
   int state = 0;
 };
 
@@ -84,6 +85,7 @@ class ViewSession {
   virtual void setSavePathOverride(std::filesystem::path const& /*path*/) {}
   virtual void setEngineIniPath(std::filesystem::path const& /*path*/) {}
   virtual void setWritesAllowed(bool /*settings*/, bool /*saveSlots*/) {}
+  // Forces the random stream's seed: it wins over every seed the game sets.
   virtual void setRandomSeed(uint32_t /*seed*/) {}
   virtual void setExactEnd(bool /*exactEnd*/) {}
   virtual void setHudEnabled(bool /*enabled*/) {}
@@ -117,6 +119,19 @@ class ViewSession {
   virtual bool paused() const { return false; }
   virtual int pauseCounter() const { return 0; }
   virtual SpeechSync speechSyncState() const { return {}; }
+
+  // The random stream while a trace is replayed: seeding it now, and the
+  // answer to its draws by caller key (no value lets the stream draw).
+  virtual void seedRandomNow(uint32_t /*seed*/) {}
+  virtual void setDrawOverride(std::function<std::optional<int>(uint32_t key)> /*answer*/) {}
+
+  // The save-games file that the session reads and writes (it may not exist).
+  virtual std::filesystem::path savesFolder() const { return {}; }
+
+  // The state a replay compares after every step: the random stream's state
+  // and the area at the head of the shown-area list (0 when none is shown).
+  virtual uint32_t randomState() const { return 0; }
+  virtual uint32_t shownArea() const { return 0; }
 
   // The world as the debug window shows it.
   virtual std::optional<PlayerView> player() const { return std::nullopt; }

@@ -4,6 +4,8 @@
 #include "platform/engine_version.h"
 #include "tests/support/adp_writer.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/synthetic_game.h"
+#include "tests/support/trace_builder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wav_writer.h"
 
@@ -96,6 +98,64 @@ TEST(ProgramTest, PlayToolPlaysGeneratedSoundsAndFailsOnMissingFiles) {
   EXPECT_EQ(missing.exitCode, 1) << missing.output;
   EXPECT_NE(missing.output.find("Play: SOUNDS/none.wav: Game files: not found: SOUNDS/none.wav"), std::string::npos)
       << missing.output;
+}
+
+// A run recorded into a folder and replayed from it, on the synthetic game.
+// The stand-in session's check values are all 0: this proves the folders'
+// plumbing, not the game's determinism.
+TEST(ProgramTest, RecordThenReplayAFolder) {
+  TempFolder home;
+  TempFolder temporary;
+  TempGameFolder game;
+  testing::writeSyntheticGame(game);
+  game.writeInstallationMarkers();
+  game.write("IAM/GAMES", "original saves");
+  home.write("data/Zalvern/new-zalvern/engine.ini", "msaa = 2\ngame_dir = " + game.path().string() + "\n");
+  std::filesystem::path const record = home.path() / "runs" / "first";
+  std::string const shot = (home.path() / "shot.bmp").string();
+  std::vector<std::string> const environment{"SDL_AUDIO_DRIVER=dummy", "TMPDIR=" + temporary.path().string()};
+  auto contains = [](testing::ProgramRun const& run, std::string const& text) {
+    return run.output.find(text) != std::string::npos;
+  };
+
+  // Screenshots may fail while the renderers are missing: the steps still run.
+  auto const recorded = runProgram({"--game-dir", game.path().string(), "--record", record.string(), "--screenshot",
+                                    shot, "--run-frames", "20"},
+                                   home.path(), environment);
+  EXPECT_TRUE(contains(recorded, "Record: into " + record.string())) << recorded.output;
+  EXPECT_TRUE(contains(recorded, "Record: 20 frames in " + record.string())) << recorded.output;
+  EXPECT_EQ(testing::readFile(record / "GAMES"), testing::readFile(game.path() / "IAM" / "GAMES"));
+  auto const ini = testing::readFile(record / "engine.ini");
+  std::string const iniText(ini.begin(), ini.end());
+  EXPECT_NE(iniText.find("msaa = 2"), std::string::npos) << iniText;
+  EXPECT_EQ(iniText.find("game_dir"), std::string::npos) << iniText;
+  EXPECT_GT(std::filesystem::file_size(record / "trace.bin"), 4096u);
+
+  auto const replayed = runProgram({"--game-dir", game.path().string(), "--replay", record.string(), "--slot", "3",
+                                    "--screenshot", shot, "--run-frames", "25"},
+                                   home.path(), environment);
+  EXPECT_TRUE(contains(replayed, "Replay: 20 frames recorded by 0.1.1 (dt = 1), seed ")) << replayed.output;
+  EXPECT_TRUE(contains(replayed, "--save, --slot: no effect, the recording's are used")) << replayed.output;
+  EXPECT_TRUE(contains(replayed, "Clock: from the recording")) << replayed.output;
+  EXPECT_TRUE(contains(replayed, "Replay: end of recording at frame 20, all identical")) << replayed.output;
+  EXPECT_FALSE(contains(replayed, "Record: ")) << replayed.output;
+  EXPECT_TRUE(std::filesystem::is_empty(temporary.path())) << "the replay's folder is removed";
+  EXPECT_EQ(testing::readFile(record / "GAMES"), testing::readFile(game.path() / "IAM" / "GAMES"));
+
+  testing::TraceBuilder oracle;
+  oracle.add(2, 1, {0, 99}).add(12, 1, {0x41}).add(3, 2, {5, 0x41D6D1}).add(14, 3, {27, 0x8000});
+  std::string const tracePath = home.write("oracle.bin", oracle.bytes()).string();
+  auto const traced = runProgram({"--game-dir", game.path().string(), "--replay", tracePath, "--screenshot", shot,
+                                  "--run-frames", "5"},
+                                 home.path(), environment);
+  EXPECT_TRUE(contains(traced, "Replay: 3 trace frames with inputs, up to frame 3")) << traced.output;
+  EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+
+  std::string const notATrace = (home.path() / "none.bin").string();
+  auto const missing = runProgram({"--game-dir", game.path().string(), "--replay", notATrace}, home.path(),
+                                  environment);
+  EXPECT_EQ(missing.exitCode, 1) << missing.output;
+  EXPECT_TRUE(contains(missing, "Replay: Trace inputs: not a v2 oracle trace: " + notATrace)) << missing.output;
 }
 
 }  // namespace

@@ -89,6 +89,7 @@ struct Game {
     world.setSceneSlots(&slots);
     updater.persos = &persos;
     loop.engine().AddSceneZonesToCollision();
+    persos.perso(0)->state = Perso::kLoaded;
     persos.activate(0);
     persos.controlled()->position = {1.0f, 0.0f, 1.0f};
     // Settle: the blocks get their contexts, which run and go idle.

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,8 +29,18 @@ class FakeSession : public game::ViewSession {
   bool fadeNoise = false;
   int weather = 0;
   uint32_t worldMs = 1234;
-  int player = 9;
+  int playerIndex = 9;
   game::ControlBindings bindings;
+  std::filesystem::path saves;  // the save-games file without an override
+  int divergeAt = 0;            // the step (from 1) whose random state is disturbed
+  int saveAt = 0;               // the step (from 1) at which the game saves
+  std::vector<uint32_t> drawKeys;      // drawn at every step
+  std::vector<int> captureDevices;     // asked of the view's binding capture at every step
+
+  // Check values that follow the inputs, as a game's state follows its own.
+  uint32_t rand = 0;
+  uint32_t area = 0;
+  game::PlayerView playerView;
 
   // What the view did.
   int starts = 0;
@@ -49,12 +63,46 @@ class FakeSession : public game::ViewSession {
   std::filesystem::path saveOverride;
   std::filesystem::path engineIni;
   std::optional<uint32_t> seed;
+  std::optional<uint32_t> seedNow;
+  std::function<std::optional<int>(uint32_t)> drawOverride;
+  std::vector<std::optional<int>> draws;             // per step, in the order of drawKeys
+  std::vector<std::pair<bool, int>> captures;        // per step, in the order of captureDevices
   bool noMovies = false;
   std::vector<bool> movieCalls;
   game::ViewHooks hooks;
 
   void start() override { ++starts; }
-  void step(float dt) override { steps.push_back(dt); }
+  void step(float dt) override {
+    steps.push_back(dt);
+    uint32_t const mask = masks.empty() ? 0 : masks.back();
+    uint32_t const clock = clocks.empty() ? 0 : clocks.back();
+    auto const& queues = inputQueues();
+    int32_t const mouseX = queues.mouse.empty() ? 0 : queues.mouse.front().first;
+    uint32_t const queued = queues.masks.empty() ? 0 : queues.masks.front();
+    rand = rand * 214013u + 2531011u + mask + clock + queued + static_cast<uint32_t>(typed.size()) +
+           (flags.empty() || !flags.back().first ? 0u : 7u) + std::bit_cast<uint32_t>(dt);
+    if (static_cast<int>(steps.size()) == divergeAt) rand ^= 0x10;
+    area = 1 + (mask & 3);
+    playerView.position[0] += dt;
+    playerView.position[1] = static_cast<float>(mouseX);
+    playerView.position[2] = static_cast<float>(clock) * 0.001f;
+    playerView.yaw = static_cast<float>(typed.size());
+    for (uint32_t key : drawKeys) draws.push_back(drawOverride ? drawOverride(key) : std::nullopt);
+    for (int device : captureDevices) {
+      int code = -1;
+      bool const captured = hooks.captureBindingInput(device, code);
+      captures.emplace_back(captured, code);
+    }
+    if (static_cast<int>(steps.size()) == saveAt) std::ofstream(savesFolder(), std::ios::binary) << "saved";
+  }
+  uint32_t randomState() const override { return rand; }
+  uint32_t shownArea() const override { return area; }
+  std::optional<game::PlayerView> player() const override { return playerView; }
+  std::filesystem::path savesFolder() const override { return saveOverride.empty() ? saves : saveOverride; }
+  void seedRandomNow(uint32_t value) override { seedNow = value; }
+  void setDrawOverride(std::function<std::optional<int>(uint32_t)> answer) override {
+    drawOverride = std::move(answer);
+  }
   void playStartupMovies(bool interactive) override { movieCalls.push_back(interactive); }
   void setViewHooks(game::ViewHooks h) override { hooks = std::move(h); }
   void setNoMovies(bool value) override { noMovies = value; }
@@ -77,7 +125,7 @@ class FakeSession : public game::ViewSession {
   uint32_t worldTimeMs() const override { return worldMs; }
   bool paused() const override { return gamePaused; }
   int pauseCounter() const override { return pauses; }
-  int playerCharacter() const override { return player; }
+  int playerCharacter() const override { return playerIndex; }
   bool closeStartMenu() override { return menuOpenFrom; }
   void requestLoad(int slot) override { loads.push_back(slot); }
   void startSpeech(int character, std::string const& text) override { speeches.emplace_back(character, text); }

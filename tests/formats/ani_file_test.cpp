@@ -37,13 +37,14 @@ TEST(AniFileTest, ReadsClassesInListOrder) {
   EXPECT_EQ(walk.kind, 2u);
   EXPECT_EQ(walk.id, 11u);
   EXPECT_TRUE(walk.hasBank);
-  EXPECT_EQ(walk.bank.frameCount, 30u);
-  EXPECT_EQ(walk.bank.tracks[0].name, "Hips");
+  ASSERT_NE(walk.bank, nullptr);
+  EXPECT_EQ(walk.bank->frameCount, 30u);
+  EXPECT_EQ(walk.bank->tracks[0].name, "Hips");
   EXPECT_EQ(walk.cueTimes, (std::array<float, 2>{-4.0f, 12.0f}));
   EXPECT_EQ(walk.cueSounds, (std::array<int16_t, 2>{17, -1}));
   EXPECT_EQ(walk.name, "WALK\xC3\xA9");
   EXPECT_FALSE(first.animations[1].hasBank);
-  EXPECT_TRUE(first.animations[1].bank.tracks.empty());
+  EXPECT_EQ(first.animations[1].bank, nullptr);
   EXPECT_TRUE(file.classes[1].animations.empty());
 
   // Lookups take the first match.
@@ -57,6 +58,24 @@ TEST(AniFileTest, ReadsClassesInListOrder) {
   EXPECT_EQ(kind2[0], &first.animations[0]);
   EXPECT_EQ(kind2[1], &first.animations[2]);
   EXPECT_TRUE(first.animationsOfKind(9).empty());
+}
+
+TEST(AniFileTest, RecordsNamingOneBankShareIt) {
+  auto layout = writeAniFile(sampleClasses());
+  // The third record of class 1 points at the walk's bank, and class 2
+  // starts at the walk's record.
+  ByteWriter w;
+  w.bytes(layout.bytes);
+  uint32_t const walkBank = loadU32(layout.bytes.data() + layout.recordOffsets[0][0] + kAniRecordBankOffset);
+  w.patchU32(layout.recordOffsets[0][2] + kAniRecordBankOffset, walkBank);
+  w.patchU32(8 + 24 + 4, layout.recordOffsets[0][0]);
+  auto result = parseAniFile(w.span());
+  ASSERT_TRUE(result.ok()) << result.error();
+  AniFile const& file = result.value();
+  auto const& walk = file.classes[0].animations[0].bank;
+  ASSERT_NE(walk, nullptr);
+  EXPECT_EQ(file.classes[0].animations[2].bank, walk);
+  EXPECT_EQ(file.classes[1].animations[0].bank, walk);
 }
 
 TEST(AniFileTest, ClassesMayShareRecords) {

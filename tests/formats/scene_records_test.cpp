@@ -82,6 +82,19 @@ TEST(SceneRecordsTest, RawIntAtTheEndOfTheRow) {
   EXPECT_EQ(record.rawInt(SIZE_MAX), 0);
 }
 
+TEST(SceneRecordsTest, ControlFilesAndHeldObjectRoundTrip) {
+  CharacterRecord const record = toCharacterRecord(characterRow({.animationSet = "HEROANIM",
+                                                                 .value270 = -7,
+                                                                 .controlFile1 = "FIGHT",
+                                                                 .controlFile2 = "SWIM9CHAR"}));
+  EXPECT_EQ(record.controlFileName(0), "HEROANIM");
+  EXPECT_EQ(record.controlFileName(1), "FIGHT");
+  EXPECT_EQ(record.controlFileName(2), "SWIM9CHAR");
+  EXPECT_EQ(record.controlFileName(3), "");
+  EXPECT_EQ(record.controlFileName(-1), "");
+  EXPECT_EQ(record.heldObject(), -7);
+}
+
 TEST(SceneRecordsTest, AreaHeaderAndConvertedPoints) {
   AreaHeaderLayout header;
   header.raw8[0] = 0x55;

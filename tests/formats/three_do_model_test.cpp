@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -79,6 +80,55 @@ ThreeDoModelFixture smallModel() {
 }
 
 Result<ThreeDoModel> parse(ByteWriter const& w) { return parseThreeDoModel(w.span()); }
+
+// The typed views of the kept words, pinned by a round trip through the writer.
+TEST(ThreeDoModel, TypedAccessorsReadTheKeptWords) {
+  auto word = [](float f) { return std::bit_cast<uint32_t>(f); };
+  ThreeDoModelFixture fixture = smallModel();
+  ThreeDoNodeFixture& child = fixture.nodes[1];
+  child.values = {word(12.5f), word(1), word(-2), word(3), word(-4), word(-5), word(-6), word(7), word(8), word(9)};
+  ThreeDoModel::VertexRecord vertex;
+  vertex.words = {word(1.5f), word(2.5f), word(-3.5f), word(0), word(-1), word(0), 0xFEEDu, 0x00112233u};
+  child.vertices = {vertex, vertex};
+  fixture.nodes[0].triangles[0].bytes = {0x10, 0x20, 0x30, 0x40, 0xFF, 0x01};
+  fixture.nodes[0].triangles[0].word = 0xFFFFFFFFu;
+  child.quads[0].bytes = {1, 2, 3, 4, 5, 6, 7, 8};
+  fixture.touchSpheres = {{-1.0f, 20.0f, 3.0f, 7.5f}};
+  auto result = parse(writeThreeDo(fixture));
+  ASSERT_TRUE(result.ok()) << result.error();
+  ThreeDoModel const& m = result.value();
+
+  ThreeDoModel::Node const& node = m.nodes[1];
+  EXPECT_EQ(node.boundingRadius(), 12.5f);
+  EXPECT_EQ(node.boundingCentre(), (std::array<float, 3>{1, -2, 3}));
+  EXPECT_EQ(node.boxMin(), (std::array<float, 3>{-4, -5, -6}));
+  EXPECT_EQ(node.boxMax(), (std::array<float, 3>{7, 8, 9}));
+
+  ThreeDoModel::VertexRecord const& v = m.vertices[2];
+  EXPECT_EQ(v.position(), (std::array<float, 3>{1.5f, 2.5f, -3.5f}));
+  EXPECT_EQ(v.normal(), (std::array<float, 3>{0, -1, 0}));
+  EXPECT_EQ(v.furtherWord(), 0xFEEDu);
+  EXPECT_EQ(v.colour(), 0x00112233u);
+
+  ThreeDoModel::Triangle const& t = m.triangles[0];
+  EXPECT_EQ(t.uvWord(0), 0x2010);
+  EXPECT_EQ(t.uvWord(1), 0x4030);
+  EXPECT_EQ(t.uvWord(2), 0x01FF);
+  EXPECT_EQ(t.material(), -1);
+  EXPECT_EQ(t.normal(), (std::array<float, 3>{0.5f, -1.0f, 2.0f}));
+
+  ThreeDoModel::Quad const& q = m.quads[0];
+  EXPECT_EQ(q.u(0), 1);
+  EXPECT_EQ(q.v(0), 2);
+  EXPECT_EQ(q.u(3), 7);
+  EXPECT_EQ(q.v(3), 8);
+  EXPECT_EQ(q.material(), 5);
+  EXPECT_EQ(q.normal(), (std::array<float, 3>{1, 1, 1}));
+
+  ASSERT_EQ(m.touchSpheres.size(), 1u);
+  EXPECT_EQ(m.touchSpheres[0].centre(), (std::array<float, 3>{-1, 20, 3}));
+  EXPECT_EQ(m.touchSpheres[0].radius(), 7.5f);
+}
 
 TEST(ThreeDoModel, ReadsEveryTable) {
   ThreeDoModelFixture fixture = smallModel();

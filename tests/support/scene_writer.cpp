@@ -101,7 +101,8 @@ std::vector<uint8_t> addressRow(uint32_t offset, int16_t number, int16_t value) 
 std::vector<uint8_t> characterRow(CharacterRowLayout const& layout) {
   ByteWriter out;
   out.u32(layout.text1).u32(layout.text2).fixedString(layout.text8, 32).fixedString(layout.text40, 32);
-  out.fixedString(layout.animationSet, 9).zeros(27).fixedString(layout.text108, 8).zeros(28);
+  out.fixedString(layout.animationSet, 9).fixedString(layout.controlFile1, 9).fixedString(layout.controlFile2, 9);
+  out.zeros(9).fixedString(layout.text108, 8).zeros(28);
   out.fixedString(layout.modelName, 8).zeros(118);
   out.i16(layout.value270).u16(layout.characterId).zeros(2);
   for (auto [offset, value] : layout.ints) out.patchI32(offset, value);

@@ -49,6 +49,7 @@ struct CharacterRowLayout {
   std::vector<std::pair<size_t, int32_t>> ints;  // raw s32 values at row offsets 152 to 269
   int16_t value270 = 0;
   uint16_t characterId = 0;
+  std::string controlFile1, controlFile2;  // row offsets 81 and 90
 };
 std::vector<uint8_t> characterRow(CharacterRowLayout const& layout);
 

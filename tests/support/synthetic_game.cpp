@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 
+#include "tests/support/anim_bank_writer.h"
+#include "tests/support/ctl_writer.h"
 #include "tests/support/iam_writer.h"
 #include "tests/support/scene_writer.h"
 #include "tests/support/scx_writer.h"
@@ -32,6 +35,13 @@ SceneRecordLayout withEntryScript(SceneRecordLayout layout, bool area) {
 
 std::vector<uint8_t> area0() {
   SceneRecordLayout layout;
+  layout.tables[0].push_back(characterPlacementRow(-1, SyntheticGame::kCharacterId, SyntheticGame::kCharacterPosition,
+                                                   SyntheticGame::kCharacterHeading,
+                                                   SyntheticGame::kCharacterPlacedBit));
+  layout.tables[4].push_back(characterRow({.text8 = "Hero",
+                                           .animationSet = SyntheticGame::kCharacterAnimations,
+                                           .modelName = SyntheticGame::kCharacterModel,
+                                           .characterId = static_cast<uint16_t>(SyntheticGame::kCharacterId)}));
   layout.tables[1].push_back(objectPlacementRow(-1, SyntheticGame::kObjectId, {100, 0, 200}, {0, 90, 0},
                                                 SyntheticGame::kObjectPlacement));
   layout.tables[3].push_back(objectDefinitionRow({SyntheticGame::kObjectId, 0, 0, 0, 0, 0, 0},
@@ -97,6 +107,41 @@ void addPanel(ThreeDoNodeFixture& node) {
   node.values[2] = std::bit_cast<uint32_t>(1.0f);
 }
 
+ThreeDoNodeFixture characterNode(uint32_t id, std::string name, uint32_t parent, uint32_t child, uint32_t sibling,
+                                 std::array<float, 3> position) {
+  ThreeDoNodeFixture node;
+  node.id = id;
+  node.name = std::move(name);
+  node.parentId = parent;
+  node.childId = child;
+  node.siblingId = sibling;
+  node.position = position;
+  return node;
+}
+
+// The start move's bank: the root turns and moves 2 units a frame along x,
+// the head nods.
+std::vector<uint8_t> characterBank() {
+  AnimTrackSpec root{1, "Hanche", {}, {}};
+  AnimTrackSpec head{3, "Tete", {}, {}};
+  for (int k = 0; k <= 4; ++k) {
+    float const half = 0.05f * static_cast<float>(k);
+    root.translations.push_back({k == 0 ? 0.0f : 2.0f, 0.0f, 0.0f});
+    root.rotations.push_back({std::cos(half), 0.0f, std::sin(half), 0.0f});
+    head.rotations.push_back({std::cos(half), std::sin(half), 0.0f, 0.0f});
+  }
+  return writeAnimBank({4, {root, head}});
+}
+
+std::vector<uint8_t> characterControl() {
+  CtlMoveSpec stand;
+  stand.id = 10;
+  stand.flags = 0x20;
+  stand.name = "Stand";
+  stand.bank = characterBank();
+  return writeCtlFile({0, {{100, 1, "Idle", {stand}}}, {}});
+}
+
 std::vector<uint8_t> sceneScript() {
   ScxObjectSpec door;
   door.name = "door";
@@ -132,6 +177,31 @@ ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std
   return fixture;
 }
 
+ThreeDoModelFixture characterFixture() {
+  constexpr uint32_t kNone = 0xFFFFFFFF;
+  ThreeDoNodeFixture hip = characterNode(1, "Hanche", kNone, 2, 9, {0, -30, 0});
+  ThreeDoNodeFixture shadow = characterNode(9, "Ombre", kNone, kNone, kNone, {0, 0, 0});
+  formats::ThreeDoModel::VertexRecord vertex;
+  hip.vertices = {vertex, vertex, vertex};
+  formats::ThreeDoModel::Triangle triangle;
+  triangle.corners = {0, 1, 2};
+  hip.triangles = {triangle};
+  ThreeDoNodeFixture chest = characterNode(2, "Buste", 1, 3, kNone, {0, -50, 0});
+  chest.parentOffset = {0, -20, 0};
+  ThreeDoNodeFixture head = characterNode(3, "Tete", 2, kNone, 4, {0, -60, 0});
+  head.parentOffset = {0, -10, 0};
+  ThreeDoNodeFixture hand = characterNode(4, "Maing", 2, 5, kNone, {10, -40, 0});
+  hand.parentOffset = {10, 10, 0};
+  ThreeDoNodeFixture fire = characterNode(5, "Tire1", 4, kNone, 6, {10, -40, 10});
+  fire.parentOffset = {0, 0, 10};
+  ThreeDoNodeFixture aim = characterNode(6, "Vise1", 4, kNone, kNone, {10, -40, 0});
+  ThreeDoModelFixture fixture;
+  fixture.nodes = {hip, shadow, chest, head, hand, fire, aim};
+  fixture.topNodeId = 1;
+  fixture.touchSpheres = {{0, -30, 0, 10}, {0, -50, 0, 12}};
+  return fixture;
+}
+
 void writeSyntheticGame(TempFolder const& folder) {
   folder.write("IAM/AREA", writeIamArchive({area0(), area1()}));
   folder.write("IAM/SCENE", writeIamArchive({scene0()}));
@@ -142,6 +212,8 @@ void writeSyntheticGame(TempFolder const& folder) {
   folder.write("MESHES/MISC/SKY.3DO", writeThreeDo(decorFixture("sky", 2, "dome")).data());
   folder.write("MESHES/OBJETS/KEY.3DO", objectModel());
   folder.write("SCPTDATA/AREA0.SCX", sceneScript());
+  folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO", writeThreeDo(characterFixture()).data());
+  folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL", characterControl());
 }
 
 formats::ScenarioState syntheticScenarioState() {
@@ -153,6 +225,7 @@ formats::ScenarioState syntheticScenarioState() {
   EXPECT_TRUE(parsed.ok()) << parsed.error();
   formats::ScenarioState state = parsed.ok() ? parsed.value() : formats::ScenarioState{};
   state.setPlacementState(SyntheticGame::kObjectPlacement, 3);
+  state.setCharacterPlaced(SyntheticGame::kCharacterPlacedBit, 1);
   return state;
 }
 

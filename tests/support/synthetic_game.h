@@ -1,8 +1,10 @@
 #pragma once
 // A small synthetic game folder for the scene runtime: two areas whose decors
-// share a node name, a scene linked to the first area, a sky, a scene script
-// and a placed object, with the scenario state that links them.
+// share a node name, a scene linked to the first area, a sky, a scene script,
+// a placed object and a placed character with its model and control file,
+// with the scenario state that links them.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,7 +29,21 @@ struct SyntheticGame {
   static constexpr int16_t kCameraId = 12;   // a camera record of area 0
   static inline std::string const kSharedNode = "porte";
   static inline std::string const kObjectModel = "KEY";
+  // The character of area 0: model HERO (root "Hanche" beside a geometry-less
+  // "Ombre", body parts "Buste", "Tete" and "Maing", fire node "Tire1" aimed
+  // by "Vise1"), control file ANIMS/HEROANIM.CTL whose start move plays a
+  // 4-frame bank, placed at kCharacterPosition facing kCharacterHeading (file
+  // units: 1024 is a quarter turn) with its placed bit set.
+  static constexpr int16_t kCharacterId = 300;
+  static constexpr int16_t kCharacterPlacedBit = 2;
+  static constexpr int16_t kCharacterHeading = 1024;
+  static constexpr std::array<int32_t, 3> kCharacterPosition{5120, -2560, 7680};
+  static inline std::string const kCharacterModel = "HERO";
+  static inline std::string const kCharacterAnimations = "HEROANIM";
 };
+
+// The character's model, as written to MESHES/PERSOS/HERO.3DO.
+ThreeDoModelFixture characterFixture();
 
 // Writes IAM/AREA, IAM/SCENE, the decors, the sky, the object model and the
 // scene script into the folder.

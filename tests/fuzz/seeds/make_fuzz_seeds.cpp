@@ -38,6 +38,8 @@
 #include "formats/object_table.h"
 #include "formats/opt_graph.h"
 #include "formats/option_block.h"
+#include "formats/recording.h"
+#include "formats/world_names.h"
 #include "formats/scenario_state.h"
 #include "formats/scene_effects.h"
 #include "formats/scene_records.h"
@@ -45,6 +47,7 @@
 #include "formats/scx_camera.h"
 #include "formats/three_do_model.h"
 #include "formats/three_dt_texture.h"
+#include "formats/trace_inputs.h"
 #include "formats/wireframe.h"
 #include "tests/support/adp_writer.h"
 #include "tests/support/ani_writer.h"
@@ -69,8 +72,10 @@
 #include "tests/support/three_dm_writer.h"
 #include "tests/support/three_do_writer.h"
 #include "tests/support/three_dt_writer.h"
+#include "tests/support/trace_builder.h"
 #include "tests/support/wav_writer.h"
 #include "tests/support/wre_writer.h"
+#include "tests/support/world_names_writer.h"
 #include "vm/tag_decoder.h"
 #include "vm/tag_opcodes.h"
 
@@ -247,6 +252,12 @@ void scenarioStateSeeds(SeedWriter& out) {
   out.add("scenario_state", "larger_image", largerImage, formats::parseScenarioState(largerImage));
   auto const start = writeStartFile(smallScenario());
   out.add("scenario_state", "start_file", start, formats::parseStartFile(start));
+}
+
+void worldNamesSeeds(SeedWriter& out) {
+  std::string const text = writeWorldNames(sampleWorldNamesSections());
+  Seed const bytes(text.begin(), text.end());
+  out.add("world_names", "sample", bytes, formats::parseWorldNames(text));
 }
 
 void optionBlockSeeds(SeedWriter& out) {
@@ -737,6 +748,46 @@ void tagMachineSeeds(SeedWriter& out) {
   }
 }
 
+// ---- Recordings and input traces ----
+
+void recordingSeeds(SeedWriter& out) {
+  auto add = [&out](std::string_view name, TraceBuilder const& trace) {
+    auto const bytes = trace.bytes();
+    out.add("recording", name, bytes, formats::parseRecording(bytes, "seed"));
+  };
+  TraceBuilder frames;
+  frames.headerText = TraceBuilder::recordingHeader(7, 3, 1000, "seed_forced=0\n");
+  frames.add(64, 1, {0x3F800000, 1033, 4, 4, 1, 0})
+      .add(65, 1, {3, -2})
+      .add(66, 1, {'a'})
+      .add(67, 1, {1, 57})
+      .add(68, 1, {12345, 2, 0x3F800000, 0, 0, 0x42B40000})
+      .add(64, 2, {0x3F800000, 1066, 0, 0, 2, 0})
+      .add(68, 2, {12346, 2, 0, 0, 0, 0});
+  add("frames", frames);
+  TraceBuilder empty;
+  empty.headerText = TraceBuilder::recordingHeader();
+  add("empty", empty);
+}
+
+void traceInputsSeeds(SeedWriter& out) {
+  auto add = [&out](std::string_view name, TraceBuilder const& trace) {
+    auto const bytes = trace.bytes();
+    formats::TraceInputs inputs;
+    std::string error;
+    Result<bool> const check = inputs.loadBytes(bytes, "seed", &error) ? Result<bool>(true) : Failure{error};
+    out.add("trace_inputs", name, bytes, check);
+  };
+  TraceBuilder trace;
+  trace.add(2, 1, {0, 42})
+      .add(12, 1, {0x41})
+      .add(15, 1, {0x8, 0, 2})
+      .add(16, 1, {10, 20, 0, 5})
+      .add(3, 2, {17, 0x41D6D1})
+      .add(14, 3, {27, 0x8000});
+  add("inputs", trace);
+}
+
 }  // namespace
 }  // namespace zalvern::testing
 
@@ -771,6 +822,9 @@ int main(int argc, char** argv) {
   wavFileSeeds(out);
   adpStreamSeeds(out);
   tagMachineSeeds(out);
+  worldNamesSeeds(out);
+  recordingSeeds(out);
+  traceInputsSeeds(out);
   if (out.failures() != 0) {
     std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", out.failures());
     return 1;

@@ -10,21 +10,10 @@
 #include "game/scenario/scenario_zones.h"
 #include "game/scene/dialogue_system.h"
 #include "tests/game/scenario/scene_fixture.h"
+#include "tests/game/scene/fake_camera_host.h"
 
 namespace zalvern::game {
 namespace {
-
-struct RecordingCamera : Camera {
-  void SetCameraMode(CameraRequest const& request) override { modes.push_back(request.mode); }
-  int currentMode() const override { return 12; }
-  int currentEyeKind() const override { return 3; }
-  std::array<float, 3> targetOffset() const override { return offset; }
-  void setTargetOffset(std::array<float, 3> const& value) override { offset = value; }
-  void setFlags(uint32_t bits, bool on) override { flags = on ? flags | bits : flags & ~bits; }
-  std::vector<int> modes;
-  std::array<float, 3> offset{};
-  uint32_t flags = 0;
-};
 
 struct RecordingHud : Hud {
   void setGauge(int side, int value, int maximum, int mode) override { gauges.push_back({side, value, maximum, mode}); }
@@ -83,28 +72,52 @@ TEST_F(GameCharacterHostTest, InputQueuesKeepTheLastMask) {
 }
 
 TEST_F(GameCharacterHostTest, CameraOperationsReachTheCurrentRig) {
-  RecordingCamera camera;
+  testing::FakeCameraHost cameraHost;
+  cameraHost.place(2, {0, 0, 0});
+  Camera camera(cameraHost);
   host.camera = &camera;
-  EXPECT_EQ(host.GetCameraMode(), 12);
-  EXPECT_EQ(host.getCameraState(), 3);
-  host.setCameraTarget({1, 2, 3});
-  EXPECT_EQ(host.getCameraTarget(), (std::array<float, 3>{1, 2, 3}));
-  host.SuspendCameraUpdate();
-  host.SetCameraFlag(0x10, true);
-  host.SetCameraFlag(0x2, false);
-  EXPECT_EQ(camera.flags, 0x10u);
 
-  // The globals' own request is reset once used; another is left alone.
+  // The globals' own request reaches the camera and is reset once used.
+  CameraEntity shoulder;
+  shoulder.id = 40;
+  shoulder.mode = 12;
+  shoulder.eyeKind = 3;
+  shoulder.targetKind = 0;
+  shoulder.target = {4, 5, 6};
   globals().cameraRequest.mode = 12;
+  globals().cameraRequest.entity = &shoulder;
+  globals().cameraRequest.eyeSlot = globals().cameraRequest.targetSlot = 2;
   globals().cameraRequest.eventId = 7;
   host.SetCameraMode(globals().cameraRequest);
   EXPECT_EQ(globals().cameraRequest.mode, 0);
+  EXPECT_EQ(globals().cameraRequest.entity, nullptr);
   EXPECT_EQ(globals().cameraRequest.eventId, -1);
+  EXPECT_EQ(cameraHost.finished, std::vector<int>{7});
+  EXPECT_EQ(host.GetCameraMode(), 12);
+  EXPECT_EQ(host.getCameraState(), 3);
+  EXPECT_EQ(host.getCameraTarget(), (std::array<float, 3>{4, 5, 6}));
+  host.setCameraTarget({1, 2, 3});
+  EXPECT_EQ(camera.targetOffset(), (std::array<float, 3>{1, 2, 3}));
+
+  // Suspension (0x2) and flags reach the current rig.
+  camera.update(1.0f);
+  host.SuspendCameraUpdate();
+  EXPECT_EQ(camera.rig(camera.currentRig()).flags & camera_flags::kSuspended, camera_flags::kSuspended);
+  cameraHost.place(2, {30, 0, 0});
+  camera.update(1.0f);
+  EXPECT_EQ(camera.view().target, (std::array<float, 3>{-1, -2, -3}));
+  host.SetCameraFlag(0x10, true);
+  host.SetCameraFlag(0x2, false);
+  EXPECT_EQ(camera.rig(camera.currentRig()).flags & 0x12u, 0x10u);
+  camera.update(1.0f);
+  EXPECT_EQ(camera.view().target, (std::array<float, 3>{29, -2, -3}));
+
+  // Another request is left alone.
   CameraRequest other;
   other.mode = 5;
   host.SetCameraMode(other);
   EXPECT_EQ(other.mode, 5);
-  EXPECT_EQ(camera.modes, (std::vector<int>{12, 5}));
+  EXPECT_EQ(host.GetCameraMode(), 5);
   EXPECT_TRUE(host.missingCalls.empty());
 }
 
@@ -144,11 +157,12 @@ TEST_F(GameCharacterHostTest, MdActionCommandWithHandlerAndFallback) {
 
 TEST_F(GameCharacterHostTest, ScreensRefusedAndOpened) {
   EXPECT_FALSE(host.openI2dScreen(32, -1, -1));  // nobody controlled
+  persos.perso(0)->state = Perso::kLoaded;
   persos.activate(0);
   EXPECT_FALSE(host.openI2dScreen(31, -1, -1));
-  EXPECT_EQ(globals().screenState, CharacterGlobals::kScreenNone);
+  EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenNone);
   EXPECT_TRUE(host.openI2dScreen(32, -1, -1));
-  EXPECT_EQ(globals().screenState, CharacterGlobals::kScreenOpen);
+  EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenOpen);
   // Opening again keeps the saved mode of before the first screen.
   persos.controlled()->savedControlMode = 8;
   EXPECT_TRUE(host.openI2dScreen(5, -1, -1));
@@ -157,6 +171,7 @@ TEST_F(GameCharacterHostTest, ScreensRefusedAndOpened) {
 }
 
 TEST_F(GameCharacterHostTest, SneakCommandReleasesACarriedObjectOrOpensScreenNine) {
+  persos.perso(0)->state = Perso::kLoaded;
   persos.activate(0);
   std::vector<std::string> calls;
   host.releaseSceneRecordCommandHandler = [&](Perso&) {
@@ -175,16 +190,17 @@ TEST_F(GameCharacterHostTest, SneakCommandReleasesACarriedObjectOrOpensScreenNin
 }
 
 TEST_F(GameCharacterHostTest, ScriptStateMachineByScreenState) {
+  persos.perso(0)->state = Perso::kLoaded;
   persos.activate(0);
   Perso& player = *persos.controlled();
   player.savedControlMode = 8;
-  globals().screenState = CharacterGlobals::kScreenOpening;
+  globals().scriptedScreenState = CharacterGlobals::kScreenOpening;
   host.UpdateScriptStateMachine(player, 0);
-  EXPECT_EQ(globals().screenState, CharacterGlobals::kScreenOpen);
+  EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenOpen);
   EXPECT_EQ(globals().voicesPaused, 0);
-  globals().screenState = CharacterGlobals::kScreenClosingWithoutResult;
+  globals().scriptedScreenState = CharacterGlobals::kScreenClosingWithoutResult;
   host.UpdateScriptStateMachine(player, 0);
-  EXPECT_EQ(globals().screenState, CharacterGlobals::kScreenNone);
+  EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenNone);
   EXPECT_EQ(player.controlMode, 8);
   EXPECT_EQ(globals().voicesPaused, 1);
 }
@@ -196,6 +212,7 @@ TEST_F(GameCharacterHostTest, RunCharacterScriptStateRestartsOrReports) {
     int state = 0;
   } scripts;
   host.persos = &scripts;
+  scripts.perso(0)->state = Perso::kLoaded;
   scripts.activate(0);
   Perso& player = *scripts.controlled();
   Perso& other = *scripts.perso(5);
@@ -254,6 +271,7 @@ TEST_F(GameCharacterHostTest, CharacterZonesUseTheModelRadius) {
   slots.areas[0] = &area;
   ASSERT_TRUE(zones.rebuild(slots, stateWithZones(8)));
   radius.setZoneBroadphase(&zones.broadphase());
+  radius.perso(0)->state = Perso::kLoaded;
   radius.activate(0);
   host.persos = &radius;
   host.zones = &zones;

@@ -85,6 +85,7 @@ class GameLoopTest : public ::testing::Test {
 
   CharacterGlobals& globals() { return updater.globals; }
   Perso& controlPlayer(int slot = 3) {
+    persos.perso(slot)->state = Perso::kLoaded;
     persos.activate(slot);
     Perso& player = *persos.controlled();
     player.control = std::make_unique<CharacterControl>();
@@ -283,7 +284,7 @@ TEST_F(GameLoopTest, ScreenHandshakeResumesTheWaitingContext) {
   EXPECT_EQ(opened, std::vector<int>{32});
   EXPECT_EQ(lists, std::vector<int>{2});
   EXPECT_EQ(pauses, std::vector<int>{1});
-  EXPECT_EQ(globals().screenState, CharacterGlobals::kScreenOpen);
+  EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenOpen);
   EXPECT_EQ(globals().waitingSlot, context->slot);
   EXPECT_EQ(globals().inputBlockMask, 8255u);
   EXPECT_EQ(player.controlMode, Perso::kModeScreen);
@@ -295,7 +296,7 @@ TEST_F(GameLoopTest, ScreenHandshakeResumesTheWaitingContext) {
   EXPECT_EQ(context->state, vm::kTagRunning);
   EXPECT_EQ(world.state().variable(6).value(), 42);
   EXPECT_EQ(globals().waitingSlot, -1);
-  EXPECT_EQ(globals().screenState, CharacterGlobals::kScreenNone);
+  EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenNone);
   EXPECT_EQ(globals().inputBlockMask, 0u);
   EXPECT_EQ(globals().voicesPaused, 1);
   EXPECT_EQ(pauses, (std::vector<int>{1, 0}));
@@ -308,7 +309,7 @@ TEST_F(GameLoopTest, ScreenWithoutWaitingSlotOrHooks) {
   // No hooks set: an object list is simply not selected.
   EXPECT_TRUE(world.listener()->showI2dBitmap(5, 255, 1, -1));
   EXPECT_EQ(globals().waitingSlot, -1);
-  EXPECT_EQ(globals().screenState, CharacterGlobals::kScreenOpen);
+  EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenOpen);
   EXPECT_EQ(characters.missingCalls["PauseAllVoices"], 1u);
 }
 
@@ -318,13 +319,14 @@ TEST_F(GameLoopTest, RefusedScreenLetsItsContextGoOn) {
     int screen;
   };
   for (Case const c : {Case{false, 5}, Case{true, 31}, Case{true, 33}, Case{true, 34}}) {
+    persos.perso(2)->state = Perso::kLoaded;
     persos.activate(c.controlled ? 2 : -1);
     vm::TagContext* context = waitingContext(vm::kTagWaitScreen);
     EXPECT_FALSE(world.listener()->showI2dBitmap(c.screen, context->slot, -1, 6)) << c.screen;
     EXPECT_EQ(context->state, vm::kTagRunning) << c.screen;
     EXPECT_EQ(globals().waitingSlot, -1) << c.screen;
     EXPECT_EQ(loop.engine().pendingResultVariable(), -1) << c.screen;
-    EXPECT_EQ(globals().screenState, CharacterGlobals::kScreenNone) << c.screen;
+    EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenNone) << c.screen;
     vm.freeContext(context);
   }
   EXPECT_EQ(loop.engine().errors(), (std::vector<std::string>{"ShowTagI2DBitmap: screen 5 cannot be opened",

@@ -40,7 +40,7 @@ class ScenarioZonesTest : public ::testing::Test {
 
   void standAt(float x, float z, float heading = 0.0f) {
     player.position = {x, 0.0f, z};
-    player.heading = heading;
+    player.angles[1] = heading;
     zones.updateCharacter(player, 2.0f);
   }
 

@@ -90,6 +90,33 @@ TEST_F(SourcesTest, EachModelFolderNamesItsSource) {
   EXPECT_FALSE(objects.load("SKY.3DO").ok());
 }
 
+TEST_F(SourcesTest, CharacterModelsAreSharedAcrossLetterCaseAndReadAgainWhenReleased) {
+  GamePersoModelSource source(files);
+  auto first = source.load(SyntheticGame::kCharacterModel + ".3DO");
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(first.value()->path, "PERSOS/HERO.3DO");
+  auto second = source.load("hero.3do");
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(first.value().get(), second.value().get());
+  uint64_t const serial = first.value()->serial;
+  first = Failure{"released"};
+  second = Failure{"released"};
+  auto again = source.load("Hero.3DO");
+  ASSERT_TRUE(again.ok());
+  EXPECT_NE(again.value()->serial, serial);
+}
+
+TEST_F(SourcesTest, HostileCharacterModelNamesStayInsideThePersosFolder) {
+  GamePersoModelSource source(files);
+  for (std::string const name : {"../DECORS/DECOR0.3DO", "..\\DECORS\\DECOR0.3DO", "./HERO.3DO", "C:HERO.3DO",
+                                 "/etc/passwd"}) {
+    auto model = source.load(name);
+    ASSERT_FALSE(model.ok()) << name;
+    EXPECT_EQ(model.error().rfind("Game files: ", 0), 0u) << model.error();
+  }
+  EXPECT_EQ(source.cache().size(), 0u);
+}
+
 TEST_F(SourcesTest, ABrokenModelFailsWithItsNameAndIsNotCached) {
   folder.write("MESHES/DECORS/BROKEN.3DO", std::string_view("not a model"));
   GameDecorSource source(files);

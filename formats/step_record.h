@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace zalvern::debug {
+namespace zalvern::formats {
 
 struct StepRecord {
   float dt = 1.0f;               // ticks of 1/30 s
@@ -21,4 +21,4 @@ struct StepRecord {
   std::vector<std::pair<int32_t, int32_t>> bindingCaptures;  // (device, code)
 };
 
-}  // namespace zalvern::debug
+}  // namespace zalvern::formats

@@ -1,0 +1,190 @@
+// Recording a run into a folder, replaying a recorded folder with its check
+// of every frame, and replaying an input trace of the first engine.
+#include <spdlog/spdlog.h>
+
+#include <bit>
+#include <chrono>
+#include <system_error>
+
+#include "debug/game_view.h"
+#include "debug/replay_folder.h"
+#include "formats/engine_settings.h"
+#include "platform/engine_version.h"
+
+namespace zalvern::debug {
+namespace fs = std::filesystem;
+
+bool GameView::startRecording() {
+  game::ViewSession& session = *session_;
+  formats::RecordingInfo info;
+  info.engine = std::string(engineVersion());
+  info.measured = !clock_.fixedStep();
+  info.finishOnExactEnd = clock_.fixedStep();
+  info.startMs = clockStartMs_;
+  info.seed = seed_ ? *seed_ : clockStartMs_;
+  info.slot = startMenuSlot_;
+  info.seedForced = seed_.has_value();
+  fs::path const& folder = automation_.recordFolder;
+  auto started = formats::startRecordingFile(folder, info);
+  if (!started.ok()) {
+    error_ = started.error();
+    return false;
+  }
+
+  fs::path const saves = session.savesFolder();
+  std::error_code ec;
+  auto const type = saves.empty() ? fs::file_type::not_found : fs::symlink_status(saves, ec).type();
+  if (type == fs::file_type::none) {
+    error_ = "Record: GAMES: " + ec.message();
+    return false;
+  }
+  if (type != fs::file_type::not_found && !fs::copy_file(saves, folder / "GAMES", fs::copy_options::none, ec)) {
+    error_ = "Record: GAMES: " + ec.message();
+    return false;
+  }
+
+  auto settings = EngineSettings::load(engineIniPath_);
+  if (settings.ok()) {
+    EngineSettings copy = std::move(settings).value();
+    copy.gameDir.clear();
+    std::string message;
+    if (!EngineSettings::save(copy, folder / "engine.ini", &message)) {
+      error_ = message;
+      return false;
+    }
+  }
+
+  traceWriter_.emplace(std::move(started).value());
+  writeFailureLogged_ = false;
+  spdlog::info("Record: into {}", formats::pathText(folder));
+  return true;
+}
+
+bool GameView::loadRecording(fs::path const& folder) {
+  auto loaded = formats::loadRecordingFile(folder);
+  if (!loaded.ok()) {
+    error_ = loaded.error();
+    return false;
+  }
+  replayed_.emplace(std::move(loaded).value());
+  recordingFolder_ = folder;
+  identicalFrames_ = 0;
+  diverged_ = false;
+  formats::Recording const& r = *replayed_;
+  spdlog::info("Replay: {} frames recorded by {} ({}), seed {}", r.frames.size(), r.engine,
+               r.measured ? "measured dt" : "dt = 1", r.seed);
+  if (r.engine != engineVersion()) {
+    spdlog::warn("Replay: this engine is {}, the game may diverge from the recording", engineVersion());
+  }
+  return true;
+}
+
+bool GameView::prepareReplayFolder() {
+  removeReplayFolder(replayFolder_);  // an earlier init's
+  replayFolder_.clear();
+  auto const ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+  fs::path const folder = replayFolderPath(static_cast<int64_t>(ticks));
+  auto const made = makeReplayCopy(recordingFolder_, folder);
+  if (!made.ok()) {
+    error_ = "Replay: " + made.error();
+    return false;
+  }
+  replayFolder_ = folder;
+  return true;
+}
+
+std::array<int32_t, 6> GameView::checkValues() const {
+  game::ViewSession const& session = *session_;
+  std::array<int32_t, 6> values{static_cast<int32_t>(session.randomState()), static_cast<int32_t>(session.shownArea()),
+                                0, 0, 0, 0};
+  if (auto const player = session.player()) {
+    for (size_t i = 0; i < 3; ++i) values[2 + i] = std::bit_cast<int32_t>(player->position[i]);
+    values[5] = std::bit_cast<int32_t>(player->yaw);
+  }
+  return values;
+}
+
+void GameView::recordFrameCheck() {
+  formats::TraceWriter& writer = *traceWriter_;
+  writer.writeFrameCheck(checkValues());
+  if (!writer.active() && !writeFailureLogged_) {
+    writeFailureLogged_ = true;
+    spdlog::error("Record: write failed at frame {}, the rest is lost", stepCount_);
+  }
+}
+
+void GameView::checkReplayFrame() {
+  formats::Recording const& recording = *replayed_;
+  uint32_t const frame = stepCount_;
+  formats::FrameCheck const recorded = recording.check(frame);
+  if (recorded.present && !diverged_) {
+    std::array<int32_t, 6> const now = checkValues();
+    if (now == recorded.values) {
+      ++identicalFrames_;
+    } else {
+      diverged_ = true;
+      auto f = [](int32_t bits) { return std::bit_cast<float>(bits); };
+      spdlog::warn(
+          "Replay: divergence at frame {}: rand {:08x} (recorded {:08x}), area {} ({}), player {} {} {} yaw {} ({} {} "
+          "{} yaw {})",
+          frame, static_cast<uint32_t>(now[0]), static_cast<uint32_t>(recorded.values[0]),
+          static_cast<uint32_t>(now[1]), static_cast<uint32_t>(recorded.values[1]), f(now[2]), f(now[3]), f(now[4]),
+          f(now[5]), f(recorded.values[2]), f(recorded.values[3]), f(recorded.values[4]), f(recorded.values[5]));
+    }
+  }
+  if (frame == recording.frames.size()) {
+    if (diverged_) {
+      spdlog::info("Replay: end of recording at frame {}, divergence above after {} identical frames", frame,
+                   identicalFrames_);
+    } else {
+      spdlog::info("Replay: end of recording at frame {}, all identical", frame);
+    }
+  }
+}
+
+bool GameView::loadReplay(std::string const& path) {
+  auto inputs = std::make_unique<formats::TraceInputs>();
+  std::string message;
+  if (!inputs->load(path, &message)) {
+    error_ = message;
+    return false;
+  }
+  spdlog::info("Replay: {} trace frames with inputs, up to frame {}", inputs->frames().size(), inputs->lastFrame());
+  if (session_) {
+    game::ViewSession& session = *session_;
+    session.setExactEnd(false);
+    if (auto const seed = inputs->seed()) {
+      session.setRandomSeed(*seed);
+      session.seedRandomNow(*seed);
+    }
+    session.setDrawOverride([this](uint32_t key) { return answerDraw(key); });
+  }
+  traceInputs_ = std::move(inputs);
+  traceMask_ = 0;
+  startMenuSlot_ = -1;
+  return true;
+}
+
+std::optional<int> GameView::answerDraw(uint32_t key) {
+  if (traceFrame_ == nullptr) return std::nullopt;
+  auto const& draws = traceFrame_->draws;
+  for (size_t i = 0; i < draws.size(); ++i) {
+    if (!drawAnswered_[i] && static_cast<uint32_t>(draws[i].first) == key) {
+      drawAnswered_[i] = true;
+      return draws[i].second;
+    }
+  }
+  return std::nullopt;
+}
+
+void GameView::finishRecording() {
+  if (traceWriter_) {
+    spdlog::info("Record: {} frames in {}", traceWriter_->frame(), formats::pathText(automation_.recordFolder));
+    traceWriter_->close();
+    traceWriter_.reset();
+  }
+  removeReplayFolder(replayFolder_);
+  replayFolder_.clear();
+}
+
+}  // namespace zalvern::debug

@@ -1,0 +1,26 @@
+#pragma once
+// The working copy on which a recording is replayed: a fresh folder in the
+// system's temporary folder that receives copies of the recording's save-games
+// file and settings, so that the replayed game may save without touching the
+// recording. It is created exclusively, never reusing a folder that exists.
+
+#include <cstdint>
+#include <filesystem>
+
+#include "formats/result.h"
+
+namespace zalvern::debug {
+
+// The temporary folder (the current folder when there is none) joined with
+// "new-zalvern-rejeu-" and the count.
+std::filesystem::path replayFolderPath(int64_t count);
+
+// Creates `replayFolder` (failing when anything is there) and copies "GAMES"
+// and "engine.ini" of the recording folder into it, the ones present; the
+// copied "GAMES" is made writable. The error is the system's message.
+Result<bool> makeReplayCopy(std::filesystem::path const& recordingFolder, std::filesystem::path const& replayFolder);
+
+// Removes the folder, with its contents when it has any; errors are ignored.
+void removeReplayFolder(std::filesystem::path const& replayFolder);
+
+}  // namespace zalvern::debug

@@ -1,0 +1,349 @@
+// Recording a run through the game view and replaying it, with the check of
+// every frame, and replaying an input trace of the first engine.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "debug/game_view.h"
+#include "formats/recording.h"
+#include "tests/debug/fake_session.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/trace_builder.h"
+
+namespace zalvern::debug {
+namespace {
+
+using spdlog::level::err;
+using spdlog::level::info;
+using spdlog::level::warn;
+using testing::FakeSession;
+using testing::LogCapture;
+using testing::readFile;
+using testing::TempFolder;
+using testing::TempGameFolder;
+using testing::TraceBuilder;
+namespace fs = std::filesystem;
+
+size_t linesStartingWith(LogCapture const& log, spdlog::level::level_enum level, std::string_view head) {
+  size_t n = 0;
+  for (auto const& line : log.at(level)) n += line.rfind(head, 0) == 0 ? 1 : 0;
+  return n;
+}
+
+class GameViewRecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
+    SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
+    game_.writeInstallationMarkers();
+    game_.write("IAM/GAMES", "original saves");
+    home_.write("data/Zalvern/new-zalvern/engine.ini", "msaa = 4\ngame_dir = /somewhere/else\n");
+    record_ = temp_.path() / "runs" / "first";
+  }
+
+  // Starts `view` on a new fake session; the fake stays owned by the view.
+  FakeSession& start(GameView& view, int slot = -1, std::optional<uint32_t> seed = std::nullopt) {
+    auto owned = std::make_unique<FakeSession>();
+    FakeSession* fake = owned.get();
+    fake->saves = game_.path() / "IAM" / "GAMES";
+    view.setSessionFactory([&owned](GameFiles const&) -> Result<std::unique_ptr<game::ViewSession>> {
+      return std::unique_ptr<game::ViewSession>(std::move(owned));
+    });
+    view.startClock(true, seed);
+    init_ = view.init(nullptr, nullptr, game_.path(), slot, "", true, false);
+    return *fake;
+  }
+
+  // Records 100 steps with typed text and mouse motion.
+  void record(std::optional<uint32_t> seed = 77u) {
+    GameView view;
+    view.automation().recordFolder = record_;
+    FakeSession& fake = start(view, 4, seed);
+    ASSERT_TRUE(init_) << view.lastError();
+    fake.textWanted = true;
+    for (int i = 0; i < 100; ++i) {
+      if (i == 3) view.keyToGame('x');
+      if (i == 5) {
+        SDL_Event motion{};
+        motion.type = SDL_EVENT_MOUSE_MOTION;
+        motion.motion.xrel = 3.0f;
+        motion.motion.yrel = -2.0f;
+        view.handleEvent(motion);
+      }
+      view.step(steadyNowUs());
+    }
+    recorded_ = fake;
+    recorded_.hooks = {};
+    recorded_.drawOverride = {};
+    view.finish();
+  }
+
+  TempFolder home_;
+  TempFolder temp_;
+  TempGameFolder game_;
+  fs::path record_;
+  FakeSession recorded_;
+  bool init_ = false;
+};
+
+TEST_F(GameViewRecordTest, RecordThenReplayIsIdentical) {
+  {
+    LogCapture log;
+    record();
+    EXPECT_TRUE(log.has(info, "Record: into " + record_.string()));
+    EXPECT_TRUE(log.has(info, "Record: 100 frames in " + record_.string()));
+  }
+  EXPECT_EQ(readFile(record_ / "GAMES"), readFile(game_.path() / "IAM" / "GAMES"));
+  auto const ini = readFile(record_ / "engine.ini");
+  std::string const iniText(ini.begin(), ini.end());
+  EXPECT_NE(iniText.find("msaa = 4"), std::string::npos);
+  EXPECT_EQ(iniText.find("game_dir"), std::string::npos);
+  EXPECT_EQ(recorded_.typed, std::vector<int>{'x'});
+
+  LogCapture log;
+  GameView view;
+  ASSERT_TRUE(view.loadRecording(record_)) << view.lastError();
+  EXPECT_TRUE(log.has(info, "Replay: 100 frames recorded by 0.1.1 (dt = 1), seed 77"));
+  FakeSession& fake = start(view, 2);
+  ASSERT_TRUE(init_) << view.lastError();
+  EXPECT_TRUE(log.has(info, "Clock: from the recording"));
+  EXPECT_EQ(fake.seed, 77u);
+  EXPECT_TRUE(fake.exactEnd);
+  fs::path const copy = fake.saveOverride.parent_path();
+  EXPECT_EQ(copy.filename().string().rfind("new-zalvern-rejeu-", 0), 0u) << copy;
+  EXPECT_EQ(fake.saveOverride.filename(), "GAMES");
+  EXPECT_EQ(fake.engineIni, copy / "engine.ini");
+  fake.textWanted = true;
+  fake.saveAt = 10;
+
+  view.keyToGame('q');  // live typing is ignored during a replay
+  view.runFrames(100);
+  EXPECT_EQ(fake.loads, std::vector<int>{4}) << "the recording's slot, not the argument";
+  EXPECT_EQ(fake.masks, recorded_.masks);
+  EXPECT_EQ(fake.clocks, recorded_.clocks);
+  EXPECT_EQ(fake.steps, recorded_.steps);
+  EXPECT_EQ(fake.typed, recorded_.typed);
+  EXPECT_EQ(fake.flags, recorded_.flags);
+  EXPECT_EQ(fake.rand, recorded_.rand);
+  EXPECT_EQ(linesStartingWith(log, warn, "Replay: "), 0u);
+  EXPECT_TRUE(log.has(info, "Replay: end of recording at frame 100, all identical"));
+
+  // Past the end: neutral frames, the game time going on at 30 steps per second.
+  uint32_t const last = fake.clocks.back();
+  view.runFrames(3);
+  EXPECT_EQ(std::vector<uint32_t>(fake.clocks.end() - 3, fake.clocks.end()),
+            (std::vector<uint32_t>{last + 33, last + 66, last + 100}));
+  EXPECT_EQ(linesStartingWith(log, info, "Replay: end of recording"), 1u);
+
+  EXPECT_EQ(readFile(fake.saveOverride).size(), 5u) << "the replayed game saved into its copy";
+  view.finish();
+  EXPECT_FALSE(fs::exists(copy));
+  auto const games = readFile(record_ / "GAMES");
+  EXPECT_EQ(std::string(games.begin(), games.end()), "original saves");
+}
+
+TEST_F(GameViewRecordTest, AnInjectedDivergenceIsReportedOnce) {
+  record();
+  LogCapture log;
+  GameView view;
+  ASSERT_TRUE(view.loadRecording(record_));
+  FakeSession& fake = start(view);
+  ASSERT_TRUE(init_) << view.lastError();
+  fake.textWanted = true;
+  fake.divergeAt = 40;
+  view.runFrames(120);
+  EXPECT_EQ(linesStartingWith(log, warn, "Replay: "), 1u);
+  EXPECT_EQ(linesStartingWith(log, warn, "Replay: divergence at frame 40: rand "), 1u);
+  EXPECT_TRUE(log.has(info, "Replay: end of recording at frame 100, divergence above after 39 identical frames"));
+  view.finish();
+}
+
+// A run that did not force its seed seeds itself from the game time, which the
+// replay restores; forcing the recorded seed would change later reseeds.
+TEST_F(GameViewRecordTest, TheSeedIsForcedOnlyWhenTheRecordedRunForcedIt) {
+  record(std::nullopt);
+  auto const loaded = formats::loadRecordingFile(record_);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_FALSE(loaded.value().seedForced);
+  EXPECT_EQ(loaded.value().seed, recorded_.clocks.front());
+
+  GameView view;
+  ASSERT_TRUE(view.loadRecording(record_));
+  FakeSession& fake = start(view, -1, 5u);
+  ASSERT_TRUE(init_) << view.lastError();
+  EXPECT_FALSE(fake.seed.has_value());
+  EXPECT_EQ(fake.clocks.front(), loaded.value().startMs);
+  view.finish();
+}
+
+TEST_F(GameViewRecordTest, RecordingStartFailures) {
+  struct Case {
+    char const* name;
+    std::function<void(TempFolder const&)> prepare;
+    std::string errorStart;
+    bool headerOnly;  // a trace.bin holding only its header stays behind
+  };
+  std::vector<Case> const cases = {
+      {"a recording already there", [](TempFolder const& t) { t.write("runs/first/trace.bin", ""); },
+       "Recording: ", false},
+      {"a GAMES file already there", [](TempFolder const& t) { t.write("runs/first/GAMES", "older"); },
+       "Record: GAMES: ", true},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    record_ = temp.path() / "runs" / "first";
+    c.prepare(temp);
+    GameView view;
+    view.automation().recordFolder = record_;
+    FakeSession& fake = start(view);
+    EXPECT_FALSE(init_);
+    EXPECT_EQ(view.lastError().rfind(c.errorStart, 0), 0u) << view.lastError();
+    EXPECT_EQ(fake.starts, 0);
+    EXPECT_EQ(fs::file_size(record_ / "trace.bin"), c.headerOnly ? 4096u : 0u);
+    view.finish();
+  }
+}
+
+// A recording that cannot be written any more says so once; the run goes on.
+TEST_F(GameViewRecordTest, AFailedWriteIsReportedOnceAndTheRunGoesOn) {
+  LogCapture log;
+  GameView view;
+  view.automation().recordFolder = record_;
+  FakeSession& fake = start(view);
+  ASSERT_TRUE(init_) << view.lastError();
+  {
+    testing::FileSizeLimit const limit(fs::file_size(record_ / "trace.bin") + 10 * 36);
+    view.runFrames(20);
+  }
+  EXPECT_EQ(fake.steps.size(), 20u);
+  EXPECT_EQ(log.at(err), std::vector<std::string>{"Record: write failed at frame 6, the rest is lost"});
+  view.finish();
+  auto const loaded = formats::loadRecordingFile(record_);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_EQ(loaded.value().frames.size(), 5u) << "the frames written whole before the failure";
+}
+
+TEST_F(GameViewRecordTest, WithoutASavesFileTheRecordingHasNone) {
+  fs::remove(game_.path() / "IAM" / "GAMES");
+  record();
+  EXPECT_TRUE(fs::exists(record_ / "trace.bin"));
+  EXPECT_FALSE(fs::exists(record_ / "GAMES"));
+
+  GameView view;
+  ASSERT_TRUE(view.loadRecording(record_));
+  FakeSession& fake = start(view);
+  ASSERT_TRUE(init_) << view.lastError();
+  fake.saveAt = 1;
+  view.runFrames(1);
+  EXPECT_EQ(readFile(fake.saveOverride).size(), 5u) << "the game creates its file in the replay's folder";
+  view.finish();
+}
+
+TEST_F(GameViewRecordTest, RecordedCapturesAnswerTheOptionsScreen) {
+  TraceBuilder trace;
+  trace.headerText = TraceBuilder::recordingHeader(7, -1, 1000, "engine=0.0.1\n");
+  trace.add(64, 1, {0x3F800000, 1033}).add(67, 1, {1, 57}).add(67, 1, {4, 3}).add(68, 1, {1, 1});
+  trace.add(64, 2, {0x3F800000, 1066}).add(67, 2, {1, 30});
+  temp_.write("trace/trace.bin", trace.bytes());
+
+  LogCapture log;
+  GameView view;
+  ASSERT_TRUE(view.loadRecording(temp_.path() / "trace"));
+  EXPECT_TRUE(log.has(warn, "Replay: this engine is 0.1.1, the game may diverge from the recording"));
+  FakeSession& fake = start(view);
+  ASSERT_TRUE(init_) << view.lastError();
+  fake.captureDevices = {4, 1, 1};
+  view.runFrames(3);
+  EXPECT_EQ(fake.captures, (std::vector<std::pair<bool, int>>{
+                               {true, 3}, {true, 57}, {false, 0},  // frame 1
+                               {false, 0}, {true, 30}, {false, 0},  // frame 2
+                               {false, 0}, {false, 0}, {false, 0},  // past the end
+                           }));
+  EXPECT_EQ(linesStartingWith(log, warn, "Replay: divergence"), 1u) << "frame 1's check differs from the fake's";
+  EXPECT_TRUE(log.has(info, "Replay: end of recording at frame 2, divergence above after 0 identical frames"));
+  view.finish();
+}
+
+TEST_F(GameViewRecordTest, UnreadableRecordingFolder) {
+  GameView view;
+  EXPECT_FALSE(view.loadRecording(temp_.path() / "none"));
+  EXPECT_EQ(view.lastError(), "Recording: " + (temp_.path() / "none").string() + " unreadable");
+}
+
+// An input trace of the first engine: its masks, queued inputs, mouse motions
+// and Escape drive the steps, and its draws answer the game's by caller key.
+TEST_F(GameViewRecordTest, InputTraceDrivesTheStepsAndAnswersDraws) {
+  constexpr uint32_t kPick = 0x41D6D1;
+  constexpr uint32_t kWeather = 0x4816DD;
+  TraceBuilder trace;
+  trace.add(2, 1, {0, 1234})
+      .add(12, 1, {0x41})
+      .add(15, 2, {0x8, 0, 2})
+      .add(15, 2, {0x2, 0, 1})
+      .add(16, 2, {5, -4, 0, 1})
+      .add(3, 2, {17, static_cast<int32_t>(kPick)})
+      .add(3, 2, {900, static_cast<int32_t>(kWeather)})
+      .add(3, 2, {18, static_cast<int32_t>(kPick)})
+      .add(14, 3, {27, 0x8000})
+      .add(12, 5, {static_cast<int32_t>(0x80000002u)});
+  auto const path = temp_.write("oracle.bin", trace.bytes());
+
+  LogCapture log;
+  GameView view;
+  FakeSession& fake = start(view, 3);
+  ASSERT_TRUE(init_) << view.lastError();
+  ASSERT_TRUE(view.loadReplay(path.string())) << view.lastError();
+  EXPECT_TRUE(log.has(info, "Replay: 4 trace frames with inputs, up to frame 5"));
+  EXPECT_EQ(fake.seed, 1234u);
+  EXPECT_EQ(fake.seedNow, 1234u);
+  EXPECT_FALSE(fake.exactEnd);
+  ASSERT_TRUE(fake.drawOverride);
+  EXPECT_EQ(fake.drawOverride(kPick), std::nullopt) << "no frame runs";
+
+  fake.drawKeys = {kWeather, kPick, kPick, kPick};
+  view.runFrames(5);
+  EXPECT_TRUE(fake.loads.empty()) << "the slot request is cancelled";
+  EXPECT_EQ(fake.masks, (std::vector<uint32_t>{0x41, 0x41, 0x41, 0x41, 0x2}));
+  ASSERT_EQ(fake.draws.size(), 20u);
+  EXPECT_EQ(std::vector<std::optional<int>>(fake.draws.begin() + 4, fake.draws.begin() + 8),
+            (std::vector<std::optional<int>>{900, 17, 18, std::nullopt}));
+  for (size_t i : {0u, 1u, 2u, 3u, 8u, 12u, 16u, 19u}) EXPECT_EQ(fake.draws[i], std::nullopt) << i;
+  std::vector<bool> pauses;
+  for (auto const& [pause, start] : fake.flags) {
+    pauses.push_back(pause);
+    EXPECT_FALSE(start);
+  }
+  EXPECT_EQ(pauses, (std::vector<bool>{false, false, false, true, false}));
+
+  std::string error;
+  EXPECT_FALSE(view.loadReplay((temp_.path() / "none.bin").string()));
+  EXPECT_EQ(view.lastError(), "Trace inputs: not a v2 oracle trace: " + (temp_.path() / "none.bin").string());
+  view.finish();
+}
+
+TEST_F(GameViewRecordTest, InputTraceFillsTheQueues) {
+  TraceBuilder trace;
+  trace.add(12, 1, {0x41}).add(15, 2, {0x8, 0, 2}).add(15, 2, {0x2, 0, 1}).add(16, 2, {5, -4, 0, 1});
+  auto const path = temp_.write("oracle.bin", trace.bytes());
+  GameView view;
+  FakeSession& fake = start(view);
+  ASSERT_TRUE(init_) << view.lastError();
+  ASSERT_TRUE(view.loadReplay(path.string())) << view.lastError();
+  EXPECT_FALSE(fake.seed.has_value());
+
+  view.runFrames(1);
+  EXPECT_EQ(fake.inputQueues().masks, std::deque<uint32_t>(16, 0x41u));
+  EXPECT_TRUE(fake.inputQueues().mouse.empty());
+  view.runFrames(1);
+  EXPECT_EQ(fake.inputQueues().masks, (std::deque<uint32_t>{0x2, 0x8}));
+  EXPECT_EQ(fake.inputQueues().mouse, (std::deque<std::pair<int32_t, int32_t>>{{5, -4}}));
+  view.runFrames(1);
+  EXPECT_TRUE(fake.inputQueues().mouse.empty()) << "emptied in every frame";
+  view.finish();
+}
+
+}  // namespace
+}  // namespace zalvern::debug

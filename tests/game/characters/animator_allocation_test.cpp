@@ -1,0 +1,78 @@
+// The animator's steps allocate nothing: every operation new is counted while
+// a window is open.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "game/characters/character_animator.h"
+#include "tests/support/pose_fixture.h"
+
+namespace {
+
+bool counting = false;
+long allocations = 0;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (counting) ++allocations;
+  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace zalvern::game {
+namespace {
+
+TEST(AnimatorAllocationTest, StepsAllocateNothing) {
+  std::vector<uint32_t> const ids{0, 1, 2, 3};
+  formats::ThreeDoModel const model = zalvern::testing::chainModel(4);
+  formats::AnimBank const walk = zalvern::testing::turningBank(40, ids, 0.0);
+  formats::AnimBank const run = zalvern::testing::turningBank(40, ids, 30.0);
+  formats::AnimBank const grid = zalvern::testing::turningBank(98, ids, 0.0);
+  std::vector<int32_t> const groups{0, 0, 1, 1};
+  CharacterAnimator animator(&model);
+  animator.groupTable = groups;
+  math::Vec3 motion{};
+  int delivered = 0;
+  std::function<void(math::Vec3 const&)> const onMotion = [&delivered](math::Vec3 const&) { ++delivered; };
+  std::function<void()> const onFinish;
+  float next = 0.0f;
+
+  // The window sees allocations.
+  counting = true;
+  int* volatile probe = new int(1);
+  delete probe;
+  counting = false;
+  ASSERT_EQ(allocations, 1);
+  allocations = 0;
+
+  counting = true;
+  animator.start(&walk);
+  for (int step = 0; step < 20; ++step) {
+    float const f = static_cast<float>(step % 30) + 1.0f;
+    animator.advance(f - 1.0f, f, motion);
+    animator.play(step % 2 != 0 ? &run : &walk, 2.0f);
+    animator.advanceAiming(0.0f, 2.0f, {0.1f, -0.2f, 0.5f, &run}, motion);
+    animator.blendTo(&walk, 3.0f, &run, 1.0f, 4);
+    animator.advanceTo(f, false, 1.0f, 1, onMotion, next);
+    animator.advanceWithRootMotion(f, true, 1.0f, false, motion, next, onFinish);
+    animator.blendTo(nullptr, 0.0f, &walk, 1.0f, 3);
+    animator.currentRootMotion(motion);
+    animator.rootMotion(&walk, 1.0f, 2.0f, motion);
+    animator.setAnimation(&grid, 9);
+    animator.setTurnAngle(30.0f);
+    animator.setAimAngles(-20.0f, 10.0f);
+    animator.gridRootMotion(&grid, 1.0f, 2.0f, motion);
+    animator.finishAnimation(false, motion, onFinish);
+  }
+  counting = false;
+  EXPECT_EQ(allocations, 0);
+  EXPECT_GT(delivered, 0);
+}
+
+}  // namespace
+}  // namespace zalvern::game

@@ -1,0 +1,119 @@
+// The synthetic game's character loaded end to end: the area load places it
+// in its scene slot with its nodes and body, and its control file's start
+// animation plays and moves its root.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "formats/ctl_file.h"
+#include "tests/game/characters/character_scene_fixture.h"
+
+namespace zalvern::game {
+namespace {
+
+using zalvern::testing::SyntheticGame;
+
+struct SyntheticCharacterTest : ::testing::Test, CharacterScene {
+  void SetUp() override {
+    auto loaded = load(0, SyntheticGame::kArea);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+  }
+};
+
+TEST_F(SyntheticCharacterTest, TheCharacterLoadsIntoItsSlotWithNodesAndBody) {
+  EXPECT_TRUE(persos.warnings().empty()) << persos.warnings().front();
+  ASSERT_EQ(slots.characterIds()[0], SyntheticGame::kCharacterId);
+  Perso const& hero = *persos.perso(0);
+  EXPECT_EQ(hero.id, SyntheticGame::kCharacterId);
+  EXPECT_EQ(hero.state, Perso::kPlaced);
+  EXPECT_EQ(hero.sceneEntry, 0);
+  EXPECT_EQ(hero.pinnedSceneSlot, 0);
+  formats::CharacterPlacement const* row = slots.findCharacterPlacement(0, SyntheticGame::kCharacterId);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->slot, 0);
+  EXPECT_EQ(hero.position, (math::Vec3{static_cast<float>(row->position[0]), static_cast<float>(row->position[1]),
+                                       static_cast<float>(row->position[2])}));
+  EXPECT_EQ(hero.lastValidPosition, hero.position);
+  EXPECT_EQ(hero.angles, (math::Vec3{0, 90, 0}));
+  EXPECT_FLOAT_EQ(hero.boundsMinY, -62.0f);
+  EXPECT_FLOAT_EQ(hero.boundsMaxY, -20.0f);
+
+  SceneNodeTree const& tree = graph.entry(0).tree;
+  EXPECT_EQ(tree.node(hero.rootNode).name, "Hanche");
+  EXPECT_EQ(tree.node(hero.rootNode).group, 0);  // shown
+  EXPECT_EQ(tree.node(hero.rootNode).position, hero.position);
+  EXPECT_EQ(tree.node(hero.bodyPartNodes[PersoSystem::kHeadPart]).name, "Tete");
+  EXPECT_EQ(tree.node(hero.bodyPartNodes[2]).name, "Buste");
+  EXPECT_EQ(tree.node(hero.bodyPartNodes[8]).name, "Maing");
+  EXPECT_EQ(tree.node(hero.fireNodes[0]).name, "Tire1");
+  EXPECT_EQ(hero.fireDirections[0], (math::Vec3{0, 0, 1}));
+  EXPECT_EQ(persos.findByRootNode(0, hero.rootNode), 0);
+
+  ASSERT_EQ(hero.bodyEntry, 0);
+  CollisionEntries::Entry const& body = persos.collisionEntries().entries()[0];
+  EXPECT_EQ(body.id, 1);
+  EXPECT_EQ(body.position, hero.position);
+  EXPECT_EQ(persos.findCharacterRecord(SyntheticGame::kCharacterId)->controlFileName(0),
+            SyntheticGame::kCharacterAnimations);
+
+  // Unloading the area frees the record and its occupancy entry.
+  slots.unloadSlot(0);
+  EXPECT_EQ(slots.characterIds()[0], -1);
+  EXPECT_EQ(persos.perso(0)->state, Perso::kFree);
+  EXPECT_EQ(persos.collisionEntries().usedCount(), 0);
+}
+
+TEST(SyntheticCharacter, AClearPlacedBitLoadsTheCharacterWithoutShowingIt) {
+  CharacterScene scene;
+  scene.state.setCharacterPlaced(SyntheticGame::kCharacterPlacedBit, 0);
+  auto loaded = scene.load(0, SyntheticGame::kArea);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  Perso const& hero = *scene.persos.perso(0);
+  EXPECT_EQ(hero.state, Perso::kLoaded);
+  EXPECT_EQ(hero.bodyEntry, -1);
+  ASSERT_GE(hero.rootNode, 0);
+  EXPECT_EQ(scene.graph.entry(0).tree.node(hero.rootNode).group, hero.modelGroup);
+}
+
+TEST_F(SyntheticCharacterTest, TheStartAnimationPlaysAndMovesTheRoot) {
+  auto bytes = files.read("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL");
+  ASSERT_TRUE(bytes.ok()) << bytes.error();
+  auto ctl = formats::parseCtlFile(bytes.value());
+  ASSERT_TRUE(ctl.ok()) << ctl.error();
+  formats::CtlFile const& control = ctl.value();
+  formats::CtlRef const start = control.startMove(control.startGroupIndex());
+  ASSERT_TRUE(start.valid());
+  int32_t const bankIndex =
+      control.groups[static_cast<size_t>(start.group)].moves[static_cast<size_t>(start.move)].bankIndex;
+  ASSERT_GE(bankIndex, 0);
+  formats::AnimBank const& bank = control.banks[static_cast<size_t>(bankIndex)];
+
+  Perso& hero = *persos.perso(0);
+  ASSERT_NE(hero.animator, nullptr);
+  CharacterAnimator& animator = *hero.animator;
+  animator.setOrientation(hero.rotation);
+  EXPECT_FLOAT_EQ(animator.setAnimation(&bank, 1), 4.0f);
+  // Two frames of 2 units along x, turned by the heading of 90 degrees.
+  math::Vec3 total{};
+  float next = 0.0f;
+  for (float to : {1.0f, 2.0f}) {
+    math::Vec3 motion{};
+    ASSERT_TRUE(animator.advanceWithRootMotion(to, false, 1.0f, false, motion, next, nullptr));
+    for (std::size_t axis = 0; axis < 3; ++axis) total[axis] += motion[axis];
+  }
+  math::Vec3 const expected = math::vectorTimesMatrixDouble({4.0f, 0.0f, 0.0f}, hero.rotation);
+  for (std::size_t axis = 0; axis < 3; ++axis) EXPECT_NEAR(total[axis], expected[axis], 1e-4f) << axis;
+
+  // The pose reaches the nodes: the head shows frame 2 of its track.
+  persos.applyPoses();
+  SceneNodeTree const& tree = graph.entry(0).tree;
+  formats::AnimBank::Track const* head = bank.findTrack(3);
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(tree.node(hero.bodyPartNodes[PersoSystem::kHeadPart]).rotation,
+            math::quaternionToMatrix(head->rotations[2]));
+  EXPECT_EQ(tree.node(hero.rootNode).extraRotation, hero.rotation);
+}
+
+}  // namespace
+}  // namespace zalvern::game
