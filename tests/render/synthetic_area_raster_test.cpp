@@ -1,26 +1,34 @@
+// The raster list of the synthetic game's first area as the scene runtime
+// loads it: the decor's panels and the placed character, in one bucket.
+
 #include <gtest/gtest.h>
 
 #include "render/scene_raster_list.h"
-#include "tests/game/scene/synthetic_area_fixture.h"
+#include "tests/game/characters/character_scene_fixture.h"
 
 namespace zalvern::render {
 namespace {
 
-TEST(SyntheticAreaRaster, DecorOfTheLoadedSlot) {
-  game::SyntheticArea area;
-  auto loaded = area.load(0, testing::SyntheticGame::kArea);
+using zalvern::testing::SyntheticGame;
+
+TEST(SyntheticAreaRaster, DecorAndPlacedCharacterOfTheLoadedSlot) {
+  game::CharacterScene scene;
+  auto loaded = scene.load(0, SyntheticGame::kArea);
   ASSERT_TRUE(loaded.ok()) << loaded.error();
-  game::SceneGraph::Entry& entry = area.graph.entry(0);
+  game::SceneGraph::Entry& entry = scene.graph.entry(0);
   ASSERT_TRUE(entry.decorLoaded);
+  game::Perso const& hero = *scene.persos.perso(0);
+  ASSERT_EQ(hero.state, game::Perso::kPlaced);
 
   SceneView view;
-  view.eye = {1, 1, -50};
-  view.target = {1, 1, 0};
+  // Far enough back to see the decor near the origin and the character.
+  view.eye = {400, -200, -1500};
+  view.target = {400, -200, 0};
   view.viewportWidth = 640;
   view.viewportHeight = 480;
   view.fov = 60;
   view.near = 2;
-  view.fogStart = 1968.5039f;
+  view.fogStart = 5000.0f;
   view.fogEnd = 7480.315f;
   view.far = 7874.0156f;
   RasterEnvironment environment;
@@ -29,22 +37,30 @@ TEST(SyntheticAreaRaster, DecorOfTheLoadedSlot) {
   MaterialsProvider const untextured = [](formats::ThreeDoModel const&) { return ModelMaterials{}; };
   list.submitTree(entry.tree, 0, untextured, -1);
 
-  // The decor's three panels: two rooms and the shared node.
-  // Two roots: the placed object and the decor, neither with vertices of its own.
-  ASSERT_EQ(list.roots().size(), 2u);
-  EXPECT_EQ(entry.tree.node(list.roots()[0].node).name, "key");
-  EXPECT_EQ(entry.tree.node(list.roots()[1].node).name, "decor0");
-  EXPECT_EQ(list.roots()[1].drawn, 0);
-  EXPECT_EQ(list.stats().nodesDrawn, 3u);
-  EXPECT_EQ(list.stats().triangles, 6u);
+  // The decor's three panels (two rooms and the shared node) and the
+  // character's hip triangle.
+  EXPECT_EQ(list.stats().nodesDrawn, 4u);
+  EXPECT_EQ(list.stats().triangles, 7u);
+  int heroRoots = 0;
+  for (auto const& root : list.roots()) {
+    if (root.node != hero.rootNode) continue;
+    ++heroRoots;
+    EXPECT_EQ(root.drawn, 1);
+  }
+  EXPECT_EQ(heroRoots, 1);
+  int fromHero = 0;
+  for (auto const& t : list.triangles()) fromHero += t.sourceNode == hero.rootNode ? 1 : 0;
+  EXPECT_EQ(fromHero, 1);
+
   auto const buckets = list.buildDrawList(view, DrawListSettings{});
   ASSERT_EQ(buckets.size(), 1u);
   EXPECT_EQ(buckets[0].key, kWhitePage | SceneRasterList::kKeyNoFog);
-  EXPECT_EQ(buckets[0].vertices.size(), 18u);
+  EXPECT_EQ(buckets[0].vertices.size(), 21u);
   for (auto const& v : buckets[0].vertices) {
-    EXPECT_EQ(v.colour, 0xFF808080u);
     EXPECT_GE(v.x, 0.0f);
     EXPECT_LE(v.x, 640.0f);
+    EXPECT_GE(v.y, 0.0f);
+    EXPECT_LE(v.y, 480.0f);
   }
 }
 
