@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "formats/game_install.h"
-#include "platform/path_text.h"
+#include "formats/path_text.h"
 
 namespace zalvern::debug {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "platform/path_text.h"
+#include "formats/path_text.h"
 
 namespace zalvern {
 namespace fs = std::filesystem;

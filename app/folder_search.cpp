@@ -5,7 +5,7 @@
 #include <string>
 
 #include "formats/engine_settings.h"
-#include "platform/path_text.h"
+#include "formats/path_text.h"
 
 namespace zalvern {
 namespace fs = std::filesystem;
@@ -22,22 +22,22 @@ std::string asciiLower(std::string text) {
 }  // namespace
 
 std::vector<fs::path> executableFolderCandidates(fs::path const& basePath, fs::path const& appImagePath) {
-  std::vector<fs::path> candidates;
+  UniqueFolders candidates;
   if (!appImagePath.empty() && appImagePath.has_parent_path()) {
-    addUniqueFolder(candidates, appImagePath.parent_path());
+    candidates.add(appImagePath.parent_path());
   }
-  if (basePath.empty()) return candidates;
+  if (basePath.empty()) return std::move(candidates).take();
   fs::path const folder = basePath.filename().empty() ? basePath.parent_path() : basePath;
-  addUniqueFolder(candidates, folder);
+  candidates.add(folder);
 
   for (fs::path current = folder; current.has_relative_path(); current = current.parent_path()) {
     std::string const name = asciiLower(pathToUtf8(current.filename()));
     if (name.size() >= 4 && name.ends_with(".app")) {
-      addUniqueFolder(candidates, current.parent_path());
+      candidates.add(current.parent_path());
       break;
     }
   }
-  return candidates;
+  return std::move(candidates).take();
 }
 
 std::optional<fs::path> findInstallNextToExecutable(fs::path const& basePath, fs::path const& appImagePath) {

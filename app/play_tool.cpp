@@ -1,5 +1,6 @@
 #include "app/play_tool.h"
 
+#include <SDL3/SDL_events.h>
 #include <SDL3/SDL_timer.h>
 #include <spdlog/spdlog.h>
 
@@ -17,6 +18,9 @@ namespace {
 // The stream parameters that the game uses for music tracks and for voice-overs.
 constexpr audio::AdpDescriptor kMusic{22050, 2};
 constexpr audio::AdpDescriptor kVoice{22080, 1};
+
+// Sound files are read whole; the game's longest tracks are a small part of this.
+constexpr uint64_t kMaxSoundFileBytes = uint64_t{256} << 20;
 
 std::string asciiLower(std::string text) {
   for (char& c : text) {
@@ -64,10 +68,19 @@ uint16_t startSound(audio::SoundDevice& device, std::string const& name, std::ve
   return handle;
 }
 
+// Whether a quit was asked for (Ctrl+C, a termination signal, a closed
+// session) since the last call; the other events are dropped.
+bool quitAsked() {
+  bool quit = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) quit = quit || event.type == SDL_EVENT_QUIT;
+  return quit;
+}
+
 }  // namespace
 
 int playFile(std::filesystem::path const& gameFolder, std::string const& name, bool loop) {
-  auto bytes = GameFiles{gameFolder}.read(name);
+  auto bytes = GameFiles{gameFolder}.read(name, kMaxSoundFileBytes);
   if (!bytes.ok()) {
     spdlog::error("Play: {}: {}", name, bytes.error());
     return 1;
@@ -82,12 +95,19 @@ int playFile(std::filesystem::path const& gameFolder, std::string const& name, b
   uint16_t const handle = startSound(device, name, std::move(bytes).value(), loop);
   if (handle == audio::SoundDevice::kNoSound) return 1;
 
-  while (device.isPlaying(handle)) {
-    if (device.streamFinished(handle)) break;
+  bool quit = false;
+  while (device.isPlaying(handle) && !device.streamFinished(handle)) {
+    quit = quitAsked();
+    if (quit) break;
     SDL_Delay(50);
   }
-  SDL_Delay(300);  // let the output play the mixer's last buffers
+  if (!quit) SDL_Delay(300);  // let the output play the mixer's last buffers
   output.close();
+  if (audio::AdpError const error = device.streamError(handle); error != audio::AdpError::None) {
+    spdlog::error("Play: {}: {}", name, audio::adpErrorMessage(error));
+    return 1;
+  }
+  if (quit) spdlog::info("Play: {}: stopped", name);
   return 0;
 }
 

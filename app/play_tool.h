@@ -8,8 +8,10 @@
 
 namespace zalvern {
 
-// 0 once the sound has played; 1 when the file cannot be read or decoded, no
-// audio output opens, or the mixer does not take the sound.
+// 0 once the sound has played or a quit event (Ctrl+C, SIGTERM) stopped it;
+// 1 when the file cannot be read or decoded (a stream that fails while it
+// plays included), is larger than 256 MiB, no audio output opens, or the
+// mixer does not take the sound.
 int playFile(std::filesystem::path const& gameFolder, std::string const& name, bool loop);
 
 }  // namespace zalvern

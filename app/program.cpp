@@ -13,10 +13,10 @@
 #include "app/run_options.h"
 #include "debug/game_view.h"
 #include "formats/recording.h"
+#include "formats/path_text.h"
 #include "platform/app_window.h"
 #include "platform/engine_version.h"
 #include "platform/log_setup.h"
-#include "platform/path_text.h"
 #include "platform/platform.h"
 
 namespace zalvern {

@@ -1,8 +1,11 @@
 #include "app/run_options.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include <spdlog/spdlog.h>
 
@@ -16,9 +19,32 @@ constexpr std::array<std::string_view, 16> kViewerOptions = {
     "--walk-frames", "--fade-id", "--fade-frames", "--fade-steps", "--ctl-input", "--ctl-frames",
     "--area", "--eye"};
 
-int decimal(char const* text) { return std::atoi(text); }
-uint32_t unsignedWithBase(char const* text) { return static_cast<uint32_t>(std::strtoul(text, nullptr, 0)); }
-int signedWithBase(char const* text) { return static_cast<int>(std::strtol(text, nullptr, 0)); }
+// The numbers follow atoi (decimal) and strtoul/strtol with base 0 (the
+// others): leading white space, a sign, then the longest run of digits; no
+// digits give 0. Every conversion is checked, and a value past the type's
+// range saturates at its nearest end instead of being undefined or wrapped.
+int clampToInt(long long value) {
+  return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+int decimal(char const* text) { return clampToInt(std::strtoll(text, nullptr, 10)); }
+
+int signedWithBase(char const* text) { return clampToInt(std::strtoll(text, nullptr, 0)); }
+
+// A negative value wraps as strtoul does (`-5` is 2^32 - 5); a magnitude past
+// 32 bits saturates, as strtoul does where `unsigned long` has 32 bits.
+uint32_t unsignedWithBase(char const* text) {
+  char const* digits = text;
+  while (std::isspace(static_cast<unsigned char>(*digits))) ++digits;
+  bool const negative = *digits == '-';
+  if (*digits == '-' || *digits == '+') ++digits;
+  // A second sign or a space after the sign leaves no number.
+  if (*digits == '-' || *digits == '+' || std::isspace(static_cast<unsigned char>(*digits))) return 0;
+  unsigned long long const magnitude = std::strtoull(digits, nullptr, 0);
+  if (magnitude > std::numeric_limits<uint32_t>::max()) return std::numeric_limits<uint32_t>::max();
+  uint32_t const value = static_cast<uint32_t>(magnitude);
+  return negative ? 0u - value : value;
+}
 
 }  // namespace
 

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <system_error>
 
-#include "app/vdf.h"
 #include "formats/game_install.h"
-#include "platform/path_text.h"
+#include "formats/path_text.h"
+#include "formats/vdf.h"
 
 namespace zalvern {
 namespace fs = std::filesystem;
@@ -35,12 +35,8 @@ fs::path canonicalOrSame(fs::path const& path) {
 
 }  // namespace
 
-void addUniqueFolder(std::vector<fs::path>& list, fs::path const& path) {
-  fs::path const wanted = canonicalOrSame(path);
-  for (fs::path const& listed : list) {
-    if (canonicalOrSame(listed) == wanted) return;
-  }
-  list.push_back(path);
+void UniqueFolders::add(fs::path const& path) {
+  if (canonical_.insert(canonicalOrSame(path)).second) paths_.push_back(path);
 }
 
 UserFolders UserFolders::fromEnvironment() {
@@ -93,13 +89,14 @@ std::string readTextFile(fs::path const& path) {
 }
 
 std::vector<fs::path> steamLibraryInstalls(fs::path const& steamRoot) {
-  std::vector<fs::path> libraries{steamRoot};
+  UniqueFolders libraries;
+  libraries.add(steamRoot);
   for (fs::path const& library : parseLibraryFolders(readTextFile(steamRoot / "steamapps" / "libraryfolders.vdf"))) {
-    addUniqueFolder(libraries, library);
+    libraries.add(library);
   }
 
-  std::vector<fs::path> installs;
-  for (fs::path const& library : libraries) {
+  UniqueFolders installs;
+  for (fs::path const& library : libraries.paths()) {
     fs::path const steamapps = library / "steamapps";
     std::error_code ec;
     fs::directory_iterator it(steamapps, ec);
@@ -116,21 +113,21 @@ std::vector<fs::path> steamLibraryInstalls(fs::path const& steamRoot) {
       fs::path folder = fs::weakly_canonical(joined, canonicalError);
       if (canonicalError) folder = joined;
       spdlog::info("Game folder: {} names {}", pathToUtf8(it->path()), pathToUtf8(folder));
-      if (auto const install = findInstallIn(folder)) addUniqueFolder(installs, *install);
+      if (auto const install = findInstallIn(folder)) installs.add(*install);
     }
   }
-  return installs;
+  return std::move(installs).take();
 }
 
 std::vector<fs::path> findInstalls(StoreLocations const& stores) {
-  std::vector<fs::path> installs;
+  UniqueFolders installs;
   for (fs::path const& path : stores.gogInstallPaths()) {
-    if (auto const install = findInstallIn(path)) addUniqueFolder(installs, *install);
+    if (auto const install = findInstallIn(path)) installs.add(*install);
   }
   for (fs::path const& root : stores.steamRoots()) {
-    for (fs::path const& install : steamLibraryInstalls(root)) addUniqueFolder(installs, install);
+    for (fs::path const& install : steamLibraryInstalls(root)) installs.add(install);
   }
-  return installs;
+  return std::move(installs).take();
 }
 
 std::vector<fs::path> findInstalls() { return findInstalls(*systemStoreLocations()); }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,9 +68,20 @@ std::string readTextFile(std::filesystem::path const& path);
 // (and under the libraries its "libraryfolders.vdf" lists) point to.
 std::vector<std::filesystem::path> steamLibraryInstalls(std::filesystem::path const& steamRoot);
 
-// Appends `path` unless the list already names the same folder (compared in
-// their canonical forms, so links and different spellings merge).
-void addUniqueFolder(std::vector<std::filesystem::path>& list, std::filesystem::path const& path);
+// Folders in the order they were added, each once: two spellings of one
+// folder (a link, "..", a trailing separator) are told apart by their
+// canonical forms, each worked out once, as its folder is added.
+class UniqueFolders {
+ public:
+  // Appends `path` as spelled unless the list already names the same folder.
+  void add(std::filesystem::path const& path);
+  std::vector<std::filesystem::path> const& paths() const { return paths_; }
+  std::vector<std::filesystem::path> take() && { return std::move(paths_); }
+
+ private:
+  std::vector<std::filesystem::path> paths_;
+  std::set<std::filesystem::path> canonical_;
+};
 
 // Every installed copy: GOG's first, then Steam's; without duplicates.
 std::vector<std::filesystem::path> findInstalls(StoreLocations const& stores);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/path_text.h"
+#include "formats/path_text.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

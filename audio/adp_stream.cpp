@@ -40,7 +40,11 @@ AdpStream::AdpStream(File file, AdpDescriptor descriptor, int32_t wantedTrack)
 
 Result<AdpStream> AdpStream::open(File file, AdpDescriptor descriptor, int32_t wantedTrack) {
   if (!file || file->size() < 16) return Failure{std::string(adpErrorMessage(AdpError::TruncatedHeader))};
-  return AdpStream(std::move(file), descriptor, wantedTrack);
+  AdpStream stream(std::move(file), descriptor, wantedTrack);
+  if (AdpError const error = stream.readHeader(); error != AdpError::None) {
+    return Failure{std::string(adpErrorMessage(error))};
+  }
+  return stream;
 }
 
 void AdpStream::rewind() {
@@ -49,7 +53,6 @@ void AdpStream::rewind() {
   headerRead_ = false;
   payloadLeft_ = 0;
   partial_ = 0;
-  codecByte_ = 0;
   ima_ = {};
   filter_ = {};
 }

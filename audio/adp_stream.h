@@ -54,8 +54,10 @@ class AdpStream {
   static constexpr uint32_t kMaxTracks = 30;
   static constexpr uint32_t kFilterRate = 21600;
 
-  // Fails with "ADP stream: truncated header" without a file or when it is
-  // shorter than 16 bytes. The header proper is read by the first decode.
+  // Reads the header: fails with "ADP stream: truncated header" without a
+  // file or when it is shorter than 16 bytes, and with the header's own
+  // message when its voice or track count is out of range or its track ids
+  // are cut short. Decoding goes on from the first block.
   static Result<AdpStream> open(File file, AdpDescriptor descriptor, int32_t wantedTrack);
 
   // Writes up to destination.size() bytes of stereo frames; 0 when the data
@@ -64,6 +66,7 @@ class AdpStream {
   AdpDecoded decodeInto(std::span<uint8_t> destination);
 
   // Back to the start of the file; the header is read again by the next decode.
+  // The codec byte stays the header's.
   void rewind();
 
   uint32_t rate() const { return rate_; }

@@ -102,6 +102,12 @@ bool SoundDevice::streamFinished(uint16_t sound) {
   return slot && slot->streamEnded;
 }
 
+AdpError SoundDevice::streamError(uint16_t sound) {
+  std::lock_guard lock(mutex_);
+  Slot const* slot = loadedSlot(sound);
+  return slot ? slot->streamError : AdpError::None;
+}
+
 bool SoundDevice::setVolume(uint16_t sound, int32_t volume) {
   std::lock_guard lock(mutex_);
   Slot* slot = loadedSlot(sound);

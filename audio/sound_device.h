@@ -59,8 +59,9 @@ class SoundDevice {
     float gain = 1.0f;       // distance gain of spatial mode 1
     float panFactor = 0.0f;  // direction of spatial mode 1, -1 left .. 1 right
     bool loaded = false;
-    // A decode failed: the buffer plays out and the stream is not asked again.
-    bool streamFailed = false;
+    // The error of a decode that failed (None while none has): the buffer
+    // plays out and the stream is not asked again.
+    AdpError streamError = AdpError::None;
   };
 
   struct Emitter {
@@ -108,6 +109,9 @@ class SoundDevice {
   bool stop(uint16_t sound);
   bool isPlaying(uint16_t sound);
   bool streamFinished(uint16_t sound);
+  // The error that stopped the sound's stream; None while it decodes, when it
+  // ran out normally or when the sound is no stream.
+  AdpError streamError(uint16_t sound);
   bool setVolume(uint16_t sound, int32_t volume);
   // Frees every instance made from the sound, then the slot.
   bool unload(uint16_t sound);

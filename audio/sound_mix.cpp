@@ -136,16 +136,16 @@ void SoundDevice::refillStream(Slot& record) {
   record.streamBuffer.assign(kStreamChunkBytes / 2, 0);
   auto const bytes = std::span<uint8_t>(reinterpret_cast<uint8_t*>(record.streamBuffer.data()), kStreamChunkBytes);
   size_t produced = 0;
-  if (!record.streamFailed) {
+  if (record.streamError == AdpError::None) {
     AdpDecoded const first = record.stream->decodeInto(bytes);
-    record.streamFailed = first.error != AdpError::None;
-    if (!record.streamFailed) produced = first.bytes;
-    while (produced < kStreamChunkBytes && !record.streamFailed && record.streamLoop) {
+    record.streamError = first.error;
+    if (record.streamError == AdpError::None) produced = first.bytes;
+    while (produced < kStreamChunkBytes && record.streamError == AdpError::None && record.streamLoop) {
       record.stream->rewind();
       size_t const start = produced & ~size_t{1};
       AdpDecoded const more = record.stream->decodeInto(bytes.subspan(start));
-      record.streamFailed = more.error != AdpError::None;
-      if (record.streamFailed || more.bytes == 0) break;
+      record.streamError = more.error;
+      if (record.streamError != AdpError::None || more.bytes == 0) break;
       produced = start + more.bytes;
     }
   }

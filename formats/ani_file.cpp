@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "formats/decode_budget.h"
 #include "formats/game_text.h"
 #include "formats/table_reader.h"
 
@@ -53,7 +54,9 @@ Result<AniFile> parseAniFile(Bytes bytes) {
 
   AniFile out;
   out.classes.reserve(classCount);
-  std::unordered_map<uint32_t, std::shared_ptr<AnimBank const>> banks;  // by file offset
+  // Each bank is read once, at the first record that names it.
+  std::unordered_map<uint32_t, std::shared_ptr<AnimBank const>> banks;
+  DecodeBudget budget(bytes.size());
   for (size_t c = 0; c < classCount; ++c) {
     uint8_t const* row = rows.row(c);
     AniClass aniClass;
@@ -71,6 +74,10 @@ Result<AniFile> parseAniFile(Bytes bytes) {
       if (!visited.insert(offset).second) {
         return classFailure(aniClass.id, "animation list loops");
       }
+      if (!budget.take(kRecordSize)) {
+        return Failure{"ANI: class " + std::to_string(aniClass.id) + " decodes to more than " +
+                       std::to_string(budget.limit()) + " bytes"};
+      }
       uint8_t const* record = bytes.data() + offset;
       AniAnimation animation;
       animation.kind = loadU32(record);
@@ -83,7 +90,7 @@ Result<AniFile> parseAniFile(Bytes bytes) {
       if (bankOffset != 0) {
         auto& shared = banks[bankOffset];
         if (!shared) {
-          auto bank = parseAnimBank(bytes, bankOffset);
+          auto bank = parseAnimBank(bytes, bankOffset, nullptr, &budget);
           if (!bank.ok()) {
             return classFailure(aniClass.id,
                                 "animation " + std::to_string(animation.id) + ": " + bank.error());

@@ -18,8 +18,7 @@ struct AniAnimation {
   uint32_t kind = 0;
   uint32_t id = 0;
   bool hasBank = false;
-  // Null without a bank; animations that name the same bank of the file
-  // share one.
+  // Null without a bank; the animations that name the same bank share it.
   std::shared_ptr<AnimBank const> bank;
   // Sound cues: a negative time marks a loud cue; sound id -1 is none.
   std::array<float, 2> cueTimes{};
@@ -44,6 +43,8 @@ struct AniFile {
   AniClass const* findClass(uint32_t classId) const;
 };
 
+// Classes may walk the same records: what the walks copy out, and the banks'
+// keys, are bounded by the file's size (DecodeBudget).
 Result<AniFile> parseAniFile(Bytes bytes);
 
 }  // namespace zalvern::formats

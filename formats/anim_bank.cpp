@@ -17,6 +17,11 @@ Failure trackFailure(size_t track, char const* what) {
   return Failure{"Animation bank: track " + std::to_string(track) + ": " + what};
 }
 
+Failure overBudget(size_t track, DecodeBudget const& budget) {
+  return Failure{"Animation bank: track " + std::to_string(track) + " decodes to more than " +
+                 std::to_string(budget.limit()) + " bytes"};
+}
+
 }  // namespace
 
 std::array<float, 3> AnimBank::Track::translationAt(int64_t index) const {
@@ -41,12 +46,14 @@ AnimBank::Track const* AnimBank::findTrack(uint32_t id) const {
 }
 
 Result<AnimBank> parseAnimBank(Bytes bytes, uint64_t offset,
-                               std::shared_ptr<std::vector<uint8_t> const> shared) {
+                               std::shared_ptr<std::vector<uint8_t> const> shared, DecodeBudget* budget) {
   if (!extentFits(bytes.size(), offset, kHeaderSize)) {
     return Failure{"Animation bank: truncated header"};
   }
   Bytes const bank = bytes.subspan(static_cast<size_t>(offset));
   uint8_t const* base = bank.data();
+  DecodeBudget ownBudget(bank.size());
+  if (budget == nullptr) budget = &ownBudget;
 
   AnimBank out;
   out.frameCount = loadU32(base);
@@ -69,6 +76,7 @@ Result<AnimBank> parseAnimBank(Bytes bytes, uint64_t offset,
       auto keys = tableAt(bank, translationOffset, translationCount, kTranslationSize,
                           [i] { return trackFailure(i, "translation keys outside the bank"); });
       if (!keys.ok()) return failureOf(keys);
+      if (!budget->take(kTranslationSize * translationCount)) return overBudget(i, *budget);
       keys.value().readInto(track.translations, [](uint8_t const* p) {
         return std::array<float, 3>{loadF32(p), loadF32(p + 4), loadF32(p + 8)};
       });
@@ -85,6 +93,7 @@ Result<AnimBank> parseAnimBank(Bytes bytes, uint64_t offset,
       auto keys = tableAt(bank, rotationOffset, rotationCount, kRotationSize,
                           [i] { return trackFailure(i, "rotation keys outside the bank"); });
       if (!keys.ok()) return failureOf(keys);
+      if (!budget->take(kRotationSize * rotationCount)) return overBudget(i, *budget);
       keys.value().readInto(track.rotations, [](uint8_t const* p) {
         return std::array<float, 4>{loadF32(p), loadF32(p + 4), loadF32(p + 8), loadF32(p + 12)};
       });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/byte_reader.h"
+#include "formats/decode_budget.h"
 #include "formats/result.h"
 
 namespace zalvern::formats {
@@ -40,8 +41,12 @@ struct AnimBank {
 
 // Reads the bank that starts at `offset` of `bytes`; its offsets are counted
 // from there. `shared`, when given, is kept by tracks with translation keys.
+// Tracks may point their keys at the same bytes: the keys copied out are
+// charged to `budget`, the budget of the whole input the bank lies in, or
+// without one to a budget of the bytes from `offset` on.
 Result<AnimBank> parseAnimBank(Bytes bytes, uint64_t offset,
-                               std::shared_ptr<std::vector<uint8_t> const> shared = nullptr);
+                               std::shared_ptr<std::vector<uint8_t> const> shared = nullptr,
+                               DecodeBudget* budget = nullptr);
 
 // A whole .3DA file: one bank at offset 0.
 Result<AnimBank> parseAnimBankFile(Bytes bytes);

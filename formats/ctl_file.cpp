@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <memory>
-#include <unordered_map>
+#include <string_view>
 
+#include "formats/first_index.h"
 #include "formats/game_text.h"
 #include "formats/table_reader.h"
 
@@ -41,12 +42,13 @@ std::string bankKey(uint8_t const* field) {
   return key;
 }
 
-// A move while the file is read: where it lives and its raw references.
+// A move while the file is read: where it lives and its raw references (its
+// parent and child ids lie in the reader's one list of ids).
 struct PendingMove {
   CtlFile::Move* move;
   size_t group;
-  std::vector<uint32_t> parentIds;
-  std::vector<uint32_t> childIds;
+  uint32_t parentsAt = 0;
+  uint32_t childrenAt = 0;
   uint32_t linkId;
   std::string bankKey;
 };
@@ -104,7 +106,7 @@ class CtlReader {
         for (size_t s = 0; s < 5; ++s) move.shorts[s] = loadI16(p + 76 + 2 * s);
         parentCounts_.push_back(p[86]);
         childCounts_.push_back(p[87]);
-        pending_.push_back({&move, g, {}, {}, loadU32(p + 40), {}});
+        pending_.push_back({&move, g, 0, 0, loadU32(p + 40), {}});
       }
     }
     return true;
@@ -125,9 +127,8 @@ class CtlReader {
     for (size_t i = 0; i < pending_.size(); ++i) {
       uint8_t const count = children ? childCounts_[i] : parentCounts_[i];
       if (!cursor_.need(4ull * count)) return truncated(children ? "children" : "parents");
-      auto& ids = children ? pending_[i].childIds : pending_[i].parentIds;
-      ids.resize(count);
-      for (auto& id : ids) id = cursor_.u32();
+      (children ? pending_[i].childrenAt : pending_[i].parentsAt) = static_cast<uint32_t>(ids_.size());
+      for (uint8_t k = 0; k < count; ++k) ids_.push_back(cursor_.u32());
     }
     return true;
   }
@@ -225,13 +226,20 @@ class CtlReader {
   }
 
   Status readBanks() {
-    std::unordered_map<std::string, int32_t> byKey;
-    for (auto& pending : pending_) {
+    // The first named move of each key reads its bank; later ones share it.
+    FirstIndex<std::string_view> byKey;
+    byKey.reserve(pending_.size());
+    for (size_t i = 0; i < pending_.size(); ++i) {
+      if (hasName(*pending_[i].move)) byKey.add(pending_[i].bankKey, static_cast<uint32_t>(i));
+    }
+    byKey.sort();
+    for (size_t i = 0; i < pending_.size(); ++i) {
+      PendingMove const& pending = pending_[i];
       CtlFile::Move& move = *pending.move;
       if (!hasName(move)) continue;
-      auto const known = byKey.find(pending.bankKey);
-      if (known != byKey.end()) {
-        move.bankIndex = known->second;
+      uint32_t const first = *byKey.find(pending.bankKey);
+      if (first != i) {
+        move.bankIndex = pending_[first].move->bankIndex;
         continue;
       }
       if (!cursor_.need(4)) return truncated("animation banks");
@@ -243,43 +251,47 @@ class CtlReader {
       if (!bank.ok()) return truncated("animation banks");
       move.bankIndex = static_cast<int32_t>(out_.banks.size());
       out_.banks.push_back(std::move(bank).value());
-      byKey.emplace(pending.bankKey, move.bankIndex);
     }
     return true;
   }
 
   Status resolveLinks() {
-    std::unordered_map<uint32_t, CtlRef> firstById;
-    std::vector<std::unordered_map<uint32_t, uint32_t>> inGroup(out_.groups.size());
+    // Every move by id (the index of its entry in pending_), and each group's
+    // moves by id.
+    FirstIndex<uint32_t> firstById;
+    firstById.reserve(pending_.size());
+    std::vector<FirstIndex<uint32_t>> inGroup(out_.groups.size());
     for (size_t g = 0; g < out_.groups.size(); ++g) {
       auto const& moves = out_.groups[g].moves;
-      for (size_t m = 0; m < moves.size(); ++m) {
-        inGroup[g].emplace(moves[m].id, static_cast<uint32_t>(m));
-        firstById.emplace(moves[m].id, CtlRef{static_cast<int32_t>(g), static_cast<int32_t>(m)});
-      }
+      inGroup[g].reserve(moves.size());
+      for (size_t m = 0; m < moves.size(); ++m) inGroup[g].add(moves[m].id, static_cast<uint32_t>(m));
+      inGroup[g].sort();
     }
-    for (auto& pending : pending_) {
+    for (size_t i = 0; i < pending_.size(); ++i) firstById.add(pending_[i].move->id, static_cast<uint32_t>(i));
+    firstById.sort();
+    for (size_t i = 0; i < pending_.size(); ++i) {
+      PendingMove const& pending = pending_[i];
       CtlFile::Move& move = *pending.move;
-      auto const& index = inGroup[pending.group];
+      FirstIndex<uint32_t> const& index = inGroup[pending.group];
       std::string const& groupName = out_.groups[pending.group].name;
-      move.parents.reserve(pending.parentIds.size());
-      for (uint32_t id : pending.parentIds) {
-        auto const it = index.find(id);
-        if (it == index.end()) return Failure{"CTL: parent not found in table " + groupName};
-        move.parents.push_back(it->second);
+      move.parents.reserve(parentCounts_[i]);
+      for (uint32_t k = 0; k < parentCounts_[i]; ++k) {
+        uint32_t const* found = index.find(ids_[pending.parentsAt + k]);
+        if (found == nullptr) return Failure{"CTL: parent not found in table " + groupName};
+        move.parents.push_back(*found);
       }
-      move.children.reserve(pending.childIds.size());
-      for (uint32_t id : pending.childIds) {
-        auto const it = index.find(id);
-        if (it == index.end()) return Failure{"CTL: child not found in table " + groupName};
-        move.children.push_back(it->second);
+      move.children.reserve(childCounts_[i]);
+      for (uint32_t k = 0; k < childCounts_[i]; ++k) {
+        uint32_t const* found = index.find(ids_[pending.childrenAt + k]);
+        if (found == nullptr) return Failure{"CTL: child not found in table " + groupName};
+        move.children.push_back(*found);
       }
       if (pending.linkId != 0) {
-        auto const it = firstById.find(pending.linkId);
-        if (it == firstById.end()) {
-          return Failure{"CTL: link not found (move " + std::to_string(move.id) + ")"};
-        }
-        move.link = it->second;
+        uint32_t const* found = firstById.find(pending.linkId);
+        if (found == nullptr) return Failure{"CTL: link not found (move " + std::to_string(move.id) + ")"};
+        PendingMove const& target = pending_[*found];
+        move.link = {static_cast<int32_t>(target.group),
+                     static_cast<int32_t>(target.move - out_.groups[target.group].moves.data())};
       }
     }
     return true;
@@ -291,6 +303,7 @@ class CtlReader {
   std::vector<PendingMove> pending_;  // every move, groups in order
   std::vector<uint8_t> parentCounts_;
   std::vector<uint8_t> childCounts_;
+  std::vector<uint32_t> ids_;  // the parent and child ids of every move
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "formats/byte_reader.h"
+#include "formats/decode_budget.h"
 #include "formats/game_text.h"
 
 namespace zalvern::formats {
@@ -30,6 +31,8 @@ Result<Dialog> parseDialog(std::span<uint8_t const> entry) {
     return Failure{"DIALOG: entries or cameras out of record"};
   }
 
+  // Lines may share their texts; what they copy out is bounded by the entry.
+  DecodeBudget budget(size);
   for (int j = 0; j < dialog.lineCount; ++j) {
     uint8_t const* row = p + 8 + kLineSize * static_cast<uint64_t>(j);
     DialogLine line;
@@ -49,6 +52,10 @@ Result<Dialog> parseDialog(std::span<uint8_t const> entry) {
         auto const begin = entry.begin() + static_cast<std::ptrdiff_t>(position);
         auto const nul = std::find(begin, entry.end(), uint8_t{0});
         if (nul == entry.end()) return Failure{"DIALOG: entry " + std::to_string(j) + ": unterminated text"};
+        if (!budget.take(static_cast<uint64_t>(nul - begin) + 1)) {
+          return Failure{"DIALOG: entry " + std::to_string(j) + " decodes to more than " +
+                         std::to_string(budget.limit()) + " bytes"};
+        }
         line.rawTexts[t] = std::string(begin, nul);
         line.texts[t] = gameTextToUtf8(line.rawTexts[t]);
         position = static_cast<uint64_t>(nul - entry.begin()) + 1;

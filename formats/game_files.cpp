@@ -75,7 +75,7 @@ Result<fs::path> GameFiles::resolve(std::string_view gamePath) const {
   return current;
 }
 
-Result<std::vector<uint8_t>> GameFiles::read(std::string_view gamePath) const {
+Result<std::vector<uint8_t>> GameFiles::read(std::string_view gamePath, uint64_t maxSize) const {
   auto resolved = resolve(gamePath);
   if (!resolved.ok()) return failureOf(resolved);
   fs::path const& path = resolved.value();
@@ -89,6 +89,10 @@ Result<std::vector<uint8_t>> GameFiles::read(std::string_view gamePath) const {
   if (!in) return Failure{"Game files: cannot read: " + std::string(gamePath)};
   std::streamoff const size = in.tellg();
   if (size < 0) return Failure{"Game files: cannot read: " + std::string(gamePath)};
+  if (static_cast<uint64_t>(size) > maxSize) {
+    return Failure{"Game files: too large: " + std::string(gamePath) + " (" + std::to_string(size) +
+                   " bytes, at most " + std::to_string(maxSize) + ")"};
+  }
   in.seekg(0);
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {

@@ -24,8 +24,9 @@ class GameFiles {
   // components with ':' are refused.
   Result<std::filesystem::path> resolve(std::string_view gamePath) const;
 
-  // The whole file, or an error; never a partial file.
-  Result<std::vector<uint8_t>> read(std::string_view gamePath) const;
+  // The whole file, or an error; never a partial file. A file larger than
+  // `maxSize` bytes is refused before anything is read.
+  Result<std::vector<uint8_t>> read(std::string_view gamePath, uint64_t maxSize = UINT64_MAX) const;
 
   // The non-empty components of a game path.
   static std::vector<std::string> splitPath(std::string_view gamePath);

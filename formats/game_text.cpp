@@ -34,9 +34,13 @@ void encodeUtf8(std::string& out, unsigned codePoint) {
 }
 
 std::string gameTextToUtf8(uint8_t const* field, std::size_t length) {
+  // The text ends at the first NUL: reserving for it alone lets a short name
+  // stay in the string's own buffer, however long its field.
+  std::size_t n = 0;
+  while (n < length && field[n] != 0) ++n;
   std::string out;
-  out.reserve(length);
-  for (std::size_t i = 0; i < length && field[i] != 0; ++i) appendByte(out, field[i]);
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) appendByte(out, field[i]);
   return out;
 }
 

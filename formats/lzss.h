@@ -21,7 +21,8 @@
 namespace zalvern::formats {
 
 // Decodes `input` into `output`, whose size is the expected size; returns the
-// number of bytes written. Never writes past `output` nor reads past `input`.
+// number of bytes decoded. Never writes past `output` nor reads past `input`;
+// the bytes of `output` after the decoded ones may have been written to.
 Result<std::size_t> lzssDecompress(Bytes input, std::span<uint8_t> output);
 
 }  // namespace zalvern::formats

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "formats/byte_reader.h"
+#include "formats/decode_budget.h"
 #include "formats/game_text.h"
 #include "formats/table_reader.h"
 #include "math/units.h"
@@ -134,6 +135,8 @@ Result<Scene> parseSceneRecord(std::span<uint8_t const> entry, unsigned base, un
     definition.modelName = gameTextToUtf8(r + 14, 10);
     scene.objectDefinitions.push_back(std::move(definition));
   }
+  // Character rows may share their texts; what they copy out is bounded by the entry.
+  DecodeBudget budget(size);
   for (int i = 0; i < count(4); ++i) {
     CharacterRecord record = toCharacterRecord({row(4, i), CharacterRecord::kSize});
     for (auto [offset, text] : {std::pair{record.textOffset1, &record.text1}, std::pair{record.textOffset2, &record.text2}}) {
@@ -143,6 +146,10 @@ Result<Scene> parseSceneRecord(std::span<uint8_t const> entry, unsigned base, un
     }
     record.rawText1 = rawText(entry, static_cast<uint32_t>(record.textOffset1));
     record.rawText2 = rawText(entry, static_cast<uint32_t>(record.textOffset2));
+    if (!budget.take(uint64_t{record.rawText1.size()} + record.rawText2.size() + 2)) {
+      return Failure{"SCENE: character " + std::to_string(i) + " decodes to more than " +
+                     std::to_string(budget.limit()) + " bytes"};
+    }
     scene.characters.push_back(std::move(record));
   }
   for (int i = 0; i < count(5); ++i) {

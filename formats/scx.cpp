@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <string_view>
 
+#include "formats/decode_budget.h"
+#include "formats/first_index.h"
 #include "formats/game_text.h"
 #include "formats/scx_cursor.h"
 #include "formats/table_reader.h"
@@ -135,6 +137,7 @@ class ScxReader {
     ByteCursor cursor(block);
     uint32_t const pathCount = cursor.u32();
     std::vector<ScxPath> paths;
+    paths.reserve(std::min<uint64_t>(pathCount, cursor.remaining() / 28));
     for (uint32_t i = 0; i < pathCount; ++i) {
       if (!cursor.need(28)) return Failure{"SCX: truncated 3DP path"};
       ScxPath path;
@@ -162,6 +165,8 @@ class ScxReader {
     table.value().readInto(out_.bankNames, [](uint8_t const* row) {
       return ScxNamedValue{gameTextToUtf8(row, 24), loadU32(row + 32)};
     });
+    // Each bank may read on to the end of the file: one budget for them all.
+    DecodeBudget budget(file_.size());
     for (uint64_t i = 0; i < table.value().count(); ++i) {
       uint32_t header[2];
       if (!readFileWords(file_, data_, header, 2) || header[1] < 8 || !blockFits(8, header[1])) {
@@ -175,7 +180,7 @@ class ScxReader {
       }
       out_.bankHeaders.emplace_back(frameCount, trackCount);
       // The bank is bounded by the file, not by its block.
-      auto bank = parseAnimBank(file_, data_ + 8);
+      auto bank = parseAnimBank(file_, data_ + 8, nullptr, &budget);
       if (!bank.ok()) return Failure{"SCX: 3DA bank: " + bank.error()};
       out_.banks.push_back(std::make_shared<AnimBank const>(std::move(bank).value()));
       addBlock(ScxBlock::kAnimBank, 8, size, 0);
@@ -248,6 +253,7 @@ class ScxReader {
   Status readNameList(std::vector<std::string>& names) {
     auto table = takeTable("object name table", 8);
     if (!table.ok()) return failureOf(table);
+    names.reserve(std::min<uint64_t>(table.value().count(), cursor_.remaining() / kListNameSize));
     for (uint64_t i = 0; i < table.value().count(); ++i) {
       if (!cursor_.need(kListNameSize)) return scxOverrunError("script object names");
       names.push_back(gameTextToUtf8(cursor_.bytes(kListNameSize).data(), kListNameSize));
@@ -339,14 +345,16 @@ class ScxReader {
   // A later link to an already paired object re-pairs it; its earlier partner
   // keeps pointing at it.
   void linkObjects() {
-    std::unordered_map<std::string, size_t> byName;
-    for (size_t i = 0; i < out_.objects.size(); ++i) byName.emplace(out_.objects[i].name, i);
+    FirstIndex<std::string_view> byName;
+    byName.reserve(out_.objects.size());
+    for (size_t i = 0; i < out_.objects.size(); ++i) byName.add(out_.objects[i].name, static_cast<uint32_t>(i));
+    byName.sort();
     for (size_t a = 0; a < out_.objects.size(); ++a) {
       ScxObject& objectA = out_.objects[a];
       if (!objectA.hasLink) continue;
-      auto const it = byName.find(objectA.linkName);
-      if (it == byName.end()) continue;
-      size_t const b = it->second;
+      uint32_t const* found = byName.find(objectA.linkName);
+      if (found == nullptr) continue;
+      size_t const b = *found;
       ScxObject& objectB = out_.objects[b];
       objectA.partner = -1;
       objectB.partner = -1;
@@ -371,12 +379,14 @@ class ScxReader {
   // Records each editing's id in the first four free editing bytes of the
   // object that owns it; a fifth distinct editing is dropped.
   void attachEditings(ScxCameraFile const& camera) {
-    std::unordered_map<int16_t, size_t> byId;
-    for (size_t i = 0; i < out_.objects.size(); ++i) byId.emplace(out_.objects[i].objectId, i);
+    FirstIndex<int16_t> byId;
+    byId.reserve(out_.objects.size());
+    for (size_t i = 0; i < out_.objects.size(); ++i) byId.add(out_.objects[i].objectId, static_cast<uint32_t>(i));
+    byId.sort();
     for (auto const& editing : camera.editings) {
-      auto const it = byId.find(editing.objectId);
-      if (it == byId.end()) continue;
-      auto& slots = out_.objects[it->second].cameraEditings;
+      uint32_t const* found = byId.find(editing.objectId);
+      if (found == nullptr) continue;
+      auto& slots = out_.objects[*found].cameraEditings;
       bool present = false;
       for (uint8_t id : slots) present = present || id == editing.id;
       if (present) continue;

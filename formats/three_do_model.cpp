@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "formats/decode_budget.h"
 #include "formats/game_text.h"
 #include "formats/table_reader.h"
 
@@ -161,7 +162,7 @@ Result<std::vector<ThreeDoModel::TextureEntry>> parseThreeDoHeader(Bytes bytes) 
       if (entry.formatCode < 1 || entry.formatCode > 8) {
         return Failure{prefix + ": format code " + std::to_string(entry.formatCode) + " outside 1..8"};
       }
-      if (entry.width == 0 || entry.width > 256 || entry.height == 0 || entry.height > 256) {
+      if (!textureSidesValid(entry.width, entry.height)) {
         return Failure{prefix + ": invalid dimensions"};
       }
       textures.push_back(std::move(entry));
@@ -274,6 +275,8 @@ Result<ThreeDoModel> parseThreeDoModel(Bytes bytes) {
   if (!materials.ok()) return failureOf(materials);
   TableRows const& materialRows = materials.value();
   model.materials.reserve(materialCount);
+  // Node-id lists may overlap; what they copy out is bounded by the file.
+  DecodeBudget budget(size);
   for (uint32_t m = 0; m < materialCount; ++m) {
     At const row{materialRows.row(m)};
     ThreeDoModel::Material material;
@@ -281,6 +284,10 @@ Result<ThreeDoModel> parseThreeDoModel(Bytes bytes) {
     uint32_t const idCount = row.u32(24);
     auto ids = tableAt(bytes, materialTable + row.u32(20), idCount, 4, "3DO: material ids outside the file");
     if (!ids.ok()) return failureOf(ids);
+    if (!budget.take(uint64_t{4} * idCount)) {
+      return Failure{"3DO: material " + std::to_string(m) + " decodes to more than " + std::to_string(budget.limit()) +
+                     " bytes"};
+    }
     TableRows const& idRows = ids.value();
     material.nodeIds.reserve(idCount);
     for (uint32_t k = 0; k < idCount; ++k) {

@@ -165,6 +165,12 @@ class ThreeDoModel : public std::enable_shared_from_this<ThreeDoModel> {
 // straight down (the y axis points down).
 inline constexpr std::array<float, 3> kUndirectedLightDirection{0.0f, 1.0f, 0.0f};
 
+// Texture sides run from 1 to this many pixels.
+inline constexpr uint16_t kMaxTextureSide = 256;
+constexpr bool textureSidesValid(uint16_t width, uint16_t height) {
+  return width >= 1 && width <= kMaxTextureSide && height >= 1 && height <= kMaxTextureSide;
+}
+
 // Magic, version, header, the root node's presence and the texture table.
 Result<std::vector<ThreeDoModel::TextureEntry>> parseThreeDoHeader(Bytes bytes);
 

@@ -13,6 +13,8 @@ Result<ThreeDtTextureSet> parseThreeDtTextures(std::span<ThreeDoModel::TextureEn
   for (std::size_t i = 0; i < entries.size(); ++i) {
     auto const& entry = entries[i];
     std::string const prefix = "3DT: texture " + std::to_string(i) + ": ";
+    // Checked before anything is allocated for the pixels.
+    if (!textureSidesValid(entry.width, entry.height)) return Failure{prefix + "invalid dimensions"};
     uint64_t const paletteSize = extentOf(0, uint64_t{1} << (entry.formatCode & 63), 3);
     if (!extentFits(size, p, paletteSize)) return Failure{prefix + "truncated palette"};
     uint64_t const dataStart = p + paletteSize;

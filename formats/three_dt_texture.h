@@ -33,6 +33,8 @@ struct ThreeDtTextureSet {
   uint64_t leftOver = 0;  // bytes after the last texture
 };
 
+// Entries whose sides pass the 3DO header's limit (1 to 256) fail before
+// anything is allocated for them.
 Result<ThreeDtTextureSet> parseThreeDtTextures(std::span<ThreeDoModel::TextureEntry const> entries,
                                                Bytes bytes);
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/replace_file.h"
 #include "platform/platform.h"
 
 namespace zalvern {
@@ -31,10 +32,18 @@ void logSetup(std::string_view fileName) {
   std::optional<std::string> fileError;
   std::filesystem::path const folder = prefFolder();
   if (!folder.empty()) {
-    try {
-      sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>((folder / fileName).string(), true));
-    } catch (spdlog::spdlog_ex const& e) {
-      fileError = e.what();
+    // A fresh empty file is renamed into place, replacing whatever had the
+    // name: a link there is replaced itself, its target never truncated.
+    std::filesystem::path const path = folder / fileName;
+    auto fresh = replaceFileContents(path, std::string_view{});
+    if (!fresh.ok()) {
+      fileError = fresh.error();
+    } else {
+      try {
+        sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.string(), false));
+      } catch (spdlog::spdlog_ex const& e) {
+        fileError = e.what();
+      }
     }
   }
   auto logger = std::make_shared<spdlog::logger>("", sinks.begin(), sinks.end());

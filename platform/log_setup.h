@@ -11,8 +11,9 @@ namespace zalvern {
 std::filesystem::path prefFolder();
 
 // Creates the default logger: console on standard output, plus `fileName` in
-// the preference folder (truncated at start) when it can be opened; flushed at
-// every warning and once a second.
+// the preference folder (a fresh file at every start, which replaces a link of
+// that name rather than follow it) when it can be made; flushed at every
+// warning and once a second.
 void logSetup(std::string_view fileName);
 
 }  // namespace zalvern

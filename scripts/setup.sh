@@ -14,6 +14,7 @@ mkdir -p "$cache_root"
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang
   libspdlog-dev libfmt-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev
+  lua5.4 liblz4-dev
   glslc glslang-tools spirv-cross
   libvulkan-dev mesa-vulkan-drivers xvfb xauth
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxss-dev

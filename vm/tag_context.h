@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace zalvern::vm {
@@ -38,8 +39,11 @@ inline constexpr int kTagStackSize = 16;
 inline constexpr int kTagQueueSize = 4;
 inline constexpr int kTagContextCount = 32;
 
+class TagCode;
+
 struct TagContext {
   std::span<uint8_t const> script;
+  std::shared_ptr<TagCode const> code;  // the script decoded, shared by the contexts that run it
   std::array<uint32_t, 3> entries{};  // entry points of events 1, 2, 3; 0 = none
   uint32_t cursor = 0;
   std::array<int32_t, kTagStackSize> stack{};

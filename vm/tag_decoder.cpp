@@ -5,29 +5,18 @@
 
 namespace zalvern::vm {
 
-namespace detail {
-
-bool positionOutside(uint32_t position, std::string& error) {
-  error = fmt::format("Tag bytecode: position {} outside the buffer", position);
-  return false;
+std::string tagDecodeErrorMessage(TagDecodeError error, std::span<uint8_t const> script, uint32_t position) {
+  switch (error) {
+    case TagDecodeError::positionOutside:
+      return fmt::format("Tag bytecode: position {} outside the buffer", position);
+    case TagDecodeError::unknownOpcode:
+      return fmt::format("Tag bytecode: unknown opcode 0x{:02X} at {}", script[position], position);
+    case TagDecodeError::truncated: return fmt::format("Tag bytecode: truncated instruction at {}", position);
+    case TagDecodeError::jumpOutside: return fmt::format("Tag bytecode: jump outside the buffer at {}", position);
+    case TagDecodeError::none: break;
+  }
+  return {};
 }
-
-bool unknownOpcode(uint8_t opcode, uint32_t position, std::string& error) {
-  error = fmt::format("Tag bytecode: unknown opcode 0x{:02X} at {}", opcode, position);
-  return false;
-}
-
-bool truncatedInstruction(uint32_t position, std::string& error) {
-  error = fmt::format("Tag bytecode: truncated instruction at {}", position);
-  return false;
-}
-
-bool jumpOutside(uint32_t position, std::string& error) {
-  error = fmt::format("Tag bytecode: jump outside the buffer at {}", position);
-  return false;
-}
-
-}  // namespace detail
 
 Result<TagInstruction> decodeTagInstruction(std::span<uint8_t const> script, uint32_t position) {
   TagInstruction instruction;

@@ -35,26 +35,24 @@ constexpr bool isIndirectReference(int32_t value) { return value != -1 && (value
 
 Result<TagInstruction> decodeTagInstruction(std::span<uint8_t const> script, uint32_t position);
 
-namespace detail {
-// The error messages of the decoder, out of the machine's hot loop.
-[[gnu::cold]] bool positionOutside(uint32_t position, std::string& error);
-[[gnu::cold]] bool unknownOpcode(uint8_t opcode, uint32_t position, std::string& error);
-[[gnu::cold]] bool truncatedInstruction(uint32_t position, std::string& error);
-[[gnu::cold]] bool jumpOutside(uint32_t position, std::string& error);
-}  // namespace detail
+// Why the decoding of a position failed.
+enum class TagDecodeError : uint8_t { none, positionOutside, unknownOpcode, truncated, jumpOutside };
 
-// The same decoding without building a Result: fills `out` and answers true, or
-// writes the message into `error` and answers false. The machine's loop runs
-// it for every instruction, so it stays inline.
-inline bool decodeTagInstructionInto(std::span<uint8_t const> script, uint32_t position, TagInstruction& out,
-                                     std::string& error) {
+// The message of a decoding error at a position of a script.
+[[gnu::cold]] std::string tagDecodeErrorMessage(TagDecodeError error, std::span<uint8_t const> script,
+                                                uint32_t position);
+
+// The decoding itself: fills `out` and answers none, or answers why the
+// position does not decode.
+inline TagDecodeError decodeTagInstructionAt(std::span<uint8_t const> script, uint32_t position,
+                                             TagInstruction& out) {
   size_t const size = script.size();
-  if (position >= size) [[unlikely]] return detail::positionOutside(position, error);
+  if (position >= size) [[unlikely]] return TagDecodeError::positionOutside;
   uint8_t const opcode = script[position];
-  if (opcode > kTagLastOpcode) [[unlikely]] return detail::unknownOpcode(opcode, position, error);
+  if (opcode > kTagLastOpcode) [[unlikely]] return TagDecodeError::unknownOpcode;
   TagOperandLayout const layout = TagOperandLayouts[opcode];
   if (!formats::extentFits(size, uint64_t{position} + 1, layout.operandBytes)) [[unlikely]] {
-    return detail::truncatedInstruction(position, error);
+    return TagDecodeError::truncated;
   }
   out.position = position;
   out.opcode = opcode;
@@ -90,7 +88,7 @@ inline bool decodeTagInstructionInto(std::span<uint8_t const> script, uint32_t p
         } else {
           int64_t const target = static_cast<int64_t>(p - script.data()) + 2 + v;
           if (target < 0 || static_cast<uint64_t>(target) >= size) [[unlikely]] {
-            return detail::jumpOutside(position, error);
+            return TagDecodeError::jumpOutside;
           }
           out.jumpTarget = static_cast<int32_t>(target);
           out.hasJumpTarget = true;
@@ -100,7 +98,16 @@ inline bool decodeTagInstructionInto(std::span<uint8_t const> script, uint32_t p
       }
     }
   }
-  return true;
+  return TagDecodeError::none;
+}
+
+// The same decoding with the message of a failure written into `error`.
+inline bool decodeTagInstructionInto(std::span<uint8_t const> script, uint32_t position, TagInstruction& out,
+                                     std::string& error) {
+  TagDecodeError const failure = decodeTagInstructionAt(script, position, out);
+  if (failure == TagDecodeError::none) [[likely]] return true;
+  error = tagDecodeErrorMessage(failure, script, position);
+  return false;
 }
 
 }  // namespace zalvern::vm

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace zalvern::vm {
@@ -33,6 +35,7 @@ TagContext* TagVm::allocateContext(uint8_t ownerKind, std::span<uint8_t const> s
     TagContext& c = pool_[i];
     c.generation = generation;
     c.script = script;
+    c.code = codeFor(script);
     c.entries = {entry1, entry2, entry3};
     c.slot = static_cast<uint8_t>(i);
     c.ownerKind = ownerKind;
@@ -47,6 +50,7 @@ void TagVm::freeContext(TagContext* context) {
   if (!isLive(context)) return;
   if (foreground_ == context) foreground_ = nullptr;
   occupied_[context->slot] = false;
+  context->code.reset();
 }
 
 void TagVm::freeContextsOfOwner(int kind) {
@@ -56,6 +60,7 @@ void TagVm::freeContextsOfOwner(int kind) {
 }
 
 void TagVm::freeAllContexts() {
+  for (TagContext& c : pool_) c.code.reset();
   occupied_.fill(false);
   foreground_ = nullptr;
 }
@@ -162,44 +167,252 @@ void TagVm::endBlock(TagContext& c) {
 
 // ---- running ----------------------------------------------------------------
 
-// The per-step loop of every context: the decoder and the instruction bodies
-// are inlined into it.
-[[gnu::flatten]] Result<TagRunResult> TagVm::run(TagContext& c, uint32_t budget) {
+std::shared_ptr<TagCode const> TagVm::codeFor(std::span<uint8_t const> script) {
+  std::shared_ptr<TagCode const> found;
+  std::erase_if(codes_, [&](std::weak_ptr<TagCode const> const& weak) {
+    std::shared_ptr<TagCode const> code = weak.lock();
+    if (!code) return true;
+    if (!found && code->sameAs(script)) found = std::move(code);
+    return false;
+  });
+  if (found) return found;
+  auto code = std::make_shared<TagCode const>(script);
+  codes_.push_back(code);
+  return code;
+}
+
+std::shared_ptr<TagCode const> const& TagVm::codeOf(TagContext& c) {
+  if (!c.code || !c.code->decodes(c.script)) [[unlikely]] c.code = codeFor(c.script);
+  return c.code;
+}
+
+// Labels as values where the compiler has them (g++ and clang): each
+// instruction body ends by jumping straight to the next one's.
+#if defined(__GNUC__)
+#define ZALVERN_TAG_GOTO 1
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#else
+#define ZALVERN_TAG_GOTO 0
+#endif
+
+// The loop of every context. The plain machine instructions run in place
+// while the stack and operands allow (no host involved, nothing to fail);
+// everything else, and every failure, goes through step(), with the checks
+// between instructions made again after it.
+Result<TagRunResult> TagVm::run(TagContext& c, uint32_t budget) {
   TagRunResult result;
   uint8_t const slot = c.slot;
   uint32_t const generation = c.generation;
-  while (c.state == kTagRunning) {
-    if (result.executed >= budget) return Failure{"Tags: too many instructions without the script ending"};
-    if (c.cursor >= c.script.size()) return Failure{"Tags: cursor outside the script"};
-    if (transitionSlot_ != -1) {
-      auto const opcode = static_cast<TagOpcode>(c.script[c.cursor]);
-      if (opcode == TagOpcode::SwitchTagArea || opcode == TagOpcode::HandleAreasTag) {
-        if (opcode == TagOpcode::HandleAreasTag) c.state = kTagAtAreaGate;
-        result.code = TagRunResult::areaGate;
-        return result;
-      }
+  // Held for the run: a host call that frees this context must not free the
+  // code it is executing.
+  std::shared_ptr<TagCode const> const held = codeOf(c);
+  TagCode const& code = *held;
+  TagCodeEntry const* const entries = code.entries();
+  uint32_t const size = code.size();
+  auto& stack = c.stack;
+  uint32_t executed = 0;
+  uint32_t cursor = 0;
+  uint32_t top = 0;  // the context's stack top while instructions run in place
+  TagCodeEntry const* e = nullptr;
+  int32_t v = 0;
+
+#if ZALVERN_TAG_GOTO
+#define TAG_FAST(name) \
+  case TagHandler::name: \
+  fast_##name
+#define TAG_DISPATCH() goto* fast[static_cast<size_t>(e->handler)]
+  static void* const fast[] = {
+      &&fast_nop,     &&slow,          &&fast_jump,     &&fast_jumpIfTrue, &&fast_jumpIfFalse, &&fast_pushByte, &&fast_pushInt,
+      &&fast_pushShort, &&slow,        &&fast_drop,     &&slow,            &&slow,             &&slow,
+      &&slow,         &&slow,          &&fast_storeVariable, &&slow,       &&slow,             &&slow,
+      &&slow,         &&slow,          &&slow,          &&fast_equal,      &&fast_less,        &&fast_greater,
+      &&fast_lessOrEqual, &&fast_greaterOrEqual, &&fast_different, &&fast_add, &&fast_sub,     &&fast_mul,
+      &&fast_div,     &&fast_bitAnd,   &&fast_bitOr,    &&fast_logicalAnd, &&fast_logicalOr,   &&fast_negate,
+      &&fast_logicalNot, &&fast_complement, &&fast_caseLiteral, &&fast_caseShort, &&slow,      &&slow,
+      &&slow,         &&slow,          &&sync,
+  };
+  static_assert(std::size(fast) == kTagHandlerCount);
+#else
+#define TAG_FAST(name) case TagHandler::name
+#define TAG_DISPATCH() goto dispatch
+#endif
+  // Counts the instruction just run and goes on to the next.
+#define TAG_NEXT()                                   \
+  do {                                               \
+    ++executed;                                      \
+    if (executed >= budget) [[unlikely]] goto sync; \
+    e = entries + cursor;                            \
+    TAG_DISPATCH();                                  \
+  } while (0)
+#define TAG_BINARY(name, expression)             \
+  TAG_FAST(name) : {                             \
+    if (top < 2) [[unlikely]] goto slow;         \
+    int32_t const t = stack[top - 1];            \
+    int32_t const s = stack[top - 2];            \
+    stack[top - 2] = (expression);               \
+    --top;                                       \
+    cursor += 1;                                 \
+    TAG_NEXT();                                  \
+  }
+#define TAG_UNARY(name, expression)              \
+  TAG_FAST(name) : {                             \
+    if (top == 0) [[unlikely]] goto slow;        \
+    int32_t const t = stack[top - 1];            \
+    stack[top - 1] = (expression);               \
+    cursor += 1;                                 \
+    TAG_NEXT();                                  \
+  }
+
+  goto checks;
+
+sync:
+  c.cursor = cursor;
+  c.top = static_cast<uint16_t>(top);
+checks:
+  // Between instructions, with the context's cursor up to date.
+  if (c.state != kTagRunning) {
+    if (c.state == kTagIdle && c.currentEvent == kTagEventActivation) endBlock(c);
+    result.executed = executed;
+    return result;
+  }
+  if (executed >= budget) return Failure{"Tags: too many instructions without the script ending"};
+  if (c.cursor >= size) return Failure{"Tags: cursor outside the script"};
+  cursor = c.cursor;
+  top = c.top;
+  e = entries + cursor;
+  if (transitionSlot_ != -1) {
+    auto const opcode = static_cast<TagOpcode>(e->opcode);
+    if (opcode == TagOpcode::SwitchTagArea || opcode == TagOpcode::HandleAreasTag) {
+      if (opcode == TagOpcode::HandleAreasTag) c.state = kTagAtAreaGate;
+      result.code = TagRunResult::areaGate;
+      result.executed = executed;
+      return result;
     }
-    Step const outcome = step(c, false);
+    goto slow;  // every instruction passes the gate check while a transition runs
+  }
+  TAG_DISPATCH();
+
+slow:
+  c.cursor = cursor;
+  c.top = static_cast<uint16_t>(top);
+  {
+    Step const outcome = step(c, code, false);
     if (outcome == Step::failed) return Failure{std::move(error_)};
-    ++result.executed;
+    ++executed;
+    result.executed = executed;
     if (!live(slot, generation)) return result;  // freed by its own host call
     if (outcome == Step::dialogue) {
       result.code = TagRunResult::dialogue;
       return result;
     }
   }
-  if (c.state == kTagIdle && c.currentEvent == kTagEventActivation) endBlock(c);
-  return result;
+  goto checks;
+
+#if !ZALVERN_TAG_GOTO
+dispatch:
+#endif
+  // A body whose opcodes share one size moves on by that size as a constant,
+  // so that finding the next instruction does not wait for a load.
+  switch (e->handler) {
+    TAG_FAST(nop) :
+      cursor += e->length;
+      TAG_NEXT();
+    TAG_FAST(jump) :
+      if ((e->indirect & 1) != 0) goto slow;
+      cursor = static_cast<uint32_t>(e->jumpTarget);
+      TAG_NEXT();
+    TAG_FAST(jumpIfTrue) :
+      if ((e->indirect & 1) != 0 || top == 0) goto slow;
+      cursor = stack[--top] != 0 ? static_cast<uint32_t>(e->jumpTarget) : cursor + 3;
+      TAG_NEXT();
+    TAG_FAST(jumpIfFalse) :
+      if ((e->indirect & 1) != 0 || top == 0) goto slow;
+      cursor = stack[--top] == 0 ? static_cast<uint32_t>(e->jumpTarget) : cursor + 3;
+      TAG_NEXT();
+    TAG_FAST(pushByte) :
+      if (top >= kTagStackSize) goto slow;
+      stack[top++] = e->operands[0];
+      cursor += 2;
+      TAG_NEXT();
+    TAG_FAST(pushInt) :
+      if (top >= kTagStackSize) goto slow;
+      stack[top++] = e->operands[0];
+      cursor += 5;
+      TAG_NEXT();
+    TAG_FAST(pushShort) :
+      if (e->indirect != 0 || top >= kTagStackSize) goto slow;
+      stack[top++] = e->operands[0];
+      cursor += 3;
+      TAG_NEXT();
+    TAG_FAST(drop) :
+      if (top == 0) goto slow;
+      --top;
+      cursor += 1;
+      TAG_NEXT();
+    TAG_FAST(storeVariable) :
+      // A host call: the checks between instructions are made again after it.
+      if (e->indirect != 0 || top == 0) goto slow;
+      v = stack[--top];
+      c.top = static_cast<uint16_t>(top);
+      c.cursor = cursor + 3;
+      if (!writeVariable(e->operands[0], v)) return Failure{std::move(error_)};
+      ++executed;
+      result.executed = executed;
+      if (!live(slot, generation)) return result;
+      goto checks;
+    TAG_BINARY(equal, int32_t{t == s})
+    TAG_BINARY(less, int32_t{t < s})
+    TAG_BINARY(greater, int32_t{t > s})
+    TAG_BINARY(lessOrEqual, int32_t{t <= s})
+    TAG_BINARY(greaterOrEqual, int32_t{t >= s})
+    TAG_BINARY(different, int32_t{t != s})
+    TAG_BINARY(add, wrapAdd(t, s))
+    TAG_BINARY(sub, wrapSub(t, s))
+    TAG_BINARY(mul, wrapMul(t, s))
+    TAG_FAST(div) :
+      if (top < 2 || !divisionValid(stack[top - 1], stack[top - 2])) goto slow;
+      stack[top - 2] = stack[top - 1] / stack[top - 2];
+      --top;
+      cursor += 1;
+      TAG_NEXT();
+    TAG_BINARY(bitAnd, t & s)
+    TAG_BINARY(bitOr, t | s)
+    TAG_BINARY(logicalAnd, int32_t{t != 0 && s != 0})
+    TAG_BINARY(logicalOr, int32_t{t != 0 || s != 0})
+    TAG_UNARY(negate, wrapSub(0, t))
+    TAG_UNARY(logicalNot, t == 0 ? 1 : 0)
+    TAG_UNARY(complement, ~t)
+    TAG_FAST(caseLiteral) :
+      if ((e->indirect & 1) != 0 || top == 0) goto slow;
+      cursor = stack[top - 1] != e->operands[1] ? static_cast<uint32_t>(e->jumpTarget) : cursor + e->length;
+      TAG_NEXT();
+    TAG_FAST(caseShort) :
+      if (e->indirect != 0 || top == 0) goto slow;
+      cursor = stack[top - 1] != e->operands[1] ? static_cast<uint32_t>(e->jumpTarget) : cursor + 5;
+      TAG_NEXT();
+    case TagHandler::outside:
+      goto sync;
+    default:
+      goto slow;
+  }
+#undef TAG_UNARY
+#undef TAG_BINARY
+#undef TAG_NEXT
+#undef TAG_DISPATCH
+#undef TAG_FAST
 }
 
 Result<int> TagVm::runBlock(TagContext& c, int mode, uint32_t budget) {
   uint32_t const saved = c.cursor;
   uint8_t const slot = c.slot;
   uint32_t const generation = c.generation;
+  std::shared_ptr<TagCode const> const held = codeOf(c);
+  TagCode const& code = *held;
   uint32_t position = c.entries[1];
   uint32_t executed = 0;
-  while (position < c.script.size()) {
-    auto const opcode = static_cast<TagOpcode>(c.script[position]);
+  while (position < code.size()) {
+    auto const opcode = static_cast<TagOpcode>(code.at(position).opcode);
     if (opcode == TagOpcode::EndTagScriptBlock) {
       c.cursor = saved;
       return 0;
@@ -216,7 +429,7 @@ Result<int> TagVm::runBlock(TagContext& c, int mode, uint32_t budget) {
       return Failure{"Tags: too many instructions in a block run (the original loops forever)"};
     }
     c.cursor = position;
-    Step const outcome = step(c, true);
+    Step const outcome = step(c, code, true);
     ++executed;
     if (!live(slot, generation)) return 1;  // freed by one of its host calls
     if (outcome == Step::failed) {
@@ -231,34 +444,28 @@ Result<int> TagVm::runBlock(TagContext& c, int mode, uint32_t budget) {
 
 // ---- one instruction --------------------------------------------------------
 
-bool TagVm::resolveOperand(TagContext const& c, TagOperand const& operand, int32_t& out) {
-  int32_t value = operand.value;
-  if ((operand.kind == static_cast<uint8_t>(TagOperandKind::value) ||
-       operand.kind == static_cast<uint8_t>(TagOperandKind::jump)) &&
-      isIndirectReference(value)) {
-    if (!c.hasLocals) {
-      error_ = "Tags: indirect reference without a local variable table";
-      return false;
-    }
-    int32_t const n = static_cast<int16_t>(value & ~0x4000);
-    if (n < 0 || n > 2) {
-      error_ = fmt::format("Tags: local variable {} out of the table", n);
-      return false;
-    }
-    value = c.locals[static_cast<size_t>(n)];
+bool TagVm::resolveLocal(TagContext const& c, int32_t value, int32_t& out) {
+  if (!c.hasLocals) {
+    error_ = "Tags: indirect reference without a local variable table";
+    return false;
   }
-  out = static_cast<int16_t>(value);
+  int32_t const n = static_cast<int16_t>(value & ~0x4000);
+  if (n < 0 || n > 2) {
+    error_ = fmt::format("Tags: local variable {} out of the table", n);
+    return false;
+  }
+  out = static_cast<int16_t>(c.locals[static_cast<size_t>(n)]);
   return true;
 }
 
-bool TagVm::jumpTarget(TagContext const& c, TagInstruction const& ins, int32_t& out) {
-  if (ins.hasJumpTarget) {
-    out = ins.jumpTarget;
+bool TagVm::jumpTarget(TagContext const& c, TagCodeEntry const& e, uint32_t position, int32_t& out) {
+  if ((e.indirect & 1) == 0) [[likely]] {
+    out = e.jumpTarget;
     return true;
   }
   int32_t offset = 0;
-  if (!resolveOperand(c, ins.operands[0], offset)) return false;
-  int64_t const target = int64_t{offset} + ins.position + 3;
+  if (!resolveLocal(c, e.operands[0], offset)) return false;
+  int64_t const target = int64_t{offset} + position + 3;
   if (target < 0 || static_cast<uint64_t>(target) >= c.script.size()) {
     error_ = "Tags: jump outside the script";
     return false;
@@ -268,7 +475,7 @@ bool TagVm::jumpTarget(TagContext const& c, TagInstruction const& ins, int32_t& 
 }
 
 bool TagVm::push(TagContext& c, int32_t value) {
-  if (c.top >= kTagStackSize) {
+  if (c.top >= kTagStackSize) [[unlikely]] {
     error_ = "Tags: stack full";
     return false;
   }
@@ -277,7 +484,7 @@ bool TagVm::push(TagContext& c, int32_t value) {
 }
 
 bool TagVm::pop(TagContext& c, int32_t& out) {
-  if (c.top == 0) {
+  if (c.top == 0) [[unlikely]] {
     error_ = "Tags: stack empty";
     return false;
   }
@@ -301,171 +508,228 @@ bool TagVm::writeVariable(int index, int32_t value) {
   return false;
 }
 
-TagVm::Step TagVm::step(TagContext& c, bool blockMode) {
-  TagInstruction ins;
-  if (!decodeTagInstructionInto(c.script, c.cursor, ins, error_)) return Step::failed;
-  c.cursor = ins.position + 1u + ins.operandBytes;
-  if (ins.host) return hostInstruction(c, ins, blockMode);
-  auto const opcode = static_cast<TagOpcode>(ins.opcode);
+// One instruction, dispatched on the handler of its position.
+#if ZALVERN_TAG_GOTO
+#define TAG_CASE(name) \
+  case TagHandler::name: \
+  on_##name
+#else
+#define TAG_CASE(name) case TagHandler::name
+#endif
 
-  auto const& op = ins.operands;
+TagVm::Step TagVm::step(TagContext& c, TagCode const& code, bool blockMode) {
+  uint32_t const position = c.cursor;
+  if (position >= code.size()) [[unlikely]] {
+    return fail(tagDecodeErrorMessage(TagDecodeError::positionOutside, code.bytes(), position));
+  }
+  TagCodeEntry const& e = code.at(position);
+  if (e.handler == TagHandler::decodeError) [[unlikely]] return fail(code.errorAt(position));
+  c.cursor = position + e.length;
+  auto const& op = e.operands;
+  // Operand k read through the local table when it names a local.
+  auto const operand = [&](int k, int32_t& out) {
+    if ((e.indirect & (1u << k)) == 0) [[likely]] {
+      out = op[static_cast<size_t>(k)];
+      return true;
+    }
+    return resolveLocal(c, op[static_cast<size_t>(k)], out);
+  };
+  // Pops the top and the second value and pushes f(top, second).
+  auto const binary = [&](auto f) {
+    if (c.top < 2) [[unlikely]] {
+      c.top = 0;
+      return fail("Tags: stack empty");
+    }
+    int32_t const top = c.stack[c.top - 1];
+    int32_t const second = c.stack[c.top - 2];
+    c.stack[--c.top - 1] = f(top, second);
+    return Step::ok;
+  };
+  auto const unary = [&](auto f) {
+    if (c.top == 0) [[unlikely]] return fail("Tags: stack empty");
+    int32_t& top = c.stack[c.top - 1];
+    top = f(top);
+    return Step::ok;
+  };
+  // Pops a value and applies it to a scenario variable: v = f(v, popped).
+  auto const variableOp = [&](auto f) {
+    int32_t a = 0;
+    int32_t p = 0;
+    int32_t v = 0;
+    if (!operand(0, a) || !pop(c, p)) return Step::failed;
+    if (blockMode) return Step::ok;
+    if (!readVariable(a, v)) return Step::failed;
+    return writeVariable(a, f(v, p)) ? Step::ok : Step::failed;
+  };
+  auto const jumpIf = [&](bool when) {
+    int32_t a = 0;
+    int32_t v = 0;
+    if (!jumpTarget(c, e, position, a) || !pop(c, v)) return Step::failed;
+    if ((v != 0) == when) c.cursor = static_cast<uint32_t>(a);
+    return Step::ok;
+  };
+  auto const caseOf = [&](int32_t caseValue) {
+    if (c.top == 0) [[unlikely]] return fail("Tags: stack empty");
+    int32_t a = 0;
+    if (!jumpTarget(c, e, position, a)) return Step::failed;
+    if (c.stack[c.top - 1] != caseValue) c.cursor = static_cast<uint32_t>(a);
+    return Step::ok;
+  };
+
   int32_t a = 0;
   int32_t b = 0;
   int32_t v = 0;
-  switch (opcode) {
-    case TagOpcode::EndTagScriptBlock:
+#if ZALVERN_TAG_GOTO
+  static void* const labels[] = {
+      &&on_nop,           &&on_end,           &&on_jump,          &&on_jumpIfTrue,       &&on_jumpIfFalse,
+      &&on_pushByte, &&on_pushInt, &&on_pushShort,     &&on_pushVariable,  &&on_drop,             &&on_clearVariable,
+      &&on_setVariableOne, &&on_setVariableLiteral, &&on_setVariableShort, &&on_assignVariable,
+      &&on_storeVariable, &&on_variableAdd,   &&on_variableSub,   &&on_variableMul,      &&on_variableDiv,
+      &&on_variableAnd,   &&on_variableOr,    &&on_equal,         &&on_less,             &&on_greater,
+      &&on_lessOrEqual,   &&on_greaterOrEqual, &&on_different,    &&on_add,              &&on_sub,
+      &&on_mul,           &&on_div,           &&on_bitAnd,        &&on_bitOr,            &&on_logicalAnd,
+      &&on_logicalOr,     &&on_negate,        &&on_logicalNot,    &&on_complement,       &&on_caseLiteral,
+      &&on_caseShort,     &&on_areas,         &&on_random,        &&on_host,             &&on_decodeError,
+      &&on_outside,
+  };
+  static_assert(std::size(labels) == kTagHandlerCount);
+  goto* labels[static_cast<size_t>(e.handler)];
+#endif
+  switch (e.handler) {
+    TAG_CASE(nop) :
+      return Step::ok;
+    TAG_CASE(end) :
       entryScriptSlot_ = 0xFF;
       c.state = kTagIdle;
-      if ((c.flags & kTagFlagSceneRemoved) != 0) host_.flaggedBlockEnded(c.ownerKind, ins.opcode, ins.operands);
+      if ((c.flags & kTagFlagSceneRemoved) != 0) host_.flaggedBlockEnded(c.ownerKind, e.opcode, {});
       if (c.currentEvent == kTagEventStart) foreground_ = nullptr;
       else if (c.currentEvent == kTagEventActivation) endBlock(c);
       return Step::ok;
-    case TagOpcode::JumpTagRelative:
-      if (!jumpTarget(c, ins, a)) return Step::failed;
+    TAG_CASE(jump) :
+      if (!jumpTarget(c, e, position, a)) return Step::failed;
       c.cursor = static_cast<uint32_t>(a);
       return Step::ok;
-    case TagOpcode::JumpTagIfTrue:
-    case TagOpcode::JumpTagIfFalse:
-      if (!jumpTarget(c, ins, a) || !pop(c, v)) return Step::failed;
-      if ((v != 0) == (opcode == TagOpcode::JumpTagIfTrue)) c.cursor = static_cast<uint32_t>(a);
+    TAG_CASE(jumpIfTrue) :
+      return jumpIf(true);
+    TAG_CASE(jumpIfFalse) :
+      return jumpIf(false);
+    TAG_CASE(pushByte) :
+    TAG_CASE(pushInt) :
+      return push(c, op[0]) ? Step::ok : Step::failed;
+    TAG_CASE(pushShort) :
+      if (!operand(0, a) || !push(c, a)) return Step::failed;
       return Step::ok;
-    case TagOpcode::PushTagConstantByte:
-    case TagOpcode::PushTagConstantInt:
-      return push(c, op[0].value) ? Step::ok : Step::failed;
-    case TagOpcode::PushTagConstantShort:
-      if (!resolveOperand(c, op[0], a) || !push(c, a)) return Step::failed;
+    TAG_CASE(pushVariable) :
+      if (!operand(0, a) || !readVariable(a, v) || !push(c, v)) return Step::failed;
       return Step::ok;
-    case TagOpcode::PushTagScenarioVariable:
-      if (!resolveOperand(c, op[0], a) || !readVariable(a, v) || !push(c, v)) return Step::failed;
-      return Step::ok;
-    case TagOpcode::DropTagValue:
+    TAG_CASE(drop) :
       return pop(c, v) ? Step::ok : Step::failed;
-    case TagOpcode::ClearTagVariable:
-    case TagOpcode::SetTagVariableOne:
-      if (!resolveOperand(c, op[0], a)) return Step::failed;
+    TAG_CASE(clearVariable) :
+    TAG_CASE(setVariableOne) :
+      if (!operand(0, a)) return Step::failed;
       if (blockMode) return Step::ok;
-      return writeVariable(a, opcode == TagOpcode::SetTagVariableOne ? 1 : 0) ? Step::ok : Step::failed;
-    case TagOpcode::SetTagVariableByte:
-    case TagOpcode::SetTagVariableInt32:
-      if (!resolveOperand(c, op[0], a)) return Step::failed;
+      return writeVariable(a, e.handler == TagHandler::setVariableOne ? 1 : 0) ? Step::ok : Step::failed;
+    TAG_CASE(setVariableLiteral) :
+      if (!operand(0, a)) return Step::failed;
       if (blockMode) return Step::ok;
-      return writeVariable(a, op[1].value) ? Step::ok : Step::failed;
-    case TagOpcode::SetTagVariableShort:
-      if (!resolveOperand(c, op[0], a) || !resolveOperand(c, op[1], b)) return Step::failed;
+      return writeVariable(a, op[1]) ? Step::ok : Step::failed;
+    TAG_CASE(setVariableShort) :
+      if (!operand(0, a) || !operand(1, b)) return Step::failed;
       if (blockMode) return Step::ok;
       return writeVariable(a, b) ? Step::ok : Step::failed;
-    case TagOpcode::AssignTagVariableFromVar:
-      if (!resolveOperand(c, op[0], a) || !resolveOperand(c, op[1], b) || !readVariable(b, v) ||
-          !writeVariable(a, v))
-        return Step::failed;
+    TAG_CASE(assignVariable) :
+      if (!operand(0, a) || !operand(1, b) || !readVariable(b, v) || !writeVariable(a, v)) return Step::failed;
       return Step::ok;
-    case TagOpcode::StoreTagValueToVariable:
-      if (!resolveOperand(c, op[0], a) || !pop(c, v)) return Step::failed;
+    TAG_CASE(storeVariable) :
+      if (!operand(0, a) || !pop(c, v)) return Step::failed;
       if (blockMode) return Step::ok;
       return writeVariable(a, v) ? Step::ok : Step::failed;
-    case TagOpcode::AddTagVariable:
-    case TagOpcode::SubTagVariable:
-    case TagOpcode::MulTagVariable:
-    case TagOpcode::DivTagVariable:
-    case TagOpcode::AndTagVariable:
-    case TagOpcode::OrTagVariable: {
+    TAG_CASE(variableAdd) :
+      return variableOp(wrapAdd);
+    TAG_CASE(variableSub) :
+      return variableOp(wrapSub);
+    TAG_CASE(variableMul) :
+      return variableOp(wrapMul);
+    TAG_CASE(variableDiv) : {
       int32_t p = 0;
-      if (!resolveOperand(c, op[0], a) || !pop(c, p)) return Step::failed;
+      if (!operand(0, a) || !pop(c, p)) return Step::failed;
       if (blockMode) return Step::ok;
       if (!readVariable(a, v)) return Step::failed;
-      switch (opcode) {
-        case TagOpcode::AddTagVariable: v = wrapAdd(v, p); break;
-        case TagOpcode::SubTagVariable: v = wrapSub(v, p); break;
-        case TagOpcode::MulTagVariable: v = wrapMul(v, p); break;
-        case TagOpcode::DivTagVariable:
-          if (!divisionValid(v, p)) return fail(kInvalidDivision);
-          v /= p;
-          break;
-        case TagOpcode::AndTagVariable: v &= p; break;
-        default: v |= p; break;
+      if (!divisionValid(v, p)) return fail(kInvalidDivision);
+      return writeVariable(a, v / p) ? Step::ok : Step::failed;
+    }
+    TAG_CASE(variableAnd) :
+      return variableOp([](int32_t x, int32_t y) { return x & y; });
+    TAG_CASE(variableOr) :
+      return variableOp([](int32_t x, int32_t y) { return x | y; });
+    TAG_CASE(equal) :
+      return binary([](int32_t t, int32_t s) { return int32_t{t == s}; });
+    TAG_CASE(less) :
+      return binary([](int32_t t, int32_t s) { return int32_t{t < s}; });
+    TAG_CASE(greater) :
+      return binary([](int32_t t, int32_t s) { return int32_t{t > s}; });
+    TAG_CASE(lessOrEqual) :
+      return binary([](int32_t t, int32_t s) { return int32_t{t <= s}; });
+    TAG_CASE(greaterOrEqual) :
+      return binary([](int32_t t, int32_t s) { return int32_t{t >= s}; });
+    TAG_CASE(different) :
+      return binary([](int32_t t, int32_t s) { return int32_t{t != s}; });
+    TAG_CASE(add) :
+      return binary(wrapAdd);
+    TAG_CASE(sub) :
+      return binary(wrapSub);
+    TAG_CASE(mul) :
+      return binary(wrapMul);
+    TAG_CASE(div) :
+      if (c.top < 2) [[unlikely]] {
+        c.top = 0;
+        return fail("Tags: stack empty");
       }
-      return writeVariable(a, v) ? Step::ok : Step::failed;
-    }
-    case TagOpcode::CompareTagEqualValues:
-    case TagOpcode::CompareTagLessThan:
-    case TagOpcode::CompareTagGreaterThan:
-    case TagOpcode::CompareTagLessOrEqual:
-    case TagOpcode::CompareTagGreaterOrEqual:
-    case TagOpcode::CompareTagDifferentValues:
-    case TagOpcode::AddTagOperands:
-    case TagOpcode::SubTagOperands:
-    case TagOpcode::MulTagOperands:
-    case TagOpcode::DivTagOperands:
-    case TagOpcode::BitwiseAndTagOperands:
-    case TagOpcode::BitwiseOrTagOperands:
-    case TagOpcode::LogicalAndTagOperands:
-    case TagOpcode::LogicalOrTagOperands: {
-      int32_t top = 0;
-      int32_t second = 0;
-      if (!pop(c, top) || !pop(c, second)) return Step::failed;
-      switch (opcode) {
-        case TagOpcode::CompareTagEqualValues: v = top == second; break;
-        case TagOpcode::CompareTagLessThan: v = top < second; break;
-        case TagOpcode::CompareTagGreaterThan: v = top > second; break;
-        case TagOpcode::CompareTagLessOrEqual: v = top <= second; break;
-        case TagOpcode::CompareTagGreaterOrEqual: v = top >= second; break;
-        case TagOpcode::CompareTagDifferentValues: v = top != second; break;
-        case TagOpcode::AddTagOperands: v = wrapAdd(top, second); break;
-        case TagOpcode::SubTagOperands: v = wrapSub(top, second); break;
-        case TagOpcode::MulTagOperands: v = wrapMul(top, second); break;
-        case TagOpcode::DivTagOperands:
-          if (!divisionValid(top, second)) return fail(kInvalidDivision);
-          v = top / second;
-          break;
-        case TagOpcode::BitwiseAndTagOperands: v = top & second; break;
-        case TagOpcode::BitwiseOrTagOperands: v = top | second; break;
-        case TagOpcode::LogicalAndTagOperands: v = top != 0 && second != 0; break;
-        default: v = top != 0 || second != 0; break;
+      if (!divisionValid(c.stack[c.top - 1], c.stack[c.top - 2])) {
+        c.top = static_cast<uint16_t>(c.top - 2);
+        return fail(kInvalidDivision);
       }
-      c.stack[c.top++] = v;  // two values were just popped: there is room
-      return Step::ok;
-    }
-    case TagOpcode::NegateTagOperand:
-    case TagOpcode::LogicalNotTagOperand:
-    case TagOpcode::ComplementTagOperand: {
-      if (c.top == 0) return fail("Tags: stack empty");
-      int32_t& top = c.stack[c.top - 1];
-      if (opcode == TagOpcode::NegateTagOperand) top = wrapSub(0, top);
-      else if (opcode == TagOpcode::LogicalNotTagOperand) top = top == 0 ? 1 : 0;
-      else top = ~top;
-      return Step::ok;
-    }
-    case TagOpcode::SwitchTagCaseByte:
-    case TagOpcode::SwitchTagCaseShort:
-    case TagOpcode::SwitchTagCaseInt: {
-      if (c.top == 0) return fail("Tags: stack empty");
-      int32_t caseValue = op[1].value;
-      if (opcode == TagOpcode::SwitchTagCaseShort && !resolveOperand(c, op[1], caseValue)) return Step::failed;
-      if (!jumpTarget(c, ins, a)) return Step::failed;
-      if (c.stack[c.top - 1] != caseValue) c.cursor = static_cast<uint32_t>(a);
-      return Step::ok;
-    }
-    case TagOpcode::HandleAreasTag: {
+      return binary([](int32_t t, int32_t s) { return t / s; });
+    TAG_CASE(bitAnd) :
+      return binary([](int32_t t, int32_t s) { return t & s; });
+    TAG_CASE(bitOr) :
+      return binary([](int32_t t, int32_t s) { return t | s; });
+    TAG_CASE(logicalAnd) :
+      return binary([](int32_t t, int32_t s) { return int32_t{t != 0 && s != 0}; });
+    TAG_CASE(logicalOr) :
+      return binary([](int32_t t, int32_t s) { return int32_t{t != 0 || s != 0}; });
+    TAG_CASE(negate) :
+      return unary([](int32_t t) { return wrapSub(0, t); });
+    TAG_CASE(logicalNot) :
+      return unary([](int32_t t) { return t == 0 ? 1 : 0; });
+    TAG_CASE(complement) :
+      return unary([](int32_t t) { return ~t; });
+    TAG_CASE(caseLiteral) :
+      return caseOf(op[1]);
+    TAG_CASE(caseShort) :
+      if (c.top == 0) [[unlikely]] return fail("Tags: stack empty");
+      if (!operand(1, b)) return Step::failed;
+      return caseOf(b);
+    TAG_CASE(areas) : {
       TagHostCall call;
       call.callId = tagCallId(TagOpcode::HandleAreasTag);
       call.context = &c;
       call.machine = this;
       call.argCount = 3;
       for (int i = 0; i < 3; ++i)
-        if (!resolveOperand(c, op[i], call.args[i])) return Step::failed;
+        if (!operand(i, call.args[static_cast<size_t>(i)])) return Step::failed;
       if (blockMode) return Step::ok;
       uint8_t const slot = c.slot;
       uint32_t const generation = c.generation;
       Result<bool> answer = host_.hostCall(call);
       if (!answer.ok()) return fail(answer.error());
-      if (answer.value() && live(slot, generation)) c.cursor = ins.position;
+      if (answer.value() && live(slot, generation)) c.cursor = position;
       return Step::ok;
     }
-    case TagOpcode::SetTagVariableRandom: {
+    TAG_CASE(random) : {
       int32_t low = 0;
       int32_t high = 0;
-      if (!resolveOperand(c, op[0], low) || !resolveOperand(c, op[1], high) || !resolveOperand(c, op[2], a))
-        return Step::failed;
+      if (!operand(0, low) || !operand(1, high) || !operand(2, a)) return Step::failed;
       if (blockMode) return Step::ok;
       if (random_ == nullptr) return fail("Tags: 0x78 without a random stream");
       int32_t pick = 0;
@@ -473,27 +737,36 @@ TagVm::Step TagVm::step(TagContext& c, bool blockMode) {
         return fail("Tags: impossible pick (the original crashes or loops forever)");
       return writeVariable(a, pick) ? Step::ok : Step::failed;
     }
-    default:
-      // 0x00, 0x01, 0x02 and the reserved and skipping opcodes do nothing.
-      return Step::ok;
+    TAG_CASE(host) :
+      return hostInstruction(c, e, blockMode);
+    TAG_CASE(decodeError) :
+      break;
+    TAG_CASE(outside) :
+      return fail(tagDecodeErrorMessage(TagDecodeError::positionOutside, code.bytes(), position));
   }
+  return fail(code.errorAt(position));
 }
 
-TagVm::Step TagVm::hostInstruction(TagContext& c, TagInstruction const& ins, bool blockMode) {
-  TagHostOpcodeRow const* row = findTagHostOpcode(ins.opcode);
-  auto const opcode = static_cast<TagOpcode>(ins.opcode);
+#if ZALVERN_TAG_GOTO
+#pragma GCC diagnostic pop
+#endif
+#undef TAG_CASE
+#undef ZALVERN_TAG_GOTO
+
+TagVm::Step TagVm::hostInstruction(TagContext& c, TagCodeEntry const& e, bool blockMode) {
+  TagHostOpcodeRow const* row = findTagHostOpcode(e.opcode);
+  TagOperandLayout const& layout = TagOperandLayouts[e.opcode];
+  auto const opcode = static_cast<TagOpcode>(e.opcode);
   TagHostCall call;
-  call.callId = ins.opcode;
+  call.callId = e.opcode;
   call.context = &c;
   call.machine = this;
-  call.argCount = ins.operandCount;
-  for (int i = 0; i < ins.operandCount; ++i) {
-    TagOperand const& operand = ins.operands[static_cast<size_t>(i)];
-    if (operand.kind == static_cast<uint8_t>(TagOperandKind::value)) {
-      if (!resolveOperand(c, operand, call.args[static_cast<size_t>(i)])) return Step::failed;
-    } else {
-      call.args[static_cast<size_t>(i)] = operand.value;
-    }
+  call.argCount = layout.count;
+  for (int i = 0; i < layout.count; ++i) {
+    int32_t const value = e.operands[static_cast<size_t>(i)];
+    int32_t& arg = call.args[static_cast<size_t>(i)];
+    if ((e.indirect & (1u << i)) == 0) arg = value;
+    else if (!resolveLocal(c, value, arg)) return Step::failed;
   }
   bool const startsDialogue = opcode == TagOpcode::LoadTagDialog;
   c.flags |= row->flagsBefore;

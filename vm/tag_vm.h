@@ -4,10 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "formats/result.h"
+#include "vm/tag_code.h"
 #include "vm/tag_context.h"
 #include "vm/tag_decoder.h"
 #include "vm/tag_host.h"
@@ -81,14 +84,18 @@ class TagVm {
  private:
   enum class Step : uint8_t { ok, dialogue, failed };
 
-  Step step(TagContext& context, bool blockMode);
-  Step hostInstruction(TagContext& context, TagInstruction const& instruction, bool blockMode);
+  // The decoded form of a script, shared with the contexts that already run it.
+  std::shared_ptr<TagCode const> codeFor(std::span<uint8_t const> script);
+  // The decoded form of the context's script, decoded again if its script changed.
+  std::shared_ptr<TagCode const> const& codeOf(TagContext& context);
+  Step step(TagContext& context, TagCode const& code, bool blockMode);
+  Step hostInstruction(TagContext& context, TagCodeEntry const& entry, bool blockMode);
   void endBlock(TagContext& context);
   bool live(uint8_t slot, uint32_t generation) const {
     return occupied_[slot] && pool_[slot].generation == generation;
   }
-  bool resolveOperand(TagContext const& context, TagOperand const& operand, int32_t& out);
-  bool jumpTarget(TagContext const& context, TagInstruction const& instruction, int32_t& out);
+  bool resolveLocal(TagContext const& context, int32_t reference, int32_t& out);
+  bool jumpTarget(TagContext const& context, TagCodeEntry const& entry, uint32_t position, int32_t& out);
   bool push(TagContext& context, int32_t value);
   bool pop(TagContext& context, int32_t& out);
   bool readVariable(int index, int32_t& out);
@@ -111,6 +118,8 @@ class TagVm {
   // storage until the next allocation.
   std::array<TagContext, kTagContextCount> pool_{};
   std::array<bool, kTagContextCount> occupied_{};
+  // The decoded scripts; each lives while a context holds it.
+  std::vector<std::weak_ptr<TagCode const>> codes_;
   std::string error_;
 };
 

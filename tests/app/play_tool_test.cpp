@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "tests/support/adp_writer.h"
 #include "tests/support/log_capture.h"
@@ -54,12 +56,12 @@ TEST_F(PlayToolTest, PlaysAMusicTrackAndAVoice) {
   auto const music = testing::adpFile({1, 1024, 0, {}, -1}, testing::encodeImaStereo(tone(2000, 2)));
   folder_.write("TRACKS/3.ADP", music);
   EXPECT_EQ(playFile(folder_.path(), "tracks/3.adp", false), 0);
-  EXPECT_TRUE(logged(spdlog::level::info, "Play: tracks/3.adp: music stream, mode 0, 22050 Hz output"));
+  EXPECT_TRUE(logged(spdlog::level::info, "Play: tracks/3.adp: music stream, mode 1, 22050 Hz output"));
 
   auto const voice = testing::adpFile({2, 1024, 1, {}, -1}, testing::encodeFilterMono(tone(2000, 1)));
   folder_.write("VOICEOFF/X.ADP", voice);
   EXPECT_EQ(playFile(folder_.path(), "VOICEOFF\\X.ADP", false), 0);
-  EXPECT_TRUE(logged(spdlog::level::info, "Play: VOICEOFF\\X.ADP: voice stream, mode 0, 21600 Hz output"));
+  EXPECT_TRUE(logged(spdlog::level::info, "Play: VOICEOFF\\X.ADP: voice stream, mode 2, 21600 Hz output"));
 }
 
 TEST_F(PlayToolTest, Failures) {
@@ -80,6 +82,57 @@ TEST_F(PlayToolTest, Failures) {
   folder_.write("SOUNDS/odd.wav", testing::wavFile(spec, std::vector<uint8_t>(64, 0)));
   EXPECT_EQ(playFile(folder_.path(), "SOUNDS/odd.wav", false), 1);
   EXPECT_TRUE(logged(spdlog::level::err, "Play: SOUNDS/odd.wav: the mixer refused the sound"));
+}
+
+TEST_F(PlayToolTest, CorruptStreamsFail) {
+  auto const tone16 = testing::encodeImaStereo(tone(200, 2));
+  std::vector<uint8_t> invalidFilter(32, 0x22);
+  invalidFilter[16] = 0x70;  // the second group names filter 7
+  std::vector<uint8_t> tracksCut = testing::adpFile({1, 1024, 0, {1, 2, 3}, -1}, {});
+  tracksCut.resize(16);
+  std::vector<uint8_t> random(4000);
+  uint32_t state = 12345;
+  for (uint8_t& byte : random) byte = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+  // A good header (blocks of 16 bytes, IMA stereo, 200 voices) over random
+  // bytes: the voice entries of the first block need more than there is.
+  std::fill(random.begin(), random.begin() + 16, 0);
+  random[0] = 0x10;
+  random[3] = 1;
+  random[4] = 200;
+  struct Case {
+    std::vector<uint8_t> file;
+    std::string message;
+  };
+  Case const cases[] = {
+      {testing::adpFile({1, 1024, 201, {}, -1}, tone16), "Game internal error : too much voices"},
+      {testing::adpFile({1, 1024, 0, std::vector<int32_t>(31, 0), -1}, tone16), "Game internal error : too much tracks"},
+      {tracksCut, "ADP stream: truncated track ids"},
+      {testing::adpFile({2, 32, 0, {}, -1}, invalidFilter), "ADP stream: invalid filter"},
+      {random, "ADP stream: truncated frame"},
+  };
+  for (auto const& c : cases) {
+    folder_.write("TRACKS/BAD.ADP", c.file);
+    EXPECT_EQ(playFile(folder_.path(), "TRACKS/BAD.ADP", false), 1) << c.message;
+    EXPECT_TRUE(logged(spdlog::level::err, "Play: TRACKS/BAD.ADP: " + c.message)) << c.message;
+  }
+}
+
+TEST_F(PlayToolTest, HugeFilesAreRefusedBeforeReading) {
+  std::filesystem::path const path = folder_.write("SOUNDS/huge.wav", std::vector<uint8_t>{});
+  std::filesystem::resize_file(path, uint64_t{3} << 29);  // 1.5 GB, sparse
+  EXPECT_EQ(playFile(folder_.path(), "SOUNDS/huge.wav", false), 1);
+  EXPECT_TRUE(logged(spdlog::level::err, "Play: SOUNDS/huge.wav: Game files: too large: SOUNDS/huge.wav"));
+}
+
+TEST_F(PlayToolTest, AQuitEventStopsALoopingSound) {
+  folder_.write("TRACKS/LOOP.ADP", testing::adpFile({1, 1024, 0, {}, -1}, testing::encodeImaStereo(tone(2000, 2))));
+  ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS)) << SDL_GetError();
+  SDL_Event quit{};
+  quit.type = SDL_EVENT_QUIT;
+  ASSERT_TRUE(SDL_PushEvent(&quit)) << SDL_GetError();
+  EXPECT_EQ(playFile(folder_.path(), "TRACKS/LOOP.ADP", true), 0);
+  EXPECT_TRUE(logged(spdlog::level::info, "Play: TRACKS/LOOP.ADP: stopped"));
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 }  // namespace

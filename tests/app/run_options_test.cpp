@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 namespace zalvern {
@@ -53,6 +54,41 @@ TEST(RunOptionsTest, NumbersFollowTheirParsingRules) {
   EXPECT_EQ(o.tagMessageFrame, 12);
   o = parse({"--frames", "abc"});
   EXPECT_EQ(o.frames, 0);
+}
+
+TEST(RunOptionsTest, NumbersPastTheirRangeSaturate) {
+  struct Case {
+    std::initializer_list<char const*> args;
+    int frames;
+    uint32_t seed;
+    int tagMessageId;
+  };
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr uint32_t kMaxSeed = std::numeric_limits<uint32_t>::max();
+  Case const cases[] = {
+      // Beyond int: the largest frame count, not -1 (no limit).
+      {{"--frames", "99999999999999999999", "--seed", "1", "--tag-message", "1", "0"}, kMax, 1, 1},
+      {{"--frames", "2147483648", "--seed", "0x100000000", "--tag-message", "0x80000000", "0"}, kMax, kMaxSeed, kMax},
+      {{"--frames", "-2147483649", "--seed", "99999999999999999999999", "--tag-message", "-0x80000001", "0"},
+       kMin, kMaxSeed, kMin},
+      {{"--frames", "2147483647", "--seed", "0xFFFFFFFF", "--tag-message", "-2147483648", "0"}, kMax, kMaxSeed, kMin},
+      // A negative seed wraps as strtoul does; a magnitude past 32 bits saturates.
+      {{"--frames", "-5", "--seed", "-5", "--tag-message", "-5", "0"}, -5, 0xFFFFFFFBu, -5},
+      {{"--frames", "1", "--seed", " -0x100000000", "--tag-message", "1", "0"}, 1, kMaxSeed, 1},
+      {{"--frames", "1", "--seed", "--5", "--tag-message", "1", "0"}, 1, 0, 1},
+      {{"--frames", "1", "--seed", "- 5", "--tag-message", "1", "0"}, 1, 0, 1},
+      {{"--frames", "1", "--seed", "+0x10", "--tag-message", "1", "0"}, 1, 16, 1},
+  };
+  for (auto const& c : cases) {
+    RunOptions const o = parse(c.args);
+    EXPECT_EQ(o.frames, c.frames) << c.args.begin()[1];
+    EXPECT_EQ(o.seed, c.seed) << c.args.begin()[3];
+    EXPECT_EQ(o.tagMessageId, c.tagMessageId) << c.args.begin()[5];
+  }
+  RunOptions const o = parse({"--hold", "1", "99999999999999999999", "--slot", "-99999999999999999999"});
+  EXPECT_EQ(o.holds.at(0).frames, kMax);
+  EXPECT_EQ(o.slot, kMin);
 }
 
 TEST(RunOptionsTest, HoldsAccumulateInOrderOtherOptionsReplace) {

@@ -4,7 +4,7 @@
 
 #include "app/folder_search.h"
 #include "formats/engine_settings.h"
-#include "platform/path_text.h"
+#include "formats/path_text.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
 
@@ -26,27 +26,28 @@ std::string manifest(std::string const& name, std::string const& installdir) {
          installdir + "\"\n}\n";
 }
 
-TEST(AddUniqueFolder, SameFolderSpelledDifferentlyIsAddedOnce) {
+TEST(UniqueFolders, SameFolderSpelledDifferentlyIsAddedOnce) {
   TempFolder root;
   root.makeFolder("steam");
   fs::create_directory_symlink(root.path() / "steam", root.path() / "link");
-  std::vector<fs::path> list;
-  addUniqueFolder(list, root.path() / "steam");
-  addUniqueFolder(list, root.path() / "steam" / ".." / "steam" / "");
-  addUniqueFolder(list, root.path() / "link");
-  addUniqueFolder(list, root.path() / "other");
-  ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[0], root.path() / "steam");
-  EXPECT_EQ(list[1], root.path() / "other");
+  UniqueFolders list;
+  list.add(root.path() / "steam");
+  list.add(root.path() / "steam" / ".." / "steam" / "");
+  list.add(root.path() / "link");
+  list.add(root.path() / "other");
+  ASSERT_EQ(list.paths().size(), 2u);
+  EXPECT_EQ(list.paths()[0], root.path() / "steam");
+  EXPECT_EQ(list.paths()[1], root.path() / "other");
 }
 
-TEST(AddUniqueFolder, KeepsTheSpellingGiven) {
+TEST(UniqueFolders, KeepsTheSpellingGiven) {
   TempFolder root;
   root.makeFolder("a");
-  std::vector<fs::path> list;
-  addUniqueFolder(list, root.path() / "a" / "." / "");
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0], root.path() / "a" / "." / "");
+  UniqueFolders list;
+  list.add(root.path() / "a" / "." / "");
+  std::vector<fs::path> const paths = std::move(list).take();
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(paths[0], root.path() / "a" / "." / "");
 }
 
 TEST(MentionsGame, ByteWiseLowerCase) {

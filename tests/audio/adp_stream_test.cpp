@@ -67,7 +67,7 @@ TEST(AdpStreamOpenTest, RefusesShortFilesAndPicksTheRate) {
   for (Case c : {Case{0, 22080}, Case{1, 22080}, Case{2, 21600}, Case{3, 21600}}) {
     AdpStream stream = openOk(header(16, c.codec, 0, {}), {22080, 1});
     EXPECT_EQ(stream.rate(), c.rate) << int(c.codec);
-    EXPECT_EQ(stream.codecByte(), 0u) << "the header proper is read by the first decode";
+    EXPECT_EQ(stream.codecByte(), c.codec) << "the header is read on opening";
   }
 }
 
@@ -79,27 +79,27 @@ TEST(AdpStreamOpenTest, EmptyStreamDecodesNothing) {
   EXPECT_EQ(got.value(), 0u);
 }
 
-TEST(AdpStreamHeaderTest, FailuresOnFirstDecode) {
+TEST(AdpStreamHeaderTest, HeaderFailuresOnOpeningFrameFailuresOnFirstDecode) {
   struct Case { std::vector<uint8_t> file; char const* message; };
   std::vector<uint8_t> shortIds = header(16, 0, 0, {1, 2});
   shortIds.resize(16 + 6);
-  std::vector<uint8_t> missingEntries = withPayload(header(16, 0, 1, {}), std::vector<uint8_t>(10, 0));
   Case const cases[] = {
       {header(16, 0, 201, {}), "Game internal error : too much voices"},
+      {header(16, 0, 0xFFFFFFFF, {}), "Game internal error : too much voices"},
       {header(16, 0, 0, std::vector<int32_t>(31, 0)), "Game internal error : too much tracks"},
       {shortIds, "ADP stream: truncated track ids"},
-      {missingEntries, "ADP stream: truncated frame"},
   };
   for (Case const& c : cases) {
-    AdpStream stream = openOk(c.file);
-    std::vector<uint8_t> buffer(64);
-    auto got = stream.decode(buffer);
-    ASSERT_FALSE(got.ok()) << c.message;
-    EXPECT_EQ(got.error(), c.message);
+    auto opened = AdpStream::open(share(c.file), {22050, 2}, -1);
+    ASSERT_FALSE(opened.ok()) << c.message;
+    EXPECT_EQ(opened.error(), c.message);
   }
+
+  AdpStream missingEntries = openOk(withPayload(header(16, 0, 1, {}), std::vector<uint8_t>(10, 0)));
+  std::vector<uint8_t> buffer(64);
+  EXPECT_EQ(missingEntries.decode(buffer).error(), "ADP stream: truncated frame");
   // 200 voices and 30 tracks are still accepted.
   AdpStream limits = openOk(withPayload(header(1, 0, 200, std::vector<int32_t>(30, 0)), {}));
-  std::vector<uint8_t> buffer(64);
   EXPECT_TRUE(limits.decode(buffer).ok());
 }
 

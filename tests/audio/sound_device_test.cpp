@@ -341,6 +341,7 @@ TEST(SoundDeviceStreamTest, AnEndedStreamKeepsPlayingSilently) {
   EXPECT_EQ(out[2 * 50], 0);
   EXPECT_EQ(out[2 * 59 + 1], 0);
   EXPECT_TRUE(device.streamFinished(sound));
+  EXPECT_EQ(device.streamError(sound), AdpError::None);  // ran out, did not fail
   EXPECT_TRUE(device.isPlaying(sound));
 }
 
@@ -355,9 +356,12 @@ TEST(SoundDeviceStreamTest, AFailedDecodeEndsEvenALoopingStream) {
   SoundDevice device;
   uint16_t const sound = device.openStream(AdpStream::open(file, {22050, 2}, -1).value(), true);
   device.play(sound, true, true);
+  EXPECT_EQ(device.streamError(sound), AdpError::None);
   mix(device, 5000);
   EXPECT_TRUE(device.streamFinished(sound));
+  EXPECT_EQ(device.streamError(sound), AdpError::InvalidFilter);
   EXPECT_EQ(mix(device, 4), (std::vector<int16_t>(8, 0)));
+  EXPECT_EQ(device.streamError(SoundDevice::kNoSound), AdpError::None);
 }
 
 }  // namespace

@@ -18,20 +18,11 @@
 #include "game/scenario/area_transition.h"
 #include "game/scenario/scenario_zones.h"
 #include "game/scene/scene_graph.h"
+#include "tests/bench/allocation_counter.h"
 #include "tests/support/start_writer.h"
 #include "vm/tag_vm.h"
 
-namespace {
-std::atomic<uint64_t> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using zalvern::bench::allocations;
 
 namespace {
 

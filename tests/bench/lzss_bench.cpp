@@ -1,5 +1,6 @@
 // LZSS decompression throughput of texture-like data, with a memcpy of the
-// same output size as the ceiling.
+// same output size as the ceiling and, where it is installed, lz4's decoder
+// on the same pixels as the yardstick.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -9,6 +10,10 @@
 #include "formats/lzss.h"
 #include "tests/support/lzss_writer.h"
 #include "tests/support/three_dt_writer.h"
+
+#if ZALVERN_BENCH_LZ4
+#include <lz4.h>
+#endif
 
 namespace {
 
@@ -60,6 +65,27 @@ void BM_MemcpyCeiling(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
 }
+
+#if ZALVERN_BENCH_LZ4
+void lz4Decompress(benchmark::State& state, std::vector<uint8_t> const& pixels) {
+  std::vector<char> stream(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(pixels.size()))));
+  int const packed = LZ4_compress_default(reinterpret_cast<char const*>(pixels.data()), stream.data(),
+                                          static_cast<int>(pixels.size()), static_cast<int>(stream.size()));
+  std::vector<char> out(pixels.size());
+  for (auto _ : state) {
+    int const n = LZ4_decompress_safe(stream.data(), out.data(), packed, static_cast<int>(out.size()));
+    benchmark::DoNotOptimize(n);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+  state.counters["ratio_in_out"] = static_cast<double>(packed) / static_cast<double>(out.size());
+}
+
+void BM_Lz4CheckerTexture(benchmark::State& state) { lz4Decompress(state, checker()); }
+void BM_Lz4SpeckledTexture(benchmark::State& state) { lz4Decompress(state, speckled()); }
+BENCHMARK(BM_Lz4CheckerTexture);
+BENCHMARK(BM_Lz4SpeckledTexture);
+#endif
 
 BENCHMARK(BM_MemcpyCeiling);
 BENCHMARK(BM_LzssCheckerTexture);

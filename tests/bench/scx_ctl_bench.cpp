@@ -1,15 +1,21 @@
-// Parsing speed of large synthetic scene scripts and control files, in MB/s.
+// Parsing speed of large synthetic scene scripts and control files, in MB/s,
+// beside a plain read of every u32 of the same bytes as the anchor. A counting
+// allocator gives the heap allocations of one parse.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "formats/ctl_file.h"
 #include "formats/scx.h"
+#include "tests/bench/allocation_counter.h"
 #include "tests/support/anim_bank_writer.h"
 #include "tests/support/ctl_writer.h"
 #include "tests/support/scx_camera_writer.h"
 #include "tests/support/scx_writer.h"
+
+using zalvern::bench::allocations;
 
 namespace {
 
@@ -93,34 +99,58 @@ std::vector<uint8_t> largeCtl() {
   return testing::writeCtlFile(spec);
 }
 
-void BM_ParseScx(benchmark::State& state) {
-  auto const bytes = largeScx();
+std::vector<uint8_t> const& scxBytes() {
+  static std::vector<uint8_t> const bytes = largeScx();
+  return bytes;
+}
+
+std::vector<uint8_t> const& ctlBytes() {
+  static std::vector<uint8_t> const bytes = largeCtl();
+  return bytes;
+}
+
+template <typename Parse>
+void parse(benchmark::State& state, std::vector<uint8_t> const& bytes, Parse parseBytes) {
+  uint64_t const before = allocations.load();
   for (auto _ : state) {
-    auto result = formats::parseScx(bytes);
+    auto result = parseBytes(bytes);
     if (!result.ok()) {
       state.SkipWithError(result.error().c_str());
       break;
     }
     benchmark::DoNotOptimize(result);
   }
+  uint64_t const after = allocations.load();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
   state.counters["file_bytes"] = static_cast<double>(bytes.size());
+  state.counters["allocations/parse"] =
+      static_cast<double>(after - before) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+}
+
+// The anchor: every u32 of the bytes read and summed.
+void readU32s(benchmark::State& state, std::vector<uint8_t> const& bytes) {
+  for (auto _ : state) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4) sum += formats::loadU32(bytes.data() + i);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_ParseScx(benchmark::State& state) {
+  parse(state, scxBytes(), [](formats::Bytes bytes) { return formats::parseScx(bytes); });
 }
 BENCHMARK(BM_ParseScx)->Unit(benchmark::kMillisecond);
 
+void BM_ReadU32Scx(benchmark::State& state) { readU32s(state, scxBytes()); }
+BENCHMARK(BM_ReadU32Scx)->Unit(benchmark::kMillisecond);
+
 void BM_ParseCtl(benchmark::State& state) {
-  auto const bytes = largeCtl();
-  for (auto _ : state) {
-    auto result = formats::parseCtlFile(bytes);
-    if (!result.ok()) {
-      state.SkipWithError(result.error().c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(result);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
-  state.counters["file_bytes"] = static_cast<double>(bytes.size());
+  parse(state, ctlBytes(), [](formats::Bytes bytes) { return formats::parseCtlFile(bytes); });
 }
 BENCHMARK(BM_ParseCtl)->Unit(benchmark::kMillisecond);
+
+void BM_ReadU32Ctl(benchmark::State& state) { readU32s(state, ctlBytes()); }
+BENCHMARK(BM_ReadU32Ctl)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,25 +12,12 @@
 
 #include "formats/scenario_state.h"
 #include "game/scenario/world.h"
+#include "tests/bench/allocation_counter.h"
 #include "tests/support/start_writer.h"
 #include "tests/support/tag_assembler.h"
 #include "vm/tag_vm.h"
 
-namespace {
-std::atomic<uint64_t> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-// The replaced operator new takes its memory from malloc.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+using zalvern::bench::allocations;
 
 namespace {
 

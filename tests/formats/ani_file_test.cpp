@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/decode_budget.h"
 #include "tests/support/ani_writer.h"
 #include "tests/support/byte_writer.h"
 
@@ -87,6 +88,46 @@ TEST(AniFileTest, ClassesMayShareRecords) {
   ASSERT_TRUE(result.ok()) << result.error();
   ASSERT_EQ(result.value().classes[1].animations.size(), 2u);
   EXPECT_EQ(result.value().classes[1].animations[1].id, 12u);
+}
+
+TEST(AniFileTest, RecordsNamingOneBankShareIt) {
+  auto layout = writeAniFile(sampleClasses());
+  auto const& records = layout.recordOffsets[0];
+  ByteWriter w;
+  w.bytes(layout.bytes);
+  uint32_t const bank = loadU32(layout.bytes.data() + records[0] + kAniRecordBankOffset);
+  w.patchU32(records[2] + kAniRecordBankOffset, bank).patchU32(layout.recordOffsets[2][0] + kAniRecordBankOffset, bank);
+  auto result = parseAniFile(w.span());
+  ASSERT_TRUE(result.ok()) << result.error();
+  auto const& classes = result.value().classes;
+  ASSERT_NE(classes[0].animations[0].bank, nullptr);
+  EXPECT_EQ(classes[0].animations[2].bank, classes[0].animations[0].bank);
+  EXPECT_EQ(classes[2].animations[0].bank, classes[0].animations[0].bank);
+  EXPECT_TRUE(classes[2].animations[0].hasBank);
+  EXPECT_EQ(classes[2].animations[0].bank->tracks[0].name, "Hips");
+}
+
+TEST(AniFileTest, ClassesWalkingOneChainAreBoundedByTheFile) {
+  // Every class starts at the first record of one long chain: a few classes
+  // decode as usual, but many would each copy the whole chain out.
+  auto sharing = [](uint32_t classes, uint32_t records) {
+    std::vector<AniClassSpec> specs(classes);
+    for (uint32_t c = 0; c < classes; ++c) specs[c].id = c;
+    specs[0].animations.resize(records);
+    auto layout = writeAniFile(specs);
+    ByteWriter w;
+    w.bytes(layout.bytes);
+    for (uint32_t c = 1; c < classes; ++c) w.patchU32(8 + 24 * c + 4, layout.recordOffsets[0][0]);
+    return std::move(w).take();
+  };
+  auto few = parseAniFile(sharing(16, 40));
+  ASSERT_TRUE(few.ok()) << few.error();
+  EXPECT_EQ(few.value().classes[15].animations.size(), 40u);
+
+  auto const bytes = sharing(2000, 500);
+  uint64_t const limit = DecodeBudget(bytes.size()).limit();
+  EXPECT_EQ(parseAniFile(bytes).error(), "ANI: class " + std::to_string(limit / (36 * 500)) +
+                                             " decodes to more than " + std::to_string(limit) + " bytes");
 }
 
 TEST(AniFileTest, Failures) {

@@ -113,6 +113,39 @@ TEST(AnimBankTest, Failures) {
   }
 }
 
+TEST(AnimBankTest, TracksSharingOneKeyTableAreBoundedByTheBank) {
+  // Track 0 holds the keys; every other track is patched to name the same
+  // ones, so each would copy them all out again.
+  auto sharing = [](size_t tracks, size_t keys) {
+    AnimBankSpec spec{1, std::vector<testing::AnimTrackSpec>(tracks)};
+    spec.tracks[0].translations.assign(keys, {1, 2, 3});
+    spec.tracks[0].rotations.assign(keys, {1, 0, 0, 0});
+    auto const bytes = writeAnimBank(spec);
+    ByteWriter w;
+    w.bytes(bytes);
+    for (size_t t = 1; t < tracks; ++t) {
+      for (size_t field = 24; field < 40; field += 4) {
+        w.patchU32(animTrackRowOffset(t) + field, loadU32(bytes.data() + animTrackRowOffset(0) + field));
+      }
+    }
+    return std::move(w).take();
+  };
+  auto few = parseAnimBankFile(sharing(8, 100));
+  ASSERT_TRUE(few.ok()) << few.error();
+  EXPECT_EQ(few.value().tracks[7].translations, std::vector<Vec3>(100, Vec3{1, 2, 3}));
+  EXPECT_EQ(few.value().tracks[7].rotations, std::vector<Quat>(100, Quat{1, 0, 0, 0}));
+
+  // The budget is the whole input's when the caller gives one.
+  auto const bytes = sharing(1000, 10000);
+  uint64_t const limit = DecodeBudget(bytes.size()).limit();
+  std::string const message = "Animation bank: track " + std::to_string(limit / 280000) + " decodes to more than " +
+                              std::to_string(limit) + " bytes";
+  EXPECT_EQ(parseAnimBankFile(bytes).error(), message);
+  DecodeBudget small(0);
+  EXPECT_EQ(parseAnimBank(bytes, 0, nullptr, &small).error(),
+            "Animation bank: track 0 decodes to more than " + std::to_string(DecodeBudget::kFloor) + " bytes");
+}
+
 TEST(AnimBankTest, TranslationsPastTheOwnKeysComeFromSharedBytes) {
   // Track 0 has one key; the bytes after it hold two more triples.
   ByteWriter out;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/decode_budget.h"
 #include "tests/support/dialog_writer.h"
 #include "tests/support/record_writer.h"
 
@@ -85,6 +86,29 @@ TEST(DialogTest, Failures) {
   EXPECT_TRUE(parseDialog(writeDialog(layout)).ok());
   layout.lines[0].textOffset = size;
   EXPECT_EQ(parseDialog(writeDialog(layout)).error(), "DIALOG: entry 0: unterminated text");
+}
+
+TEST(DialogTest, LinesSharingOneTextAreBoundedByTheEntry) {
+  // Every line names the same texts: a few lines decode as usual, but many
+  // lines over a long text would copy it out once per line.
+  auto sharing = [](size_t lines, size_t length) {
+    DialogLayout layout;
+    layout.lines.resize(lines);
+    uint32_t const tail = dialogTailOffset(layout);
+    for (auto& line : layout.lines) line.textOffset = tail;
+    layout.tail = dialogTexts({std::string(length, 'a'), "b", "", "", "", ""});
+    return writeDialog(layout);
+  };
+  auto few = parseDialog(sharing(64, 100));
+  ASSERT_TRUE(few.ok()) << few.error();
+  EXPECT_EQ(few.value().lines[63].texts[0], std::string(100, 'a'));
+  EXPECT_EQ(few.value().lines[63].texts[1], "b");
+
+  auto const bytes = sharing(200, 20000);
+  uint64_t const limit = DecodeBudget(bytes.size()).limit();
+  uint64_t const perLine = 20000 + 1 + 2 + 4;  // the texts and their NULs
+  EXPECT_EQ(parseDialog(bytes).error(), "DIALOG: entry " + std::to_string(limit / perLine) +
+                                            " decodes to more than " + std::to_string(limit) + " bytes");
 }
 
 }  // namespace

@@ -97,6 +97,15 @@ TEST_F(GameFilesFolderTest, ReadsWholeFilesAndReportsFailures) {
   }
 }
 
+TEST_F(GameFilesFolderTest, FilesAboveTheSizeGivenAreRefusedUnread) {
+  EXPECT_EQ(files.read("IAM/START", 5).value().size(), 5u);
+  EXPECT_EQ(files.read("IAM/START", 4).error(), "Game files: too large: IAM/START (5 bytes, at most 4)");
+  // A sparse file of 6 GB: refused from its size, never allocated.
+  std::filesystem::resize_file(folder.write("TRACKS/1.ADP", std::string_view("")), uint64_t{6} << 30);
+  EXPECT_EQ(files.read("TRACKS/1.ADP", 1000).error(),
+            "Game files: too large: TRACKS/1.ADP (6442450944 bytes, at most 1000)");
+}
+
 TEST(GameFilesMissingFolderTest, MissingGameFolderIsNotFound) {
   GameFiles files("/nonexistent/zalvern/folder");
   auto read = files.read("IAM/START");

@@ -70,6 +70,28 @@ std::vector<LzssCase> controlKinds() {
   std::vector<uint8_t> manyOut = sequence(10);
   manyOut.insert(manyOut.end(), {9, 9});
   cases.push_back({"FlagByteAfterEightItems", many.bytes(), 12, manyOut, ""});
+
+  // Long copies at every short distance, far from the output's end: each
+  // overlapping copy repeats the bytes before it with the distance's period.
+  LzssStreamWriter overlaps(0);
+  std::vector<uint8_t> overlapsOut = {0};
+  for (uint8_t distance = 1; distance <= 20; ++distance) {
+    for (uint8_t k = 1; k <= distance; ++k) {
+      overlaps.literal(static_cast<uint8_t>(distance * 7 + k));
+      overlapsOut.push_back(static_cast<uint8_t>(distance * 7 + k));
+    }
+    overlaps.nearCopy(63, static_cast<uint8_t>(distance - 1));
+    for (int i = 0; i < 66; ++i) overlapsOut.push_back(overlapsOut[overlapsOut.size() - distance]);
+    overlaps.run(63);
+    overlapsOut.insert(overlapsOut.end(), 65, overlapsOut.back());
+  }
+  cases.push_back({"OverlappingCopiesFarFromTheEnd", overlaps.bytes(), overlapsOut.size() + 2000, overlapsOut, ""});
+
+  LzssStreamWriter early(0);
+  for (int i = 0; i < 100; ++i) early.literal(static_cast<uint8_t>(i));
+  early.farCopy(0, 1, 0);  // 257 back, with 101 bytes written
+  cases.push_back({"FarCopyBeforeStartFarFromTheEnd", early.bytes(), 4000, {},
+                   "LZSS: reference before start of output"});
   return cases;
 }
 

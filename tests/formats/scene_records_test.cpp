@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/decode_budget.h"
 #include "tests/support/byte_writer.h"
 #include "tests/support/record_writer.h"
 #include "tests/support/scene_writer.h"
@@ -162,6 +163,29 @@ TEST(SceneRecordsTest, CharacterTexts) {
   EXPECT_EQ(parseScene(writeScene(layout)).error(), "SCENE: character 0: SCENE: unterminated text");
   EXPECT_EQ(readRecordText(layout.tail, 1).error(), "SCENE: unterminated text");
   EXPECT_EQ(readRecordText(layout.tail, 0).value(), "");
+}
+
+TEST(SceneRecordsTest, CharactersSharingOneTextAreBoundedByTheEntry) {
+  // Every row names the same text twice: a few rows decode as usual, but many
+  // rows over a long text would copy it out once per row.
+  auto sharing = [](size_t rows, size_t length) {
+    SceneRecordLayout layout;
+    layout.tables[4].assign(rows, characterRow({}));
+    uint32_t const tail = sceneTailOffset(layout, false);
+    for (auto& row : layout.tables[4]) row = characterRow({tail, tail});
+    layout.tail.assign(length, 'a');
+    layout.tail.push_back(0);
+    return writeScene(layout);
+  };
+  auto few = parseScene(sharing(16, 300));
+  ASSERT_TRUE(few.ok()) << few.error();
+  EXPECT_EQ(few.value().characters[15].text2, std::string(300, 'a'));
+  EXPECT_EQ(few.value().characters[15].rawText1, std::string(300, 'a'));
+
+  auto const bytes = sharing(200, 12000);
+  uint64_t const limit = DecodeBudget(bytes.size()).limit();
+  EXPECT_EQ(parseScene(bytes).error(), "SCENE: character " + std::to_string(limit / 24002) +
+                                           " decodes to more than " + std::to_string(limit) + " bytes");
 }
 
 TEST(SceneRecordsTest, Failures) {

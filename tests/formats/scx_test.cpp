@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/decode_budget.h"
 #include "formats/scx_cursor.h"
 #include "tests/support/anim_bank_writer.h"
 #include "tests/support/byte_writer.h"
@@ -354,6 +355,29 @@ TEST(ScxTest, BankBlockOfExactlyFortyTPlusFourBytes) {
 
   bank.resize(83);
   EXPECT_EQ(errorOf(ScxWriter().banks({{"Small", 0, bank}}).end().bytes()), "SCX: 3DA bank too small for its tracks");
+}
+
+TEST(ScxTest, BanksReadingOnIntoTheRestOfTheFileShareOneBudget) {
+  // Each bank's one track names the keys right after its own track table: the
+  // banks that follow it and a key area at the end. A few banks decode as
+  // usual, but many would each copy the whole rest of the file out.
+  auto banks = [](size_t count, size_t keys) {
+    ByteWriter bank;
+    bank.bytes(testing::writeAnimBank({1, {{1, "t", {}, {}}}}));
+    bank.patchU32(testing::animTrackRowOffset(0) + 32, static_cast<uint32_t>(keys));
+    bank.patchU32(testing::animTrackRowOffset(0) + 36, 48);
+    ScxWriter w;
+    w.banks(std::vector<testing::ScxBankSpec>(count, {"B", 0, bank.data()})).end();
+    w.dataArea().zeros(16 * keys);
+    return w.bytes();
+  };
+  auto few = parseScx(banks(4, 100));
+  ASSERT_TRUE(few.ok()) << few.error();
+  EXPECT_EQ(few.value().banks[3]->tracks[0].rotations.size(), 100u);
+
+  auto const many = banks(1000, 8192);
+  EXPECT_EQ(errorOf(many), "SCX: 3DA bank: Animation bank: track 0 decodes to more than " +
+                               std::to_string(DecodeBudget(many.size()).limit()) + " bytes");
 }
 
 // A file whose payload is the first `length` bytes of the writer's payload.

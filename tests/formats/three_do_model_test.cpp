@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "formats/decode_budget.h"
 #include "tests/support/three_do_writer.h"
 
 namespace zalvern::formats {
@@ -267,6 +268,31 @@ TEST(ThreeDoModel, LaterMaterialsOverrideEarlierOnes) {
   auto result = parse(writeThreeDo(fixture));
   ASSERT_TRUE(result.ok()) << result.error();
   EXPECT_EQ(result.value().nodes[1].material, 1);
+}
+
+TEST(ThreeDoModel, OverlappingMaterialIdListsAreBoundedByTheFile) {
+  // The first material lists many ids; every other one is patched to list
+  // the same ids, so each would copy the whole list out again.
+  auto overlapping = [](uint32_t materials, uint32_t ids) {
+    ThreeDoModelFixture fixture = smallModel();
+    fixture.materials.assign(materials, {"m", {}});
+    fixture.materials[0].nodeIds.assign(ids, 20);
+    ThreeDoLayout layout;
+    ByteWriter w = writeThreeDo(fixture, &layout);
+    for (uint32_t m = 1; m < materials; ++m) {
+      w.patchU32(layout.materials + 28 * m + 20, 28 * materials).patchU32(layout.materials + 28 * m + 24, ids);
+    }
+    return w;
+  };
+  auto few = parse(overlapping(8, 100));
+  ASSERT_TRUE(few.ok()) << few.error();
+  EXPECT_EQ(few.value().materials[7].nodeIds, std::vector<uint32_t>(100, 20));
+  EXPECT_EQ(few.value().nodes[1].material, 7);
+
+  ByteWriter const many = overlapping(1000, 10000);
+  uint64_t const limit = DecodeBudget(many.size()).limit();
+  EXPECT_EQ(parse(many).error(), "3DO: material " + std::to_string(limit / 40000) + " decodes to more than " +
+                                     std::to_string(limit) + " bytes");
 }
 
 TEST(ThreeDoModel, TextureDimensionsAndFormatCodes) {

@@ -85,6 +85,12 @@ TEST(ThreeDtTextures, Failures) {
       {{packed}, join(palette, {9, 0x80, 0x08}), "3DT: texture 0: LZSS: output overflow"},
       // Three bytes for four pixels: the stream yields two.
       {{packed}, join(palette, {9, 0x00, 8}), "3DT: texture 0: 2 bytes decompressed instead of 4"},
+      // Sides past the 3DO header's limit fail before their pixels are
+      // allocated: 16 bytes could otherwise ask for 4 GB.
+      {{{"a", "b", "c", 3, 1, 0xFFFF, 0xFFFF}}, join(palette, {0, 0, 0}), "3DT: texture 0: invalid dimensions"},
+      {{raw, {"a", "b", "c", 3, 1, 257, 1}}, join(join(palette, {0, 0, 0, 0}), join(palette, {0, 0, 0})),
+       "3DT: texture 1: invalid dimensions"},
+      {{{"a", "b", "c", 0, 1, 0, 4}}, palette, "3DT: texture 0: invalid dimensions"},
   };
   for (auto const& c : cases) {
     auto result = parseThreeDtTextures(c.entries, c.bytes);

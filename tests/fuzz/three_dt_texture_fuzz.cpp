@@ -1,5 +1,6 @@
 // Decodes arbitrary 3DT files against texture entries taken from the head of
-// the input (up to four entries of eight bytes each).
+// the input (up to four entries of eight bytes each), with sides over the
+// whole 16-bit range.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     ThreeDoModel::TextureEntry entry;
     entry.compressedSize = loadU16(e);
     entry.formatCode = e[2];
-    entry.width = static_cast<uint16_t>(e[3] % 129);
-    entry.height = static_cast<uint16_t>(e[4] % 129);
+    entry.width = loadU16(e + 3);
+    entry.height = loadU16(e + 5);
     entries.push_back(entry);
   }
   std::size_t const start = 1 + 8 * count;

@@ -29,6 +29,7 @@
 #include "formats/camera_record.h"
 #include "formats/ctl_file.h"
 #include "formats/dialog.h"
+#include "formats/engine_settings.h"
 #include "formats/fnt_font.h"
 #include "formats/games_file.h"
 #include "formats/global.h"
@@ -48,6 +49,7 @@
 #include "formats/three_do_model.h"
 #include "formats/three_dt_texture.h"
 #include "formats/trace_inputs.h"
+#include "formats/vdf.h"
 #include "formats/wireframe.h"
 #include "tests/support/adp_writer.h"
 #include "tests/support/ani_writer.h"
@@ -644,6 +646,66 @@ void wavFileSeeds(SeedWriter& out) {
   out.add("wav_file", "chunks", chunkBytes, audio::parseWav(chunkBytes));
 }
 
+// The WAV files of wavFileSeeds behind the mixer target's first byte: looping
+// (bit 0), volume (bits 1-3), slot or positional instance (bit 4).
+void wavMixerSeeds(SeedWriter& out) {
+  std::vector<int16_t> tone(400);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(std::lround(8000 * std::sin(i * 0.125)));
+  WavSpec stereo;
+  stereo.channels = 2;
+  stereo.rate = 11025;
+  stereo.bits = 8;
+  struct Case { char const* name; Seed wav; uint8_t control; };
+  Case const cases[] = {
+      {"slot_loop_mono16", wavFile({}, pcm16Bytes(tone)), 0x13},
+      {"instance_stereo8", wavFile(stereo, std::vector<uint8_t>(200, 0x60)), 0x40},
+  };
+  for (Case const& c : cases) {
+    Seed seed{c.control};
+    seed.insert(seed.end(), c.wav.begin(), c.wav.end());
+    out.add("wav_mixer", c.name, seed, audio::parseWav(c.wav));
+  }
+}
+
+// A library list and an application manifest as Steam writes them.
+void vdfSeeds(SeedWriter& out) {
+  std::string const libraries =
+      "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"/home/player/.local/share/Steam\"\n"
+      "\t\t\"apps\"\n\t\t{\n\t\t\t\"4242\"\t\t\"123456\"\n\t\t}\n\t}\n"
+      "\t\"1\"\t\"D:\\\\Games\\\\Steam\"\n}\n// a comment\n";
+  std::string const manifest =
+      "\"AppState\"\n{\n\t\"appid\"\t\"4242\"\n\t\"name\"\t\"Zalvern - The Velmora\"\n"
+      "\t\"installdir\"\t\"Zalvern\"\n}\n";
+  auto bytesOf = [](std::string const& text) { return Bytes(reinterpret_cast<uint8_t const*>(text.data()), text.size()); };
+  auto found = [](bool ok, char const* what) { return ok ? Result<bool>(true) : Result<bool>(Failure{what}); };
+  out.add("vdf", "libraryfolders", bytesOf(libraries),
+          found(parseLibraryFolders(libraries).size() == 2, "VDF: two library folders expected"));
+  out.add("vdf", "appmanifest", bytesOf(manifest), found(parseAppManifest(manifest).has_value(), "VDF: no manifest"));
+}
+
+// engine.ini as the engine writes it, with every setting away from its default.
+void engineSettingsSeeds(SeedWriter& out) {
+  EngineSettings changed;
+  changed.textureFilter = EngineSettings::TextureFilter::nearest;
+  changed.supersampling = 4;
+  changed.msaa = 8;
+  changed.fontScaling = changed.vectorRuneFont = changed.rightStickAiming = changed.widescreen = true;
+  changed.enhancedLighting = changed.ambientOcclusion = changed.smoothLightTransitions = true;
+  changed.filmGrain = EngineSettings::FilmGrainLevel::high;
+  changed.frameRate = 60;
+  changed.crowdDetail = EngineSettings::CrowdDetail::far;
+  changed.loadingLogo = changed.subtitles = false;
+  changed.leftStickSensitivity = 0;
+  changed.rightStickSensitivity = 100;
+  changed.gameDir = "/games/Zalvern #2";
+  for (auto const& [name, settings] : {std::pair{"defaults", EngineSettings{}}, std::pair{"changed", changed}}) {
+    std::string const text = EngineSettings::format(settings);
+    bool const same = EngineSettings::parse(text) == settings;
+    out.add("engine_settings", name, Bytes(reinterpret_cast<uint8_t const*>(text.data()), text.size()),
+            same ? Result<bool>(true) : Result<bool>(Failure{"engine.ini: does not read back"}));
+  }
+}
+
 // Decodes a whole ADP stream as the target does, failing on a decode error.
 Result<bool> decodesWhole(Seed const& file, audio::AdpDescriptor descriptor, int32_t track) {
   auto opened = audio::AdpStream::open(std::make_shared<Seed const>(file), descriptor, track);
@@ -710,6 +772,7 @@ void tagMachineSeeds(SeedWriter& out) {
   auto add = [&](std::string_view name, TagAssembler const& a) {
     auto const bytes = a.build();
     out.add("tag_machine", name, bytes, decodesThrough(bytes));
+    out.add("tag_code", name, bytes, decodesThrough(bytes));
   };
   TagAssembler arithmetic = tagProgram();
   arithmetic.op(0x0D).v(1).op(0x0E).v(2).b(-128).op(0x10).v(4).d(100000).op(0x0F).v(5).v(300);
@@ -820,6 +883,9 @@ int main(int argc, char** argv) {
   fntFontSeeds(out);
   lzssSeeds(out);
   wavFileSeeds(out);
+  wavMixerSeeds(out);
+  vdfSeeds(out);
+  engineSettingsSeeds(out);
   adpStreamSeeds(out);
   tagMachineSeeds(out);
   worldNamesSeeds(out);

@@ -1,8 +1,8 @@
-#include "app/vdf.h"
+#include "formats/vdf.h"
 
 #include <cstddef>
 
-#include "platform/path_text.h"
+#include "formats/path_text.h"
 
 namespace zalvern {
 

@@ -1,4 +1,4 @@
-#include "platform/path_text.h"
+#include "formats/path_text.h"
 
 #include <cstdio>
 

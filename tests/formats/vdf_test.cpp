@@ -1,4 +1,4 @@
-#include "app/vdf.h"
+#include "formats/vdf.h"
 
 #include <gtest/gtest.h>
 
