@@ -1,5 +1,6 @@
 #include "game/scene/scene_node_tree.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "math/rotation.h"
@@ -306,6 +307,18 @@ SceneNodeTree::ModelNode SceneNodeTree::modelNodeOf(int node) const {
   int const index = node - groupBases_[static_cast<size_t>(home)];
   if (index < 0 || static_cast<std::size_t>(index) >= model->nodes.size()) return {};
   return {model, &model->nodes[static_cast<size_t>(index)]};
+}
+
+std::span<formats::ThreeDoModel::VertexRecord const> SceneNodeTree::vertexSpan(int node) const {
+  if (!valid(node)) return {};
+  if (auto const& own = nodes_[static_cast<size_t>(node)].meshOverride) return *own;
+  ModelNode const found = modelNodeOf(node);
+  if (found.node == nullptr) return {};
+  std::size_t const size = found.model->vertices.size();
+  std::size_t const first = found.node->firstVertex;
+  if (first >= size) return {};
+  std::size_t const count = std::min<std::size_t>(found.node->vertexCount, size - first);
+  return {found.model->vertices.data() + first, count};
 }
 
 }  // namespace zalvern::game

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ class SceneNodeTree {
     std::shared_ptr<std::vector<formats::ThreeDoModel::VertexRecord> const> meshOverride;
     bool render = false;
     uint8_t characterRoot = 0;  // 1 on the root node chosen for a character
+    // Lit by the lights of its model group or light model when drawn as a root.
+    uint8_t lit = 0;
   };
 
   struct ModelNode {
@@ -90,6 +93,9 @@ class SceneNodeTree {
   void forEachInGroup(std::function<void(int)> const& visit, int group) const;
   void forEachInSubtree(int node, std::function<void(int)> const& visit) const;
   ModelNode modelNodeOf(int node) const;
+  // The node's vertices: its own list when it has one, else its model
+  // node's range of the model's vertex table, else empty.
+  std::span<formats::ThreeDoModel::VertexRecord const> vertexSpan(int node) const;
 
   // Access.
   std::vector<Node>& nodes() { return nodes_; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 #include "tests/support/anim_bank_writer.h"
@@ -88,6 +89,24 @@ std::vector<uint8_t> objectModel() {
   return writeThreeDo(fixture).data();
 }
 
+// A 2 x 2 untextured panel facing -z, with a bounding sphere around it.
+void addPanel(ThreeDoNodeFixture& node) {
+  auto vertex = [](float x, float y) {
+    formats::ThreeDoModel::VertexRecord v;
+    v.words = {std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y), 0, 0, 0, std::bit_cast<uint32_t>(-1.0f), 0,
+               0x808080};
+    return v;
+  };
+  node.vertices = {vertex(0, 0), vertex(0, 2), vertex(2, 2), vertex(2, 0)};
+  formats::ThreeDoModel::Quad panel;
+  panel.corners = {0, 1, 2, 3};
+  panel.word = 0xFFFFFFFF;  // no material
+  node.quads = {panel};
+  node.values[0] = std::bit_cast<uint32_t>(3.0f);
+  node.values[1] = std::bit_cast<uint32_t>(1.0f);
+  node.values[2] = std::bit_cast<uint32_t>(1.0f);
+}
+
 ThreeDoNodeFixture characterNode(uint32_t id, std::string name, uint32_t parent, uint32_t child, uint32_t sibling,
                                  std::array<float, 3> position) {
   ThreeDoNodeFixture node;
@@ -151,6 +170,7 @@ ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std
     node.siblingId = i + 1 < names.size() ? static_cast<uint32_t>(i + 3) : 0xFFFFFFFF;
     node.parentOffset = {static_cast<float>(i), 1.0f, 0.0f};
     node.position = {static_cast<float>(i), 1.0f, 0.0f};
+    addPanel(node);
     fixture.nodes.push_back(node);
   }
   fixture.topNodeId = 1;

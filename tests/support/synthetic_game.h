@@ -54,7 +54,8 @@ void writeSyntheticGame(TempFolder const& folder);
 formats::ScenarioState syntheticScenarioState();
 
 // A decor of `nodeCount` nodes: a root named `rootName` with the others as
-// its children, named `prefix` + index, and `extraNames` as the last children.
+// its children, named `prefix` + index, and `extraNames` as the last children;
+// each child is a 2 x 2 untextured panel facing -z.
 ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std::string const& prefix,
                                  std::vector<std::string> const& extraNames = {});
 

@@ -207,6 +207,35 @@ TEST(SceneNodeTree, AddNodeAndModelNodeOf) {
   EXPECT_EQ(tree.modelNodeOf(-1).model, nullptr);
 }
 
+TEST(SceneNodeTree, VertexSpanPrefersTheNodesOwnList) {
+  auto m = std::make_shared<formats::ThreeDoModel>(*smallDecor());
+  m->vertices.resize(6);
+  for (std::size_t i = 0; i < m->vertices.size(); ++i) m->vertices[i].words[7] = static_cast<uint32_t>(i);
+  m->nodes[1].firstVertex = 2;
+  m->nodes[1].vertexCount = 3;
+  m->nodes[2].firstVertex = 5;
+  m->nodes[2].vertexCount = 4;  // runs past the table: cut to what is there
+  SceneNodeTree tree(m);
+  auto const own = tree.vertexSpan(1);
+  ASSERT_EQ(own.size(), 3u);
+  EXPECT_EQ(own[0].colour(), 2u);
+  EXPECT_EQ(tree.vertexSpan(2).size(), 1u);
+  EXPECT_TRUE(tree.vertexSpan(0).empty());
+  EXPECT_TRUE(tree.vertexSpan(-1).empty());
+  EXPECT_TRUE(tree.vertexSpan(99).empty());
+
+  auto override = std::make_shared<std::vector<formats::ThreeDoModel::VertexRecord>>(2);
+  (*override)[1].words[7] = 77;
+  tree.node(1).meshOverride = override;
+  auto const replaced = tree.vertexSpan(1);
+  ASSERT_EQ(replaced.size(), 2u);
+  EXPECT_EQ(replaced[1].colour(), 77u);
+
+  SceneNodeTree bare;
+  int const plain = bare.addNode("plain", -1);
+  EXPECT_TRUE(bare.vertexSpan(plain).empty());
+}
+
 TEST(SceneNodeTree, SubtreeWalkStaysInsideTheSubtree) {
   SceneNodeTree tree(smallDecor());
   EXPECT_EQ(subtreeOrder(tree, 2), (std::vector<int>{2}));
