@@ -23,4 +23,11 @@ void* operator new(std::size_t size) {
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// The nothrow forms too (std::stable_sort's buffer comes from them), so that
+// no block crosses between this pair and the runtime's own.
+void* operator new(std::size_t size, std::nothrow_t const&) noexcept {
+  zalvern::bench::allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* p, std::nothrow_t const&) noexcept { std::free(p); }
 #pragma GCC diagnostic pop

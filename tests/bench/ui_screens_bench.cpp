@@ -11,17 +11,9 @@
 #include "game/ui/i2d_screens.h"
 #include "game/ui/ui_flags.h"
 
-namespace {
-std::atomic<uint64_t> allocations{0};
-}  // namespace
+#include "tests/bench/allocation_counter.h"
 
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using zalvern::bench::allocations;
 
 namespace {
 

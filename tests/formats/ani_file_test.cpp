@@ -90,7 +90,7 @@ TEST(AniFileTest, ClassesMayShareRecords) {
   EXPECT_EQ(result.value().classes[1].animations[1].id, 12u);
 }
 
-TEST(AniFileTest, RecordsNamingOneBankShareIt) {
+TEST(AniFileTest, RecordsOfSeveralClassesNamingOneBankShareIt) {
   auto layout = writeAniFile(sampleClasses());
   auto const& records = layout.recordOffsets[0];
   ByteWriter w;

@@ -25,6 +25,13 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// The nothrow forms too: std::stable_sort takes its buffer from them and gives
+// it back through the plain delete above.
+void* operator new(std::size_t size, std::nothrow_t const&) noexcept {
+  if (counting) ++allocations;
+  return std::malloc(size != 0 ? size : 1);
+}
+void operator delete(void* p, std::nothrow_t const&) noexcept { std::free(p); }
 
 namespace zalvern::game {
 namespace {
