@@ -854,6 +854,8 @@ void traceInputsSeeds(SeedWriter& out) {
       .add(3, 2, {17, 0x41D6D1})
       .add(14, 3, {27, 0x8000});
   add("inputs", trace);
+}
+
 // ---- Movies ----
 
 Result<bool> videoDecodes(Bytes bytes) {
