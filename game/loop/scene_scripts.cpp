@@ -405,7 +405,8 @@ bool ScriptCommandContext::nodeName(uint32_t k, std::string& out) {
 void ScriptCommandContext::report(std::string const& text) {
   char code[16];
   std::snprintf(code, sizeof code, "%X", command.code);
-  warnings.push_back("Script: object \"" + object.name + "\", command 0x" + code + ": " + text);
+  std::string line = "Script: object \"" + object.name + "\", command 0x" + code + ": " + text;
+  if (repeated == nullptr || repeated->report(line)) warnings.push_back(std::move(line));
   failed = true;
 }
 
@@ -415,7 +416,7 @@ SceneScripts::SceneScripts(ScriptEffects* effects) : effects_(effects != nullptr
 
 uint8_t SceneScripts::runCommand(formats::Scx& script, formats::ScxObject& object, formats::ScxCommand& command,
                                  float dt) {
-  ScriptCommandContext c{script, object, command, dt, warnings_, effects_};
+  ScriptCommandContext c{script, object, command, dt, warnings_, effects_, &repeated_};
   uint8_t result = 0;
   switch (command.code) {
     case kFollowPath: result = runFollowPath(c); break;
@@ -432,7 +433,7 @@ uint8_t SceneScripts::runCommand(formats::Scx& script, formats::ScxObject& objec
 }
 
 void SceneScripts::reinitCommand(formats::Scx& script, formats::ScxObject& object, formats::ScxCommand& command) {
-  ScriptCommandContext c{script, object, command, 0.0f, warnings_, effects_};
+  ScriptCommandContext c{script, object, command, 0.0f, warnings_, effects_, &repeated_};
   switch (command.code) {
     case kFollowPath: reinitFollowPath(c); break;
     case kScaleX:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/scx.h"
+#include "game/scenario/repeated_messages.h"
 #include "game/scene/script_effects.h"
 #include "game/scene/script_handlers.h"
 
@@ -24,6 +25,7 @@ struct ScriptCommandContext {
   float dt = 0.0f;
   std::vector<std::string>& warnings;
   ScriptEffects* effects = nullptr;
+  RepeatedMessages* repeated = nullptr;  // a line already written is only counted
   bool failed = false;
 
   bool hasParam(uint32_t k) const;
@@ -49,13 +51,16 @@ class SceneScripts : public ScriptHandlers {
   uint8_t runCommand(formats::Scx& script, formats::ScxObject& object, formats::ScxCommand& command,
                      float dt) override;
 
+  // Each failure line once, in order; repeatedWarnings counts every report.
   std::vector<std::string> const& warnings() const { return warnings_; }
+  RepeatedMessages const& repeatedWarnings() const { return repeated_; }
   ScriptEffects& effects() { return *effects_; }
 
  private:
   ScriptEffects builtIn_;
   ScriptEffects* effects_;
   std::vector<std::string> warnings_;
+  RepeatedMessages repeated_;
 };
 
 }  // namespace zalvern::game

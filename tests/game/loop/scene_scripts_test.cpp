@@ -151,6 +151,14 @@ TEST_F(SceneScriptsTest, PoolOverrunReportsAndRunsWithZeros) {
   EXPECT_EQ(script.parameterPool.size(), 1u);
 }
 
+TEST_F(SceneScriptsTest, AFailureRepeatedEveryStepIsWrittenOnceAndCounted) {
+  ScxCommand command = followPath(2, 0, 0, 1.0f);
+  for (int step = 0; step < 30; ++step) EXPECT_EQ(scripts.runCommand(script, object, command, 1.0f), 255);
+  std::string const line = "Script: object \"door\", command 0x3000008: spline interpolation not ported";
+  EXPECT_EQ(scripts.warnings(), std::vector<std::string>{line});
+  EXPECT_EQ(scripts.repeatedWarnings().occurrences(line), 30u);
+}
+
 TEST_F(SceneScriptsTest, WaitByDurationAndRunLimit) {
   struct Case {
     float duration, dt;
