@@ -88,6 +88,8 @@ struct ScxObject {
   std::vector<std::string> nodeNames;  // commands name nodes by index into it
   std::vector<std::string> otherNames;
   std::vector<int32_t> nodeIndexCache;  // left empty by the reader
+  // Model-command overrides per node slot, -1 = none; written at run time.
+  std::vector<int> nodeParameterOverrides;
 };
 
 struct Scx {

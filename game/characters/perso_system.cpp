@@ -210,12 +210,6 @@ void PersoSystem::activate(int n) {
   }
 }
 
-void PersoSystem::releaseScriptObject(int slot) {
-  Perso* p = perso(slot);
-  if (p == nullptr) return;
-  p->scriptObjectArea = -1;
-  p->scriptObject = -1;
-}
 
 int PersoSystem::firstFreeGroupId() const {
   for (int id = 0;; ++id) {

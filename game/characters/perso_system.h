@@ -127,8 +127,13 @@ class PersoSystem : public PersoHooks {
   void removeFromScene(int slot);
   void moveModelToSlot(int slot, int targetSceneSlot, bool keepTree, bool copyNodes);
   void attachToCurrentSlot(int slot);
-  // Forgets the scene object that scripts the character.
+  // Stops and forgets the scene object that scripts the character.
   virtual void releaseScriptObject(int slot);
+  // The run state of that scene object; -1 without one.
+  int scriptObjectState(Perso const& perso);
+  // Hands the character to a scene object; `value` goes to the scene side
+  // as its activation row.
+  bool swapSceneObject(int slot, int objectId, int areaId, int value);
 
   // Movement and teleports.
   void setPosition(int slot, math::Vec3 const& point, float heading);

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "formats/load_pacer.h"
 #include "game/characters/character_updater.h"
 #include "game/characters/perso_system.h"
@@ -96,6 +98,10 @@ void GameLoop::step(float dt) {
   globals.stepFlags = 0;
   if (!frozen) engine_.step(1);
   parts_.sceneGraph->update(dt);
+  if (!frozen) {
+    for (int row : heldWakeUps_) parts_.transition->activationFinished(row);
+    heldWakeUps_.clear();
+  }
   host_->updateShooter();
   if (trafficStep_) trafficStep_(dt);
   host_->beforeCharacterControl();
@@ -144,7 +150,10 @@ void GameLoop::gameTimer() {
 }
 
 void GameLoop::TransitionScene(int row) {
-  if (host_->isFrozen()) return;
+  if (host_->isFrozen()) {
+    if (std::find(heldWakeUps_.begin(), heldWakeUps_.end(), row) == heldWakeUps_.end()) heldWakeUps_.push_back(row);
+    return;
+  }
   parts_.transition->activationFinished(row);
 }
 

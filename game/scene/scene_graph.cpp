@@ -20,6 +20,9 @@ SceneGraph::SceneGraph() : scx_(&defaultScx_) {}
 
 SceneGraph::SceneGraph(ScxSource& scx) : scx_(&scx) {}
 
+SceneGraph::SceneGraph(ScxSource& scx, ScriptHandlers* handlers)
+    : scx_(&scx), handlers_(handlers != nullptr ? handlers : &defaultHandlers_) {}
+
 void SceneGraph::reportError(std::string message) {
   spdlog::warn("{}", message);
   warnings_.push_back(std::move(message));
@@ -307,9 +310,27 @@ void SceneGraph::playMusic(int16_t track, int mode) {
   if (hooks.startMusic) hooks.startMusic(track, mode);
 }
 
-void SceneGraph::update(float) {
+void SceneGraph::update(float dt) {
+  for (Entry& e : entries_) {
+    if (e.state == kEmpty) continue;
+    setScriptAreas(e.areaId);
+    e.cameraActive = false;
+    if (e.scriptedScenePresent) {
+      for (formats::ScxObject& object : e.scriptedScene.objects) {
+        if (runObject(e.scriptedScene, object, dt) == ScriptHandlers::kFailed) break;
+      }
+    }
+    e.elapsed += dt;
+    if (!shownAreas_.empty() && shownAreas_.front() == e.areaId) scriptCamera_.active = e.cameraActive;
+  }
   for (Entry& e : entries_) {
     if (e.state != kEmpty && e.decorLoaded) e.tree.propagatePositions();
+  }
+  for (int row = 0; row < kActivationRows; ++row) {
+    ActivationRow& r = rows_[static_cast<size_t>(row)];
+    if (r.object == nullptr || r.object->active != 0) continue;
+    r = ActivationRow{};
+    if (hooks.activationCleared) hooks.activationCleared(row);
   }
 }
 

@@ -5,7 +5,10 @@
 // load steps, paces the decor reads, chains the shown areas (marking the nodes
 // two neighbouring decors share), owns the sky, the activation rows and the
 // light-effect decor record, and passes on what it cannot do itself to the
-// characters, the scene objects, the crowds and its hooks.
+// characters, the scene objects, the crowds and its hooks. It also runs the
+// scene-script objects: activation starts an object's command lists, every
+// step hands their commands to the ScriptHandlers and plays the objects'
+// camera editings into the scene-script camera.
 
 #include <array>
 #include <cstdint>
@@ -16,11 +19,13 @@
 #include "formats/load_pacer.h"
 #include "formats/scene_records.h"
 #include "formats/scx.h"
+#include "game/scenario/repeated_messages.h"
 #include "game/scenario/scene_hooks.h"
 #include "game/scene/misc_meshes.h"
 #include "game/scene/scene_load_hooks.h"
 #include "game/scene/scene_node_tree.h"
 #include "game/scene/scene_sources.h"
+#include "game/scene/script_handlers.h"
 
 namespace zalvern::game {
 
@@ -82,6 +87,8 @@ class SceneGraph : public SceneHooks {
   // Without a scene-script source, script loads fail and are reported.
   SceneGraph();
   explicit SceneGraph(ScxSource& scx);
+  // Null handlers: the default ScriptHandlers, which know no command.
+  SceneGraph(ScxSource& scx, ScriptHandlers* handlers);
   SceneGraph(SceneGraph const&) = delete;
   SceneGraph& operator=(SceneGraph const&) = delete;
 
@@ -112,6 +119,22 @@ class SceneGraph : public SceneHooks {
   void requestTransitionCamera(int value) override;
   void slotsSwapped() override;
   void playMusic(int16_t track, int mode) override;
+  void activateObject(int16_t objectId, int areaId, int row, int flag) override;
+  bool objectHasCameraEditing(int16_t objectId, int areaId) override;
+
+  // Scene-script objects.
+  formats::ScxObject* findSceneObject(int objectId, int areaId);
+  formats::ScxObject* stopSceneObject(int objectId, int areaId);
+  // Hands the object a character: `value` becomes the model-command override
+  // of the node its body command names, `row` the activation row (-1: none).
+  formats::ScxObject* SwapSceneObject(int objectId, int areaId, int value, int row);
+  // A repeat keeps the repeat count.
+  void startObject(formats::Scx& scene, formats::ScxObject& object, bool repeat = false);
+  // 0: stopped this step, 2: not running, 4: waits for its chained object,
+  // 255: a command failed; anything else: busy.
+  uint8_t runObject(formats::Scx& scene, formats::ScxObject& object, float dt);
+  void playCameraEditing(formats::ScxCameraFile const& camera, formats::ScxCameraFile::Editing const& editing,
+                         float time);
 
   // One game step of the scene: the decors' positions follow their parents.
   virtual void update(float dt);
@@ -131,6 +154,9 @@ class SceneGraph : public SceneHooks {
   MiscMeshSlot& sky() { return sky_; }
   std::vector<std::string> const& warnings() const { return warnings_; }
   std::vector<std::string>& warnings() { return warnings_; }
+  // Every report of the warnings that may repeat each step, with its count;
+  // `warnings` gets each text once.
+  RepeatedMessages const& repeatedWarnings() const { return repeated_; }
   int scriptArea() const { return scriptArea_; }
   int otherArea() const { return otherArea_; }
   ScriptCamera& scriptCamera() { return scriptCamera_; }
@@ -147,6 +173,13 @@ class SceneGraph : public SceneHooks {
   void removeShownArea(int area);
   void linkAreaNodes(int firstArea, int secondArea, bool set);
   uint64_t decorSerial(int entry) const;
+  Entry* entryOfArea(int area);
+  void setScriptAreas(int area);
+  void reportRepeated(std::string message);
+  // Calls visit on the head command of list `step` and on each command its
+  // links reach; a chain that does not end is cut and reported.
+  template <typename Visit>
+  bool forEachCommand(formats::ScxObject& object, size_t step, Visit&& visit);
 
   int scriptArea_ = -1;
   int otherArea_ = -1;
@@ -167,6 +200,9 @@ class SceneGraph : public SceneHooks {
   std::array<ActivationRow, kActivationRows> rows_;
   ScriptCamera scriptCamera_;
   std::vector<std::string> warnings_;
+  RepeatedMessages repeated_;
+  ScriptHandlers defaultHandlers_;
+  ScriptHandlers* handlers_ = &defaultHandlers_;
 };
 
 }  // namespace zalvern::game

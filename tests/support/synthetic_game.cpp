@@ -4,11 +4,13 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "tests/support/anim_bank_writer.h"
 #include "tests/support/ctl_writer.h"
 #include "tests/support/iam_writer.h"
 #include "tests/support/scene_writer.h"
+#include "tests/support/scx_camera_writer.h"
 #include "tests/support/scx_writer.h"
 #include "tests/support/start_writer.h"
 #include "tests/support/tag_assembler.h"
@@ -142,11 +144,44 @@ std::vector<uint8_t> characterControl() {
   return writeCtlFile({0, {{100, 1, "Idle", {stand}}}, {}});
 }
 
+uint32_t floatBits(float value) {
+  uint32_t out;
+  std::memcpy(&out, &value, sizeof out);
+  return out;
+}
+
+// The door rises 50 units along its path in 10 ticks, from wherever its node
+// stands, while its camera editing plays for the first 30 ticks.
 std::vector<uint8_t> sceneScript() {
+  ScxPathSpec rise{"rise", SyntheticGame::kDoorPathTime, {}};
+  rise.keys.push_back({0.0f, {0, 0, 0}, {1, 0, 0, 0}});
+  rise.keys.push_back({static_cast<float>(SyntheticGame::kDoorPathTime), {0, SyntheticGame::kDoorRise, 0}, {1, 0, 0, 0}});
+
   ScxObjectSpec door;
   door.name = "door";
   door.objectId = 1;
-  return ScxWriter().objects({door}, {}).end().bytes();
+  door.loopLimit = 1;
+  door.nodeNames = {SyntheticGame::kSharedNode};
+  formats::ScxCommand follow;
+  follow.code = 0x3000008;
+  follow.runLimit = 1;
+  door.steps = {follow};
+  // Node 0, path 0 of file 0, linear, forward, relative, run time 1 tick a
+  // path unit; times, base and angles start at 0.
+  std::vector<uint32_t> pool = {0, 0, 0, 1, 0, 1, floatBits(static_cast<float>(SyntheticGame::kDoorPathTime))};
+  pool.resize(15, 0);
+
+  ScxCameraSpec camera;
+  camera.states = {{1, {0, 0, 0, 0, 0, 1, 0, 0}}, {2, {30, 0, 0, 30, 0, 1, 0, 0}}};
+  camera.keys = {{1, 1, 0.0f}, {2, 2, SyntheticGame::kDoorEditingTime}};
+  camera.takes = {{1, {1, 2}}};
+  camera.editings = {{SyntheticGame::kDoorEditing, SyntheticGame::kDoorEditingTime, 1, {1}}};
+  return ScxWriter()
+      .paths({{"rise", 0, {rise}}})
+      .objects({door}, pool)
+      .camera(writeScxCamera(camera))
+      .end()
+      .bytes();
 }
 
 }  // namespace

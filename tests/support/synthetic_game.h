@@ -28,6 +28,11 @@ struct SyntheticGame {
   static constexpr int16_t kZoneTag = 40;    // a zone of scene 0
   static constexpr int16_t kCameraId = 12;   // a camera record of area 0
   static inline std::string const kSharedNode = "porte";
+  // The door (scene-script object 1): its path and camera editing.
+  static constexpr int32_t kDoorPathTime = 10;
+  static constexpr float kDoorRise = 50.0f;
+  static constexpr uint8_t kDoorEditing = 1;
+  static constexpr float kDoorEditingTime = 30.0f;
   static inline std::string const kObjectModel = "KEY";
   // The character of area 0: model HERO (root "Hanche" beside a geometry-less
   // "Ombre", body parts "Buste", "Tete" and "Maing", fire node "Tire1" aimed

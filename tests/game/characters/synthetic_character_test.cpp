@@ -117,3 +117,36 @@ TEST_F(SyntheticCharacterTest, TheStartAnimationPlaysAndMovesTheRoot) {
 
 }  // namespace
 }  // namespace zalvern::game
+
+namespace zalvern::game {
+namespace {
+
+TEST_F(SyntheticCharacterTest, TheCharacterIsHandedToTheDoorAndBack) {
+  Perso& hero = *persos.perso(0);
+  int const before = hero.controlMode;
+  EXPECT_EQ(persos.scriptObjectState(hero), -1);
+  // (slot, object, area, row): the row reaches the scene side unchanged,
+  // the root node becomes the override of the door's node.
+  ASSERT_TRUE(persos.swapSceneObject(0, 1, SyntheticGame::kArea, 6));
+  formats::ScxObject const* door = graph.findSceneObject(1, SyntheticGame::kArea);
+  ASSERT_NE(door, nullptr);
+  EXPECT_EQ(graph.activationRows()[6].object, door);
+  EXPECT_EQ(hero.scriptObject, 1);
+  EXPECT_EQ(hero.scriptObjectArea, SyntheticGame::kArea);
+  EXPECT_EQ(hero.controlMode, Perso::kModeScripted);
+  EXPECT_EQ(hero.savedControlMode, before);
+  EXPECT_EQ(persos.scriptObjectState(hero), 1);
+
+  persos.releaseScriptObject(0);
+  EXPECT_EQ(door->active, 0);
+  EXPECT_EQ(hero.scriptObject, -1);
+  EXPECT_EQ(persos.scriptObjectState(hero), -1);
+
+  EXPECT_FALSE(persos.swapSceneObject(0, 1, 9, -1));
+  EXPECT_EQ(persos.warnings().back(), "SwapSceneObject: no scene for area 9 (character 0's model is in entry 0's node pool)");
+  EXPECT_FALSE(persos.swapSceneObject(50, 1, SyntheticGame::kArea, -1));
+  EXPECT_EQ(persos.warnings().back(), "SwapSceneObject: character in slot 50 is not loaded");
+}
+
+}  // namespace
+}  // namespace zalvern::game

@@ -262,6 +262,17 @@ TEST_F(GameLoopTest, AwaitedTrackResumesItsContextWhenTheMoveGroupChanges) {
   EXPECT_EQ(globals().trackValue, 0);
 }
 
+TEST_F(GameLoopTest, ARowFreedWhileFrozenWakesItsContextOnTheNextStep) {
+  vm::TagContext* context = waitingContext(vm::kTagWaitActivation);
+  host.frozen = true;
+  graph.hooks.activationCleared(context->slot);
+  loop.step(1.0f);
+  EXPECT_EQ(context->state, vm::kTagWaitActivation);
+  host.frozen = false;
+  loop.step(1.0f);
+  EXPECT_EQ(context->state, vm::kTagRunning);
+}
+
 TEST_F(GameLoopTest, TrackWithoutWaitingContextAppliesThePendingChange) {
   controlPlayer();
   loop.parts().world->listener()->playPlayerTrack(2, -1);

@@ -14,7 +14,8 @@
 namespace zalvern::game {
 
 struct SyntheticArea {
-  SyntheticArea() {
+  // The handlers run the scene-script commands (none: the defaults).
+  explicit SyntheticArea(ScriptHandlers* handlers = nullptr) : graph(scripts, handlers) {
     testing::writeSyntheticGame(folder);
     graph.setDecorSource(&decors);
     graph.setMiscMeshSource(&misc);
@@ -43,7 +44,7 @@ struct SyntheticArea {
   formats::ScenarioState state = testing::syntheticScenarioState();
   testing::FakeTagHost host;
   vm::TagVm vm{host};
-  SceneGraph graph{scripts};
+  SceneGraph graph;
   SceneSlots slots{scenes, state, vm, &graph};
   SceneObjects objects{graph, slots, state, objectModels};
 };
