@@ -65,6 +65,19 @@ bool frontFacing(ClipVertex const& a, ClipVertex const& b, ClipVertex const& c) 
   return (a.screenY - b.screenY) * (a.screenX - c.screenX) - (a.screenY - c.screenY) * (a.screenX - b.screenX) >= 0;
 }
 
+// A face's texture coordinates: the material's replacement uvs when it has
+// them (two bytes per corner), else the face's own, shifted by the scroll.
+template <std::size_t N, typename Face>
+void fillFaceUvs(std::array<ClipVertex, N>& v, Face const& face, uint8_t const* replacedUvs, float scrollU,
+                 float scrollV) {
+  for (std::size_t c = 0; c < N; ++c) {
+    uint8_t const u = replacedUvs != nullptr ? replacedUvs[2 * c] : faceU(face, c);
+    uint8_t const w = replacedUvs != nullptr ? replacedUvs[2 * c + 1] : faceV(face, c);
+    v[c].u = u / 256.0f + scrollU;
+    v[c].v = w / 256.0f + scrollV;
+  }
+}
+
 }  // namespace
 
 SceneRasterList::SceneRasterList(SceneView const& view, RasterEnvironment const& environment)
@@ -487,12 +500,7 @@ void SceneRasterList::rasterizeNode(Context& context, int node) {
     if (!depthKept(lo, hi)) continue;
     std::array<ClipVertex, 3> v{*refs[0], *refs[1], *refs[2]};
     bool const replaced = materials.triangleUvs != nullptr && t < materials.triangleUvCount;
-    for (std::size_t c = 0; c < 3; ++c) {
-      uint8_t const u = replaced ? materials.triangleUvs[t * 6 + 2 * c] : faceU(tri, c);
-      uint8_t const w = replaced ? materials.triangleUvs[t * 6 + 2 * c + 1] : faceV(tri, c);
-      v[c].u = u / 256.0f + scrollU;
-      v[c].v = w / 256.0f + scrollV;
-    }
+    fillFaceUvs(v, tri, replaced ? materials.triangleUvs + t * 6 : nullptr, scrollU, scrollV);
     face.page = pageWordOf(materials, tri.material());
     if (lo < transform_.nearFixed) {
       clipNear(v[0], v[1], v[2], face);
@@ -515,12 +523,7 @@ void SceneRasterList::rasterizeNode(Context& context, int node) {
     if (!depthKept(lo, hi)) continue;
     std::array<ClipVertex, 4> v{*refs[0], *refs[1], *refs[2], *refs[3]};
     bool const replaced = materials.quadUvs != nullptr && qi < materials.quadUvCount;
-    for (std::size_t c = 0; c < 4; ++c) {
-      uint8_t const u = replaced ? materials.quadUvs[qi * 8 + 2 * c] : faceU(quad, c);
-      uint8_t const w = replaced ? materials.quadUvs[qi * 8 + 2 * c + 1] : faceV(quad, c);
-      v[c].u = u / 256.0f + scrollU;
-      v[c].v = w / 256.0f + scrollV;
-    }
+    fillFaceUvs(v, quad, replaced ? materials.quadUvs + qi * 8 : nullptr, scrollU, scrollV);
     face.page = pageWordOf(materials, quad.material());
     if (lo < transform_.nearFixed) {
       clipNear(v[0], v[1], v[2], face);
