@@ -84,6 +84,50 @@ class OptionsScreen {
     EngineSettings defaultEngineSettings_;
   };
 
+  // Pages, groups, elements, handler keys and item numbers of the screen.
+  static constexpr uint32_t kMainPageId = 0x4DD438;
+  static constexpr uint32_t kConfirmPageId = 0x4DD3D0;
+  static constexpr uint32_t kVideoPageId = 0x4DD4A0;
+  static constexpr uint32_t kControlsPageId = 0x4DD5D8;
+  static constexpr uint32_t kLayoutsPageId = 0x4DD640;
+  static constexpr uint32_t kLayout0PageId = 0x4DD6A8;
+  static constexpr uint32_t kLayout1PageId = 0x4DD710;
+  static constexpr uint32_t kLayout2PageId = 0x4DD778;
+  static constexpr uint32_t kLayout3PageId = 0x4DD7E0;
+  static constexpr uint32_t kListGroupId = 0x4DD2A8;
+  static constexpr uint32_t kConfirmGroupId = 0x4DD3B0;
+  static constexpr uint32_t kFirstListRowId = 0x4DCDE8;
+  static constexpr uint32_t kListRowStep = 72;
+  static constexpr uint32_t kColourSourceId = 0x4DE0D0;
+
+  // Enter keys of the pages.
+  static constexpr uint32_t kEnterKeys[] = {0x491200, 0x4913F0, 0x491640, 0x491810,   0x4919E0,
+                                            0x4926C0, 0x492890, 0x491BB0, 0x491DA0,   0x492000,
+                                            0x492240, 0x492480, 0xE0000101, 0xE0000103, 0xE0000105};
+  static constexpr uint32_t kLeaveKey = 0x492A60;
+  static constexpr uint32_t kLayout0LeaveKey = 0x491FE0;
+  static constexpr uint32_t kMainInputKey = 0x492AD0;
+  static constexpr uint32_t kListInputKey = 0x492DA0;
+  static constexpr uint32_t kConfirmEnterKey = 0x492A70;
+  static constexpr uint32_t kConfirmLeaveKey = 0x492AA0;
+  static constexpr uint32_t kSaveKey = 0x492AB0;
+
+  static constexpr int kStartMenuScreen = 29;
+  static constexpr int kSneakOptionsScreen = 9;
+  static constexpr int kBackItem = 72;
+  static constexpr int kResetItem = 73;
+  static constexpr int kResolutionItem = 2;
+  static constexpr int kRendererItem = 8;
+  static constexpr int kKeyboardDevice = 1;
+  static constexpr int kGamepadDevice = 2;
+  static constexpr int kFontTitle = 83;
+  static constexpr int kFontRow = 74;
+  static constexpr int kInputPauseKind = 6;
+  static constexpr int kInputPauseMs = 500;
+  static constexpr int kSlideMs = 15;
+  static constexpr uint32_t kSlideSelector = 0x40010000;
+  static constexpr int kMaxBinding = 55;
+
   OptionsScreen(ui::System& system, Host& host);
   OptionsScreen(OptionsScreen const&) = delete;
   OptionsScreen& operator=(OptionsScreen const&) = delete;

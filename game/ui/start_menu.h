@@ -149,6 +149,14 @@ class StartMenu {
   int screen = 29;
 
  private:
+  // Page slides: home, out to the right, out to the left.
+  static constexpr int kHome = 0;
+  static constexpr int kRight = 3;
+  static constexpr int kLeft = 4;
+  static constexpr float kSlideDuration = 15.0f;
+  // The host list of the purchases.
+  static constexpr int kBuyList = 2;
+
   bool onStartMenu() const { return screen == 29; }
   bool onSaveMenu() const { return screen == 30; }
   float slideDuration() const;

@@ -106,6 +106,23 @@ TEST(StartMenu, SlotPageGroupsSlotsByGame) {
   EXPECT_EQ(seen, (std::vector<std::string>{"B2", "A3", "B2", "A3"}));
 }
 
+TEST(StartMenu, SlotListViewFindsTheDetailsOfTheGamesSlots) {
+  MenuDriver d;
+  twoGames(d.m());
+  d.openStartAt(1);
+  d.tap(kInputDown);
+  d.tap(kInputDown);
+  SlotListView view = d.sm().slotListView(kStart, false, 3600000, [](int n) { return "T" + std::to_string(n); });
+  EXPECT_EQ(view.selected, 1);
+  EXPECT_EQ(view.count, 3);
+  EXPECT_EQ(view.gameName, "A");
+  EXPECT_EQ(slotDetailsText(view), "LABEL 3 - " + gameDateText(3) + " - 0:00:00");  // the game's second slot
+  view.selected = -1;
+  EXPECT_EQ(slotTitleText(view), "\" T12 : A \"");
+  EXPECT_EQ(view.details("B", 1), &d.sm().slotDetails[6]);
+  EXPECT_EQ(view.details("B", 2), nullptr);
+}
+
 TEST(StartMenu, NamesAreComparedOnTheirFirst32Bytes) {
   MenuDriver d;
   d.m().names[0] = std::string(32, 'n') + "XXXXXXXX";
