@@ -195,6 +195,7 @@ int StartMenu::slotListInput(ui::Instance& instance) {
 }
 
 void StartMenu::saveAndClose(ui::Instance& instance, int slot) {
+  if (slot < 0 || slot >= kSlotCount) return;  // no free slot
   int const stat = host->playerStat(kSaveStat);
   bool const paid = instance.argument == -1 && stat != 0;
   if (paid) host->setPlayerStat(kSaveStat, stat - 1);
