@@ -35,12 +35,15 @@ I2dScreens::I2dScreens(CharacterGlobals& globals, Host& host, StartMenu::Host* s
       sneak(system, host),
       pauseMenu(system, pauseMenuHost != nullptr ? *pauseMenuHost : defaultPauseMenuHost_, &globals.paused),
       optionsBridge(*this, optionsHost),
+      options(system, optionsBridge),
       terminal(system, &globals.screenResult),
       locks(system, &globals.screenResult),
+      startMenu(system, startMenuHost != nullptr ? *startMenuHost : defaultStartMenuHost_, &globals.screenResult),
       host_(&host),
       startMenuHost_(startMenuHost != nullptr ? startMenuHost : &defaultStartMenuHost_) {
   host.globals = &globals;
   system.host = &host;
+  options.bindingCapture = optionsHost != nullptr;
   liftPage = system.pageIndex(kLiftPageId);
   liftGroup = system.groupIndex(kLiftGroupId);
   system.bindHandler(kLiftKeypadKey, [this](ui::Instance& instance, int group) { return liftKeypad(instance, group); });
@@ -70,6 +73,7 @@ void I2dScreens::fillHooks() {
   };
   system.playSound = [this](int id) { host_->playScreenSound(id); };
   sneak.activateOptions = [this] { focusScreen(kOptionsScreen); };
+  startMenu.focusOptions = [this] { focusScreen(kOptionsScreen); };
   sneak.optionsLeft = [this](bool hidden) {
     for (ui::Instance& instance : instances) {
       if (instance.isOptions) instance.hidden = hidden ? 1 : 0;
@@ -118,7 +122,8 @@ bool I2dScreens::open(int id, int a, int b) {
   (void)b;
   bool const pauseBlocked = id == kPauseMenuScreen && (isOpen(kStartMenuScreen) || isOpen(kSaveMenuScreen));
   bool const known = id == kSneakMain || id == kLift || isTerminalScreen(id) || isLockScreen(id) ||
-                     id == kPauseMenuScreen || id == kMecaScreen || id == kShootScreen;
+                     id == kPauseMenuScreen || id == kMecaScreen || id == kShootScreen || id == kStartMenuScreen ||
+                     id == kSaveMenuScreen;
   if (!known) return false;
   if (isOpen(id) || pauseBlocked) return true;
 
@@ -144,6 +149,8 @@ bool I2dScreens::open(int id, int a, int b) {
     host_->setHeldKeys(ui::kMenuEdgeKeys);
     ui::Instance& instance = append(fresh);
     pauseMenu.open(instance, static_cast<int>(instances.size()));
+  } else if (id == kStartMenuScreen || id == kSaveMenuScreen) {
+    openMenu(fresh, a);
   } else {
     fresh.page = system.pageIndex(id == kMecaScreen ? kMecaPageId : kShootPageId);
     fresh.isShootScreen = 1;
@@ -171,6 +178,34 @@ void I2dScreens::openSneakMain(ui::Instance& instance) {
   system.setGroupElementFlags(list, ui::kFlags2 | ui::bit(3), false);
   host_->setHeldKeys(ui::kMenuEdgeKeys);
   system.enterPage(instance);
+}
+
+// The start and save menus: an open pause menu goes first; the start menu
+// then opens the options screen over itself, which finds it already open.
+void I2dScreens::openMenu(ui::Instance fresh, int argument) {
+  for (std::size_t i = 0; i < instances.size(); ++i) {
+    if (instances[i].screenId == kPauseMenuScreen) {
+      removeInstance(i);
+      break;
+    }
+  }
+  fresh.variant = -1;
+  fresh.argument = argument;
+  fresh.isMenu = 1;
+  host_->setHeldKeys(ui::kMenuEdgeKeys);
+  startMenu.open(append(fresh));
+  if (fresh.screenId == kStartMenuScreen) openOptions();
+}
+
+void I2dScreens::openOptions() {
+  if (isOpen(kOptionsScreen)) return;
+  ui::Instance fresh;
+  fresh.screenId = kOptionsScreen;
+  fresh.variant = 0;
+  fresh.active = 0;
+  fresh.isOptions = 1;
+  fresh.stacked = 1;
+  options.open(append(fresh));
 }
 
 // The lift keypad: keys 0 1 2 over 3 4 5, and 6 below.

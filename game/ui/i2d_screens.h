@@ -67,7 +67,7 @@ class I2dScreens {
     void applySettings() override;
     void playVoiceSample() override;
     void setSpatialSound(bool on) override;
-    void saveSettings() override;
+    Result<bool> saveSettings() override;
     std::vector<DisplayMode> displayModes() override;
     void setDisplayMode(int width, int height) override;
     std::string gpuDriverName() override;
@@ -145,8 +145,10 @@ class I2dScreens {
   Sneak sneak;
   PauseMenu pauseMenu;
   OptionsBridge optionsBridge;
+  OptionsScreen options;
   TerminalScreen terminal;
   CombinationLocks locks;
+  StartMenu startMenu;
   std::vector<int32_t> deferredCloses;
   std::vector<ui::Instance> instances;
   ScreenAnimator animator;
@@ -168,6 +170,8 @@ class I2dScreens {
   void releaseInstance(std::size_t index);
   void finishClose(std::size_t index);
   void openSneakMain(ui::Instance& instance);
+  void openMenu(ui::Instance fresh, int argument);
+  void openOptions();
   int liftKeypad(ui::Instance& instance, int group);
   void fillHooks();
   void playInstanceSound(ui::Instance const& instance, int position);

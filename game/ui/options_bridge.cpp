@@ -25,8 +25,8 @@ void I2dScreens::OptionsBridge::setSpatialSound(bool on) {
   if (host_ != nullptr) host_->setSpatialSound(on);
 }
 
-void I2dScreens::OptionsBridge::saveSettings() {
-  if (host_ != nullptr) host_->saveSettings();
+Result<bool> I2dScreens::OptionsBridge::saveSettings() {
+  return host_ != nullptr ? host_->saveSettings() : OptionsScreen::Host::saveSettings();
 }
 
 std::vector<OptionsScreen::Host::DisplayMode> I2dScreens::OptionsBridge::displayModes() {

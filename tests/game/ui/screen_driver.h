@@ -73,6 +73,9 @@ class ScreenDriver {
   static constexpr uint32_t kStepMs = 33;
 
   ScreenDriver() : screens(globals, host, nullptr, &pauseHost, nullptr) {}
+  // With the menus' and the options screen's hosts (either may be null).
+  ScreenDriver(StartMenu::Host* menuHost, OptionsScreen::Host* optionsHost)
+      : screens(globals, host, menuHost, &pauseHost, optionsHost) {}
 
   // One game step with these input bits held.
   void step(uint32_t bits, uint32_t ms = kStepMs) {
