@@ -1,11 +1,16 @@
 // The scene-script commands with the built-in effects and recording ones:
-// path moves, waits, pool overruns and the exact warning lines.
+// path moves, bank animations, waits, pool overruns and the exact warning
+// lines.
 
 #include "game/loop/scene_scripts.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+
+#include "game/characters/perso.h"
+#include "tests/support/pose_fixture.h"
 
 namespace zalvern::game {
 namespace {
@@ -24,13 +29,35 @@ float asFloat(uint32_t value) {
   return out;
 }
 
-// Records blocked-move questions and answers them; keeps a mirror tree.
+// Records blocked-move questions and answers them; keeps a mirror tree and
+// one character, and records the animation-effect calls.
 struct RecordingEffects : ScriptEffects {
+  struct Sfx {
+    unsigned long long bank;
+    int node;
+    std::array<float, 3> delta;
+    float frames, dt;
+    bool operator==(Sfx const&) const = default;
+  };
   SceneNodeTree* otherNodeTree() override { return withMirror ? &mirror : nullptr; }
   bool moveBlocked(std::string const&, std::array<float, 3> const&) override { return blocked; }
+  Perso* findCharacter(int node) override { return node == characterNode ? character : nullptr; }
+  void syncCharacterCollision(Perso&) override { ++collisionSyncs; }
+  void applyCharacterPose(Perso&) override { ++poses; }
+  bool updateSfx(unsigned long long bank, int node, std::array<float, 3> const& delta, float frames,
+                 float dt) override {
+    sfx.push_back({bank, node, delta, frames, dt});
+    return sfxGoesOn;
+  }
   SceneNodeTree mirror;
   bool withMirror = false;
   bool blocked = false;
+  Perso* character = nullptr;
+  int characterNode = -1;
+  int collisionSyncs = 0;
+  int poses = 0;
+  std::vector<Sfx> sfx;
+  bool sfxGoesOn = true;
 };
 
 struct SceneScriptsTest : ::testing::Test {
@@ -51,6 +78,18 @@ struct SceneScriptsTest : ::testing::Test {
                             0, 0, 0, 0, 0, 0, 0, 0};
     ScxCommand c;
     c.code = 0x3000008;
+    c.runLimit = 1;
+    return c;
+  }
+  // A bank command on node 0 playing bank `bank`, with its start offsets
+  // (parameters 7 to 9, or 9 to 11 on a path of file 0).
+  ScxCommand playBank(uint32_t bank, std::array<float, 3> offset, bool onPath = false) {
+    std::vector<uint32_t> pool = {0, bank, 0, 0, 0, bits(90.0f), 0};
+    if (onPath) pool.insert(pool.end(), {0, 0});
+    for (float v : offset) pool.push_back(bits(v));
+    script.parameterPool = pool;
+    ScxCommand c;
+    c.code = onPath ? 0x200002A : 0x2000004;
     c.runLimit = 1;
     return c;
   }
@@ -80,6 +119,37 @@ TEST_F(SceneScriptsTest, FollowPathForwardAndBackward) {
     for (size_t i = 0; i < c.answers.size(); ++i) answers.push_back(scripts.runCommand(script, object, command, 1.0f));
     EXPECT_EQ(answers, c.answers);
     EXPECT_EQ(leaf(), c.end);
+  }
+  EXPECT_TRUE(scripts.warnings().empty());
+}
+
+TEST_F(SceneScriptsTest, FollowPathByModeAndRotation) {
+  // Run time 2.5: the second call samples the path at time 4, between its
+  // keys (0, 0, 0) at 0 and (10, 20, 0) at 10.
+  struct Case {
+    int32_t mode;
+    std::array<float, 3> degrees;
+    std::array<float, 3> at4;
+  };
+  std::vector<Case> const cases = {
+      {0, {0, 0, 0}, {0, 0, 0}},   // between keys the position stays
+      {1, {0, 0, 0}, {4, 8, 0}},   // linear
+      {1, {0, 90, 0}, {0, 8, 4}},  // the path turned a quarter about y
+      {0, {0, 90, 0}, {0, 0, 0}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.mode);
+    effects = RecordingEffects{};
+    object.nodeIndexCache.clear();
+    ScxCommand command = followPath(c.mode, 0, 0, 2.5f);
+    for (uint32_t k = 0; k < 3; ++k) script.parameterPool[12 + k] = bits(c.degrees[k]);
+    scripts.reinitCommand(script, object, command);
+    EXPECT_EQ(scripts.runCommand(script, object, command, 1.0f), 1);
+    EXPECT_EQ(scripts.runCommand(script, object, command, 1.0f), 1);
+    for (size_t axis = 0; axis < 3; ++axis) EXPECT_NEAR(leaf()[axis], c.at4[axis], 1e-5f) << axis;
+    // The turn is taken off the node's rotation again.
+    SceneNodeTree::Mat3 const& r = effects.nodeTree().node(effects.nodeTree().find("leaf", 0)).rotation;
+    for (size_t i = 0; i < 9; ++i) EXPECT_NEAR(r[i], SceneNodeTree::kIdentity[i], 1e-6f) << i;
   }
   EXPECT_TRUE(scripts.warnings().empty());
 }
@@ -192,6 +262,180 @@ TEST_F(SceneScriptsTest, UnknownCodesAndSpritesAnswerDone) {
   EXPECT_EQ(scripts.runCommand(script, object, sprite, 1.0f), 0);
   sprite.code = 0x7777;
   EXPECT_EQ(scripts.runCommand(script, object, sprite, 1.0f), 0);
+}
+
+// ---- bank animations -----------------------------------------------------------
+
+std::array<float, 3> scaled(std::array<float, 3> v) {
+  for (float& x : v) x *= 0.39370078f;
+  return v;
+}
+
+TEST_F(SceneScriptsTest, PlayBankOnANodeThatIsNoCharacterByRunLimit) {
+  // Three frames, no bank data: the node is placed once at its position plus
+  // the offsets and never moves by itself.
+  struct Case {
+    int32_t runLimit;
+    float dt;
+    std::vector<uint8_t> answers;
+    float previous, current;  // parameters 2 and 3 afterwards
+  };
+  std::vector<Case> const cases = {
+      {1, 1.0f, {1, 1, 0}, 2.0f, 3.0f},
+      {2, 1.0f, {1, 1, 1}, 0.0f, 2.0f},   // 4 - 3 + 1: the next call starts over
+      {-1, 1.5f, {1, 1}, 0.0f, 2.0f},     // 4 past 3: 1, + 1
+      {1, 10.0f, {0}, 0.0f, 1.0f},
+  };
+  script.bankHeaders = {{3, 1}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.runLimit);
+    effects = RecordingEffects{};
+    object.nodeIndexCache.clear();
+    int const node = effects.findOrAddNode("leaf");
+    effects.nodeTree().setPosition(node, {5, 5, 5});
+    ScxCommand command = playBank(0, {10, 0, -20});
+    command.runLimit = c.runLimit;
+    scripts.reinitCommand(script, object, command);
+    EXPECT_EQ(param(2), 0.0f);
+    EXPECT_EQ(param(3), 1.0f);
+    std::vector<uint8_t> answers;
+    for (size_t i = 0; i < c.answers.size(); ++i) answers.push_back(scripts.runCommand(script, object, command, c.dt));
+    EXPECT_EQ(answers, c.answers);
+    EXPECT_EQ(param(2), c.previous);
+    EXPECT_EQ(param(3), c.current);
+    std::array<float, 3> const offset = scaled({10, 0, -20});
+    EXPECT_EQ(leaf(), (std::array<float, 3>{5 + offset[0], 5, 5 + offset[2]}));
+    ASSERT_EQ(effects.sfx.size(), c.answers.size());
+    EXPECT_EQ(effects.sfx.front(), (RecordingEffects::Sfx{0, node, {0, 0, 0}, 3.0f, c.dt}));
+  }
+  EXPECT_TRUE(scripts.warnings().empty());
+}
+
+TEST_F(SceneScriptsTest, PlayBankEndsWhenItsEffectsSayStop) {
+  script.bankHeaders = {{3, 1}};
+  ScxCommand command = playBank(0, {0, 0, 0});
+  scripts.reinitCommand(script, object, command);
+  effects.sfxGoesOn = false;
+  EXPECT_EQ(scripts.runCommand(script, object, command, 1.0f), 0);
+  EXPECT_EQ(param(3), 1.0f) << "the time does not advance";
+}
+
+TEST_F(SceneScriptsTest, PlayBankOnPathStartsAtThePathsFirstFrame) {
+  script.bankHeaders = {{3, 1}};
+  ScxCommand command = playBank(0, {0, 2.54f, 0}, true);
+  effects.nodeTree().setPosition(effects.findOrAddNode("leaf"), {50, 50, 50});
+  scripts.reinitCommand(script, object, command);
+  EXPECT_EQ(scripts.runCommand(script, object, command, 1.0f), 1);
+  // The path at time 1: a tenth of the way to (10, 20, 0).
+  EXPECT_NEAR(leaf()[0], 1.0f, 1e-6f);
+  EXPECT_NEAR(leaf()[1], 2.0f + 0.39370078f * 2.54f, 1e-6f);
+  EXPECT_NEAR(leaf()[2], 0.0f, 1e-6f);
+
+  script.parameterPool[8] = 3;  // no such path
+  script.parameterPool[2] = 0;
+  EXPECT_EQ(scripts.runCommand(script, object, command, 1.0f), 255);
+  EXPECT_EQ(scripts.warnings().back(), "Script: object \"door\", command 0x200002A: relative animation path missing");
+}
+
+TEST_F(SceneScriptsTest, PlayBankMissingBanks) {
+  ScxCommand command = playBank(9, {0, 0, 0});
+  script.bankHeaders = {{3, 1}};
+  scripts.reinitCommand(script, object, command);
+  EXPECT_EQ(scripts.warnings().back(), "Script: object \"door\", command 0x2000004: animation bank 9 missing");
+  EXPECT_EQ(scripts.runCommand(script, object, command, 1.0f), 255);
+  EXPECT_EQ(scripts.warnings().size(), 1u) << "the same line is written once";
+  EXPECT_EQ(scripts.repeatedWarnings().occurrences(scripts.warnings().back()), 2u);
+}
+
+// The object's second step plays a bank after a step whose last command
+// played one too: the second goes on at the first one's overshoot.
+TEST_F(SceneScriptsTest, PlayBankOvershootFromTheStepBefore) {
+  struct Case {
+    char const* name;
+    uint32_t lastCode;
+    bool viaChain;  // the last command is reached through a next link
+    uint32_t lastBankFrames;
+    float lastTime;
+    float start;  // where the command starts (its own bank has 8 frames)
+  };
+  std::vector<Case> const cases = {
+      {"overshoot", 0x2000004, false, 10, 12.5f, 3.5f},
+      {"no overshoot", 0x2000004, false, 10, 5.0f, 1.0f},
+      {"wrapped twice", 0x2000004, true, 4, 13.0f, 2.0f},
+      {"capped at its own frames", 0x2000004, false, 10, 27.5f, 8.0f},
+      {"zero frames", 0x2000004, false, 0, 2.5f, 3.5f},
+      {"another command", 0x200002A, false, 10, 12.5f, 1.0f},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    effects = RecordingEffects{};
+    object.nodeIndexCache.clear();
+    ScxCommand command = playBank(0, {0, 0, 0});
+    script.bankHeaders = {{8, 1}, {c.lastBankFrames, 1}};
+    size_t const lastParams = script.parameterPool.size();
+    script.parameterPool.insert(script.parameterPool.end(), {0, 1, 0, bits(c.lastTime)});
+    ScxCommand last;
+    last.code = c.lastCode;
+    last.parameterIndex = static_cast<uint32_t>(lastParams);
+    object.commands.clear();
+    if (c.viaChain) {
+      ScxCommand head;
+      head.code = 0x6000017;
+      head.next = 0;
+      object.commands.push_back(last);
+      object.steps = {head, command};
+    } else {
+      object.steps = {last, command};
+    }
+    object.currentStep = 1;
+    scripts.reinitCommand(script, object, command);
+    EXPECT_EQ(scripts.runCommand(script, object, command, 0.0f), 1);
+    EXPECT_EQ(param(2), c.start);
+  }
+  EXPECT_TRUE(scripts.warnings().empty()) << scripts.warnings().front();
+
+  // The step before names a bank that does not exist.
+  script.bankHeaders.resize(1);
+  object.steps[0].code = 0x2000004;
+  script.parameterPool[2] = 0;
+  EXPECT_EQ(scripts.runCommand(script, object, object.steps[1], 0.0f), 255);
+  EXPECT_EQ(scripts.warnings().back(),
+            "Script: object \"door\", command 0x2000004: animation bank 1 missing (last command)");
+}
+
+TEST_F(SceneScriptsTest, PlayBankMovesACharacterByItsRootMotion) {
+  // A one-node model whose root track moves by key k = (k, 10k, 100k).
+  formats::ThreeDoModel const model = testing::chainModel(1);
+  auto bank = std::make_shared<formats::AnimBank const>(testing::turningBank(4, {0}, 0.0));
+  script.bankHeaders = {{4, 1}};
+  script.banks = {bank};
+  Perso hero;
+  hero.animator = std::make_unique<CharacterAnimator>(&model);
+  effects.character = &hero;
+  effects.characterNode = effects.findOrAddNode("leaf");
+  effects.nodeTree().setPosition(effects.characterNode, {7, 7, 7});
+
+  ScxCommand command = playBank(0, {2.54f, 0, 0});
+  scripts.reinitCommand(script, object, command);
+  EXPECT_EQ(scripts.runCommand(script, object, command, 1.0f), 1);
+  // Placed at the root track's first key (0, 0, 0) plus the offset, then
+  // moved by frame 1's motion; the character keeps its height.
+  float const x = 0.39370078f * 2.54f;
+  EXPECT_EQ(leaf(), (std::array<float, 3>{x + 1, 10, 100}));
+  EXPECT_EQ(hero.position, (math::Vec3{x + 1, 0, 100}));
+  EXPECT_EQ(hero.lastValidPosition, hero.position);
+  EXPECT_EQ(hero.previousFloorHeight, Perso::kNoFloor);
+  EXPECT_EQ(hero.angles, (math::Vec3{0, 90, 0}));
+  EXPECT_EQ(hero.animator->current, bank.get());
+  EXPECT_EQ(hero.animator->frame, 1.0f);
+  EXPECT_EQ(effects.collisionSyncs, 2);
+  EXPECT_EQ(effects.poses, 1);
+  EXPECT_EQ(effects.sfx.back().delta, (std::array<float, 3>{1, 10, 100}));
+
+  EXPECT_EQ(scripts.runCommand(script, object, command, 1.0f), 1);
+  EXPECT_EQ(hero.position, (math::Vec3{x + 3, 0, 300}));
+  EXPECT_EQ(hero.animator->frame, 2.0f);
+  EXPECT_TRUE(scripts.warnings().empty());
 }
 
 }  // namespace
