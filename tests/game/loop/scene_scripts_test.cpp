@@ -49,6 +49,24 @@ struct RecordingEffects : ScriptEffects {
     sfx.push_back({bank, node, delta, frames, dt});
     return sfxGoesOn;
   }
+  bool hasSceneSound(unsigned, std::size_t) override { return soundKnown; }
+  int playSceneSound(unsigned sound, bool flag, std::string const& node) override {
+    sounds.push_back("play " + std::to_string(sound) + " " + std::to_string(flag) + " " + node);
+    return 6;
+  }
+  int playSceneSoundNear(unsigned sound, bool flag, std::string const& node) override {
+    sounds.push_back("near " + std::to_string(sound) + " " + std::to_string(flag) + " " + node);
+    return 6;
+  }
+  // Sound 1 is playing as instance 3.
+  int findSceneSoundInstance(unsigned sound, std::string const& node) override {
+    sounds.push_back("find " + std::to_string(sound) + " " + node);
+    return sound == 1 ? 3 : -1;
+  }
+  bool stopSceneSoundInstance(int instance) override {
+    sounds.push_back("stop " + std::to_string(instance));
+    return true;
+  }
   SceneNodeTree mirror;
   bool withMirror = false;
   bool blocked = false;
@@ -58,6 +76,8 @@ struct RecordingEffects : ScriptEffects {
   int poses = 0;
   std::vector<Sfx> sfx;
   bool sfxGoesOn = true;
+  bool soundKnown = true;
+  std::vector<std::string> sounds;
 };
 
 struct SceneScriptsTest : ::testing::Test {
@@ -436,6 +456,116 @@ TEST_F(SceneScriptsTest, PlayBankMovesACharacterByItsRootMotion) {
   EXPECT_EQ(hero.position, (math::Vec3{x + 3, 0, 300}));
   EXPECT_EQ(hero.animator->frame, 2.0f);
   EXPECT_TRUE(scripts.warnings().empty());
+}
+
+// ---- scales and sounds ------------------------------------------------------------
+
+TEST_F(SceneScriptsTest, ScaleByAxisModeAndRunLimit) {
+  // From 1 to 3 over two ticks.
+  struct Case {
+    uint32_t code;
+    size_t axis;
+    int32_t mode;
+    int32_t runLimit;
+    std::vector<uint8_t> answers;
+    float scale;
+    float current;  // parameter 4 afterwards
+  };
+  std::vector<Case> const cases = {
+      {0x3000023, 0, 4, 1, {1, 1, 0}, 3.0f, 3.0f},
+      {0x3000024, 1, 8, 2, {1, 1, 1}, 3.0f, 1.0f},  // counted, then back at the start
+      {0x3000025, 2, 4, -1, {1, 1, 1, 1}, 1.0f, 2.0f},  // its second run has begun
+      {0x3000023, 0, 5, 1, {255}, 1.0f, 1.0f},  // no such mode
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.code);
+    effects = RecordingEffects{};
+    object.nodeIndexCache.clear();
+    script.parameterPool = {0, static_cast<uint32_t>(c.mode), bits(1.0f), bits(3.0f), bits(9.0f), bits(2.0f),
+                            bits(5.0f)};
+    ScxCommand command;
+    command.code = c.code;
+    command.runLimit = c.runLimit;
+    scripts.reinitCommand(script, object, command);
+    std::vector<uint8_t> answers;
+    for (size_t i = 0; i < c.answers.size(); ++i) answers.push_back(scripts.runCommand(script, object, command, 1.0f));
+    EXPECT_EQ(answers, c.answers);
+    SceneNodeTree const& tree = effects.nodeTree();
+    EXPECT_EQ(tree.node(tree.find("leaf", 0)).scale[c.axis], c.scale);
+    EXPECT_EQ(param(4), c.current);
+  }
+  EXPECT_EQ(scripts.warnings(), std::vector<std::string>{"Script: object \"door\", command 0x3000023: scale failed"});
+
+  script.parameterPool[5] = bits(0.0f);
+  ScxCommand command;
+  command.code = 0x3000024;
+  scripts.reinitCommand(script, object, command);
+  EXPECT_EQ(scripts.warnings().back(), "Script: object \"door\", command 0x3000024: zero scale duration");
+}
+
+TEST_F(SceneScriptsTest, SoundCommands) {
+  script.sounds.resize(2);
+  uint32_t const none = static_cast<uint32_t>(-1);
+  struct Case {
+    char const* name;
+    uint32_t code;
+    std::vector<uint32_t> pool;
+    float elapsed;
+    bool known;
+    std::vector<std::string> calls;
+    uint8_t answer;
+    int progress;  // the parameter that keeps the progress, -1 none
+    uint32_t value;
+  };
+  std::vector<Case> const cases = {
+      {"play at a node", 0x5000014, {1, 1, 0, 0}, 0, true, {"play 1 1 leaf"}, 0, 2, 1},
+      {"play without a node", 0x5000014, {1, 2, 0, none}, 0, true, {"play 1 0 "}, 0, 2, 1},
+      {"already started", 0x5000014, {1, 0, 1, none}, 0, true, {}, 0, 2, 1},
+      {"past the sound table", 0x5000014, {2, 0, 0, none}, 0, true, {}, 0, 2, 0},
+      {"not in the area's bank", 0x5000014, {1, 0, 0, none}, 0, false, {}, 0, 2, 0},
+      {"node not in the object", 0x5000014, {1, 0, 0, 4}, 0, true, {}, 255, 2, 0},
+      {"waits for its time", 0x5000015, {0, bits(2.0f), 1, 0, none}, 1.0f, true, {}, 1, 3, 0},
+      {"at its time", 0x5000015, {0, bits(2.0f), 1, 0, 0}, 2.0f, true, {"near 0 1 leaf"}, 0, 3, 7},
+      {"stop at a node", 0x5000016, {1, 0}, 0, true, {"find 1 leaf", "stop 3"}, 0, -1, 0},
+      {"stop finds nothing", 0x5000016, {0, none}, 0, true, {"find 0 "}, 0, -1, 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    effects = RecordingEffects{};
+    effects.soundKnown = c.known;
+    script.parameterPool = c.pool;
+    object.elapsedTime = c.elapsed;
+    ScxCommand command;
+    command.code = c.code;
+    EXPECT_EQ(scripts.runCommand(script, object, command, 1.0f), c.answer);
+    EXPECT_EQ(effects.sounds, c.calls);
+    if (c.progress >= 0) EXPECT_EQ(script.parameterPool[static_cast<size_t>(c.progress)], c.value);
+  }
+  EXPECT_EQ(scripts.warnings(),
+            std::vector<std::string>{"Script: object \"door\", command 0x5000014: node index 4 not in the object table"});
+}
+
+TEST_F(SceneScriptsTest, PlaySoundPlaysOncePerStartAndTheRestartStopsIt) {
+  script.sounds.resize(2);
+  script.parameterPool = {1, 0, 0, 0};
+  ScxCommand play;
+  play.code = 0x5000014;
+  scripts.reinitCommand(script, object, play);
+  EXPECT_TRUE(effects.sounds.empty()) << "nothing started yet";
+  for (int step = 0; step < 3; ++step) scripts.runCommand(script, object, play, 1.0f);
+  EXPECT_EQ(effects.sounds, std::vector<std::string>{"play 1 0 leaf"});
+
+  scripts.reinitCommand(script, object, play);
+  EXPECT_EQ(script.parameterPool[2], 0u);
+  scripts.runCommand(script, object, play, 1.0f);
+  EXPECT_EQ(effects.sounds, (std::vector<std::string>{"play 1 0 leaf", "find 1 leaf", "stop 3", "play 1 0 leaf"}));
+
+  // A sound no longer playing is forgotten without a stop.
+  script.parameterPool[0] = 0;
+  effects.sounds.clear();
+  scripts.reinitCommand(script, object, play);
+  EXPECT_EQ(effects.sounds, std::vector<std::string>{"find 0 leaf"});
+  EXPECT_EQ(script.parameterPool[2], 0u);
 }
 
 }  // namespace
