@@ -9,6 +9,7 @@
 #include "game/characters/perso_system.h"
 #include "game/loop/game_character_host.h"
 #include "game/loop/in_game_clock.h"
+#include "game/loop/scene_scripts.h"
 #include "game/scenario/area_transition.h"
 #include "game/scenario/scenario_zones.h"
 #include "game/scenario/scene_slot_services.h"
@@ -26,6 +27,8 @@ struct GameLoop::Defaults {
   std::unique_ptr<World> world;
   std::unique_ptr<vm::TagVm> vm;
   std::unique_ptr<SceneSlotServices> sceneSlots;
+  // The commands of the default scene graph, on the built-in effects.
+  std::unique_ptr<SceneScripts> sceneScripts;
   std::unique_ptr<SceneGraph> sceneGraph;
   std::unique_ptr<PersoSystem> persos;
   std::unique_ptr<AreaTransition> transition;
@@ -47,7 +50,8 @@ GameParts GameLoop::complete(GameParts parts, Defaults& d) {
   parts.world = orDefault(parts.world, d.world, formats::ScenarioState{});
   parts.vm = orDefault(parts.vm, d.vm, *parts.world);
   parts.sceneSlots = orDefault(parts.sceneSlots, d.sceneSlots);
-  parts.sceneGraph = orDefault(parts.sceneGraph, d.sceneGraph);
+  if (parts.sceneGraph == nullptr) d.sceneScripts = std::make_unique<SceneScripts>(nullptr);
+  parts.sceneGraph = orDefault(parts.sceneGraph, d.sceneGraph, d.sceneScripts.get());
   parts.persos = orDefault(parts.persos, d.persos);
   parts.transition = orDefault(parts.transition, d.transition);
   parts.zones = orDefault(parts.zones, d.zones);

@@ -1,8 +1,10 @@
 #include "game/loop/scene_scripts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "game/characters/perso.h"
 #include "math/rotation.h"
 
 namespace zalvern::game {
@@ -12,6 +14,8 @@ namespace {
 using Vec3 = std::array<float, 3>;
 using Mat3 = std::array<float, 9>;
 
+constexpr uint32_t kPlayBank = 0x2000004;
+constexpr uint32_t kPlayBankOnPath = 0x200002A;
 constexpr uint32_t kFollowPath = 0x3000008;
 constexpr uint32_t kScaleX = 0x3000023;
 constexpr uint32_t kScaleY = 0x3000024;
@@ -26,6 +30,8 @@ constexpr uint32_t kSpriteLast = 0x400001D;
 constexpr uint32_t kMorphPaletteSprite = 0x4000020;
 constexpr uint32_t kDisplay3DSprite = 0x4000028;
 constexpr float kDegrees = 0.017453292f;
+// Start offsets of the bank commands are written in the script's own unit.
+constexpr float kOffsetScale = 0.39370078f;
 
 std::string num(uint64_t value) { return std::to_string(value); }
 
@@ -55,6 +61,150 @@ std::vector<formats::ScxPath> const* pathFile(ScriptCommandContext const& c, uin
 }
 
 // ---- commands ------------------------------------------------------------------
+
+Vec3 scaledOffset(ScriptCommandContext& c, uint32_t first) {
+  return {kOffsetScale * c.readParamFloat(first), kOffsetScale * c.readParamFloat(first + 1),
+          kOffsetScale * c.readParamFloat(first + 2)};
+}
+
+// The last command of step `step`'s chain; null when the chain leaves the
+// command list or does not end (the scene graph reports those chains).
+formats::ScxCommand* lastCommandOfStep(formats::ScxObject& object, size_t step) {
+  formats::ScxCommand* last = &object.steps[step];
+  for (size_t walked = 0; last->next != -1; ++walked) {
+    if (last->next < 0 || static_cast<size_t>(last->next) >= object.commands.size() ||
+        walked >= object.commands.size()) {
+      return nullptr;
+    }
+    last = &object.commands[static_cast<size_t>(last->next)];
+  }
+  return last;
+}
+
+// When the step before the current one ends with the same bank command, the
+// animation goes on at that command's overshoot past its own bank's end,
+// capped at this bank's frame count F. False (reported) when that bank is
+// missing.
+bool continueFromLastStep(ScriptCommandContext& c, float F, float& tNow) {
+  uint32_t const s = c.object.currentStep;
+  if (s == 0 || s > c.object.steps.size()) return true;
+  formats::ScxCommand* last = lastCommandOfStep(c.object, s - 1);
+  if (last == nullptr || last->code != c.command.code) return true;
+  ScriptCommandContext previous{c.script, c.object, *last, c.dt, c.warnings, c.effects, c.repeated};
+  uint32_t const n = previous.readParamU32(1);
+  float const lastTime = previous.readParamFloat(3);
+  if (previous.failed) c.failed = true;
+  if (n >= c.script.bankHeaders.size()) {
+    c.report("animation bank " + num(n) + " missing (last command)");
+    return false;
+  }
+  float const Fn = static_cast<float>(c.script.bankHeaders[n].first);
+  float over = std::max(0.0f, lastTime - Fn);
+  while (over >= Fn && Fn > 0.0f) over -= Fn;
+  tNow = std::min(F, over + 1.0f);
+  c.writeParamFloat(3, tNow);
+  return true;
+}
+
+uint8_t runPlayBank(ScriptCommandContext& c, bool onPath) {
+  if (guarded(c)) return 0;
+  uint32_t const b = c.readParamU32(1);
+  if (b >= c.script.bankHeaders.size()) {
+    c.report("animation bank " + num(b) + " missing");
+    return 255;
+  }
+  float const F = static_cast<float>(c.script.bankHeaders[b].first);
+  formats::AnimBank const* bank = b < c.script.banks.size() ? c.script.banks[b].get() : nullptr;
+  float const tPrev = c.readParamFloat(2);
+  float tNow = c.readParamFloat(3);
+  int const node = c.resolveNode(0);
+  if (node < 0) return 255;
+  Vec3 const angles{c.readParamFloat(4), c.readParamFloat(5), c.readParamFloat(6)};
+  SceneNodeTree& tree = c.effects->nodeTree();
+  Perso* character = c.effects->findCharacter(node);
+  // The character's animation player, when the bank plays on it.
+  CharacterAnimator* animator = character != nullptr && bank != nullptr ? character->animator.get() : nullptr;
+
+  if (tPrev == 0.0f) {
+    if (animator != nullptr) animator->pose.bindTracks(bank);
+    Vec3 base = tree.node(node).position;
+    if (onPath) {
+      auto const* file = pathFile(c, c.readParamU32(7));
+      uint32_t const i = c.readParamU32(8);
+      if (file == nullptr || i >= file->size()) {
+        c.report("relative animation path missing");
+        return 255;
+      }
+      (*file)[i].sampleAt(1.0f, base, nullptr, 1);
+      base = add(base, scaledOffset(c, 9));
+    } else {
+      if (animator != nullptr && !tree.valid(tree.node(node).parent)) {
+        CharacterAnimator::Track const* root = animator->rootTrack();
+        if (root != nullptr && !root->translations.empty()) base = root->translations.front();
+      }
+      base = add(base, scaledOffset(c, 7));
+    }
+    tree.setPosition(node, base);
+    if (character != nullptr) {
+      character->position = character->lastValidPosition = base;
+      character->previousFloorHeight = Perso::kNoFloor;
+      c.effects->syncCharacterCollision(*character);
+    }
+    if (!continueFromLastStep(c, F, tNow)) return 255;
+  }
+
+  Vec3 delta{};
+  if (animator != nullptr) {
+    animator->setOrientation(character->rotation);
+    Vec3 motion{};
+    if (animator->rootMotion(bank, tPrev, tNow, motion)) delta = motion;
+  }
+  if (!c.effects->updateSfx(b, node, delta, F, c.dt)) return 0;
+  if (character != nullptr) {
+    character->angles = angles;
+    for (size_t axis : {size_t{0}, size_t{2}}) {
+      character->position[axis] += delta[axis];
+      character->lastValidPosition[axis] += delta[axis];
+    }
+    c.effects->syncCharacterCollision(*character);
+    if (animator != nullptr) {
+      animator->current = bank;
+      animator->frame = tNow;
+    }
+    c.effects->applyCharacterPose(*character);
+  }
+  Vec3& position = tree.node(node).position;
+  position = add(position, delta);
+
+  float tNext = tNow + c.dt;
+  if (tNext <= F) {
+    c.writeParamFloat(2, tNow);
+    c.writeParamFloat(3, tNext);
+    return 1;
+  }
+  if (animator != nullptr) {
+    Vec3 discarded{};
+    animator->rootMotion(bank, tNow, F, discarded);
+  }
+  if (!runsAgain(c.command)) return 0;
+  tNext -= F;
+  while (tNext >= F && F > 0.0f) tNext -= F;
+  tNext += 1.0f;
+  c.writeParamFloat(2, 0.0f);
+  c.writeParamFloat(3, tNext);
+  return 1;
+}
+
+void reinitPlayBank(ScriptCommandContext& c) {
+  uint32_t const b = c.readParamU32(1);
+  if (b >= c.script.bankHeaders.size()) {
+    c.report("animation bank " + num(b) + " missing");
+    return;
+  }
+  c.writeParamFloat(3, 1.0f);
+  c.writeParamFloat(2, 0.0f);
+  c.resolveNode(0);
+}
 
 uint8_t runWait(ScriptCommandContext& c) {
   if (guarded(c)) return 0;
@@ -419,6 +569,8 @@ uint8_t SceneScripts::runCommand(formats::Scx& script, formats::ScxObject& objec
   ScriptCommandContext c{script, object, command, dt, warnings_, effects_, &repeated_};
   uint8_t result = 0;
   switch (command.code) {
+    case kPlayBank: result = runPlayBank(c, false); break;
+    case kPlayBankOnPath: result = runPlayBank(c, true); break;
     case kFollowPath: result = runFollowPath(c); break;
     case kScaleX: result = runScale(c, 'X'); break;
     case kScaleY: result = runScale(c, 'Y'); break;
@@ -435,6 +587,8 @@ uint8_t SceneScripts::runCommand(formats::Scx& script, formats::ScxObject& objec
 void SceneScripts::reinitCommand(formats::Scx& script, formats::ScxObject& object, formats::ScxCommand& command) {
   ScriptCommandContext c{script, object, command, 0.0f, warnings_, effects_, &repeated_};
   switch (command.code) {
+    case kPlayBank:
+    case kPlayBankOnPath: reinitPlayBank(c); break;
     case kFollowPath: reinitFollowPath(c); break;
     case kScaleX:
     case kScaleY:

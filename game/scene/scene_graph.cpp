@@ -23,6 +23,8 @@ SceneGraph::SceneGraph(ScxSource& scx) : scx_(&scx) {}
 SceneGraph::SceneGraph(ScxSource& scx, ScriptHandlers* handlers)
     : scx_(&scx), handlers_(handlers != nullptr ? handlers : &defaultHandlers_) {}
 
+SceneGraph::SceneGraph(ScriptHandlers* handlers) : SceneGraph(defaultScx_, handlers) {}
+
 void SceneGraph::reportError(std::string message) {
   spdlog::warn("{}", message);
   warnings_.push_back(std::move(message));

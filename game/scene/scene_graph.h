@@ -89,6 +89,7 @@ class SceneGraph : public SceneHooks {
   explicit SceneGraph(ScxSource& scx);
   // Null handlers: the default ScriptHandlers, which know no command.
   SceneGraph(ScxSource& scx, ScriptHandlers* handlers);
+  explicit SceneGraph(ScriptHandlers* handlers);
   SceneGraph(SceneGraph const&) = delete;
   SceneGraph& operator=(SceneGraph const&) = delete;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <limits>
 
 #include "game/characters/character_updater.h"
@@ -376,6 +377,36 @@ TEST(GameLoopDefaultsTest, MissingPartsAreReplaced) {
   EXPECT_EQ(loop.stepCount(), 6u);
   EXPECT_NE(loop.parts().world, nullptr);
   EXPECT_TRUE(loop.collectWarnings().empty());
+}
+
+TEST(GameLoopDefaultsTest, TheDefaultSceneGraphRunsTheSceneScriptCommands) {
+  GameLoop loop{GameParts{}};
+  SceneGraph& graph = *loop.parts().sceneGraph;
+  SceneGraph::Entry& entry = graph.entry(0);
+  entry.areaId = 4;
+  entry.state = SceneGraph::kShown;
+  entry.scriptedScenePresent = true;
+  // One object whose only command waits three ticks.
+  float const duration = 3.0f;
+  entry.scriptedScene.parameterPool = {std::bit_cast<uint32_t>(duration), 0};
+  formats::ScxObject object;
+  object.objectId = 1;
+  object.loopLimit = 1;
+  formats::ScxCommand wait;
+  wait.code = 0x6000017;
+  wait.runLimit = 1;
+  object.steps = {wait};
+  entry.scriptedScene.objects = {object};
+  graph.activateObject(1, 4, -1, 0);
+
+  loop.step(1.0f);
+  loop.step(1.0f);
+  formats::ScxObject const* running = graph.findSceneObject(1, 4);
+  ASSERT_NE(running, nullptr);
+  EXPECT_EQ(running->active, 1) << "the wait is still running";
+  EXPECT_EQ(std::bit_cast<float>(entry.scriptedScene.parameterPool[1]), 2.0f);
+  loop.step(1.0f);
+  EXPECT_EQ(running->active, 0);
 }
 
 TEST_F(GameLoopTest, SlotChangeRebuildsTheZones) {
