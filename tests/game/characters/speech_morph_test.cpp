@@ -36,6 +36,8 @@ TEST_F(SpeechMorphTest, NinetyFramesLastThreeSecondsAndAThirtieth) {
 
 TEST_F(SpeechMorphTest, ThePoseShowsEachTrackAtTheFrameShown) {
   // Without an animator bank the morph shows at full weight from the start.
+  // Its rotations differ by frame and by track, so a frame read as a track
+  // (or the other way round) shows.
   writeMorph("LINE.3DM", morphFixture(20));
   ASSERT_TRUE(speech.start(kSpeakerSlot, "LINE.3DM", kSpeechStart));
   EXPECT_EQ(speech.ambient, nullptr);
@@ -195,8 +197,10 @@ TEST(SpeechMorphNames, NamesThatLeaveTheGameFolderAreRefused) {
   SpeechMorph speech{files, scene.persos};
   ASSERT_TRUE(speech.start(kSpeakerSlot, "LINE.3DM", kSpeechStart));
   EXPECT_TRUE(speech.loaded);
-  for (char const* name : {"..\\..\\LINE.3DM", "../../LINE.3DM", "..\\LINE.3DM", "\\..\\..\\LINE.3DM",
-                           "C:\\LINE.3DM", "MORPH\\..\\..\\LINE.3DM"}) {
+  std::string const absolute = (outside.path() / "LINE.3DM").string();
+  for (std::string const& name : {std::string("..\\..\\LINE.3DM"), std::string("../../LINE.3DM"),
+                                  std::string("..\\LINE.3DM"), std::string("\\..\\..\\LINE.3DM"),
+                                  std::string("C:\\LINE.3DM"), std::string("MORPH\\..\\..\\LINE.3DM"), absolute}) {
     ASSERT_TRUE(speech.start(kSpeakerSlot, name, kSpeechStart)) << name;
     EXPECT_TRUE(speech.failed) << name;
     EXPECT_FALSE(speech.loaded) << name;
