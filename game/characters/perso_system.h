@@ -118,6 +118,9 @@ class PersoSystem : public PersoHooks {
   std::span<uint8_t const> characterRow(int id);
   int currentSceneSlot() const;
   int findByRootNode(int sceneSlot, int node) const;
+  // The node tree of a scene slot; null without a scene graph or for a slot
+  // outside it.
+  SceneNodeTree* treeOf(int sceneSlot) const;
 
   // Models and their nodes.
   void attachModel(Perso& perso, int sceneSlot, bool useBinding);
@@ -184,8 +187,6 @@ class PersoSystem : public PersoHooks {
   }
 
  private:
-  // The tree of a loaded scene slot; null otherwise.
-  SceneNodeTree* treeOf(int sceneSlot) const;
   // The record of a slot with a model bound into a tree, and that tree.
   Perso* boundPerso(int slot, SceneNodeTree** tree);
   bool sceneSlotLoaded(int sceneSlot) const;

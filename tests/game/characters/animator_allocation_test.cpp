@@ -1,5 +1,5 @@
-// The animator's steps allocate nothing: every operation new is counted while
-// a window is open.
+// The animation steps of the characters allocate nothing: every operation new
+// is counted while a window is open.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "game/characters/character_animator.h"
 #include "game/characters/character_control.h"
 #include "tests/support/move_graph_fixture.h"
+#include "tests/game/characters/speech_fixture.h"
 #include "tests/support/pose_fixture.h"
 
 namespace {
@@ -106,6 +107,23 @@ TEST(AnimatorAllocationTest, WalkerStepsAllocateNothing) {
   counting = false;
   EXPECT_EQ(allocations, 0);
   EXPECT_GT(moved, 10);
+}
+
+// Speech updates through the blend in, the morph, the blend out and the face
+// fade allocate nothing.
+TEST(AnimatorAllocationTest, SpeechUpdatesAllocateNothing) {
+  SpeechScene scene;
+  formats::AnimBank const ambient = zalvern::testing::turningBank(8, {0, 1, 2}, 100.0);
+  scene.speaker().animator->current = &ambient;
+  scene.writeMorph("LINE.3DM", morphFixture(40));
+  ASSERT_TRUE(scene.speech.start(kSpeakerSlot, "LINE.3DM", kSpeechStart));
+  ASSERT_NE(scene.speech.faceMesh, nullptr);
+  allocations = 0;
+  counting = true;
+  for (uint32_t ms = 0; ms <= 1500; ms += 20) scene.speech.update(kSpeechStart + ms);
+  counting = false;
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(scene.speech.frameIndex, 39u);
 }
 
 }  // namespace

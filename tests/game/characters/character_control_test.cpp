@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -359,6 +360,118 @@ TEST(CharacterControlTest, LinkBlendFramesOnlyForATransitionLink) {
   ASSERT_TRUE(walk.control->jumpTo({0, 2}, 1.0f, false));
   EXPECT_FALSE(walk.control->setLinkBlendFrames(9));  // links to a plain move
   EXPECT_EQ(walk.control->previous, (Ref{0, 0}));
+}
+
+// P offers, in this order, AC (exactly inputs 1 and 2), A (input 2) and C
+// (input 1, a combo over `comboPolls` polls).
+struct ComboWalk : Walk {
+  explicit ComboWalk(uint16_t comboPolls)
+      : Walk({{kEntry | 0x400, 0, 0, {}, {1, 2, 3}}, {0x80000, 0x3}, {0, 0x2}, {0, 0x1}}, {10}) {
+    file.groups[0].moves[3].shorts[3] = static_cast<int16_t>(comboPolls);
+  }
+};
+
+TEST(CharacterControlCombos, ASecondInputWithinTheComboReplacesTheQueuedWord) {
+  // Input 2 is queued, then input 1 starts the combo and both together
+  // replace the queued word: AC instead of A.
+  struct Case {
+    uint16_t comboPolls;
+    int32_t chosen;
+  } const cases[] = {{2, 1}, {0, 2}};
+  for (auto const& c : cases) {
+    ComboWalk walk(c.comboPolls);
+    walk.host.masks = {2, 1, 3};
+    ASSERT_TRUE(walk.control->start(true));
+    ASSERT_TRUE(walk.steps(1));
+    EXPECT_EQ(walk.control->current.move, c.chosen) << "combo polls " << c.comboPolls;
+  }
+}
+
+TEST(CharacterControlCombos, AComboWithoutASecondInputActsWhenItsPollsRunOut) {
+  ComboWalk walk(2);
+  walk.host.masks = {1};
+  ASSERT_TRUE(walk.control->start(true));
+  ASSERT_TRUE(walk.steps(1));
+  EXPECT_EQ(walk.control->combo, (Ref{0, 3}));
+  EXPECT_EQ(walk.control->current.move, 0);
+  EXPECT_EQ(walk.host.polls, 2);  // the combo stops the polling at once
+  ASSERT_TRUE(walk.steps(1));
+  EXPECT_EQ(walk.control->comboCount, 2);
+  EXPECT_EQ(walk.control->current.move, 0);
+  ASSERT_TRUE(walk.steps(1));  // the word is queued, and C is taken
+  EXPECT_EQ(walk.control->current.move, 3);
+}
+
+// A chained P (its own link) before two children that may act before the end
+// of its animation: K1 for input 2, K2 for input 4 in the window [5, 6].
+struct ScanWalk : Walk {
+  explicit ScanWalk(bool scans)
+      : Walk({{kEntry | 0x1 | (scans ? 0x8u : 0u), 0, 0, {0, 0}, {1, 2}}, {0x80000000, 0x2}, {0x80000000, 0x4}},
+             {20}) {
+    auto& k2 = file.groups[0].moves[2];
+    k2.words3to6[1] = std::bit_cast<uint32_t>(5.0f);
+    k2.words3to6[2] = std::bit_cast<uint32_t>(6.0f);
+  }
+};
+
+TEST(CharacterControlQueue, TheScanDropsWordsThatNoChildTakes) {
+  struct Case {
+    bool scans;
+    int32_t chosen;
+  } const cases[] = {{true, 1}, {false, 0}};
+  for (auto const& c : cases) {
+    ScanWalk walk(c.scans);
+    ASSERT_TRUE(walk.control->start(false));
+    walk.control->queueMoves({0x1, 0x1, 0x2}, 0);
+    ASSERT_TRUE(walk.steps(1));
+    EXPECT_EQ(walk.control->current.move, c.chosen) << "scans " << c.scans;
+  }
+}
+
+TEST(CharacterControlQueue, TheScanWaitsForTheWindowOfTheChildItFound) {
+  ScanWalk walk(true);
+  ASSERT_TRUE(walk.control->start(false));
+  walk.control->queueMoves({0x1, 0x4}, 0);
+  for (int step = 1; step <= 4; ++step) {
+    ASSERT_TRUE(walk.steps(1));
+    EXPECT_EQ(walk.control->current.move, 0) << step;
+    ASSERT_EQ(walk.control->queueCount, 1) << step;
+    EXPECT_EQ(walk.control->queue[0], 0x4u) << step;
+  }
+  ASSERT_TRUE(walk.steps(1));  // the step from frame 5 to 6 lies in the window
+  EXPECT_EQ(walk.control->current.move, 2);
+}
+
+TEST(CharacterControlGlobals, TheGroupsGlobalMovesAreOfferedAfterTheChildren) {
+  // P offers child A (input 1); G1 and G2 are global moves for input 2 and N a
+  // move for input 4 that is neither a child nor global.
+  struct Case {
+    bool offers;
+    unsigned mask;
+    int32_t chosen;
+  } const cases[] = {{true, 2, 2}, {true, 1, 1}, {true, 3, 1}, {true, 4, 0}, {false, 2, 0}};
+  for (auto const& c : cases) {
+    Walk walk({{kEntry | 0x400 | (c.offers ? 0x2000u : 0u), 0, 0, {}, {1}},
+               {0, 0x1},
+               {0x4000, 0x2},
+               {0x4000, 0x2},
+               {0, 0x4}},
+              {10});
+    walk.host.masks = {c.mask};
+    ASSERT_TRUE(walk.control->start(true));
+    ASSERT_TRUE(walk.steps(1));
+    EXPECT_EQ(walk.control->current.move, c.chosen) << "offers " << c.offers << " mask " << c.mask;
+  }
+}
+
+TEST(CharacterControlGlobals, GlobalMovesIgnoreTheFlagsTheQueueRequires) {
+  // Before the end of a chained move a child must have 0x80000000; K lacks
+  // it and is refused, the global G lacks it too and is taken.
+  Walk walk({{kEntry | 0x1 | 0x2000, 0, 0, {0, 0}, {1}}, {0, 0x2}, {0x4000, 0x2}}, {20});
+  ASSERT_TRUE(walk.control->start(false));
+  walk.control->queueMoves({0x2}, 0);
+  ASSERT_TRUE(walk.steps(1));
+  EXPECT_EQ(walk.control->current.move, 2);
 }
 
 TEST(CharacterControlTest, QueueOperations) {
