@@ -365,6 +365,93 @@ void CharacterPhysics::land(Perso& perso) {
   perso.fallDrop = 0.0f;
 }
 
+void CharacterPhysics::setRootMotionScaling(bool on, float value) {
+  if (updater == nullptr) return;
+  updater->rootMotionScaling = on;
+  updater->rootMotionScale = value;
+}
+
+int CharacterPhysics::moveTowardTarget(Perso& perso, Vec3 const& target, int mode) {
+  constexpr int kShoulder = 3;
+  constexpr double kDegrees = 180.0 / M_PI;
+  if (updater != nullptr) updater->rootMotionScale = 1.0f;
+  int const slot = slotOf(perso);
+  if (updater != nullptr && updater->persos != nullptr && slot >= 0) updater->persos->applyPose(perso);
+  SceneNodeTree* tree = treeOf(perso.sceneEntry);
+  int const shoulder = perso.bodyPartNodes[kShoulder];
+  if (tree == nullptr || !tree->valid(perso.rootNode) || !tree->valid(shoulder)) {
+    setRootMotionScaling(false, 1.0f);
+    return 0;
+  }
+  tree->applyTransforms(perso.rootNode);
+  Vec3 const h = tree->node(shoulder).transformedPosition;
+  Vec3 const forward = math::vectorTimesMatrix({0.0f, 0.0f, -1.0f}, perso.rotation);
+  double const dx = static_cast<double>(target[0]) - h[0];
+  double const dy = static_cast<double>(target[1]) - h[1];
+  double const dz = static_cast<double>(target[2]) - h[2];
+  double const w = std::sqrt(dx * dx + dz * dz);
+  if (w == 0.0 || std::sqrt(dx * dx + dy * dy + dz * dz) == 0.0) {
+    setRootMotionScaling(false, 1.0f);
+    return 0;
+  }
+  // Rounding can push the cosine past 1.
+  double const c = std::clamp((forward[0] * dx + forward[2] * dz) / w, -1.0, 1.0);
+  double a = std::acos(c) * kDegrees;
+  if (forward[0] * dz - forward[2] * dx > 0.0) a = -a;
+  bool const high = dy > 27.47244;
+  if (high) a -= 10.0;
+  double const k = (high ? 15.748031 : 23.622047) / c;
+  if (!(std::fabs(a) <= 50.0 || (mode != 1 && w >= k)) || !(std::fabs(w - k) <= 47.244096)) {
+    setRootMotionScaling(false, 1.0f);
+    return 0;
+  }
+  if (mode == 0) {
+    double const ratio = std::fabs(w / k);
+    if (ratio > 0.9 && ratio < 1.1) {
+      setRootMotionScaling(false, 1.0f);
+      mode = 1;
+    } else if (updater != nullptr) {
+      updater->rootMotionScale = static_cast<float>(std::fabs(w - k) * 0.0508);
+    }
+  }
+  Vec3 const move{static_cast<float>(target[0] - k * dx / w - perso.position[0]), 0.0f,
+                  static_cast<float>(target[2] - k * dz / w - perso.position[2])};
+  Vec3 result{};
+  if (mode == 1) {
+    setRootMotionScaling(false, 1.0f);
+    resolveCharacterCollision(perso, move, result, 1, 1);
+  } else {
+    Vec3 const start = perso.position;
+    resolveCharacterCollision(perso, move, result, 1, 1);
+    double const mx = static_cast<double>(perso.position[0]) - start[0];
+    double const mz = static_cast<double>(perso.position[2]) - start[2];
+    double const moved = std::sqrt(mx * mx + mz * mz);
+    moveModel(perso, sub(start, perso.position));
+    perso.position = start;
+    if (moved < 9.84252) {
+      setRootMotionScaling(false, 1.0f);
+      resolveCharacterCollision(perso, move, result, 1, 1);
+      if (std::fabs(w - moved) > 49.212598) return 0;
+      mode = 1;
+    }
+  }
+  double const reach = high ? dy - 57.0 + 29.527559
+                            : std::asin(std::clamp(-dy / std::sqrt(k * k + dy * dy), -1.0, 1.0)) * kDegrees;
+  if (mode == 1) {
+    perso.aimAngles = {static_cast<float>(a), static_cast<float>(reach)};
+    startGroup(perso, high ? 41 : 143);
+    if (perso.animator) perso.animator->setAimAngles(perso.aimAngles[0], perso.aimAngles[1]);
+    return high ? 1 : 2;
+  }
+  double side = a;
+  if (w < k) side = a < 0.0 ? 180.0 - a : a - 180.0;
+  perso.aimAngles = {static_cast<float>(side), static_cast<float>(reach)};
+  startGroup(perso, 600);
+  if (perso.animator) perso.animator->setTurnAngle(perso.aimAngles[0]);
+  if (updater != nullptr) updater->rootMotionScaling = true;
+  return 1;
+}
+
 bool CharacterPhysics::updateFloorHeight(Perso& perso) {
   GroundHit ground;
   ground.object = {nullptr, -1, 0};

@@ -45,6 +45,10 @@ class CharacterPhysics {
   // The floor under the character's lowest spheres; 0 when none.
   int findFloor(Perso& perso, FloorProbe& hit);
   bool updateFloorHeight(Perso& perso);
+  // Walks (mode 0, a trial with scaled root motion) or steps (mode 1) up to
+  // a point before the target and aims at it: 0 outside the limits, else 1
+  // (or 2 for a low target in mode 1).
+  int moveTowardTarget(Perso& perso, Vec3 const& target, int mode);
   void UpdatePersoFallState(Perso& perso);
 
   float slopeLimit = 30.0f;
@@ -74,6 +78,7 @@ class CharacterPhysics {
   void land(Perso& perso);
   void waterStep(Perso& perso, int kind);
   float largestRadius(Perso const& perso) const;
+  void setRootMotionScaling(bool on, float scale);
 };
 
 }  // namespace zalvern::game

@@ -206,3 +206,41 @@ TEST(CharacterPhysics, SwimmingWithoutAHeadIsReported) {
 
 }  // namespace
 }  // namespace zalvern::game
+
+namespace zalvern::game {
+namespace {
+
+TEST(CharacterPhysics, MovingTowardATarget) {
+  struct Case {
+    char const* name;
+    Vec3 target;
+    int mode;
+    int result;
+    float z;  // where the character ends
+    bool scaling;
+  };
+  std::vector<Case> const cases{
+      {"a low target steps to the reach distance", {0, -40, -30}, 1, 2, -30 + 23.622047f, false},
+      {"a far target is a trial walk with scaled root motion", {0, -40, -60}, 0, 1, 0, true},
+      {"a target behind is out of reach", {0, -40, 30}, 1, 0, 0, false},
+      {"a target too far is out of reach", {0, -40, -100}, 0, 0, 0, false},
+  };
+  for (Case const& c : cases) {
+    Physics p(floorAt(0));
+    SceneNodeTree& tree = p.graph.entry(0).tree;
+    p.hero->sceneEntry = 0;
+    p.hero->rootNode = tree.addNode("Hanche", -1);
+    p.hero->bodyPartNodes[3] = tree.addNode("Epauleg", p.hero->rootNode);
+    tree.node(p.hero->rootNode).position = {0, -40, 0};
+    // A forward axis a rounding longer than 1: the cosine must not leave acos's domain.
+    p.hero->rotation = {1, 0, 0, 0, 1, 0, 0, 0, 1.0000002f};
+    p.placeAt({0, 0, 0});
+    EXPECT_EQ(p.physics.moveTowardTarget(*p.hero, c.target, c.mode), c.result) << c.name;
+    EXPECT_NEAR(p.hero->position[2], c.z, 1e-3) << c.name;
+    EXPECT_EQ(p.updater.rootMotionScaling, c.scaling) << c.name;
+    if (c.result != 0) EXPECT_NEAR(p.hero->aimAngles[0], 0, 1e-3) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zalvern::game
