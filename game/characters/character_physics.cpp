@@ -462,7 +462,80 @@ bool CharacterPhysics::updateFloorHeight(Perso& perso) {
   return true;
 }
 
+bool CharacterPhysics::headPosition(Perso& perso, Vec3& head) {
+  SceneNodeTree* tree = treeOf(perso.sceneEntry);
+  int const node = perso.bodyPartNodes[PersoSystem::kHeadPart];
+  if (tree == nullptr || !tree->valid(node) || !tree->valid(perso.rootNode)) return false;
+  tree->applyTransforms(perso.rootNode);
+  head = tree->node(node).transformedPosition;
+  return true;
+}
+
+bool CharacterPhysics::solidGround(GroundHit const& hit) const {
+  ResolvedObject const surface = collision.resolveObject(hit.object);
+  return surface.treeNode != nullptr && (surface.treeNode->flags & SceneCollision::kFlagSolidGround) != 0;
+}
+
+void CharacterPhysics::rise(Perso& perso, float by) {
+  perso.position[1] -= by;
+  moveModel(perso, {0.0f, -by, 0.0f});
+}
+
+bool CharacterPhysics::tryClimbLedge(Perso& perso) {
+  constexpr float kProbeHeight = 78.74016f;
+  constexpr float kProbeStep = 6.2992126f;
+  constexpr float kBelowLedge = 27.559055f;
+  Vec3 head{};
+  if (!headPosition(perso, head)) return false;
+  GroundHit ground;
+  if (!collision.probeGround(head[0], head[1], head[2], ground) || !solidGround(ground)) return false;
+  float const top = head[1] + ground.distance - kProbeHeight;
+  Vec3 const forward = math::vectorTimesMatrix({0.0f, 0.0f, -1.0f}, perso.rotation);
+  double const slopeCos = std::cos(static_cast<double>(slopeLimit) * M_PI / 180.0);
+  // A surface ahead that is neither solid ground nor water.
+  Vec3 ledge{};
+  float ledgeHeight = -1.0f;
+  GroundHit surface;
+  for (int i = 1; i <= 5 && ledgeHeight < 0.0f; ++i) {
+    Vec3 const p{head[0] + forward[0] * kProbeStep * static_cast<float>(i), top,
+                 head[2] + forward[2] * kProbeStep * static_cast<float>(i)};
+    surface.object = {nullptr, -1, 0};
+    if (!collision.probeGround(p[0], p[1], p[2], surface) || solidGround(surface)) continue;
+    ResolvedObject const node = collision.resolveObject(surface.object);
+    if (node.treeNode != nullptr && (node.treeNode->flags & SceneCollision::kFlagWater)) continue;
+    ledge = p;
+    ledgeHeight = kProbeHeight - surface.distance;
+  }
+  if (ledgeHeight < 0.0f) return false;
+  if (!(surface.normal[1] <= -slopeCos) || ledgeHeight > climbReach) return false;
+  // Back toward the character, the first solid ground.
+  Vec3 const back{(perso.position[0] - ledge[0]) / 5.0f, 0.0f, (perso.position[2] - ledge[2]) / 5.0f};
+  Vec3 edge{};
+  bool found = false;
+  for (int j = 1; j <= 5 && !found; ++j) {
+    Vec3 const p = addScaled(ledge, back, static_cast<float>(j));
+    GroundHit g;
+    if (collision.probeGround(p[0], p[1], p[2], g) && solidGround(g)) {
+      edge = p;
+      found = true;
+    }
+  }
+  if (!found) return false;
+  Vec3 const to{edge[0] + back[0] * 2.5f, ledge[1] + surface.distance + kBelowLedge, edge[2] + back[2] * 2.5f};
+  moveModel(perso, sub(to, perso.position));
+  perso.position = to;
+  perso.controlMode = kModeClimbing;
+  perso.angles[0] = 0.0f;
+  startGroup(perso, 303);
+  if (updater != nullptr && updater->globals.host != nullptr) updater->globals.host->resetInputBindings();
+  bool const controlled = updater != nullptr && updater->persos != nullptr && slotOf(perso) >= 0 &&
+                          updater->persos->controlledSlot() == slotOf(perso);
+  if (controlled && perso.control) perso.control->resetQueue();
+  return true;
+}
+
 void CharacterPhysics::UpdatePersoFallState(Perso& perso) {
+  constexpr float kHeadClearance = 11.811024f;
   switch (perso.controlMode) {
     case kModeWaterSurface:
     case kModeClimbing:
@@ -470,15 +543,42 @@ void CharacterPhysics::UpdatePersoFallState(Perso& perso) {
       return;
     case kModeSwimming:
     case kModeUnderWater:
-      if (perso.bodyPartNodes[PersoSystem::kHeadPart] < 0) {
-        errors.report(kNoHead);
-        return;
-      }
-      waterStep(perso, perso.controlMode == kModeSwimming ? 3 : 0);
-      return;
+      break;
     default:
       return;
   }
+  Vec3 head{};
+  if (!headPosition(perso, head)) {
+    errors.report(kNoHead);
+    return;
+  }
+  GroundHit ground;
+  bool const below = collision.probeGround(head[0], head[1], head[2], ground);
+  if (perso.controlMode == kModeSwimming) {
+    if (below && solidGround(ground)) {
+      if (ground.distance > kHeadClearance) rise(perso, ground.distance - kHeadClearance);
+    } else if (below && (perso.flags & 0x2) == 0) {
+      SceneRayHit ray;
+      if (collision.raycast(perso.position, {perso.position[0], perso.position[1] + 100000.0f, perso.position[2]}, ray,
+                            0)) {
+        ResolvedObject const hit = collision.resolveObject(ray.object);
+        if (hit.treeNode != nullptr && (hit.treeNode->flags & SceneCollision::kFlagSolidGround)) {
+          float const lift = head[1] - (ray.point[1] - kHeadClearance);
+          if (lift > 0.0f) rise(perso, lift);
+        }
+      }
+    }
+    waterStep(perso, 3);
+    return;
+  }
+  if (below && solidGround(ground) && ground.distance > 0.0f) {
+    FloorProbe const surface =
+        collision.probeFloor(head[0], head[1] - 78.74016f, head[2], largestRadius(perso), kFloorTolerance);
+    ResolvedObject const found = collision.resolveObject(surface.object);
+    bool const solid = found.treeNode != nullptr && (found.treeNode->flags & SceneCollision::kFlagSolidGround);
+    if (!solid) rise(perso, ground.distance);
+  }
+  waterStep(perso, 0);
 }
 
 void CharacterPhysics::waterStep(Perso& perso, int kind) {

@@ -49,6 +49,9 @@ class CharacterPhysics {
   // a point before the target and aims at it: 0 outside the limits, else 1
   // (or 2 for a low target in mode 1).
   int moveTowardTarget(Perso& perso, Vec3 const& target, int mode);
+  // Climbs onto a ledge ahead of the character's head; false when there is
+  // none within reach.
+  bool tryClimbLedge(Perso& perso);
   void UpdatePersoFallState(Perso& perso);
 
   float slopeLimit = 30.0f;
@@ -79,6 +82,10 @@ class CharacterPhysics {
   void waterStep(Perso& perso, int kind);
   float largestRadius(Perso const& perso) const;
   void setRootMotionScaling(bool on, float scale);
+  // The world position of the head node; false without one.
+  bool headPosition(Perso& perso, Vec3& head);
+  bool solidGround(GroundHit const& hit) const;
+  void rise(Perso& perso, float by);
 };
 
 }  // namespace zalvern::game

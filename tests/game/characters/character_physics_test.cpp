@@ -244,3 +244,59 @@ TEST(CharacterPhysics, MovingTowardATarget) {
 
 }  // namespace
 }  // namespace zalvern::game
+
+namespace zalvern::game {
+namespace {
+
+// A solid-ground floor at y = 0 and, from z = -20 on, a ledge whose top lies
+// `height` above it.
+std::vector<WorldNode> ledgeAhead(float height) {
+  return {
+      {{0, 0, 0}, SceneCollision::kFlagSolidGround, {rectangle({-100, 0, -100}, {100, 0, 100}, {0, -1, 0})}},
+      {{0, -height, -60}, 0, {rectangle({-100, -height, -100}, {100, -height, -20}, {0, -1, 0})}},
+  };
+}
+
+// The hero with a head node `headHeight` above its position.
+void giveHead(Physics& p, float headHeight) {
+  SceneNodeTree& tree = p.graph.entry(0).tree;
+  p.hero->sceneEntry = 0;
+  p.hero->rootNode = tree.addNode("Hanche", -1);
+  p.hero->bodyPartNodes[PersoSystem::kHeadPart] = tree.addNode("Tete", p.hero->rootNode);
+  tree.node(p.hero->rootNode).position = {p.hero->position[0], p.hero->position[1] - headHeight, p.hero->position[2]};
+}
+
+TEST(CharacterPhysics, ClimbingALedge) {
+  {
+    Physics p(ledgeAhead(20));
+    p.placeAt({0, 0, 0});
+    giveHead(p, 60);
+    ASSERT_TRUE(p.physics.tryClimbLedge(*p.hero));
+    EXPECT_EQ(p.hero->controlMode, 12);
+    // Two and a half steps back from the ledge's edge, 27.56 below its top.
+    EXPECT_NEAR(p.hero->position[2], -25.19685f + 2 * 5.03937f + 2.5f * 5.03937f, 1e-3);
+    EXPECT_NEAR(p.hero->position[1], -20 + 27.559055f, 1e-3);
+  }
+  for (float height : {40.0f, 0.0f}) {  // out of reach; no ledge at all
+    Physics p(height > 0 ? ledgeAhead(height) : std::vector<WorldNode>{ledgeAhead(20)[0]});
+    p.placeAt({0, 0, 0});
+    giveHead(p, 60);
+    EXPECT_FALSE(p.physics.tryClimbLedge(*p.hero)) << height;
+    EXPECT_EQ(p.hero->controlMode, Perso::kModeControlFile) << height;
+  }
+  Physics headless(ledgeAhead(20));
+  EXPECT_FALSE(headless.physics.tryClimbLedge(*headless.hero));
+}
+
+TEST(CharacterPhysics, SwimmingAtTheSurfaceKeepsTheHeadAboveTheGround) {
+  Physics p(floorAt(0, SceneCollision::kFlagSolidGround));
+  p.placeAt({0, -10, 0});
+  giveHead(p, 40);  // the head 50 above the ground
+  p.hero->controlMode = 13;
+  p.physics.applyCharacterPhysics(*p.hero);
+  EXPECT_NEAR(p.hero->position[1], -10 - (50 - 11.811024f), 1e-3);
+  EXPECT_EQ(p.physics.errors.occurrences(CharacterPhysics::kNoHead), 0u);
+}
+
+}  // namespace
+}  // namespace zalvern::game
