@@ -230,8 +230,9 @@ bool SceneCollision::moveAndSlide(CollisionMover& mover, Vec3 const& motion, Vec
         advance = contact - 1.0f;
         leftover = c - advance;
       } else {
-        push = 1.0f - contact;
-        for (int step = 0; step < kPushOutSteps; ++step) {
+        // Without a normal there is no way out: the pass is blocked where it is.
+        push = isZero(normal) ? 0.0f : 1.0f - contact;
+        for (int step = 0; step < kPushOutSteps && push != 0.0f; ++step) {
           Vec3 trial = addScaled(mover.position, normal, push);
           for (int grow = 0; grow < kPushOutSteps && trial == mover.position; ++grow) {
             push *= 1.1f;

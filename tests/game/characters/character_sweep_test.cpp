@@ -153,6 +153,15 @@ TEST(CharacterSweep, ASteepSlopeIsAWallAndAGentleOneIsClimbed) {
   }
 }
 
+TEST(CharacterSweep, PushingOutAlongANormalTheModeRemovesEnds) {
+  // Mode 0 blocks no side but removes y at the cylinder's ends: the top
+  // meeting a ceiling half a unit away leaves no normal to push along.
+  Sweep s({{{0, -40.5f, 0}, 0, {rectangle({-100, -40.5f, -100}, {100, -40.5f, 100}, {0, 1, 0})}}});
+  float const d = std::sqrt(0.5f);
+  EXPECT_TRUE(s.move({0, 0, 0}, {0, -10 * d, 10 * d}, 0, kUprightCylinder));
+  expectNear(s.mover.position, {0, 0, 0}, "stays");
+}
+
 TEST(CharacterSweep, SpheresAtOneHeightIgnoreTheCylinder) {
   auto const flat = testing::sphereModel({{-5, -20, 0, 5}, {5, -20, 0, 5}});
   Sweep s(wall());
