@@ -300,3 +300,35 @@ TEST(CharacterPhysics, SwimmingAtTheSurfaceKeepsTheHeadAboveTheGround) {
 
 }  // namespace
 }  // namespace zalvern::game
+
+namespace zalvern::game {
+namespace {
+
+TEST(CharacterPhysics, BodiesPushTheMoverApartHorizontally) {
+  for (float gap : {15.0f, 45.0f}) {
+    Physics p(floorAt(0));
+    p.placeAt({0, 0, 0});
+    p.hero->rootNode = 0;
+    Perso& other = *p.persos.perso(1);
+    other.state = Perso::kPlaced;
+    other.model = heroModel();
+    other.rootNode = 1;
+    other.position = {gap, 0, 0};
+    CollisionEntries& entries = p.persos.collisionEntries();
+    if (p.hero->moverEntry < 0) p.hero->moverEntry = static_cast<int16_t>(entries.addMover(1));
+    int const body = entries.addBodyAt(2, other.position);
+    std::array<float, 3> const push = p.physics.resolveCollisions(*p.hero);
+    if (gap < 20) {
+      EXPECT_LT(push[0], 0) << gap;
+      EXPECT_TRUE(entries.wasTouched(body));
+    } else {
+      EXPECT_EQ(push[0], 0) << gap;
+      EXPECT_FALSE(entries.wasTouched(body));
+    }
+    EXPECT_EQ(push[1], 0);
+    EXPECT_EQ(push[2], 0);
+  }
+}
+
+}  // namespace
+}  // namespace zalvern::game
