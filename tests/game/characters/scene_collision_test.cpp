@@ -88,7 +88,8 @@ TEST_P(SceneCollisionQueries, NodeFlags) {
     uint32_t flags;
     bool filter0, filter1;
   };
-  std::vector<Case> const cases{{0x1, false, false}, {0x40, false, false}, {0x800, true, false}, {0x800000, false, false}};
+  std::vector<Case> const cases{
+      {0x1, false, false}, {0x40, false, false}, {0x41, false, false}, {0x800, true, false}, {0x800000, false, false}};
   for (Case const& c : cases) {
     Scene s({decor(c.flags)}, rotation());
     SceneRayHit hit;
