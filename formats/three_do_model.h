@@ -108,6 +108,9 @@ class ThreeDoModel : public std::enable_shared_from_this<ThreeDoModel> {
     std::array<float, 3> boundingCentre() const { return floatsAt(values, 1); }
     std::array<float, 3> boxMin() const { return floatsAt(values, 4); }
     std::array<float, 3> boxMax() const { return floatsAt(values, 7); }
+    // The flags of the node's surfaces; 0x10, 0x20, 0x40 and 0x80 make a
+    // floor push along +x, -x, +z and -z.
+    uint32_t surfaceFlags() const { return secondWord; }
   };
 
   struct Material {

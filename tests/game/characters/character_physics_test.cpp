@@ -1,0 +1,334 @@
+// Character physics over a synthetic floor: the fall-speed cap, walking down
+// small drops, the fall states and landings, water, conveyors, ledges, and a
+// floor found in no scene slot.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "game/characters/character_host.h"
+#include "game/characters/character_physics.h"
+#include "game/characters/character_updater.h"
+#include "game/characters/perso_system.h"
+#include "game/scene/scene_graph.h"
+#include "tests/game/characters/collision_fixture.h"
+
+namespace zalvern::game {
+namespace {
+
+using testing::WorldNode;
+using testing::rectangle;
+
+struct RecordingHost : CharacterHost {
+  void SetCameraMode(CameraRequest& request) override { cameraModes.push_back(request.mode); }
+  void AddZoneToScene(int kind) override { zones.push_back(kind); }
+  int GetCameraMode() override { return cameraMode; }
+  void ApplyInputBindings(int32_t mode) override { inputBindingMode = mode; }
+  std::vector<int> cameraModes;
+  std::vector<int> zones;
+  int cameraMode = 0;
+};
+
+// A foot sphere and a body sphere above it; the feet are at the position.
+std::shared_ptr<formats::ThreeDoModel> heroModel() {
+  auto model = testing::sphereModel({{0, -10, 0, 10}, {0, -30, 0, 10}});
+  formats::ThreeDoModel::Node root;
+  root.values[0] = std::bit_cast<uint32_t>(40.0f);
+  model->nodes.push_back(root);
+  model->topNode = 0;
+  return model;
+}
+
+struct Physics {
+  explicit Physics(std::vector<WorldNode> const& nodes) : decor(testing::placeDecor(nodes, SceneNodeTree::kIdentity)) {
+    trees.trees = {decor.get()};
+    updater.globals.dt = 1.0f;
+    updater.globals.host = &host;
+    updater.persos = &persos;
+    updater.playerSlot = 0;
+    hero = persos.perso(0);
+    hero->state = Perso::kPlaced;
+    persos.activate(0);
+    hero->model = heroModel();
+    hero->controlMode = Perso::kModeControlFile;
+    hero->boundsMinY = -40;
+    hero->boundsMaxY = 0;
+  }
+  void placeAt(Vec3 const& p) {
+    hero->position = p;
+    hero->lastValidPosition = p;
+  }
+  std::unique_ptr<SceneNodeTree> decor;
+  CollisionTreeList trees;
+  RecordingHost host;
+  CharacterUpdater updater;
+  PersoSystem persos;
+  SceneGraph graph;
+  CharacterPhysics physics{&updater, &graph, &trees};
+  Perso* hero = nullptr;
+};
+
+std::vector<WorldNode> floorAt(float y, uint32_t flags = 0, uint32_t surface = 0) {
+  return {{{0, y, 0}, flags, {rectangle({-100, y, -100}, {100, y, 100}, {0, -1, 0})}, surface}};
+}
+
+TEST(CharacterPhysics, StandsOnTheFloorWithTheFallSpeedCapped) {
+  Physics p(floorAt(0));
+  p.placeAt({0, 0, 0});
+  p.hero->velocity = {0, 1000, 0};
+  p.physics.applyCharacterPhysics(*p.hero);
+  EXPECT_FLOAT_EQ(p.hero->velocity[1], 787.40155f);
+  EXPECT_NEAR(p.hero->position[1], 0, 1e-3);
+  EXPECT_EQ(p.hero->fallState, 0);
+  EXPECT_EQ(p.hero->lastValidPosition, p.hero->position);
+}
+
+TEST(CharacterPhysics, SmallDropsAreWalkedDownAndLargerOnesStartFalls) {
+  struct Case {
+    float height;  // of the feet above the floor
+    int fallState;
+    bool snapped;
+    std::vector<int> cameras;
+  };
+  std::vector<Case> const cases{
+      {5, 0, true, {}},
+      {7.87f, 0, true, {}},
+      {7.9f, 2, false, {}},
+      {50, 2, false, {}},
+      {60, 1, false, {18}},
+      {118.2f, 3, false, {18}},
+      {197, 4, false, {18}},
+  };
+  for (Case const& c : cases) {
+    Physics p(floorAt(0));
+    p.hero->gravity = 0;
+    p.placeAt({0, -c.height, 0});
+    p.physics.applyCharacterPhysics(*p.hero);
+    EXPECT_EQ(p.hero->fallState, c.fallState) << c.height;
+    EXPECT_NEAR(p.hero->position[1], c.snapped ? 0.0f : -c.height, 1e-3) << c.height;
+    EXPECT_EQ(p.host.cameraModes, c.cameras) << c.height;
+  }
+}
+
+TEST(CharacterPhysics, LandingsByFallHeight) {
+  struct Case {
+    float fallHeight;
+    std::vector<int> zones;
+    std::vector<int> cameras;
+  };
+  std::vector<Case> const cases{
+      {CharacterPhysics::kVeryLongFall, {11}, {19}},
+      {CharacterPhysics::kLongFall, {10}, {16}},
+      {100, {}, {16}},
+  };
+  for (Case const& c : cases) {
+    Physics p(floorAt(0));
+    p.host.cameraMode = 18;
+    p.hero->gravity = 0;
+    p.placeAt({0, 0, 0});
+    p.hero->fallState = 3;
+    p.hero->fallHeight = c.fallHeight;
+    p.hero->fallDrop = c.fallHeight;
+    p.physics.applyCharacterPhysics(*p.hero);
+    EXPECT_EQ(p.hero->fallState, 0) << c.fallHeight;
+    EXPECT_EQ(p.hero->fallHeight, 0) << c.fallHeight;
+    EXPECT_EQ(p.host.zones, c.zones) << c.fallHeight;
+    EXPECT_EQ(p.host.cameraModes, c.cameras) << c.fallHeight;
+  }
+}
+
+TEST(CharacterPhysics, AFallEndsOnTheFloor) {
+  Physics p(floorAt(0));
+  p.hero->gravity = PersoSystem::kCharacterGravity;
+  p.placeAt({0, -150, 0});
+  for (int step = 0; step < 200 && (step == 0 || p.hero->fallState != 0); ++step) {
+    p.physics.applyCharacterPhysics(*p.hero);
+  }
+  EXPECT_EQ(p.hero->fallState, 0);
+  EXPECT_NEAR(p.hero->position[1], 0, 1e-3);
+  EXPECT_EQ(p.host.zones, (std::vector<int>{10}));  // a long fall
+}
+
+TEST(CharacterPhysics, WaterConveyorsAndLedges) {
+  {
+    Physics p(floorAt(0, SceneCollision::kFlagWater));
+    p.hero->gravity = 0;
+    p.placeAt({0, 0, 0});
+    p.physics.applyCharacterPhysics(*p.hero);
+    EXPECT_EQ(p.hero->controlMode, 11);
+    EXPECT_EQ(p.host.inputBindingMode, 1);
+    EXPECT_EQ(p.host.cameraModes, (std::vector<int>{21}));
+  }
+  for (auto const& [surface, velocity] : std::vector<std::pair<uint32_t, Vec3>>{
+           {0x10, {2, 0, 0}}, {0x20, {-2, 0, 0}}, {0x40, {0, 0, 2}}, {0x80, {0, 0, -2}}, {0, {0, 0, 0}}}) {
+    Physics p(floorAt(0, 0, surface));
+    p.hero->gravity = 0;
+    p.placeAt({0, 0, 0});
+    p.physics.applyCharacterPhysics(*p.hero);
+    EXPECT_EQ(p.hero->velocity, velocity) << surface;
+  }
+  {
+    // Beside the floor's edge the spheres rest on the edge.
+    Physics p(floorAt(0));
+    p.hero->gravity = 0;
+    p.placeAt({105, -2, 0});
+    FloorProbe floor;
+    ASSERT_EQ(p.physics.findFloor(*p.hero, floor), 1);
+    EXPECT_EQ(floor.kind, 2);
+    float const rest = 10 - std::sqrt(75.0f) + 2;  // the largest sphere resting on the edge, below the feet
+    EXPECT_NEAR(p.hero->floorHeight, rest, 1e-3);
+  }
+}
+
+TEST(CharacterPhysics, AFloorInNoSceneSlotIsReportedOnceWithACount) {
+  Physics p(floorAt(0));
+  SceneNodeTree& own = p.graph.entry(0).tree;
+  p.hero->sceneEntry = 0;
+  p.hero->rootNode = own.addNode("Hanche", -1);
+  p.hero->gravity = 0;
+  p.placeAt({0, -3, 0});
+  for (int step = 0; step < 5; ++step) p.physics.applyCharacterPhysics(*p.hero);
+  ASSERT_EQ(p.physics.errors.entries().size(), 1u);
+  EXPECT_EQ(p.physics.errors.entries()[0], CharacterPhysics::kNoScene);
+  EXPECT_EQ(p.physics.errors.occurrences(CharacterPhysics::kNoScene), 5u);
+  EXPECT_NEAR(p.hero->position[1], -3, 1e-4);  // kept at its last valid position
+}
+
+TEST(CharacterPhysics, SwimmingWithoutAHeadIsReported) {
+  Physics p(floorAt(0));
+  p.hero->controlMode = 13;
+  p.physics.applyCharacterPhysics(*p.hero);
+  p.physics.applyCharacterPhysics(*p.hero);
+  EXPECT_EQ(p.physics.errors.occurrences(CharacterPhysics::kNoHead), 2u);
+  EXPECT_EQ(p.physics.errors.entries().size(), 1u);
+}
+
+}  // namespace
+}  // namespace zalvern::game
+
+namespace zalvern::game {
+namespace {
+
+TEST(CharacterPhysics, MovingTowardATarget) {
+  struct Case {
+    char const* name;
+    Vec3 target;
+    int mode;
+    int result;
+    float z;  // where the character ends
+    bool scaling;
+  };
+  std::vector<Case> const cases{
+      {"a low target steps to the reach distance", {0, -40, -30}, 1, 2, -30 + 23.622047f, false},
+      {"a far target is a trial walk with scaled root motion", {0, -40, -60}, 0, 1, 0, true},
+      {"a target behind is out of reach", {0, -40, 30}, 1, 0, 0, false},
+      {"a target too far is out of reach", {0, -40, -100}, 0, 0, 0, false},
+  };
+  for (Case const& c : cases) {
+    Physics p(floorAt(0));
+    SceneNodeTree& tree = p.graph.entry(0).tree;
+    p.hero->sceneEntry = 0;
+    p.hero->rootNode = tree.addNode("Hanche", -1);
+    p.hero->bodyPartNodes[3] = tree.addNode("Epauleg", p.hero->rootNode);
+    tree.node(p.hero->rootNode).position = {0, -40, 0};
+    // A forward axis a rounding longer than 1: the cosine must not leave acos's domain.
+    p.hero->rotation = {1, 0, 0, 0, 1, 0, 0, 0, 1.0000002f};
+    p.placeAt({0, 0, 0});
+    EXPECT_EQ(p.physics.moveTowardTarget(*p.hero, c.target, c.mode), c.result) << c.name;
+    EXPECT_NEAR(p.hero->position[2], c.z, 1e-3) << c.name;
+    EXPECT_EQ(p.updater.rootMotionScaling, c.scaling) << c.name;
+    if (c.result != 0) EXPECT_NEAR(p.hero->aimAngles[0], 0, 1e-3) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zalvern::game
+
+namespace zalvern::game {
+namespace {
+
+// A solid-ground floor at y = 0 and, from z = -20 on, a ledge whose top lies
+// `height` above it.
+std::vector<WorldNode> ledgeAhead(float height) {
+  return {
+      {{0, 0, 0}, SceneCollision::kFlagSolidGround, {rectangle({-100, 0, -100}, {100, 0, 100}, {0, -1, 0})}},
+      {{0, -height, -60}, 0, {rectangle({-100, -height, -100}, {100, -height, -20}, {0, -1, 0})}},
+  };
+}
+
+// The hero with a head node `headHeight` above its position.
+void giveHead(Physics& p, float headHeight) {
+  SceneNodeTree& tree = p.graph.entry(0).tree;
+  p.hero->sceneEntry = 0;
+  p.hero->rootNode = tree.addNode("Hanche", -1);
+  p.hero->bodyPartNodes[PersoSystem::kHeadPart] = tree.addNode("Tete", p.hero->rootNode);
+  tree.node(p.hero->rootNode).position = {p.hero->position[0], p.hero->position[1] - headHeight, p.hero->position[2]};
+}
+
+TEST(CharacterPhysics, ClimbingALedge) {
+  {
+    Physics p(ledgeAhead(20));
+    p.placeAt({0, 0, 0});
+    giveHead(p, 60);
+    ASSERT_TRUE(p.physics.tryClimbLedge(*p.hero));
+    EXPECT_EQ(p.hero->controlMode, 12);
+    // Two and a half steps back from the ledge's edge, 27.56 below its top.
+    EXPECT_NEAR(p.hero->position[2], -25.19685f + 2 * 5.03937f + 2.5f * 5.03937f, 1e-3);
+    EXPECT_NEAR(p.hero->position[1], -20 + 27.559055f, 1e-3);
+  }
+  for (float height : {40.0f, 0.0f}) {  // out of reach; no ledge at all
+    Physics p(height > 0 ? ledgeAhead(height) : std::vector<WorldNode>{ledgeAhead(20)[0]});
+    p.placeAt({0, 0, 0});
+    giveHead(p, 60);
+    EXPECT_FALSE(p.physics.tryClimbLedge(*p.hero)) << height;
+    EXPECT_EQ(p.hero->controlMode, Perso::kModeControlFile) << height;
+  }
+  Physics headless(ledgeAhead(20));
+  EXPECT_FALSE(headless.physics.tryClimbLedge(*headless.hero));
+}
+
+TEST(CharacterPhysics, SwimmingAtTheSurfaceKeepsTheHeadAboveTheGround) {
+  Physics p(floorAt(0, SceneCollision::kFlagSolidGround));
+  p.placeAt({0, -10, 0});
+  giveHead(p, 40);  // the head 50 above the ground
+  p.hero->controlMode = 13;
+  p.physics.applyCharacterPhysics(*p.hero);
+  EXPECT_NEAR(p.hero->position[1], -10 - (50 - 11.811024f), 1e-3);
+  EXPECT_EQ(p.physics.errors.occurrences(CharacterPhysics::kNoHead), 0u);
+}
+
+}  // namespace
+}  // namespace zalvern::game
+
+namespace zalvern::game {
+namespace {
+
+TEST(CharacterPhysics, BodiesPushTheMoverApartHorizontally) {
+  for (float gap : {15.0f, 45.0f}) {
+    Physics p(floorAt(0));
+    p.placeAt({0, 0, 0});
+    p.hero->rootNode = 0;
+    Perso& other = *p.persos.perso(1);
+    other.state = Perso::kPlaced;
+    other.model = heroModel();
+    other.rootNode = 1;
+    other.position = {gap, 0, 0};
+    CollisionEntries& entries = p.persos.collisionEntries();
+    if (p.hero->moverEntry < 0) p.hero->moverEntry = static_cast<int16_t>(entries.addMover(1));
+    int const body = entries.addBodyAt(2, other.position);
+    std::array<float, 3> const push = p.physics.resolveCollisions(*p.hero);
+    if (gap < 20) {
+      EXPECT_LT(push[0], 0) << gap;
+      EXPECT_TRUE(entries.wasTouched(body));
+    } else {
+      EXPECT_EQ(push[0], 0) << gap;
+      EXPECT_FALSE(entries.wasTouched(body));
+    }
+    EXPECT_EQ(push[1], 0);
+    EXPECT_EQ(push[2], 0);
+  }
+}
+
+}  // namespace
+}  // namespace zalvern::game
