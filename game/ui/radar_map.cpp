@@ -92,20 +92,37 @@ void toHorizontalEdge(int64_t& x, int64_t& y, int64_t ox, int64_t oy, int64_t ed
   y = edge;
 }
 
-bool clipLine(Point& a, Point& b, Rect const& r) {
-  if ((a.x < r.left && b.x < r.left) || (a.x > r.right && b.x > r.right) || (a.y < r.top && b.y < r.top) ||
-      (a.y > r.bottom && b.y > r.bottom)) {
+}  // namespace
+
+bool clipRadarLine(std::array<int64_t, 4>& line, std::array<int64_t, 4> const& rect) {
+  int64_t& ax = line[0];
+  int64_t& ay = line[1];
+  int64_t& bx = line[2];
+  int64_t& by = line[3];
+  auto const [left, top, right, bottom] = rect;
+  if ((ax < left && bx < left) || (ax > right && bx > right) || (ay < top && by < top) ||
+      (ay > bottom && by > bottom)) {
     return false;
   }
-  if (a.x < r.left) toVerticalEdge(a.x, a.y, b.x, b.y, r.left);
-  else if (b.x < r.left) toVerticalEdge(b.x, b.y, a.x, a.y, r.left);
-  if (a.x > r.right) toVerticalEdge(a.x, a.y, b.x, b.y, r.right);
-  else if (b.x > r.right) toVerticalEdge(b.x, b.y, a.x, a.y, r.right);
-  if ((a.y < r.top && b.y < r.top) || (a.y > r.bottom && b.y > r.bottom)) return false;
-  if (a.y < r.top) toHorizontalEdge(a.x, a.y, b.x, b.y, r.top);
-  else if (b.y < r.top) toHorizontalEdge(b.x, b.y, a.x, a.y, r.top);
-  if (a.y > r.bottom) toHorizontalEdge(a.x, a.y, b.x, b.y, r.bottom);
-  else if (b.y > r.bottom) toHorizontalEdge(b.x, b.y, a.x, a.y, r.bottom);
+  if (ax < left) toVerticalEdge(ax, ay, bx, by, left);
+  else if (bx < left) toVerticalEdge(bx, by, ax, ay, left);
+  if (ax > right) toVerticalEdge(ax, ay, bx, by, right);
+  else if (bx > right) toVerticalEdge(bx, by, ax, ay, right);
+  if ((ay < top && by < top) || (ay > bottom && by > bottom)) return false;
+  if (ay < top) toHorizontalEdge(ax, ay, bx, by, top);
+  else if (by < top) toHorizontalEdge(bx, by, ax, ay, top);
+  if (ay > bottom) toHorizontalEdge(ax, ay, bx, by, bottom);
+  else if (by > bottom) toHorizontalEdge(bx, by, ax, ay, bottom);
+  return true;
+}
+
+namespace {
+
+bool clipLine(Point& a, Point& b, Rect const& r) {
+  std::array<int64_t, 4> line{a.x, a.y, b.x, b.y};
+  if (!clipRadarLine(line, {r.left, r.top, r.right, r.bottom})) return false;
+  a = {line[0], line[1]};
+  b = {line[2], line[3]};
   return true;
 }
 

@@ -42,6 +42,11 @@ struct RadarEntry {
   float z = 0.0f;
 };
 
+// Cuts a line {x0, y0, x1, y1} to the rectangle {left, top, right, bottom}
+// (edges included), moving ends along the line with integer steps; false
+// when nothing of it remains.
+bool clipRadarLine(std::array<int64_t, 4>& line, std::array<int64_t, 4> const& rect);
+
 class RadarMap {
  public:
   static constexpr int kEntries = 100;
