@@ -183,12 +183,18 @@ class FontChecks {
   bool checkSimpleGlyph(uint64_t at, uint64_t end, uint32_t contours) const {
     if (at + 2ull * contours + 2 > end) return false;
     uint32_t previous = 0;
+    bool lastStartsContour = false;
+    uint32_t lastPoint = file_.u16(at + 2ull * (contours - 1));
     for (uint32_t i = 0; i < contours; ++i) {
       uint32_t last = file_.u16(at + 2ull * i);
       if (i > 0 && last < previous) return false;
+      if (i + 1 < contours && last + 1 == lastPoint) lastStartsContour = true;
       previous = last;
     }
     uint64_t points = uint64_t(previous) + 1;
+    // The parser looks one point ahead of a contour that starts off the
+    // curve: the last point may not be such a start.
+    if (lastPoint == 0) lastStartsContour = true;
     at += 2ull * contours;
     at += 2 + file_.u16(at);
     uint64_t coordinates = 0;
@@ -205,6 +211,7 @@ class FontChecks {
       } else {
         --repeat;
       }
+      if (i + 1 == points && lastStartsContour && (flags & 1) == 0) return false;
       coordinates += (flags & 2) ? 1 : ((flags & 16) ? 0 : 2);
       coordinates += (flags & 4) ? 1 : ((flags & 32) ? 0 : 2);
     }
