@@ -127,8 +127,11 @@ void BM_HudStep(benchmark::State& state) {
   host.resources.rankNames = {"Novice", "Agent", "Expert", "Master", "Legend"};
   host.ctx.fonts = &fonts;
   auto hud = Hud::create(&host);
-  int seed = 1;
-  hud->randomOverride = [&](unsigned) { return seed = seed * 1103515245 + 12345, (seed >> 16) & 0x7FFF; };
+  uint32_t seed = 1;
+  hud->randomOverride = [&](unsigned) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 16) & 0x7FFF);
+  };
   hud->gaugeTextureWidth = 64;
   hud->initializeGauges();
   uint64_t refused = 0;
