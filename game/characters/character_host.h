@@ -41,8 +41,8 @@ class CharacterHost {
   virtual void AddZoneToScene(int /*kind*/) { countMissing("AddZoneToScene"); }
   virtual void AddZoneToScene(int kind, int /*parameter*/) { AddZoneToScene(kind); }
   virtual void InitializeHudGauges() { countMissing("InitializeHudGauges"); }
-  virtual void DrawHudBar(int /*side*/, int /*value*/) { countMissing("DrawHudBar"); }
-  virtual void DrawHudBar(int /*side*/, int /*value*/, int /*maximum*/, int /*mode*/) { countMissing("DrawHudBar"); }
+  virtual void DrawHudBar(int /*value*/, int /*max*/) { countMissing("DrawHudBar"); }
+  virtual void DrawHudBar(int /*value*/, int /*max*/, int /*side*/, int /*mode*/) { countMissing("DrawHudBar"); }
   virtual void PauseAllVoices(bool pause) { countMissing(pause ? "PauseAllVoices" : "ResumeAllVoices"); }
   virtual void setMusicVolumeTarget(int value) {
     countMissing(value != 0 ? "g_nMusicVolumeTarget = 10" : "g_nMusicVolumeTarget = 0");

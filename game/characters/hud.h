@@ -1,20 +1,21 @@
 #pragma once
-// The HUD gauges as the character side reaches them. The user interface
-// implements it; without one the character host leaves the gauges alone.
+// HudGauges: the HUD as the character side reaches it: the gauge operations
+// that the scenario's character host calls and the per-step gauge updates of
+// the player. The user interface's Hud implements it; without one the
+// character host leaves the gauges alone.
 
 namespace zalvern::game {
 
-struct Perso;
-
-class Hud {
+class HudGauges {
  public:
-  virtual ~Hud() = default;
+  virtual ~HudGauges() = default;
   virtual void onStatChange(int /*stat*/, int /*newValue*/, int /*oldValue*/) {}
   virtual void initializeGauges() {}
-  virtual void setGauge(int /*side*/, int /*value*/, int /*maximum*/, int /*mode*/) {}
-  // The per-step gauge animation of a character. The meaning of the two ints
-  // is unknown: the player-HUD step passes 0 and its own second int.
-  virtual void animateGauge(Perso& /*perso*/, int /*a*/, int /*b*/) {}
+  // A gauge of `value` out of `max` on side 0 (left) or 1 (right); mode 1 is
+  // the level bar, 2 also shows the stats panel.
+  virtual void setGauge(int /*value*/, int /*max*/, int /*side*/, int /*mode*/) {}
+  // One step of the gauge animation after a stat change.
+  virtual void animateGauge() {}
   // The gauges of the two fighters of a duel, by character slot.
   virtual void showDuelGauges(int /*characterA*/, int /*characterB*/) {}
 };

@@ -124,14 +124,14 @@ void GameCharacterHost::InitializeHudGauges() {
   else CharacterHost::InitializeHudGauges();
 }
 
-void GameCharacterHost::DrawHudBar(int side, int value) {
-  if (hud != nullptr) hud->setGauge(side, value, 0, 1);
-  else CharacterHost::DrawHudBar(side, value);
+void GameCharacterHost::DrawHudBar(int value, int max) {
+  if (hud != nullptr) hud->setGauge(value, max, 0, 1);
+  else CharacterHost::DrawHudBar(value, max);
 }
 
-void GameCharacterHost::DrawHudBar(int side, int value, int maximum, int mode) {
-  if (hud != nullptr) hud->setGauge(side, value, maximum, mode);
-  else CharacterHost::DrawHudBar(side, value, maximum, mode);
+void GameCharacterHost::DrawHudBar(int value, int max, int side, int mode) {
+  if (hud != nullptr) hud->setGauge(value, max, side, mode);
+  else CharacterHost::DrawHudBar(value, max, side, mode);
 }
 
 void GameCharacterHost::PauseAllVoices(bool pause) {
@@ -333,10 +333,10 @@ void GameCharacterHost::UpdateTextMenu(int stepType, int flags, int input) {
   else CharacterHost::UpdateTextMenu(stepType, flags, input);
 }
 
-void GameCharacterHost::updatePlayerHud(Perso& perso, int, int b) {
+void GameCharacterHost::updatePlayerHud(Perso& perso, int, int) {
   switch (perso.controlMode) {
     case Perso::kModeControlFile:
-      if (hud != nullptr) hud->animateGauge(perso, 0, b);
+      if (hud != nullptr) hud->animateGauge();
       break;
     case Perso::kModeDuelCamera:
       if (duel != nullptr && duel->updateFighters() && hud != nullptr)

@@ -23,7 +23,7 @@ class PersoSystem;
 class ScenarioEngine;
 class ScenarioZones;
 class SceneSlotServices;
-class Hud;
+class HudGauges;
 struct CharacterGlobals;
 
 class GameCharacterHost : public CharacterHost {
@@ -49,8 +49,8 @@ class GameCharacterHost : public CharacterHost {
   void AddZoneToScene(int kind) override;
   void AddZoneToScene(int kind, int parameter) override;
   void InitializeHudGauges() override;
-  void DrawHudBar(int side, int value) override;
-  void DrawHudBar(int side, int value, int maximum, int mode) override;
+  void DrawHudBar(int value, int max) override;
+  void DrawHudBar(int value, int max, int side, int mode) override;
   void PauseAllVoices(bool pause) override;
   void setMusicVolumeTarget(int value) override;
   void DisplayTextMessage(int message) override;
@@ -131,7 +131,7 @@ class GameCharacterHost : public CharacterHost {
   ScenarioZones* zones = nullptr;
   PersoSystem* persos = nullptr;
   DuelService* duel = nullptr;
-  Hud* hud = nullptr;
+  HudGauges* hud = nullptr;
   Camera* camera = nullptr;
   DialogueSystem* dialogue = nullptr;
 

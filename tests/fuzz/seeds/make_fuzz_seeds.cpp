@@ -78,11 +78,13 @@
 #include "tests/support/tag_assembler.h"
 #include "tests/support/three_dm_writer.h"
 #include "tests/support/three_do_writer.h"
+#include "tests/support/ttf_writer.h"
 #include "tests/support/three_dt_writer.h"
 #include "tests/support/trace_builder.h"
 #include "tests/support/wav_writer.h"
 #include "tests/support/wre_writer.h"
 #include "tests/support/world_names_writer.h"
+#include "game/ui/vector_font.h"
 #include "vm/tag_decoder.h"
 #include "vm/tag_opcodes.h"
 
@@ -581,6 +583,34 @@ void scxSeeds(SeedWriter& out) {
 
 // ---- Pictures and fonts ----
 
+void vectorFontSeeds(SeedWriter& out) {
+  auto const font = writeTtf({{'A', {ttfSquare(0, 0, 800, 1000)}},
+                              {' ', {}},
+                              {0x20AC, {ttfTriangle(0, 0, 600, 800), ttfSquare(100, 100, 200, 200)}}});
+  Result<bool> check = game::VectorFont::create(font) ? Result<bool>(true) : Result<bool>(Failure{"not a rune font"});
+  out.add("vector_font", "three_glyphs", font, check);
+}
+
+void textLayoutSeeds(SeedWriter& out) {
+  // Two selector bytes (style flags, screen size), then the text.
+  struct Text {
+    uint8_t flags, screen;
+    std::string_view text;
+  };
+  std::array<Text, 4> const texts = {{
+      {0x0a, 0x00, "{C}two words {D}right\nnext line"},
+      {0x02, 0x04, "[first {B}section] [second]{I255000000} red"},
+      {0x10, 0x01, "{X050050}{fD}small {L}screen {E}"},
+      {0x00, 0x02, "a very long word abcdefghijklmnopqrstuvwxyz0123456789 and more"},
+  }};
+  int n = 0;
+  for (auto const& t : texts) {
+    Seed bytes{t.flags, t.screen};
+    bytes.insert(bytes.end(), t.text.begin(), t.text.end());
+    out.add("text_layout", "text" + std::to_string(n++), bytes, Result<bool>(true));
+  }
+}
+
 void bitmapSeeds(SeedWriter& out) {
   BmpFixture rgb;
   rgb.width = 2;
@@ -952,6 +982,8 @@ int main(int argc, char** argv) {
   scxSeeds(out);
   bitmapSeeds(out);
   fntFontSeeds(out);
+  vectorFontSeeds(out);
+  textLayoutSeeds(out);
   lzssSeeds(out);
   wavFileSeeds(out);
   wavMixerSeeds(out);

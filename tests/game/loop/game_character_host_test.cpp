@@ -16,11 +16,11 @@
 namespace zalvern::game {
 namespace {
 
-struct RecordingHud : Hud {
-  void setGauge(int side, int value, int maximum, int mode) override { gauges.push_back({side, value, maximum, mode}); }
-  void animateGauge(Perso&, int, int b) override { animated.push_back(b); }
+struct RecordingHud : HudGauges {
+  void setGauge(int value, int max, int side, int mode) override { gauges.push_back({value, max, side, mode}); }
+  void animateGauge() override { ++animated; }
   std::vector<std::array<int, 4>> gauges;
-  std::vector<int> animated;
+  int animated = 0;
 };
 
 class GameCharacterHostTest : public ::testing::Test {
@@ -245,10 +245,12 @@ TEST_F(GameCharacterHostTest, PlayerHudByControlMode) {
   host.updatePlayerHud(perso, 0, 7);
   perso.controlMode = 5;
   host.updatePlayerHud(perso, 0, 7);
-  EXPECT_EQ(hud.animated, std::vector<int>{7});
+  EXPECT_EQ(hud.animated, 1);
   EXPECT_EQ(combat, 1);
-  host.DrawHudBar(1, 50);
-  EXPECT_EQ(hud.gauges, (std::vector<std::array<int, 4>>{{1, 50, 0, 1}}));
+  // The two-value form is the level bar: side 0, mode 1.
+  host.DrawHudBar(50, 200);
+  host.DrawHudBar(120, 200, 1, 0);
+  EXPECT_EQ(hud.gauges, (std::vector<std::array<int, 4>>{{50, 200, 0, 1}, {120, 200, 1, 0}}));
 }
 
 TEST_F(GameCharacterHostTest, VisibilityHoldsTheControlledInput) {
