@@ -45,8 +45,12 @@ class GpuTest : public ::testing::Test {
   }
 
   static void TearDownTestSuite() {
+    std::size_t const before = logSize();
     if (device() != nullptr) SDL_DestroyGPUDevice(device());
     device() = nullptr;
+    // Objects still alive when the device goes are reported here.
+    std::string const messages = logSince(before);
+    EXPECT_TRUE(messages.empty()) << "validation messages at device destruction:\n" << messages;
     SDL_Quit();
     std::error_code ignored;
     std::filesystem::remove_all(folder(), ignored);
