@@ -1,4 +1,3 @@
-cmake_minimum_required(VERSION 3.25)
 # Checks one compiled shader against the resources its creator declares:
 #   cmake -DSPIRV_CROSS=... -DNAME=... -DSPV=... -DMSL=... -DSAMPLERS=n -DSTORAGE=n
 #         -DUNIFORMS=n [-DSTAMP=file] -P ShaderReflect.cmake
@@ -7,6 +6,7 @@ cmake_minimum_required(VERSION 3.25)
 # fragment uniform blocks in set 3 binding 0. MSL: the uniform block is
 # buffer 0, the storage buffer buffer 1, texture and sampler n are n; the
 # entry point is main0.
+cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND "${SPIRV_CROSS}" "${SPV}" --reflect OUTPUT_VARIABLE json RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${NAME}: spirv-cross --reflect failed")

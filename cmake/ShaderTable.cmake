@@ -1,7 +1,7 @@
-cmake_minimum_required(VERSION 3.25)
 # Writes the C++ source of the embedded shader table:
 #   cmake -DNAMES=a,b,... -DDIR=<folder of NAME.spv and NAME.msl> -DOUTPUT=file.cpp -P ShaderTable.cmake
 # Each entry holds the name, the SPIR-V module and the MSL text (NUL-terminated).
+cmake_minimum_required(VERSION 3.25)
 string(REPLACE "," ";" names "${NAMES}")
 
 # The bytes of FILE as a C array body of hex literals, plus a NUL

@@ -299,7 +299,6 @@ TEST_F(Z3deRendererTest, MultisampledDrawsResolveToTheSamePicture) {
   EXPECT_TRUE(regionIs(pixels, 42, 0, 64, 40, {0, 0, 0}));
   EXPECT_TRUE(regionIs(pixels, 0, 46, 28, 64, {0, 0, 0}));
   EXPECT_TRUE(regionIs(pixels, 36, 46, 64, 64, {255, 0, 0}));
-  // The edge of the green quad is partly covered.
   SDL_ReleaseGPUTexture(device(), colour);
   SDL_ReleaseGPUTexture(device(), depth);
 }
