@@ -108,6 +108,17 @@ TEST_F(PostProcessTest, AmbientOcclusionDarkensACreaseAndLeavesTheBackground) {
   auto const occlusion = readBack(ssao.occlusionTexture(), kSize, kSize, 1);
   EXPECT_EQ(occlusion[4 * kSize + 4], 255);
 
+  // The same size keeps the occlusion texture; a new size re-creates it once.
+  SDL_GPUTexture* const first = ssao.occlusionTexture();
+  for (uint32_t size : {kSize, 32u, 32u}) {
+    commands = SDL_AcquireGPUCommandBuffer(device());
+    ssao.render(commands, viewDepth, frame, size, size, params, 1);
+    SDL_SubmitGPUCommandBuffer(commands);
+    if (size == kSize) EXPECT_EQ(ssao.occlusionTexture(), first);
+  }
+  EXPECT_EQ(ssao.occlusionWidth(), 32u);
+  EXPECT_EQ(ssao.occlusionHeight(), 32u);
+
   // A target of 4 samples uses the composite pipeline of its class, made on first use.
   EXPECT_FALSE(ssao.hasCompositePipeline(2));
   EXPECT_NE(ssao.compositePipeline(4), nullptr);
