@@ -124,9 +124,17 @@ TEST_F(PostProcessTest, AmbientOcclusionDarkensACreaseAndLeavesTheBackground) {
   EXPECT_NE(ssao.compositePipeline(4), nullptr);
   EXPECT_TRUE(ssao.hasCompositePipeline(2));
 
-  // A degenerate projection draws nothing.
-  params.scaleX = 0.0f;
+  // Depths at or beyond the fade end are not occluded, and a degenerate
+  // projection draws nothing.
   SDL_GPUTexture* untouched = uniform({10, 20, 30, 40});
+  params.fadeStart = 10.0f;
+  params.fadeEnd = 60.0f;
+  commands = SDL_AcquireGPUCommandBuffer(device());
+  ssao.render(commands, viewDepth, untouched, kSize, kSize, params, 1);
+  SDL_SubmitGPUCommandBuffer(commands);
+  EXPECT_TRUE(regionIs(readBack(untouched), 0, 0, 64, 64, {10, 20, 30}, 0));
+  params.fadeEnd = 2000.0f;
+  params.scaleX = 0.0f;
   commands = SDL_AcquireGPUCommandBuffer(device());
   ssao.render(commands, viewDepth, untouched, kSize, kSize, params, 1);
   SDL_SubmitGPUCommandBuffer(commands);
