@@ -75,7 +75,7 @@ void BM_UploadAndDraw(benchmark::State& state) {
   Z3deRenderer::FrameParams frame;
   frame.viewportWidth = kWidth;
   frame.viewportHeight = kHeight;
-  for (auto _ : state) {
+  auto frameOnce = [&] {
     renderer.upload(buckets, frame);
     SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device);
     SDL_GPUColorTargetInfo target{};
@@ -91,7 +91,10 @@ void BM_UploadAndDraw(benchmark::State& state) {
     SDL_EndGPURenderPass(pass);
     SDL_SubmitGPUCommandBuffer(commands);
     SDL_WaitForGPUIdle(device);
-  }
+  };
+  // The first frame creates the pipelines and buffers: not measured.
+  frameOnce();
+  for (auto _ : state) frameOnce();
   state.counters["triangles"] = static_cast<double>(state.range(0));
   renderer.destroy();
   SDL_ReleaseGPUTexture(device, pages[0]);
