@@ -16,7 +16,7 @@ packages=(
   libspdlog-dev libfmt-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev
   lua5.4 liblz4-dev
   glslc glslang-tools spirv-cross
-  libvulkan-dev mesa-vulkan-drivers xvfb xauth
+  libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers xvfb xauth
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxss-dev
   libxfixes-dev libxkbcommon-dev libxtst-dev
   libasound2-dev libpulse-dev libdbus-1-dev libudev-dev

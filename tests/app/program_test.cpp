@@ -115,7 +115,11 @@ TEST(ProgramTest, RecordThenReplayAFolder) {
   home.write("data/Zalvern/new-zalvern/engine.ini", "msaa = 2\ngame_dir = " + game.path().string() + "\n");
   std::filesystem::path const record = home.path() / "runs" / "first";
   std::string const shot = (home.path() / "shot.bmp").string();
-  std::vector<std::string> const environment{"SDL_AUDIO_DRIVER=dummy", "TMPDIR=" + temporary.path().string()};
+  // The Vulkan validation layer, when installed, keeps a shader cache in the
+  // temporary folder: switched off, so the folder shows only the program's files.
+  std::vector<std::string> const environment{
+      "SDL_AUDIO_DRIVER=dummy", "TMPDIR=" + temporary.path().string(),
+      "VK_LAYER_DISABLES=VK_VALIDATION_FEATURE_DISABLE_SHADER_VALIDATION_CACHE_EXT"};
   auto contains = [](testing::ProgramRun const& run, std::string const& text) {
     return run.output.find(text) != std::string::npos;
   };

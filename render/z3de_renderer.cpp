@@ -1,0 +1,321 @@
+#include "render/z3de_renderer.h"
+
+#include <spdlog/spdlog.h>
+
+#include <cstddef>
+#include <limits>
+
+#include "render/gpu_shaders.h"
+#include "render/gpu_upload.h"
+
+namespace zalvern::render {
+namespace {
+
+constexpr uint32_t kBitEnvironment = 1u << 6;
+constexpr uint32_t kBitNoFog = 1u << 7;
+constexpr uint32_t kBitAdditive = 1u << 8;
+constexpr uint32_t kBitSubtractive = 1u << 9;
+constexpr uint32_t kBitAlphaKey = 1u << 10;
+constexpr uint32_t kBitDoubleFog = 1u << 11;
+constexpr uint32_t kBitBlend = 1u << 12;
+constexpr uint32_t kBitTranslucent = 1u << 13;
+constexpr uint32_t kPageMask = 63;
+
+// The shaders, in the order of shaders_.
+constexpr std::array<char const*, 5> kShaderNames{"z3de_vs", "z3de_main", "z3de_depth", "z3de_main_ms",
+                                                  "z3de_depth_ms"};
+
+float byteOf(uint32_t word, int shift) { return static_cast<float>((word >> shift) & 0xFF) / 255.0f; }
+
+SDL_GPUColorTargetBlendState blendState(int kind) {
+  SDL_GPUColorTargetBlendState state{};
+  if (kind == Z3deRenderer::kBlendNone) return state;
+  state.enable_blend = true;
+  state.color_blend_op = SDL_GPU_BLENDOP_ADD;
+  state.alpha_blend_op = SDL_GPU_BLENDOP_ADD;
+  state.src_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
+  state.dst_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ZERO;
+  switch (kind) {
+    case Z3deRenderer::kBlendAlpha:
+      state.src_color_blendfactor = SDL_GPU_BLENDFACTOR_SRC_ALPHA;
+      state.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+      break;
+    case Z3deRenderer::kBlendAdd:
+      state.src_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
+      state.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
+      break;
+    default:
+      state.src_color_blendfactor = SDL_GPU_BLENDFACTOR_ZERO;
+      state.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_COLOR;
+      break;
+  }
+  return state;
+}
+
+SDL_GPUSampler* makeSampler(SDL_GPUDevice* device, SDL_GPUFilter filter) {
+  SDL_GPUSamplerCreateInfo info{};
+  info.min_filter = filter;
+  info.mag_filter = filter;
+  info.mipmap_mode = SDL_GPU_SAMPLERMIPMAPMODE_NEAREST;
+  info.address_mode_u = SDL_GPU_SAMPLERADDRESSMODE_REPEAT;
+  info.address_mode_v = SDL_GPU_SAMPLERADDRESSMODE_REPEAT;
+  info.address_mode_w = SDL_GPU_SAMPLERADDRESSMODE_REPEAT;
+  info.min_lod = 0.0f;
+  info.max_lod = 0.0f;
+  return SDL_CreateGPUSampler(device, &info);
+}
+
+}  // namespace
+
+Z3deRenderer::Blend Z3deRenderer::blendOf(uint32_t flags) {
+  if ((flags & kBitTranslucent) != 0) {
+    int const kind = (flags & kBitAdditive) != 0      ? kBlendAdd
+                     : (flags & kBitSubtractive) != 0 ? kBlendSubtract
+                                                      : kBlendAlpha;
+    return {kind, false};
+  }
+  if ((flags & (kBitDoubleFog | kBitBlend)) != 0) return {(flags & kBitNoFog) != 0 ? kBlendNone : kBlendAlpha, true};
+  return {kBlendNone, true};
+}
+
+Z3deRenderer::GpuVertex Z3deRenderer::toGpuVertex(DrawVertex const& vertex, uint32_t lightBase,
+                                                  FrameParams const& frame) {
+  GpuVertex out;
+  double const z = vertex.z;
+  out.position = {static_cast<float>((double{vertex.x} / frame.viewportWidth * 2.0 - 1.0) * z),
+                  static_cast<float>((1.0 - double{vertex.y} / frame.viewportHeight * 2.0) * z), 1.0f, vertex.z};
+  out.uv = {vertex.u, vertex.v};
+  out.colour = {byteOf(vertex.colour, 16), byteOf(vertex.colour, 8), byteOf(vertex.colour, 0),
+                byteOf(vertex.colour, 24)};
+  out.depth = vertex.z;
+  out.uv2 = {vertex.secondU, vertex.secondV};
+  if (vertex.lightCount != 0) {
+    out.viewPosition = {vertex.viewX, vertex.viewY, vertex.z};
+    out.normal = vertex.normal;
+    out.ambient = {byteOf(vertex.unlit, 16), byteOf(vertex.unlit, 8), byteOf(vertex.unlit, 0), 0.0f};
+    out.light = {static_cast<float>(lightBase + vertex.lightFirst), static_cast<float>(vertex.lightCount)};
+  }
+  return out;
+}
+
+Z3deRenderer::GpuLight Z3deRenderer::toGpuLight(RasterLight const& light) {
+  GpuLight out;
+  out.position = {light.position[0], light.position[1], light.position[2], light.outerRangeSquared};
+  out.direction = {light.direction[0], light.direction[1], light.direction[2], light.innerRangeSquared};
+  // The light colour is stored blue, green, red.
+  out.colour = {static_cast<float>(light.colour[2]) / 255.0f, static_cast<float>(light.colour[1]) / 255.0f,
+                static_cast<float>(light.colour[0]) / 255.0f, light.intensity};
+  out.radii = {light.outerRange, light.innerRange, 0.0f, 0.0f};
+  return out;
+}
+
+Z3deRenderer::FragmentUniforms Z3deRenderer::uniformsFor(uint32_t flags, bool environment) const {
+  Blend const blend = blendOf(flags);
+  float const scale = (flags & kBitDoubleFog) != 0 ? 2.0f : 1.0f;
+  bool const fogOn = (flags & (kBitNoFog | kBitTranslucent)) == 0;
+  bool const alphaKey = (flags & kBitAlphaKey) != 0;
+  bool const useEnvironment = environment && (flags & kBitEnvironment) != 0;
+  FragmentUniforms uniforms;
+  uniforms.fog = {frame_.fogStart * scale, frame_.fogEnd * scale, fogOn ? 1.0f : 0.0f,
+                  static_cast<float>(1u << (multisampleLevel & 3))};
+  uniforms.fogColour = {frame_.fogColour[0], frame_.fogColour[1], frame_.fogColour[2],
+                        blend.kind == kBlendNone || blend.kind == kBlendAlpha ? 1.0f : 0.0f};
+  uniforms.flags = {alphaKey ? 1.0f : 0.0f, alphaKey ? 1.0f : 0.0f, useEnvironment ? 1.0f : 0.0f,
+                    frame_.grayscale ? 1.0f : 0.0f};
+  return uniforms;
+}
+
+bool Z3deRenderer::init(SDL_GPUDevice* device, SDL_GPUTextureFormat colourFormat, SDL_GPUTextureFormat depthFormat,
+                        std::string& error) {
+  destroy();
+  device_ = device;
+  colourFormat_ = colourFormat;
+  depthFormat_ = depthFormat;
+  if (device_ == nullptr) {
+    error = "Z3DE renderer: shaders: no GPU device";
+    return false;
+  }
+  for (std::size_t i = 0; i < shaders_.size(); ++i) {
+    bool const vertex = i == 0;
+    GpuShaderCounts const counts = vertex ? GpuShaderCounts{} : GpuShaderCounts{2, 1, 1};
+    shaders_[i] = GpuShaders::create(device_, kShaderNames[i],
+                                     vertex ? SDL_GPU_SHADERSTAGE_VERTEX : SDL_GPU_SHADERSTAGE_FRAGMENT, counts);
+    if (shaders_[i] == nullptr) {
+      error = std::string("Z3DE renderer: shaders: ") + SDL_GetError();
+      destroy();
+      return false;
+    }
+  }
+  linearSampler_ = makeSampler(device_, SDL_GPU_FILTER_LINEAR);
+  nearestSampler_ = makeSampler(device_, SDL_GPU_FILTER_NEAREST);
+  if (linearSampler_ == nullptr || nearestSampler_ == nullptr) {
+    error = std::string("Z3DE renderer: samplers: ") + SDL_GetError();
+    destroy();
+    return false;
+  }
+  return true;
+}
+
+void Z3deRenderer::report(std::string const& message) {
+  if (failures_.report(message)) spdlog::warn("{}", message);
+}
+
+SDL_GPUBuffer* Z3deRenderer::refill(SDL_GPUBuffer* buffer, uint32_t& capacity, SDL_GPUBufferUsageFlags usage,
+                                    void const* data, uint32_t size, char const* what) {
+  if (buffer != nullptr && capacity >= size) {
+    if (copyToGpuBuffer(device_, buffer, data, size, true)) return buffer;
+  }
+  if (buffer != nullptr) SDL_ReleaseGPUBuffer(device_, buffer);
+  capacity = 0;
+  buffer = uploadGpuBuffer(device_, usage, data, size);
+  if (buffer == nullptr) {
+    report(std::string("Z3DE renderer: ") + what + ": " + SDL_GetError());
+    return nullptr;
+  }
+  capacity = size;
+  return buffer;
+}
+
+void Z3deRenderer::upload(std::vector<DrawBucket> const& buckets, FrameParams const& frame) {
+  frame_ = frame;
+  ranges_.clear();
+  vertices_.clear();
+  lights_.clear();
+  for (DrawBucket const& bucket : buckets) {
+    auto const firstVertex = static_cast<uint32_t>(vertices_.size());
+    auto const lightBase = static_cast<uint32_t>(lights_.size());
+    for (RasterLight const& light : bucket.lights) lights_.push_back(toGpuLight(light));
+    for (DrawVertex const& vertex : bucket.vertices) vertices_.push_back(toGpuVertex(vertex, lightBase, frame_));
+    ranges_.push_back({bucket.key, firstVertex, static_cast<uint32_t>(bucket.vertices.size())});
+  }
+  vertexCount_ = vertices_.size();
+  if (device_ == nullptr) return;
+
+  constexpr uint64_t kLimit = std::numeric_limits<uint32_t>::max();
+  uint64_t const vertexBytes = vertexCount_ * sizeof(GpuVertex);
+  if (vertexCount_ == 0 || vertexBytes > kLimit) {
+    if (vertexBytes > kLimit) report("Z3DE renderer: vertex buffer: the draw list is too large");
+    if (vertexBuffer_ != nullptr) SDL_ReleaseGPUBuffer(device_, vertexBuffer_);
+    vertexBuffer_ = nullptr;
+    vertexCapacity_ = 0;
+    vertexCount_ = 0;
+  } else {
+    vertexBuffer_ = refill(vertexBuffer_, vertexCapacity_, SDL_GPU_BUFFERUSAGE_VERTEX, vertices_.data(),
+                           static_cast<uint32_t>(vertexBytes), "vertex buffer");
+  }
+  // The storage buffer is never empty.
+  if (lights_.empty()) lights_.emplace_back();
+  lightCount_ = lights_.size();
+  lightBuffer_ = refill(lightBuffer_, lightCapacity_, SDL_GPU_BUFFERUSAGE_GRAPHICS_STORAGE_READ, lights_.data(),
+                        static_cast<uint32_t>(lights_.size() * sizeof(GpuLight)), "light buffer");
+}
+
+void Z3deRenderer::draw(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass,
+                        std::span<SDL_GPUTexture* const> pages, SDL_GPUTexture* environment, int passKind) {
+  if (commands == nullptr || pass == nullptr || vertexBuffer_ == nullptr) return;
+  if (lightBuffer_ == nullptr) {
+    // An unbound storage buffer would be read by the fragment shaders.
+    report("Z3DE renderer: no light buffer, the scene is not drawn");
+    return;
+  }
+  SDL_GPUBufferBinding const vertices{vertexBuffer_, 0};
+  SDL_BindGPUVertexBuffers(pass, 0, &vertices, 1);
+  SDL_GPUSampler* sampler = nearestFiltering ? nearestSampler_ : linearSampler_;
+  for (DrawRange const& range : ranges_) {
+    uint32_t const page = range.flags & kPageMask;
+    if (page >= pages.size() || pages[page] == nullptr || range.vertexCount == 0) continue;
+    Blend const blend = blendOf(range.flags);
+    if (passKind == kPassOpaque && !blend.opaque()) continue;
+    if (passKind == kPassTranslucent && blend.opaque()) continue;
+    SDL_GPUGraphicsPipeline* pipeline = pipelineFor(blend.kind, blend.depthWrite);
+    if (pipeline == nullptr) continue;
+    SDL_BindGPUGraphicsPipeline(pass, pipeline);
+    SDL_BindGPUFragmentStorageBuffers(pass, 0, &lightBuffer_, 1);
+    FragmentUniforms const uniforms = uniformsFor(range.flags, environment != nullptr);
+    SDL_PushGPUFragmentUniformData(commands, 0, &uniforms, sizeof(uniforms));
+    bool const useEnvironment = uniforms.flags[2] > 0.5f;
+    std::array<SDL_GPUTextureSamplerBinding, 2> const textures{{
+        {pages[page], sampler},
+        {useEnvironment ? environment : pages[page], sampler},
+    }};
+    SDL_BindGPUFragmentSamplers(pass, 0, textures.data(), static_cast<Uint32>(textures.size()));
+    SDL_DrawGPUPrimitives(pass, range.vertexCount, 1, range.firstVertex, 0);
+  }
+}
+
+SDL_GPUGraphicsPipeline* Z3deRenderer::pipelineFor(int blendKind, bool depthWrite) {
+  if (device_ == nullptr || blendKind < 0 || blendKind > 3) return nullptr;
+  uint32_t const level = multisampleLevel & 3;
+  std::size_t const slot = ((level * 4 + static_cast<uint32_t>(blendKind)) * 2 + (depthWrite ? 1 : 0)) * 2 +
+                           (writesViewDepth ? 1 : 0);
+  if (pipelines_[slot] != nullptr) return pipelines_[slot];
+
+  std::array<SDL_GPUVertexAttribute, 9> const attributes{{
+      {0, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT4, offsetof(GpuVertex, position)},
+      {1, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT2, offsetof(GpuVertex, uv)},
+      {2, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT4, offsetof(GpuVertex, colour)},
+      {3, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT, offsetof(GpuVertex, depth)},
+      {4, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT2, offsetof(GpuVertex, uv2)},
+      {5, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT3, offsetof(GpuVertex, viewPosition)},
+      {6, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT3, offsetof(GpuVertex, normal)},
+      {7, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT4, offsetof(GpuVertex, ambient)},
+      {8, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT2, offsetof(GpuVertex, light)},
+  }};
+  SDL_GPUVertexBufferDescription buffer{};
+  buffer.slot = 0;
+  buffer.pitch = sizeof(GpuVertex);
+  buffer.input_rate = SDL_GPU_VERTEXINPUTRATE_VERTEX;
+
+  std::array<SDL_GPUColorTargetDescription, 2> targets{};
+  targets[0].format = colourFormat_;
+  targets[0].blend_state = blendState(blendKind);
+  targets[1].format = SDL_GPU_TEXTUREFORMAT_R32_FLOAT;
+
+  SDL_GPUGraphicsPipelineCreateInfo info{};
+  info.vertex_shader = shaders_[0];
+  info.fragment_shader = shaders_[1 + (writesViewDepth ? 1 : 0) + (level > 0 ? 2 : 0)];
+  info.vertex_input_state.vertex_buffer_descriptions = &buffer;
+  info.vertex_input_state.num_vertex_buffers = 1;
+  info.vertex_input_state.vertex_attributes = attributes.data();
+  info.vertex_input_state.num_vertex_attributes = static_cast<Uint32>(attributes.size());
+  info.primitive_type = SDL_GPU_PRIMITIVETYPE_TRIANGLELIST;
+  info.rasterizer_state.fill_mode = SDL_GPU_FILLMODE_FILL;
+  info.rasterizer_state.cull_mode = SDL_GPU_CULLMODE_NONE;
+  info.rasterizer_state.front_face = SDL_GPU_FRONTFACE_COUNTER_CLOCKWISE;
+  info.multisample_state.sample_count = static_cast<SDL_GPUSampleCount>(level);
+  info.depth_stencil_state.compare_op = SDL_GPU_COMPAREOP_GREATER;
+  info.depth_stencil_state.enable_depth_test = true;
+  info.depth_stencil_state.enable_depth_write = depthWrite;
+  info.target_info.color_target_descriptions = targets.data();
+  info.target_info.num_color_targets = writesViewDepth ? 2 : 1;
+  info.target_info.depth_stencil_format = depthFormat_;
+  info.target_info.has_depth_stencil_target = true;
+  pipelines_[slot] = SDL_CreateGPUGraphicsPipeline(device_, &info);
+  if (pipelines_[slot] == nullptr) report(std::string("Z3DE renderer: pipeline: ") + SDL_GetError());
+  return pipelines_[slot];
+}
+
+void Z3deRenderer::destroy() {
+  if (device_ != nullptr) {
+    for (SDL_GPUGraphicsPipeline*& pipeline : pipelines_) {
+      if (pipeline != nullptr) SDL_ReleaseGPUGraphicsPipeline(device_, pipeline);
+    }
+    if (vertexBuffer_ != nullptr) SDL_ReleaseGPUBuffer(device_, vertexBuffer_);
+    if (lightBuffer_ != nullptr) SDL_ReleaseGPUBuffer(device_, lightBuffer_);
+    if (linearSampler_ != nullptr) SDL_ReleaseGPUSampler(device_, linearSampler_);
+    if (nearestSampler_ != nullptr) SDL_ReleaseGPUSampler(device_, nearestSampler_);
+    for (SDL_GPUShader* shader : shaders_) {
+      if (shader != nullptr) SDL_ReleaseGPUShader(device_, shader);
+    }
+  }
+  pipelines_.fill(nullptr);
+  shaders_.fill(nullptr);
+  vertexBuffer_ = nullptr;
+  lightBuffer_ = nullptr;
+  vertexCapacity_ = 0;
+  lightCapacity_ = 0;
+  linearSampler_ = nullptr;
+  nearestSampler_ = nullptr;
+}
+
+}  // namespace zalvern::render

@@ -1,0 +1,161 @@
+#pragma once
+// Z3deRenderer draws one scene raster list on the GPU. upload turns the list's
+// draw buckets into one vertex buffer (100-byte vertices whose clip position
+// already carries the view depth, so the depth buffer holds 1 / z) and one
+// light buffer; draw records one draw per bucket into a render pass its owner
+// has begun, with a pipeline chosen by the bucket's blend kind and depth
+// writing, the multisample level and whether the view depth is written as a
+// second colour target. Pipelines are made on first use and kept; buffers are
+// reused while they are large enough.
+
+#include <SDL3/SDL_gpu.h>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "game/scenario/repeated_messages.h"
+#include "render/raster_records.h"
+
+namespace zalvern::render {
+
+class Z3deRenderer {
+ public:
+  struct DrawRange {
+    uint32_t flags = 0;  // the bucket's material key
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+  };
+
+  struct FrameParams {
+    float viewportWidth = 1280.0f;
+    float viewportHeight = 720.0f;
+    float nearDistance = 2.0f;
+    float farDistance = 7874.0156f;
+    float fogStart = 1968.5f;
+    float fogEnd = 7874.0156f;
+    std::array<float, 3> fogColour{0.5f, 0.5f, 0.6f};
+    bool grayscale = false;
+  };
+
+  // One vertex as the vertex shader reads it.
+  struct GpuVertex {
+    std::array<float, 4> position{};
+    std::array<float, 2> uv{};
+    std::array<float, 4> colour{};
+    float depth = 0.0f;
+    std::array<float, 2> uv2{};
+    std::array<float, 3> viewPosition{};
+    std::array<float, 3> normal{};
+    std::array<float, 4> ambient{};
+    std::array<float, 2> light{};
+  };
+  static_assert(sizeof(GpuVertex) == 100);
+
+  // One light as the fragment shaders read it.
+  struct GpuLight {
+    std::array<float, 4> position{};
+    std::array<float, 4> direction{};
+    std::array<float, 4> colour{};
+    std::array<float, 4> radii{};
+  };
+  static_assert(sizeof(GpuLight) == 64);
+
+  // The fragment uniform block of one range.
+  struct FragmentUniforms {
+    std::array<float, 4> fog{};
+    std::array<float, 4> fogColour{};
+    std::array<float, 4> flags{};
+  };
+  static_assert(sizeof(FragmentUniforms) == 48);
+
+  // Blend kinds.
+  static constexpr int kBlendNone = 0;
+  static constexpr int kBlendAlpha = 1;
+  static constexpr int kBlendAdd = 2;
+  static constexpr int kBlendSubtract = 3;
+
+  // Pass kinds of draw.
+  static constexpr int kPassAll = 0;
+  static constexpr int kPassOpaque = 1;
+  static constexpr int kPassTranslucent = 2;
+
+  struct Blend {
+    int kind = kBlendNone;
+    bool depthWrite = true;
+    bool opaque() const { return kind == kBlendNone && depthWrite; }
+  };
+
+  static Blend blendOf(uint32_t flags);
+  static GpuVertex toGpuVertex(DrawVertex const& vertex, uint32_t lightBase, FrameParams const& frame);
+  static GpuLight toGpuLight(RasterLight const& light);
+  FragmentUniforms uniformsFor(uint32_t flags, bool environment) const;
+
+  Z3deRenderer() = default;
+  Z3deRenderer(Z3deRenderer const&) = delete;
+  Z3deRenderer& operator=(Z3deRenderer const&) = delete;
+  ~Z3deRenderer() = default;
+
+  // Creates the shaders and samplers. On failure releases what it made and
+  // sets `error`.
+  bool init(SDL_GPUDevice* device, SDL_GPUTextureFormat colourFormat, SDL_GPUTextureFormat depthFormat,
+            std::string& error);
+  // Converts and uploads one draw list; outside any render pass.
+  void upload(std::vector<DrawBucket> const& buckets, FrameParams const& frame);
+  // Records the draws of the last upload: pass kind 0 every range, 1 the
+  // opaque ones, 2 the others. `pages` are indexed by the key's bits 0-5.
+  void draw(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass, std::span<SDL_GPUTexture* const> pages,
+            SDL_GPUTexture* environment, int passKind);
+  // The cached or new pipeline for the current multisample level and
+  // view-depth setting; null when it cannot be made (retried next time).
+  SDL_GPUGraphicsPipeline* pipelineFor(int blendKind, bool depthWrite);
+  // Releases every GPU object; safe twice and without init.
+  void destroy();
+
+  // Set by the owner each frame.
+  bool nearestFiltering = false;
+  bool writesViewDepth = false;
+  uint32_t multisampleLevel = 0;  // 0..3 for 1, 2, 4, 8 samples
+
+  uint64_t vertexCount() const { return vertexCount_; }
+  std::vector<DrawRange> const& ranges() const { return ranges_; }
+  FrameParams const& frame() const { return frame_; }
+  bool hasVertexBuffer() const { return vertexBuffer_ != nullptr; }
+  bool hasLightBuffer() const { return lightBuffer_ != nullptr; }
+  uint64_t lightCount() const { return lightCount_; }
+  // Failures reported once each (also logged the first time).
+  game::RepeatedMessages const& failures() const { return failures_; }
+
+ private:
+  static constexpr int kShaderCount = 5;
+  static constexpr int kPipelineCount = 4 * 4 * 2 * 2;
+
+  // Copies the bytes into `buffer`, reusing it when it holds `capacity` >=
+  // size bytes; null (and reported) on failure.
+  SDL_GPUBuffer* refill(SDL_GPUBuffer* buffer, uint32_t& capacity, SDL_GPUBufferUsageFlags usage, void const* data,
+                        uint32_t size, char const* what);
+  void report(std::string const& message);
+
+  SDL_GPUDevice* device_ = nullptr;
+  SDL_GPUTextureFormat colourFormat_ = SDL_GPU_TEXTUREFORMAT_INVALID;
+  SDL_GPUTextureFormat depthFormat_ = SDL_GPU_TEXTUREFORMAT_D24_UNORM_S8_UINT;
+  std::array<SDL_GPUShader*, kShaderCount> shaders_{};
+  std::array<SDL_GPUGraphicsPipeline*, kPipelineCount> pipelines_{};
+  SDL_GPUBuffer* vertexBuffer_ = nullptr;
+  SDL_GPUBuffer* lightBuffer_ = nullptr;
+  uint32_t vertexCapacity_ = 0;
+  uint32_t lightCapacity_ = 0;
+  SDL_GPUSampler* linearSampler_ = nullptr;
+  SDL_GPUSampler* nearestSampler_ = nullptr;
+  uint64_t vertexCount_ = 0;
+  uint64_t lightCount_ = 0;
+  std::vector<DrawRange> ranges_;
+  FrameParams frame_;
+  std::vector<GpuVertex> vertices_;
+  std::vector<GpuLight> lights_;
+  game::RepeatedMessages failures_;
+};
+
+}  // namespace zalvern::render
