@@ -123,13 +123,6 @@ TEST(ProgramTest, RecordThenReplayAFolder) {
   auto contains = [](testing::ProgramRun const& run, std::string const& text) {
     return run.output.find(text) != std::string::npos;
   };
-  // The replay unpacks into a folder under TMPDIR. Vulkan's validation layer
-  // may leave its own cache file there, so only folders count.
-  auto leavesNoFolder = [&temporary] {
-    for (auto const& entry : std::filesystem::directory_iterator(temporary.path()))
-      if (entry.is_directory()) return false;
-    return true;
-  };
 
   // Screenshots may fail while the renderers are missing: the steps still run.
   auto const recorded = runProgram({"--game-dir", game.path().string(), "--record", record.string(), "--screenshot",
@@ -152,7 +145,7 @@ TEST(ProgramTest, RecordThenReplayAFolder) {
   EXPECT_TRUE(contains(replayed, "Clock: from the recording")) << replayed.output;
   EXPECT_TRUE(contains(replayed, "Replay: end of recording at frame 20, all identical")) << replayed.output;
   EXPECT_FALSE(contains(replayed, "Record: ")) << replayed.output;
-  EXPECT_TRUE(leavesNoFolder()) << "the replay's folder is removed";
+  EXPECT_TRUE(std::filesystem::is_empty(temporary.path())) << "the replay's folder is removed";
   EXPECT_EQ(testing::readFile(record / "GAMES"), testing::readFile(game.path() / "IAM" / "GAMES"));
 
   testing::TraceBuilder oracle;
@@ -162,7 +155,7 @@ TEST(ProgramTest, RecordThenReplayAFolder) {
                                   "--run-frames", "5"},
                                  home.path(), environment);
   EXPECT_TRUE(contains(traced, "Replay: 3 trace frames with inputs, up to frame 3")) << traced.output;
-  EXPECT_TRUE(leavesNoFolder());
+  EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
 
   std::string const notATrace = (home.path() / "none.bin").string();
   auto const missing = runProgram({"--game-dir", game.path().string(), "--replay", notATrace}, home.path(),
