@@ -335,6 +335,7 @@ class EffectSystem {
   };
   // Per mover, the frame it gives its dependants this step.
   struct FrameCache {
+    uint32_t resolvedIn = 0;  // the resolution pass that last resolved the mover
     bool valid = false;
     Vec3 origin{};
     Matrix rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -409,6 +410,7 @@ class EffectSystem {
   Vec3 listenerPosition_{};
   RepeatedMessages warnings_;
   std::array<std::vector<FrameCache>, 3> frameCache_;
+  uint32_t resolvePass_ = 0;
 };
 
 }  // namespace zalvern::game

@@ -141,6 +141,11 @@ void EffectSystem::startMover(int set, int index, int depth) {
 void EffectSystem::resolveMover(int set, int index, int depth) {
   if (index < 0 || depth > kMaxReferenceDepth) return;
   EffectSet& s = sets_[static_cast<std::size_t>(set)];
+  // Movers that refer to each other are resolved once per outer call.
+  if (depth == 0) ++resolvePass_;
+  FrameCache& pass = frameCache_[static_cast<std::size_t>(set)][static_cast<std::size_t>(index)];
+  if (pass.resolvedIn == resolvePass_) return;
+  pass.resolvedIn = resolvePass_;
   Mover& m = s.movers[static_cast<std::size_t>(index)];
   m.route = -1;
   if (m.routeId != -1) {

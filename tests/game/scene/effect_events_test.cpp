@@ -101,18 +101,21 @@ TEST_F(EffectEvents, SpriteRunsItsDurationAndTheSoundPlaysOnce) {
     at = {10, 0, 0};
     return true;
   };
+  // The first event shows a sprite; the repeating one only plays its sound.
   effects.updateCharacterSounds(4, ctl, {{0, 0}, {0, 1}, 0.0f, 0.0f}, 0.0f);
   std::vector<int> frames;
-  for (int i = 0; i < 6; ++i) {
+  Vec3 at{};
+  for (int i = 0; i < 7; ++i) {
     effects.updateCharacterEvents(1.0f, {0, 0, 0});
     auto list = effects.spritesOfNode(kArea);
     frames.push_back(list.empty() ? -1 : list[0]->frame);
+    if (i == 0) at = list.at(0)->position;
   }
   // Duration 4 over four frames; the sprite goes after it.
-  EXPECT_EQ(frames, (std::vector<int>{0, 1, 2, 3, -1, -1}));
-  EXPECT_EQ(sounds, std::vector<std::string>{"play -2 5 false false 0 0 0x0"});
+  EXPECT_EQ(frames, (std::vector<int>{0, 1, 2, 3, 3, -1, -1}));
+  EXPECT_EQ(sounds, (std::vector<std::string>{"play -2 5 false false 0 0 0x0", "play -2 6 false false 0 0 0x0"}));
   // Moved 5.9 units toward the listener.
-  EXPECT_NEAR(effects.sprites()[0].position[0], 0.0f, 1e-5);
+  EXPECT_NEAR(at[0], 10.0f - 5.9055123f, 1e-5);
   EXPECT_EQ(recordsInUse(), 0);
 }
 
@@ -200,14 +203,17 @@ TEST_F(EffectCinematics, ChannelsEmitInsideTheirWindows) {
   EXPECT_EQ(effects.cinematicRecords().size(), 1u);
   EXPECT_EQ(effects.cinematicArea(), static_cast<int>(kArea));
   std::vector<int> emitted;
+  Vec3 at{};
   for (int call = 0; call < 8; ++call) {
     EXPECT_TRUE(effects.updateCinematicSfx(kArea, 1, request()));
     emitted.push_back(queued());
+    if (queued() > 0) at = effects.emissions()[0].position;
     effects.update(1.0f);
   }
-  // B's window is [1, 1], A's [2, 4]; after six frames the channels start over.
+  // B's window is [1, 1], A's [2, 4]; after six frames each channel starts
+  // over.
   EXPECT_EQ(emitted, (std::vector<int>{0, 1, 1, 1, 1, 0, 0, 0}));
-  EXPECT_EQ(effects.emissions()[0].position, (Vec3{1, 2, 3}));
+  EXPECT_EQ(at, (Vec3{1, 2, 3}));
 }
 
 TEST_F(EffectCinematics, FailuresAndMissingBindings) {
