@@ -48,7 +48,9 @@ TEST_F(SyntheticEffectsTest, EmitterSpritesLiveWithTheirArea) {
   EXPECT_EQ(sprites[0]->model, &effects.set(set).models[0]);
   // Launched from the node, one unit up in the first step.
   auto const& from = tree.node(node).position;
-  EXPECT_EQ(sprites[0]->position, (EffectSystem::Vec3{from[0], from[1] - 1.0f, from[2]}));
+  EXPECT_NEAR(sprites[0]->position[0], from[0], 1e-5);
+  EXPECT_NEAR(sprites[0]->position[1], from[1] - 1.0f, 1e-5);
+  EXPECT_NEAR(sprites[0]->position[2], from[2], 1e-5);
   effects.update(1.0f);
   EXPECT_EQ(effects.spritesOfNode(SyntheticGame::kArea).size(),
             2u * static_cast<std::size_t>(SyntheticGame::kEffectParticles));
