@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,115 @@ TEST(SceneEffects, ReadSoundEmitterRow) {
   EXPECT_EQ(s.value, 109);
   EXPECT_EQ(s.name, "abc");
   EXPECT_EQ(s.byte, 9);
+}
+
+// The named fields of every table come back from a written file.
+TEST(SceneEffects, NamedFieldsRoundTrip) {
+  testing::EffectFields effect;
+  effect.id = 42;
+  effect.soundId = 0xFFFF;
+  effect.spriteId = -1;
+  effect.flags = SceneEffects::EmitterSlot::kFade | SceneEffects::EmitterSlot::kLoopingSound;
+  effect.direction = {1.5f, -2.0f, 0.25f};
+  effect.acceleration = 0.5f;
+  effect.lifetime = 30.0f;
+  effect.soundDelay = 3.0f;
+  effect.particleDelay = 4.0f;
+  effect.startColour = 0x102030;
+  effect.endColour = 0xA0B0C0;
+  effect.size = 7.0f;
+  effect.spread = 45.0f;
+  effect.spin = -10.0f;
+  effect.count = 300;
+  effect.mode = 4;
+  SfxFileFixture fixture;
+  fixture.slots = {testing::effectSlot(effect)};
+  fixture.entries = {testing::emitterEntry(42, 0x656D7566, 100.0f, -3)};
+  SceneEffects::AnimationRecord record;
+  record.first = 9;
+  record.second = -4;
+  record.words = {0x88, 5, std::bit_cast<uint32_t>(1.0f), std::bit_cast<uint32_t>(2.0f), 3,
+                  6, std::bit_cast<uint32_t>(7.0f), std::bit_cast<uint32_t>(8.0f), 0xFFFFFFFF};
+  fixture.records = {record};
+  testing::MoverFields mover;
+  mover.id = 3;
+  mover.triggerKind = 1;
+  mover.triggerObject = -1;
+  mover.routeId = 11;
+  mover.referenceType = 2;
+  mover.referenceKey = 0x4F5245;
+  mover.effectId = 42;
+  mover.startDelay = 2.5f;
+  mover.time = 0.5f;
+  mover.loopCount = 999;
+  mover.loopsDone = 1;
+  mover.flags = 0x91;
+  fixture.paths = {testing::moverPath(mover)};
+  SceneEffects::NodeGroup route;
+  route.id = 11;
+  route.nodes = {testing::routeNode({7, -1, {1.0f, 2.0f, 3.0f}, 9.5f, 1, 3})};
+  fixture.nodeGroups = {route};
+
+  auto r = parseSceneEffects(writeSfx(fixture).data());
+  ASSERT_TRUE(r.ok()) << r.error();
+  auto const& s = r.value().slots.at(0);
+  EXPECT_EQ(s.id(), 42);
+  EXPECT_EQ(s.soundId(), 0xFFFF);
+  EXPECT_FALSE(SceneEffects::EmitterSlot::names(s.soundId()));
+  EXPECT_FALSE(SceneEffects::EmitterSlot::names(s.spriteId()));
+  EXPECT_EQ(s.flags(), 0x4002u);
+  EXPECT_EQ(s.direction(), (std::array<float, 3>{1.5f, -2.0f, 0.25f}));
+  EXPECT_EQ(s.acceleration(), 0.5f);
+  EXPECT_EQ(s.lifetime(), 30.0f);
+  EXPECT_EQ(s.soundDelay(), 3.0f);
+  EXPECT_EQ(s.particleDelay(), 4.0f);
+  EXPECT_EQ(s.startColour(), 0x102030u);
+  EXPECT_EQ(s.endColour(), 0xA0B0C0u);
+  EXPECT_EQ(s.spriteSize(), 7.0f);
+  EXPECT_EQ(s.spreadAngle(), 45.0f);
+  EXPECT_EQ(s.spin(), -10.0f);
+  EXPECT_EQ(s.particleCount(), 300);
+  EXPECT_EQ(s.spriteMode(), 4);
+
+  auto const& e = r.value().entries.at(0);
+  EXPECT_EQ(e.effectId(), 42);
+  EXPECT_EQ(e.nodeKey(), 0x656D7566);
+  EXPECT_EQ(e.lifetime(), 100.0f);
+  EXPECT_EQ(e.period(), -3);
+
+  auto const& a = r.value().records.at(0);
+  EXPECT_EQ(a.id(), 9);
+  EXPECT_EQ(a.bankValue(), -4);
+  EXPECT_EQ(a.flags(), 0x88u);
+  EXPECT_EQ(a.channel(0).effectId, 5);
+  EXPECT_EQ(a.channel(0).start, 1.0f);
+  EXPECT_EQ(a.channel(0).end, 2.0f);
+  EXPECT_EQ(a.channel(0).nodeId, 3);
+  EXPECT_EQ(a.channel(1).effectId, 6);
+  EXPECT_EQ(a.channel(1).start, 7.0f);
+  EXPECT_EQ(a.channel(1).end, 8.0f);
+  EXPECT_EQ(a.channel(1).nodeId, -1);
+
+  auto const& p = r.value().paths.at(0);
+  EXPECT_EQ(p.triggerKind(), 1u);
+  EXPECT_EQ(p.triggerObject(), -1);
+  EXPECT_EQ(p.routeId(), 11);
+  EXPECT_EQ(p.referenceType(), 2);
+  EXPECT_EQ(p.referenceKey(), 0x4F5245);
+  EXPECT_EQ(p.effectId(), 42);
+  EXPECT_EQ(p.startDelay(), 2.5f);
+  EXPECT_EQ(p.time(), 0.5f);
+  EXPECT_EQ(p.loopCount(), 999);
+  EXPECT_EQ(p.loopsDone(), 1);
+  EXPECT_EQ(p.flags(), 0x91u);
+
+  auto const point = SceneEffects::NodeGroup::point(r.value().nodeGroups.at(0).nodes.at(0));
+  EXPECT_EQ(point.index, 7);
+  EXPECT_EQ(point.effectId, -1);
+  EXPECT_EQ(point.position, (std::array<float, 3>{1.0f, 2.0f, 3.0f}));
+  EXPECT_EQ(point.duration, 9.5f);
+  EXPECT_EQ(point.referenceType, 1);
+  EXPECT_EQ(point.referenceKey, 3);
 }
 
 }  // namespace

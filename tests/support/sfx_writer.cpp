@@ -1,5 +1,7 @@
 #include "tests/support/sfx_writer.h"
 
+#include <bit>
+
 namespace zalvern::testing {
 
 void writeSoundEmitter(ByteWriter& w, formats::SceneEffects::EmitterSlot const& slot) {
@@ -41,6 +43,59 @@ ByteWriter writeSfx(SfxFileFixture const& fixture) {
     }
   }
   return w;
+}
+
+formats::SceneEffects::EmitterSlot effectSlot(EffectFields const& f) {
+  formats::SceneEffects::EmitterSlot s;
+  auto real = [](float v) { return std::bit_cast<uint32_t>(v); };
+  s.words = {static_cast<uint32_t>(f.id),
+             static_cast<uint32_t>(f.soundId),
+             static_cast<uint32_t>(f.spriteId),
+             f.flags,
+             real(f.direction[0]),
+             real(f.direction[1]),
+             real(f.direction[2]),
+             real(f.acceleration),
+             real(f.lifetime),
+             real(f.soundDelay),
+             real(f.particleDelay),
+             0,
+             f.startColour,
+             f.endColour,
+             real(f.size),
+             real(f.spread),
+             real(f.spin)};
+  s.value = f.count;
+  s.byte = f.mode;
+  return s;
+}
+
+formats::SceneEffects::EmitterEntry emitterEntry(int32_t effectId, int32_t nodeKey, float lifetime, int32_t period) {
+  return {{static_cast<uint32_t>(effectId), static_cast<uint32_t>(nodeKey), std::bit_cast<uint32_t>(lifetime),
+           static_cast<uint32_t>(period)}};
+}
+
+formats::SceneEffects::Path moverPath(MoverFields const& f) {
+  formats::SceneEffects::Path p;
+  p.id = f.id;
+  p.name = f.name;
+  p.words = {f.triggerKind,
+             static_cast<uint32_t>(f.triggerObject),
+             static_cast<uint32_t>(f.routeId),
+             static_cast<uint32_t>(f.referenceType),
+             static_cast<uint32_t>(f.referenceKey),
+             static_cast<uint32_t>(f.effectId)};
+  p.values = {f.startDelay, f.time};
+  p.tail = {static_cast<uint32_t>(f.loopCount), static_cast<uint32_t>(f.loopsDone), f.flags};
+  return p;
+}
+
+std::array<uint32_t, 8> routeNode(formats::SceneEffects::NodeGroup::Point const& p) {
+  auto real = [](float v) { return std::bit_cast<uint32_t>(v); };
+  return {static_cast<uint32_t>(p.index),      static_cast<uint32_t>(p.effectId),
+          real(p.position[0]),                 real(p.position[1]),
+          real(p.position[2]),                 real(p.duration),
+          static_cast<uint32_t>(p.referenceType), static_cast<uint32_t>(p.referenceKey)};
 }
 
 formats::SceneEffects::EmitterSlot sampleEmitterSlot(uint32_t seed, std::string name) {

@@ -12,6 +12,7 @@
 #include "tests/support/scene_writer.h"
 #include "tests/support/scx_camera_writer.h"
 #include "tests/support/scx_writer.h"
+#include "tests/support/sfx_writer.h"
 #include "tests/support/start_writer.h"
 #include "tests/support/tag_assembler.h"
 
@@ -176,12 +177,30 @@ std::vector<uint8_t> sceneScript() {
   camera.keys = {{1, 1, 0.0f}, {2, 2, SyntheticGame::kDoorEditingTime}};
   camera.takes = {{1, {1, 2}}};
   camera.editings = {{SyntheticGame::kDoorEditing, SyntheticGame::kDoorEditingTime, 1, {1}}};
+  std::vector<uint8_t> const spark = writeThreeDo(decorFixture("spark", 3, "f")).data();
   return ScxWriter()
       .paths({{"rise", 0, {rise}}})
       .objects({door}, pool)
+      .sprites({{"spark", static_cast<uint16_t>(SyntheticGame::kEffectSprite), spark, {1, 2, 3, 4}}})
       .camera(writeScxCamera(camera))
       .end()
       .bytes();
+}
+
+std::vector<uint8_t> sceneEffects() {
+  EffectFields smoke;
+  smoke.id = SyntheticGame::kEffectId;
+  smoke.spriteId = SyntheticGame::kEffectSprite;
+  smoke.count = SyntheticGame::kEffectParticles;
+  smoke.lifetime = 30.0f;
+  smoke.direction = {0.0f, -1.0f, 0.0f};
+  SfxFileFixture fixture;
+  fixture.slots = {effectSlot(smoke)};
+  std::string const key = SyntheticGame::kEmitterNode.substr(0, 4);
+  int32_t const nodeKey = static_cast<int32_t>(static_cast<uint32_t>(key[0]) | static_cast<uint32_t>(key[1]) << 8 |
+                                               static_cast<uint32_t>(key[2]) << 16 | static_cast<uint32_t>(key[3]) << 24);
+  fixture.entries = {emitterEntry(SyntheticGame::kEffectId, nodeKey, 10000.0f, 0)};
+  return writeSfx(fixture).data();
 }
 
 }  // namespace
@@ -240,13 +259,17 @@ ThreeDoModelFixture characterFixture() {
 void writeSyntheticGame(TempFolder const& folder) {
   folder.write("IAM/AREA", writeIamArchive({area0(), area1()}));
   folder.write("IAM/SCENE", writeIamArchive({scene0()}));
-  folder.write("MESHES/DECORS/DECOR0.3DO",
-               writeThreeDo(decorFixture("decor0", 4, "room", {SyntheticGame::kSharedNode})).data());
+  ThreeDoModelFixture decor0 = decorFixture("decor0", 4, "room", {SyntheticGame::kSharedNode});
+  for (auto& node : decor0.nodes) {
+    if (node.name == SyntheticGame::kEmitterNode) node.flags |= 0x40000000;  // emits effects
+  }
+  folder.write("MESHES/DECORS/DECOR0.3DO", writeThreeDo(decor0).data());
   folder.write("MESHES/DECORS/DECOR1.3DO",
                writeThreeDo(decorFixture("decor1", 5, "hall", {SyntheticGame::kSharedNode})).data());
   folder.write("MESHES/MISC/SKY.3DO", writeThreeDo(decorFixture("sky", 2, "dome")).data());
   folder.write("MESHES/OBJETS/KEY.3DO", objectModel());
   folder.write("SCPTDATA/AREA0.SCX", sceneScript());
+  folder.write("SCPTDATA/AREA0.SFX", sceneEffects());
   folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO", writeThreeDo(characterFixture()).data());
   folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL", characterControl());
 }

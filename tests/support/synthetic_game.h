@@ -45,6 +45,14 @@ struct SyntheticGame {
   static constexpr std::array<int32_t, 3> kCharacterPosition{5120, -2560, 7680};
   static inline std::string const kCharacterModel = "HERO";
   static inline std::string const kCharacterAnimations = "HEROANIM";
+  // The scene effects of area 0 (SCPTDATA/AREA0.SFX): effect kEffectId
+  // bursts kEffectParticles sprites of the script's sprite kEffectSprite (a
+  // model of two frames) every step from the decor node kEmitterNode, which
+  // is marked as an emitter node.
+  static constexpr int32_t kEffectId = 1;
+  static constexpr int16_t kEffectSprite = 20;
+  static constexpr int kEffectParticles = 2;
+  static inline std::string const kEmitterNode = "room1";
 };
 
 // The character's model, as written to MESHES/PERSOS/HERO.3DO.
