@@ -182,8 +182,8 @@ class PersoSystem : public PersoHooks {
   // the group index + 1 and the waiting slot in the globals.
   virtual void startScriptedMoveGroup(Perso& perso, CharacterGlobals& globals, int track, int waitingSlot) {
     if (perso.control) perso.control->startMoveGroup(track);
-    globals.trackValue = track + 1;
-    globals.waitingSlot = waitingSlot;
+    globals.pendingGroup = track + 1;
+    globals.pendingVariable = waitingSlot;
   }
 
  private:

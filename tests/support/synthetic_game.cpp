@@ -135,14 +135,6 @@ std::vector<uint8_t> characterBank() {
   return writeAnimBank({4, {root, head}});
 }
 
-std::vector<uint8_t> characterControl() {
-  CtlMoveSpec stand;
-  stand.id = 10;
-  stand.flags = 0x20;
-  stand.name = "Stand";
-  stand.bank = characterBank();
-  return writeCtlFile({0, {{100, 1, "Idle", {stand}}}, {}});
-}
 
 uint32_t floatBits(float value) {
   uint32_t out;
@@ -212,6 +204,15 @@ ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std
   return fixture;
 }
 
+std::vector<uint8_t> characterControlFile() {
+  CtlMoveSpec stand;
+  stand.id = 10;
+  stand.flags = 0x20;
+  stand.name = "Stand";
+  stand.bank = characterBank();
+  return writeCtlFile({0, {{100, 1, "Idle", {stand}}}, {}});
+}
+
 ThreeDoModelFixture characterFixture() {
   constexpr uint32_t kNone = 0xFFFFFFFF;
   ThreeDoNodeFixture hip = characterNode(1, "Hanche", kNone, 2, 9, {0, -30, 0});
@@ -248,7 +249,7 @@ void writeSyntheticGame(TempFolder const& folder) {
   folder.write("MESHES/OBJETS/KEY.3DO", objectModel());
   folder.write("SCPTDATA/AREA0.SCX", sceneScript());
   folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO", writeThreeDo(characterFixture()).data());
-  folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL", characterControl());
+  folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL", characterControlFile());
 }
 
 formats::ScenarioState syntheticScenarioState() {
