@@ -53,7 +53,7 @@ void CharacterUpdater::sendCameraRequest() {
   r.targetSlot = characterCamera.subject;
   r.eyeSlot = characterCamera.secondSubject;
   r.travelTime = characterCamera.speed;
-  r.travelKind = characterCamera.smooth;
+  r.travelKind = characterCamera.smooth != 0 ? 1 : -1;
   r.targetSlot2 = characterCamera.target;
   if (globals.host != nullptr) globals.host->SetCameraMode(r);
 }

@@ -32,8 +32,8 @@ struct Perso;
 
 // A camera request as the characters make it; the updater maps it onto the
 // camera's request record (subject the target slot, second subject the eye
-// slot, speed the travel time, smooth the travel kind, target the second
-// target slot) and hands it to the host.
+// slot, speed the travel time, smooth a smooth travel of kind 1 or none,
+// target the second target slot) and hands it to the host.
 struct CharacterCameraRequest {
   int16_t mode = 0;
   int32_t subject = -1;

@@ -109,7 +109,7 @@ TEST(PersoMoveGroupsTest, CameraRequestByKindAndCondition) {
     EXPECT_EQ(r.eyeSlot, 3);
     EXPECT_EQ(r.targetSlot2, -1);
     EXPECT_FLOAT_EQ(r.travelTime, c.speed) << c.kind;
-    EXPECT_EQ(r.travelKind, c.smooth) << c.kind;
+    EXPECT_EQ(r.travelKind, c.smooth != 0 ? 1 : -1) << c.kind;
     bool const suspended = !host.calls.empty() && host.calls.back() == "SuspendCameraUpdate";
     EXPECT_EQ(suspended, c.cameraMode == 19) << c.kind;
   }
@@ -147,6 +147,77 @@ TEST(PersoMoveGroupsTest, ScriptedMoveGroupRecordsWhatWaitsForItsEnd) {
   startScriptedMoveGroup(p, updater, suppression, 10, -1);
   EXPECT_EQ(updater.globals.pendingGroup, 0);
   EXPECT_EQ(p.control->current.group, 0);
+}
+
+TEST(PersoMoveGroupsTest, PendingSceneChangeArmsThenActs) {
+  PersoSystem persos;
+  RecordingCharacterHost host;
+  CharacterGlobals globals;
+  // Without a controlled character nothing happens.
+  persos.applyPendingSceneChange(host, globals, false);
+  EXPECT_EQ(globals.worldShown, 1);
+  Perso& p = *persos.perso(0);
+  p.state = Perso::kLoaded;
+  persos.activate(0);
+  auto file = entryGroups(1);
+  file->groups[0].id = 150;
+  giveControl(p, file);
+  p.controlMode = Perso::kModeControlFile;
+  p.carriedObject = 4;
+  globals.pendingGroup = 5;  // a group still runs: nothing
+  persos.applyPendingSceneChange(host, globals, false);
+  EXPECT_EQ(globals.worldShown, 1);
+  globals.pendingGroup = -1;
+  persos.applyPendingSceneChange(host, globals, false);  // acts
+  EXPECT_EQ(globals.worldShown, 0);
+  EXPECT_EQ(p.control->current.group, 0);
+  EXPECT_EQ(host.missingCalls["DisplayTextMessage"], 1u);
+  persos.applyPendingSceneChange(host, globals, true);  // arms again
+  EXPECT_EQ(globals.worldShown, 1);
+  EXPECT_EQ(globals.pendingGroup, 0);
+  globals.pendingGroup = -1;
+  p.control->current = {};
+  persos.applyPendingSceneChange(host, globals, true);  // silent
+  EXPECT_EQ(host.missingCalls["DisplayTextMessage"], 1u);
+  EXPECT_EQ(p.control->current.group, 0);
+  // The player's shooting mode is left alone.
+  p.controlMode = Perso::kModeNoHudStats;
+  persos.applyPendingSceneChange(host, globals, true);
+  EXPECT_EQ(globals.worldShown, 0);
+}
+
+TEST(PersoMoveGroupsTest, DefaultAction) {
+  struct ScenarioHost : RecordingCharacterHost {
+    bool CheckScenarioActive() override { return active; }
+    bool active = false;
+  };
+  PersoSystem persos;
+  ScenarioHost host;
+  CharacterGlobals globals;
+  Perso& player = *persos.perso(0);
+  player.state = Perso::kLoaded;
+  persos.activate(0);
+  Perso& other = *persos.perso(1);
+  auto file = entryGroups(1);
+  file->groups[0].id = 45;
+  giveControl(other, file);
+  other.controlMode = Perso::kModeControlFile;
+
+  host.active = true;
+  EXPECT_FALSE(persos.runDefaultAction(host, globals, other));
+  host.active = false;
+  EXPECT_TRUE(persos.runDefaultAction(host, globals, other));
+  EXPECT_EQ(other.control->current.group, 0);
+  EXPECT_EQ(host.calls, std::vector<std::string>{"AddZoneToScene 26"});
+
+  player.carriedObject = 2;
+  globals.pendingGroup = 3;
+  player.controlMode = Perso::kModeNoHudStats;
+  EXPECT_TRUE(persos.runDefaultAction(host, globals, player));
+  EXPECT_EQ(globals.pendingGroup, 3);
+  player.controlMode = Perso::kModeControlFile;
+  EXPECT_TRUE(persos.runDefaultAction(host, globals, player));
+  EXPECT_EQ(globals.pendingGroup, -1);
 }
 
 }  // namespace
