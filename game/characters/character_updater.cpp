@@ -206,27 +206,45 @@ void CharacterUpdater::updateTextMenu() {
   globals.host->UpdateTextMenu(kind, keys, 0);
 }
 
+void CharacterUpdater::easeHead(Perso& p, int slot, float targetPitch, float targetYaw) {
+  float const share = kHeadEasing * globals.dt;
+  float const a = std::clamp(signedDegrees(targetPitch), -kHeadPitchLimit, kHeadPitchLimit);
+  float const b = std::clamp(signedDegrees(targetYaw), -kHeadYawLimit, kHeadYawLimit);
+  p.headAngles[0] = wrappedDegrees(easeToward(signedDegrees(p.headAngles[0]), a, share));
+  p.headAngles[1] = wrappedDegrees(easeToward(signedDegrees(p.headAngles[1]), b, share));
+  rebuildHead(persos, p, slot);
+}
+
+std::array<float, 2> CharacterUpdater::lookAtAngles(math::Mat3 const& frame, math::Vec3 const& own,
+                                                    math::Vec3 const& target) {
+  constexpr double kDegrees = 180.0 / std::numbers::pi;
+  math::Vec3 const f = math::vectorTimesMatrix({0.0f, 0.0f, -1.0f}, frame);
+  double const dx = static_cast<double>(target[0]) - own[0];
+  double const dy = static_cast<double>(target[1]) - own[1];
+  double const dz = static_cast<double>(target[2]) - own[2];
+  double const pitch = -std::atan2(dy, std::hypot(dx, dz)) * kDegrees +
+                       std::atan2(static_cast<double>(f[1]), std::hypot(f[0], f[2])) * kDegrees;
+  double const yaw = 180.0 - (std::atan2(f[2], f[0]) * kDegrees + 90.0 + std::atan2(dx, dz) * kDegrees);
+  return {static_cast<float>(pitch), static_cast<float>(yaw)};
+}
+
 void CharacterUpdater::updateHead(Perso& p, int slot, bool controlled) {
   CharacterHost& host = *globals.host;
   if (inMode(p.controlMode, {Perso::kModeControlFile, Perso::kModeClimbing}) && p.lookAroundEnabled != 0) {
     updateLookAround(p, slot);
-    return;
-  }
-  if (p.lookAtTarget == -1) {
-    float const s = globals.dt;
-    float pitch = signedDegrees(p.headAngles[0]);
-    float yaw = signedDegrees(p.headAngles[1]);
-    pitch = easeToward(pitch, 0.0f, kHeadEasing * s);
-    yaw = easeToward(yaw, 0.0f, kHeadEasing * s);
-    p.headAngles[0] = wrappedDegrees(pitch);
-    p.headAngles[1] = wrappedDegrees(yaw);
-    rebuildHead(persos, p, slot);
+  } else if (p.lookAtTarget == -1) {
+    easeHead(p, slot, 0.0f, 0.0f);
     if (controlled && host.GetCameraMode() == 3) {
       characterCamera.mode = 16;
       characterCamera.speed = 0.0f;
       characterCamera.enabled = 1;
       sendCameraRequest();
     }
+  }
+  PersoSystem::HeadFrames frames;
+  if (p.lookAtTarget != -1 && persos->headFrames(slot, p.lookAtTarget, frames)) {
+    std::array<float, 2> const angles = lookAtAngles(frames.rotation, frames.position, frames.targetPosition);
+    easeHead(p, slot, angles[0], angles[1]);
   }
 }
 

@@ -21,6 +21,7 @@
 #include "game/characters/control_host.h"
 #include "game/characters/player_controller.h"
 #include "game/scenario/repeated_messages.h"
+#include "math/rotation.h"
 
 namespace zalvern::game {
 
@@ -137,6 +138,9 @@ class CharacterUpdater {
   void stepMoveGraph(Perso& perso, char const* message);
   // The head turned by the keys and the mouse.
   void updateLookAround(Perso& perso, int slot);
+  // The head pitch and yaw in degrees that look from `own` at `target` for a
+  // head whose reference frame is `frame`.
+  static std::array<float, 2> lookAtAngles(math::Mat3 const& frame, math::Vec3 const& own, math::Vec3 const& target);
   // Reports a message through the host, once per text.
   void reportError(std::string_view message);
   // Maps characterCamera onto the globals' camera request and sends it.
@@ -170,6 +174,8 @@ class CharacterUpdater {
   void runModeCommands(Perso& perso);
   void updateTextMenu();
   void updateHead(Perso& perso, int slot, bool controlled);
+  // Eases the head toward the angles by an eighth of the way per tick.
+  void easeHead(Perso& perso, int slot, float pitch, float yaw);
   void orientAnimator(Perso& perso);
 };
 

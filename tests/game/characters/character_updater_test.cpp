@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "game/characters/perso_system.h"
+#include "math/rotation.h"
 #include "tests/game/characters/control_fixture.h"
 #include "tests/game/characters/recording_character_host.h"
 
@@ -145,6 +147,27 @@ TEST_F(UpdaterFixture, TheHeadEasesBackAnEighthPerTick) {
   updater.update();
   EXPECT_FLOAT_EQ(p.headAngles[0], 0.0f);
   EXPECT_FLOAT_EQ(p.headAngles[1], 0.0f);
+}
+
+TEST(CharacterUpdaterLookAt, AnglesTowardTheTarget) {
+  struct Case {
+    math::Mat3 frame;
+    math::Vec3 target;
+    float pitch, yaw;
+  };
+  math::Mat3 const identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  math::Mat3 const turned = math::eulerDegreesToMatrix(0.0f, 90.0f, 0.0f);
+  Case const cases[] = {
+      {identity, {0, 0, -100}, 0.0f, 0.0f},
+      {identity, {100, 0, 0}, 0.0f, 90.0f},
+      {identity, {0, 100, -100}, -45.0f, 0.0f},
+      {turned, math::vectorTimesMatrix({0, 0, -100}, turned), 0.0f, 0.0f},
+  };
+  for (Case const& c : cases) {
+    std::array<float, 2> const a = CharacterUpdater::lookAtAngles(c.frame, {0, 0, 0}, c.target);
+    EXPECT_NEAR(a[0], c.pitch, 1e-3f);
+    EXPECT_NEAR(std::fmod(a[1] + 720.0f, 360.0f), std::fmod(c.yaw + 720.0f, 360.0f), 1e-3f);
+  }
 }
 
 TEST_F(UpdaterFixture, LookAroundTurnsTheHeadOnlyWhileRequested) {

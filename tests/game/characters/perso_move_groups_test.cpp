@@ -44,7 +44,8 @@ TEST(PersoMoveGroupsTest, DialogueTakesTheCharacterAndGivesItBack) {
   };
   Case const cases[] = {
       {1, 16, 1, 1, 1, false},   {4, 16, 4, 4, 4, true},    {9, 17, 0, 17, 1, false},
-      {10, 16, 10, 10, 10, false}, {11, 16, 11, 11, 11, false}, {13, 16, 13, 13, 13, false},
+      {10, 16, 10, 10, 10, false}, {11, 16, 11, 11, 11, false}, {12, 16, 12, 12, 12, false},
+      {13, 16, 13, 13, 13, false}, {14, 16, 14, 14, 14, false},
       {15, 16, 15, 15, 15, false}, {16, 16, 16, 16, 16, false}, {17, 16, 17, 17, 17, false},
   };
   for (Case const& c : cases) {
