@@ -85,6 +85,15 @@ class CharacterControl {
   // Sets the runtime blend frames of the transition move the current move
   // links to; false when there is none.
   bool setLinkBlendFrames(unsigned short frames);
+  // The current move; null when there is none.
+  Move const* currentMove() const {
+    if (ctl == nullptr || current.group < 0 || static_cast<std::size_t>(current.group) >= ctl->groups.size())
+      return nullptr;
+    auto const& moves = ctl->groups[static_cast<std::size_t>(current.group)].moves;
+    return current.move >= 0 && static_cast<std::size_t>(current.move) < moves.size()
+               ? &moves[static_cast<std::size_t>(current.move)]
+               : nullptr;
+  }
 
   // The message of the last failure the walk itself found; empty otherwise.
   std::string_view lastError() const { return lastError_; }

@@ -1,6 +1,8 @@
 #pragma once
-// The state shared by all characters for one game step: timing, the scripted
-// track, the 2D screen handshake, the in-game clock and the camera request.
+// The state shared by all characters for one game step: the step length, the
+// input of the step and the menu keys, the text menu, the frozen flag, the
+// camera request, the scripted move group a scenario variable waits for, the
+// fire acknowledgement, the 2D screen handshake and the in-game clock.
 
 #include <cstdint>
 
@@ -21,23 +23,36 @@ struct CharacterGlobals {
   };
   // Input-block mask while a 2D screen is open.
   static constexpr uint32_t kScreenInputBlock = 8255;
-  // In-game clock units in one day (the clock counts milliseconds).
-  static constexpr int32_t kDayLength = 86'400'000;
+  // The in-game clock and the day at the start of a game.
+  static constexpr int64_t kClockStart = 2'000'000;
+  static constexpr int64_t kDayLength = 3'600'000;
+  static constexpr int32_t kFirstDay = 52;
 
-  float dt = 0.0f;
+  // The step's dt in ticks of 1/30 s: the frames a move advances per step.
+  float dt = 1.0f;
+  uint32_t restartCounter = 0;  // shared restart counter of all controls
+  uint8_t textMenuSuspended = 0;
+  uint32_t savedInputMask = 0;   // the input saved while a cutscene image holds it
+  uint32_t cutsceneRelease = 0;  // non-zero ends the cutscene image that holds the input
+  uint32_t menuKeys = 0;         // menu-key bits of the menu mode commands
+  int32_t textMenuState = 0;     // 0 .. 8
+  uint32_t frozen = 0;           // rotations and local moves of the control hosts do nothing
+  CameraRequest cameraRequest;
+  int32_t pendingGroup = -1;     // move group index + 1 a scenario variable waits for; -1 none
+  int32_t pendingVariable = -1;  // the scenario variable (or waiting context) told at its end
+  uint8_t fireHandled = 0;       // a pending fire request was acknowledged
+  uint8_t worldShown = 1;        // cleared while a cutscene image covers the world
+  uint8_t heldInput = 0;         // the control's held-input state kept across a dialogue
+  int32_t day = kFirstDay;
+  int64_t clock = kClockStart;
+  int64_t dayLength = kDayLength;
+  float clockAccumulator = 0.0f;
+
   uint32_t stepFlags = 0;
-  int32_t trackValue = 0;    // move group index + 1 of a scripted track, 0 none
-  int32_t waitingSlot = -1;  // Tag context slot waiting for a track or a screen
   int32_t screenResult = 0;
   int32_t scriptedScreenState = kScreenNone;
   uint8_t voicesPaused = 0;
   uint32_t inputBlockMask = 0;
-  bool fireRequest = false;
-  int32_t clock = 0;
-  float clockAccumulator = 0.0f;
-  int32_t clockDivisor = kDayLength;
-  int32_t dayCounter = 0;
-  CameraRequest cameraRequest;
   CharacterHost* host = nullptr;
 
   // Input of the step and its edge latch for the 2D screens.

@@ -58,11 +58,11 @@ void CharacterPhysics::startGroup(Perso& perso, uint32_t groupId) {
 
 void CharacterPhysics::requestCamera(int mode, int slot) {
   if (updater == nullptr || updater->globals.host == nullptr) return;
-  CameraRequest& request = updater->globals.cameraRequest;
+  CharacterCameraRequest& request = updater->characterCamera;
   request.mode = static_cast<int16_t>(mode);
-  request.targetSlot = slot;
-  request.eyeSlot = slot;
-  updater->globals.host->SetCameraMode(request);
+  request.subject = slot;
+  request.secondSubject = slot;
+  updater->sendCameraRequest();
 }
 
 float CharacterPhysics::largestRadius(Perso const& perso) const {
@@ -164,7 +164,7 @@ double CharacterPhysics::followGround(Perso& perso, float const* fall) {
     perso.controlMode = kModeWaterSurface;
     perso.fallState = 0;
     perso.fallHeight = 0.0f;
-    if (updater != nullptr) updater->globals.cameraRequest.travelTime = 50.0f;
+    if (updater != nullptr) updater->characterCamera.speed = 50.0f;
     requestCamera(21, slotOf(perso));
   } else {
     float const f = fall != nullptr ? *fall : perso.position[1] - perso.lastValidPosition[1];

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "game/characters/scene_collision.h"
 #include "game/characters/scene_collision_walk.h"
@@ -47,6 +48,14 @@ int sideOf(Vec3 const& n, float d, Vec3 const& x) {
 
 }  // namespace
 
+namespace {
+// The mover's touch spheres, without copying them.
+std::span<formats::ThreeDoModel::TouchSphere const> touchSpheresOf(CollisionMover const& mover) {
+  if (mover.model == nullptr) return {};
+  return mover.model->touchSpheres;
+}
+}  // namespace
+
 struct SceneCollision::Shape {
   bool cylinder = false;
   float top = 0.0f;
@@ -56,8 +65,7 @@ struct SceneCollision::Shape {
 
 void SceneCollision::buildShape(CollisionMover const& mover, MoverParams const& params, bool skipFoot,
                                 CollisionQuery& q, Shape& shape) const {
-  auto const& spheres = mover.model != nullptr ? mover.model->touchSpheres
-                                               : std::vector<formats::ThreeDoModel::TouchSphere>{};
+  std::span<formats::ThreeDoModel::TouchSphere const> const spheres = touchSpheresOf(mover);
   int foot = -1;
   float footH = 0.0f;
   for (std::size_t i = 0; i < spheres.size(); ++i) {
@@ -117,8 +125,7 @@ bool SceneCollision::moveAndSlide(CollisionMover& mover, Vec3 const& motion, Vec
   q.moverRotation = &rotation;
   q.sideMask = row.sideMask;
   BlockedAxisMask slopeFlags = 0;
-  auto const& spheres = mover.model != nullptr ? mover.model->touchSpheres
-                                               : std::vector<formats::ThreeDoModel::TouchSphere>{};
+  std::span<formats::ThreeDoModel::TouchSphere const> const spheres = touchSpheresOf(mover);
   bool hit = false;
 
   // The world offsets of the touch spheres for this pass.

@@ -1,30 +1,163 @@
 #pragma once
 // The per-step update of all loaded characters, led by the character globals.
-// It also carries the state that the physics reads of the mode commands and
-// of the root-motion handling: whether a jump runs, the landing threshold,
-// root-motion scaling and fall suppression.
+// Each placed character runs by its control mode (move-graph walk, duel,
+// player, scripts, cutscenes, dialogue), gets its body push and physics, and
+// has its orientation rebuilt and its head eased; the controlled character's
+// mode commands run after its step. The updater installs the controls of the
+// characters with a PersoControlHost each, and owns the player controller,
+// the mode-command registry and state and the root-motion handling that the
+// physics reads.
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/ctl_file.h"
 #include "game/characters/character_globals.h"
+#include "game/characters/control_host.h"
+#include "game/characters/player_controller.h"
+#include "game/scenario/repeated_messages.h"
+#include "math/rotation.h"
 
 namespace zalvern::game {
 
 class CharacterPhysics;
+class CharacterUpdater;
+class DuelService;
 class PersoSystem;
+struct Perso;
 
-// What the mode commands keep between steps that the physics reads.
+// A camera request as the characters make it; the updater maps it onto the
+// camera's request record (subject the target slot, second subject the eye
+// slot, speed the travel time, smooth a smooth travel of kind 1 or none,
+// target the second target slot) and hands it to the host.
+struct CharacterCameraRequest {
+  int16_t mode = 0;
+  int32_t subject = -1;
+  int32_t secondSubject = -1;
+  float speed = 0.0f;
+  int32_t enabled = 0;
+  int32_t smooth = 0;
+  int32_t target = -1;
+};
+
+// What the mode commands keep between steps.
 struct ModeCommandState {
   int32_t jumping = 0;
+  std::array<float, 3> jumpStart{};
+  std::array<float, 3> jumpVelocity{};  // per frame
+  uint32_t jumpFrames = 0;
+  float jumpDistanceA = 98.425f;
+  float jumpDistanceB = 137.795f;
   float landingThreshold = 59.055f;
+  int32_t runCount = 0;
+  int32_t walkCount = 0;
+  int32_t idleGroup = 0;
+  int32_t idleRepeats = 0;
+  int32_t approach = 0;  // -1 none, 0 reached, 3 reached with result 2
+  int32_t targetSlot = 0;
+  int32_t lastSlot = 0;
+  int32_t approachPending = 0;
+  float distance = 0.0f;
+  uint8_t discardMouse = 1;
+  uint8_t fireRequest = 0;  // set by the shoot command, taken by the control host
+};
+
+// The mode commands the controlled character's control asks for during one
+// step, and the names that matched no command (each kept once, counted).
+class ModeCommandRegistry {
+ public:
+  static constexpr size_t kMaxPending = 10;
+
+  ModeCommandRegistry() { commands.reserve(kMaxPending); }
+  // Adds the command of that name for the controlled character; false for
+  // an empty name, "none", a full list, another character or an unknown name.
+  bool registerCommand(Perso const* character, Perso const* controlled, std::string const& name);
+
+  std::vector<int> commands;
+  RepeatedMessages unmatchedNames;
+};
+
+// The ControlHost of one character: turns its walk's requests into changes of
+// the character record.
+class PersoControlHost : public ControlHost {
+ public:
+  PersoControlHost(CharacterUpdater& updater, int slot) : updater_(updater), slot_(slot) {}
+
+  unsigned nextInputMask() override;
+  float stepLength() override;
+  void moveLocal(Vector const& v) override;
+  void rotate(Vector const& degrees) override;
+  void rotateByStep(Vector const& degrees) override;
+  bool registerModeCommand(std::string const& name) override;
+  void applyRootMotion(Vector const& motion) override;
+  int duelState() override;
+  bool followsMoveGraph() override;
+  void takeFireRequest() override;
+  void updateCombat() override;
+  void takeFireRequestAlways() override;
+  void updateCombatAlways() override;
+  void moveHorizontal(Vector const& v) override;
+  bool dropFireInMode15() override;
+  void syncModelPosition() override;
+  void steerFromMouse() override;
+
+  int slot() const { return slot_; }
+
+ private:
+  Perso* perso();
+
+  CharacterUpdater& updater_;
+  int slot_;
 };
 
 class CharacterUpdater {
  public:
+  static constexpr char const* kStepFailed = "can't use goto next movement ! : ";
+  static constexpr char const* kDialogueStepFailed = "error in control engine while dialogue ()";
+
+  // Without its parts until attach; the game loop attaches its own.
+  CharacterUpdater() = default;
+  CharacterUpdater(PersoSystem& persos, CharacterHost& host) { attach(persos, host); }
   virtual ~CharacterUpdater() = default;
+
+  void attach(PersoSystem& persos, CharacterHost& host);
+
+  // Gives the character in `slot` a control over `file`; false (nothing
+  // installed) without an animator.
+  bool installControl(int slot, std::shared_ptr<formats::CtlFile const> file, bool inputDriven);
   // Updates every loaded character by its control mode.
-  virtual void update() {}
+  virtual void update();
+  // The move-graph walk with body push and physics (modes 1 and 11 to 14).
+  void updateMoveGraph(Perso& perso);
+  // One step of the character's control; a failure is reported as `message`.
+  void stepMoveGraph(Perso& perso, char const* message);
+  // The head turned by the keys and the mouse.
+  void updateLookAround(Perso& perso, int slot);
+  // The head pitch and yaw in degrees that look from `own` at `target` for a
+  // head whose reference frame is `frame`.
+  static std::array<float, 2> lookAtAngles(math::Mat3 const& frame, math::Vec3 const& own, math::Vec3 const& target);
+  // Reports a message through the host, once per text.
+  void reportError(std::string_view message);
+  // Maps characterCamera onto the globals' camera request and sends it.
+  void sendCameraRequest();
 
   CharacterGlobals globals;
+  CharacterCameraRequest characterCamera;
+  PlayerController player;
   ModeCommandState modeState;
+  ModeCommandRegistry registry;
+  CharacterPhysics* physics = nullptr;
+  uint32_t pollCounter = 0;  // shared poll counter of all controls
+  int32_t duelOpponent = -1;
+  bool exactFrameEnd = false;
+  DuelService* duel = nullptr;
+  // Called before (true) and after (false) each executed mode command.
+  std::function<void(int index, bool before, Perso& perso)> commandTrace;
   // Root motion of the controlled character scaled by rootMotionScale.
   bool rootMotionScaling = false;
   float rootMotionScale = 1.0f;
@@ -34,7 +167,16 @@ class CharacterUpdater {
   int32_t playerSlot = -1;
   bool playerJumping = false;
   PersoSystem* persos = nullptr;
-  CharacterPhysics* physics = nullptr;
+  // The messages reported, each once with its count.
+  RepeatedMessages reported;
+
+ private:
+  void runModeCommands(Perso& perso);
+  void updateTextMenu();
+  void updateHead(Perso& perso, int slot, bool controlled);
+  // Eases the head toward the angles by an eighth of the way per tick.
+  void easeHead(Perso& perso, int slot, float pitch, float yaw);
+  void orientAnimator(Perso& perso);
 };
 
 }  // namespace zalvern::game

@@ -29,7 +29,9 @@ struct Perso : ZoneProbe, ObjectCarrier {
   static constexpr int kFireNodes = 4;
   static constexpr float kNoFloor = 3.4028235e38f;
 
-  // Control modes the scenario side tests.
+  // Control modes: what the character updater runs for a character each
+  // step. Modes 11 to 14 walk the move graph like mode 1 while falling,
+  // climbing or swimming; 15 is the player's shooting variant of mode 3.
   enum ControlMode : int32_t {
     kModeNone = 0,
     kModeControlFile = 1,
@@ -37,8 +39,14 @@ struct Perso : ZoneProbe, ObjectCarrier {
     kModeNoHudStats = 3,
     kModeScripted = 4,
     kModeSpeaking = 5,
-    kModeReturnToFile = 8,
-    kModeScreen = 9,
+    kModeSliderEnter = 6,
+    kModeSlider = 7,
+    kModeSliderExit = 8,
+    kModeScriptMachine = 9,
+    kModeCutscene = 10,
+    kModeClimbing = 13,
+    kModeSwimming = 14,
+    kModeShooting = 15,
     kModeDialogue = 16,
     kModeDialogueMenu = 17,
   };

@@ -167,14 +167,13 @@ class PersoSystem : public PersoHooks {
   virtual void setModelRenderSuppressed(int slot, bool suppressed);
   void setModelSkipsRender(int slot, bool skips);
 
-  // The scenario side's operations that need the rest of the character
-  // code; neutral until it exists.
-  // A scripted track without a waiting context.
-  virtual void applyPendingSceneChange(CharacterHost& /*host*/, CharacterGlobals& /*globals*/, bool /*frozen*/) {}
+  // The scenario side's operations on the characters.
+  // A scripted move group without a waiting context: the first call arms,
+  // the next one acts (the carried object is put away while the world shows)
+  // and disarms. `silent` keeps the message of the put-away object back.
+  virtual void applyPendingSceneChange(CharacterHost& host, CharacterGlobals& globals, bool silent);
   // The action without a scenario answer; false when the scenario took it.
-  virtual bool runDefaultAction(CharacterHost& /*host*/, CharacterGlobals& /*globals*/, Perso& /*perso*/) {
-    return false;
-  }
+  virtual bool runDefaultAction(CharacterHost& host, CharacterGlobals& globals, Perso& perso);
   // Negative without a script, positive while it is busy, 0 when it may be
   // restarted.
   virtual int scriptState(Perso const& /*perso*/) { return 1; }
@@ -182,8 +181,8 @@ class PersoSystem : public PersoHooks {
   // the group index + 1 and the waiting slot in the globals.
   virtual void startScriptedMoveGroup(Perso& perso, CharacterGlobals& globals, int track, int waitingSlot) {
     if (perso.control) perso.control->startMoveGroup(track);
-    globals.trackValue = track + 1;
-    globals.waitingSlot = waitingSlot;
+    globals.pendingGroup = track + 1;
+    globals.pendingVariable = waitingSlot;
   }
 
  private:

@@ -282,7 +282,7 @@ void GameCharacterHost::ReinitCharacterSceneState(Perso& perso, int a, int b) {
 }
 
 void GameCharacterHost::restoreAfterScreen(Perso& perso) {
-  perso.controlMode = perso.savedControlMode == Perso::kModeReturnToFile ? Perso::kModeReturnToFile
+  perso.controlMode = perso.savedControlMode == Perso::kModeSliderExit ? Perso::kModeSliderExit
                                                                         : Perso::kModeControlFile;
 }
 
@@ -360,8 +360,8 @@ bool GameCharacterHost::openI2dScreen(int screen, int argument1, int argument2) 
     g->voicesPaused = 0;
     g->scriptedScreenState = CharacterGlobals::kScreenOpen;
   }
-  if (controlled->controlMode != Perso::kModeScreen) controlled->savedControlMode = controlled->controlMode;
-  controlled->controlMode = Perso::kModeScreen;
+  if (controlled->controlMode != Perso::kModeScriptMachine) controlled->savedControlMode = controlled->controlMode;
+  controlled->controlMode = Perso::kModeScriptMachine;
   g->inputBlockMask = CharacterGlobals::kScreenInputBlock;
   if (openI2dScreenHandler) openI2dScreenHandler(screen, argument1, argument2);
   return true;
@@ -381,9 +381,9 @@ void GameCharacterHost::closeI2dScreen(Perso& perso) {
 
 void GameCharacterHost::resumeScreenScript() {
   CharacterGlobals* g = globals();
-  if (g == nullptr || g->waitingSlot == -1) return;
-  if (engine != nullptr) engine->SetScenarioVariable(g->waitingSlot, g->screenResult);
-  g->waitingSlot = -1;
+  if (g == nullptr || g->pendingVariable == -1) return;
+  if (engine != nullptr) engine->SetScenarioVariable(g->pendingVariable, g->screenResult);
+  g->pendingVariable = -1;
 }
 
 }  // namespace zalvern::game

@@ -77,7 +77,8 @@ GameLoop::GameLoop(GameParts parts, Host* host, ScenarioEngine::Host* startHost)
   characters.sceneSlots = parts_.sceneSlots;
   characters.zones = parts_.zones;
   characters.persos = parts_.persos;
-  parts_.characterUpdater->globals.host = &characters;
+  if (parts_.characterUpdater->persos == nullptr) parts_.characterUpdater->attach(*parts_.persos, characters);
+  else parts_.characterUpdater->globals.host = &characters;
 }
 
 GameLoop::~GameLoop() {
@@ -111,9 +112,9 @@ void GameLoop::step(float dt) {
   host_->beforeCharacterControl();
   if (!host_->isSliderActive()) parts_.characterUpdater->update();
   else if (dt != 0.0f) host_->updateSlider();
-  if (globals.fireRequest) {
+  if (parts_.characterUpdater->modeState.fireRequest) {
     host_->fireWeapon(parts_.persos->controlled());
-    globals.fireRequest = false;
+    parts_.characterUpdater->modeState.fireRequest = 0;
   }
   scriptedTrack(frozen);
   host_->updateScreens();
@@ -131,24 +132,24 @@ void GameLoop::step(float dt) {
 
 void GameLoop::scriptedTrack(bool frozen) {
   CharacterGlobals& globals = parts_.characterUpdater->globals;
-  if (globals.trackValue == 0) return;
-  if (globals.waitingSlot == -1) {
+  if (globals.pendingGroup == -1) return;
+  if (globals.pendingVariable == -1) {
     parts_.persos->applyPendingSceneChange(*parts_.characterHost, globals, frozen);
     return;
   }
   Perso const* player = parts_.persos->controlled();
   if (player == nullptr) return;
-  bool const groupChanged = !player->control || player->control->current.group != globals.trackValue - 1;
+  bool const groupChanged = !player->control || player->control->current.group != globals.pendingGroup - 1;
   // A frozen game cannot deliver the wake-up: keep it for a later step.
   if (!groupChanged || frozen) return;
-  TransitionScene(globals.waitingSlot);
-  globals.waitingSlot = -1;
-  globals.trackValue = 0;
+  TransitionScene(globals.pendingVariable);
+  globals.pendingVariable = -1;
+  globals.pendingGroup = -1;
 }
 
 void GameLoop::gameTimer() {
   CharacterGlobals& globals = parts_.characterUpdater->globals;
-  GameTimer::Display const display = parts_.world->timer().update(globals.clock);
+  GameTimer::Display const display = parts_.world->timer().update(static_cast<int32_t>(globals.clock));
   if (display.show) host_->showTimerText(GameTimer::text(display));
   if (display.expired) parts_.characterHost->AddZoneToScene(kTimerExpiredScript);
 }
@@ -203,7 +204,7 @@ bool GameLoop::ZoneListener::showI2dBitmap(int screen, int contextSlot, int obje
   loop_.engine_.setPendingResultVariable(resultVariable);
   if (objectList != -1 && characters.setObjectListIndexHandler) characters.setObjectListIndexHandler(objectList);
   if (contextSlot != kNoWaitingContext) {
-    globals.waitingSlot = contextSlot;
+    globals.pendingVariable = contextSlot;
     globals.screenResult = -1;
   }
   return characters.openI2dScreen(screen, -1, -1);

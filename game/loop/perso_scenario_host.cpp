@@ -21,7 +21,7 @@ bool PersoScenarioHost::isPlayerInMode15() { return controlledInMode(15); }
 
 void PersoScenarioHost::applyPendingSceneChange() {
   if (updater_ == nullptr) return;
-  updater_->globals.trackValue = -1;
+  updater_->globals.pendingGroup = -1;
   if (persos_ != nullptr && characterHost_ != nullptr)
     persos_->applyPendingSceneChange(*characterHost_, updater_->globals, frozen);
 }

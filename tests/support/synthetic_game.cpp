@@ -136,14 +136,6 @@ std::vector<uint8_t> characterBank() {
   return writeAnimBank({4, {root, head}});
 }
 
-std::vector<uint8_t> characterControl() {
-  CtlMoveSpec stand;
-  stand.id = 10;
-  stand.flags = 0x20;
-  stand.name = "Stand";
-  stand.bank = characterBank();
-  return writeCtlFile({0, {{100, 1, "Idle", {stand}}}, {}});
-}
 
 uint32_t floatBits(float value) {
   uint32_t out;
@@ -231,6 +223,15 @@ ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std
   return fixture;
 }
 
+std::vector<uint8_t> characterControlFile() {
+  CtlMoveSpec stand;
+  stand.id = 10;
+  stand.flags = 0x20;
+  stand.name = "Stand";
+  stand.bank = characterBank();
+  return writeCtlFile({0, {{100, 1, "Idle", {stand}}}, {}});
+}
+
 ThreeDoModelFixture characterFixture() {
   constexpr uint32_t kNone = 0xFFFFFFFF;
   ThreeDoNodeFixture hip = characterNode(1, "Hanche", kNone, 2, 9, {0, -30, 0});
@@ -271,7 +272,7 @@ void writeSyntheticGame(TempFolder const& folder) {
   folder.write("SCPTDATA/AREA0.SCX", sceneScript());
   folder.write("SCPTDATA/AREA0.SFX", sceneEffects());
   folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO", writeThreeDo(characterFixture()).data());
-  folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL", characterControl());
+  folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL", characterControlFile());
 }
 
 formats::ScenarioState syntheticScenarioState() {

@@ -57,6 +57,10 @@ struct SyntheticGame {
 
 // The character's model, as written to MESHES/PERSOS/HERO.3DO.
 ThreeDoModelFixture characterFixture();
+// The character's control file, as written to ANIMS/HEROANIM.CTL: one start
+// group (id 100) with the move "Stand", whose root walks 2 units a frame
+// along x over four frames.
+std::vector<uint8_t> characterControlFile();
 
 // Writes IAM/AREA, IAM/SCENE, the decors, the sky, the object model and the
 // scene script into the folder.

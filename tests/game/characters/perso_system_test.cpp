@@ -430,8 +430,8 @@ TEST(PersoSystemTest, ScriptedMoveGroupIsRecordedInTheGlobals) {
   Perso& perso = *persos.perso(0);
   giveControl(perso, entryGroups(13));
   persos.startScriptedMoveGroup(perso, globals, 12, 5);
-  EXPECT_EQ(globals.trackValue, 13);
-  EXPECT_EQ(globals.waitingSlot, 5);
+  EXPECT_EQ(globals.pendingGroup, 13);
+  EXPECT_EQ(globals.pendingVariable, 5);
   EXPECT_EQ(perso.control->current, (formats::CtlRef{12, 0}));
 }
 

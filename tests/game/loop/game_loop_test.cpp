@@ -168,11 +168,11 @@ TEST_F(GameLoopTest, FrozenStepRunsNoContext) {
 }
 
 TEST_F(GameLoopTest, FireRequestAndStepFlags) {
-  globals().fireRequest = true;
+  updater.modeState.fireRequest = 1;
   globals().stepFlags = 0xFF;
   loop.step(1.0f);
   EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "fireWeapon none"), host.calls.end());
-  EXPECT_FALSE(globals().fireRequest);
+  EXPECT_EQ(updater.modeState.fireRequest, 0);
   EXPECT_EQ(globals().stepFlags, 0u);
 }
 
@@ -200,15 +200,26 @@ TEST_F(GameLoopTest, ExpiredTimerStartsItsScriptAndShowsItsText) {
   EXPECT_EQ(loop.collectWarnings(), std::vector<std::string>{"AddZoneToScene(18): Scene slots: no script of kind 18"});
 }
 
+TEST(InGameClockTest, StartsOnDay52AtTwoMillion) {
+  CharacterGlobals g;
+  EXPECT_EQ(g.clock, 2'000'000);
+  EXPECT_EQ(g.dayLength, 3'600'000);
+  EXPECT_EQ(g.day, 52);
+}
+
 TEST(InGameClockTest, AdvancesByStepsOfFiveTicks) {
   struct Case {
     char const* name;
-    int32_t clock, divisor, day;
+    int64_t clock, dayLength;
+    int32_t day;
     float accumulator;
     std::vector<float> dts;
-    int32_t clockAfter, dayAfter;
+    int64_t clockAfter;
+    int32_t dayAfter;
     float accumulatorAfter;
   };
+  int64_t const kDay = CharacterGlobals::kDayLength;
+  int64_t const kBig = int64_t{1} << 40;
   Case const cases[] = {
       {"six steps of 1", 0, 1000, 0, 0.0f, {1, 1, 1, 1, 1, 1}, 166, 0, 1.0f},
       {"five steps stop at 5.0", 0, 1000, 0, 0.0f, {1, 1, 1, 1, 1}, 0, 0, 5.0f},
@@ -217,28 +228,29 @@ TEST(InGameClockTest, AdvancesByStepsOfFiveTicks) {
       {"landing on a multiple", 834, 1000, 0, 5.0f, {0.5f}, 1000, 1, 0.5f},
       {"two multiples in one advance", 90, 100, 0, 5.0f, {1}, 256, 2, 1.0f},
       {"negative clock", -100, 1000, 0, 5.0f, {1}, 66, 0, 1.0f},
-      {"divisor 0 keeps the day", 900, 0, 7, 5.0f, {1}, 1066, 7, 1.0f},
-      {"divisor -1 keeps the day", 900, -1, 7, 5.0f, {1}, 1066, 7, 1.0f},
-      {"clock wraps", std::numeric_limits<int32_t>::max() - 100, 1, 0, 5.0f, {1},
-       std::numeric_limits<int32_t>::min() + 65, 166, 1.0f},
+      {"day length 0 keeps the day", 900, 0, 7, 5.0f, {1}, 1066, 7, 1.0f},
+      {"day length -1 keeps the day", 900, -1, 7, 5.0f, {1}, 1066, 7, 1.0f},
+      {"a day ends at the day length", kDay - 100, kDay, 52, 5.0f, {1}, kDay + 66, 53, 1.0f},
+      {"just short of the day length", kDay - 166, kDay, 52, 0.0f, {6}, kDay, 53, 1.0f},
+      {"the clock passes 32 bits without wrapping", kBig, kDay, 52, 5.0f, {1}, kBig + 166, 52, 1.0f},
       {"dt 0 never advances", 0, 1000, 0, 5.0f, {0, 0}, 0, 0, 5.0f},
   };
   for (Case const& c : cases) {
     CharacterGlobals g;
     g.clock = c.clock;
-    g.clockDivisor = c.divisor;
-    g.dayCounter = c.day;
+    g.dayLength = c.dayLength;
+    g.day = c.day;
     g.clockAccumulator = c.accumulator;
     for (float dt : c.dts) advanceInGameClock(g, dt);
     EXPECT_EQ(g.clock, c.clockAfter) << c.name;
-    EXPECT_EQ(g.dayCounter, c.dayAfter) << c.name;
+    EXPECT_EQ(g.day, c.dayAfter) << c.name;
     EXPECT_FLOAT_EQ(g.clockAccumulator, c.accumulatorAfter) << c.name;
   }
 }
 
 TEST_F(GameLoopTest, StepAdvancesTheInGameClock) {
   for (int i = 0; i < 6; ++i) loop.step(1.0f);
-  EXPECT_EQ(globals().clock, 166);
+  EXPECT_EQ(globals().clock, CharacterGlobals::kClockStart + 166);
   EXPECT_FLOAT_EQ(globals().clockAccumulator, 1.0f);
 }
 
@@ -246,7 +258,7 @@ TEST_F(GameLoopTest, AwaitedTrackResumesItsContextWhenTheMoveGroupChanges) {
   Perso& player = controlPlayer();
   vm::TagContext* context = waitingContext(vm::kTagWaitActivation);
   loop.parts().world->listener()->playPlayerTrack(12, context->slot);
-  EXPECT_EQ(globals().trackValue, 13);
+  EXPECT_EQ(globals().pendingGroup, 13);
   loop.step(1.0f);
   EXPECT_EQ(context->state, vm::kTagWaitActivation);
 
@@ -255,12 +267,12 @@ TEST_F(GameLoopTest, AwaitedTrackResumesItsContextWhenTheMoveGroupChanges) {
   host.frozen = true;
   loop.step(1.0f);
   EXPECT_EQ(context->state, vm::kTagWaitActivation);
-  EXPECT_EQ(globals().waitingSlot, context->slot);
+  EXPECT_EQ(globals().pendingVariable, context->slot);
   host.frozen = false;
   loop.step(1.0f);
   EXPECT_EQ(context->state, vm::kTagRunning);
-  EXPECT_EQ(globals().waitingSlot, -1);
-  EXPECT_EQ(globals().trackValue, 0);
+  EXPECT_EQ(globals().pendingVariable, -1);
+  EXPECT_EQ(globals().pendingGroup, -1);
 }
 
 TEST_F(GameLoopTest, ARowFreedWhileFrozenWakesItsContextOnTheNextStep) {
@@ -284,7 +296,7 @@ TEST_F(GameLoopTest, TrackWithoutWaitingContextAppliesThePendingChange) {
 
 TEST_F(GameLoopTest, ScreenHandshakeResumesTheWaitingContext) {
   Perso& player = controlPlayer();
-  player.controlMode = Perso::kModeReturnToFile;
+  player.controlMode = Perso::kModeSliderExit;
   std::vector<int> pauses;
   characters.pauseAllVoicesHandler = [&](bool pause) { pauses.push_back(pause ? 1 : 0); };
   std::vector<int> lists;
@@ -298,22 +310,22 @@ TEST_F(GameLoopTest, ScreenHandshakeResumesTheWaitingContext) {
   EXPECT_EQ(lists, std::vector<int>{2});
   EXPECT_EQ(pauses, std::vector<int>{1});
   EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenOpen);
-  EXPECT_EQ(globals().waitingSlot, context->slot);
+  EXPECT_EQ(globals().pendingVariable, context->slot);
   EXPECT_EQ(globals().inputBlockMask, 8255u);
-  EXPECT_EQ(player.controlMode, Perso::kModeScreen);
-  EXPECT_EQ(player.savedControlMode, Perso::kModeReturnToFile);
+  EXPECT_EQ(player.controlMode, Perso::kModeScriptMachine);
+  EXPECT_EQ(player.savedControlMode, Perso::kModeSliderExit);
 
   globals().screenResult = 42;
   player.carriedObject = 3;
   characters.closeI2dScreen(player);
   EXPECT_EQ(context->state, vm::kTagRunning);
   EXPECT_EQ(world.state().variable(6).value(), 42);
-  EXPECT_EQ(globals().waitingSlot, -1);
+  EXPECT_EQ(globals().pendingVariable, -1);
   EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenNone);
   EXPECT_EQ(globals().inputBlockMask, 0u);
   EXPECT_EQ(globals().voicesPaused, 1);
   EXPECT_EQ(pauses, (std::vector<int>{1, 0}));
-  EXPECT_EQ(player.controlMode, Perso::kModeReturnToFile);
+  EXPECT_EQ(player.controlMode, Perso::kModeSliderExit);
   EXPECT_EQ(host.calls, Calls{"runDefaultAction"});
 }
 
@@ -321,7 +333,7 @@ TEST_F(GameLoopTest, ScreenWithoutWaitingSlotOrHooks) {
   controlPlayer();
   // No hooks set: an object list is simply not selected.
   EXPECT_TRUE(world.listener()->showI2dBitmap(5, 255, 1, -1));
-  EXPECT_EQ(globals().waitingSlot, -1);
+  EXPECT_EQ(globals().pendingVariable, -1);
   EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenOpen);
   EXPECT_EQ(characters.missingCalls["PauseAllVoices"], 1u);
 }
@@ -337,7 +349,7 @@ TEST_F(GameLoopTest, RefusedScreenLetsItsContextGoOn) {
     vm::TagContext* context = waitingContext(vm::kTagWaitScreen);
     EXPECT_FALSE(world.listener()->showI2dBitmap(c.screen, context->slot, -1, 6)) << c.screen;
     EXPECT_EQ(context->state, vm::kTagRunning) << c.screen;
-    EXPECT_EQ(globals().waitingSlot, -1) << c.screen;
+    EXPECT_EQ(globals().pendingVariable, -1) << c.screen;
     EXPECT_EQ(loop.engine().pendingResultVariable(), -1) << c.screen;
     EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenNone) << c.screen;
     vm.freeContext(context);
