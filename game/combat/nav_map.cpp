@@ -355,12 +355,14 @@ int NavMap::enterDoorCell(int layer, int code, int flags) {
   if (slot == nullptr) return flags;
   if (slot->occupants == -1) slot->occupants = 0;
   bool const passable = doorPassable(*slot);
-  ++slot->occupants;
+  // The count starts from the file's value: it stops at the ends of its range.
+  if (slot->occupants < std::numeric_limits<int32_t>::max()) ++slot->occupants;
   return passable ? flags & ~kInClosedDoor : flags | kInClosedDoor;
 }
 
 void NavMap::leaveDoorCell(int layer, int code) {
-  if (NavDoorSlot* slot = doorSlot(layer, code)) --slot->occupants;
+  NavDoorSlot* slot = doorSlot(layer, code);
+  if (slot != nullptr && slot->occupants > std::numeric_limits<int32_t>::min()) --slot->occupants;
 }
 
 void NavMap::updateDoors() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -472,6 +473,13 @@ TEST(NavMapDoors, EnteringAndLeavingDoorCells) {
   map.leaveDoorCell(0xFF, 0x10);
   map.leaveDoorCell(0, 1);
   EXPECT_EQ(map.data.doorSlots[0].occupants, 1);
+  // Counts read from the file stop at the ends of their range.
+  map.data.doorSlots[5].occupants = std::numeric_limits<int32_t>::max();
+  map.data.doorSlots[6].occupants = std::numeric_limits<int32_t>::min();
+  EXPECT_EQ(map.enterDoorCell(0, 0x15, 0), 0x400);
+  map.leaveDoorCell(0, 0x16);
+  EXPECT_EQ(map.data.doorSlots[5].occupants, std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(map.data.doorSlots[6].occupants, std::numeric_limits<int32_t>::min());
 }
 
 TEST(NavMapDoors, UpdateDrivesDoorsByTheirOccupants) {
