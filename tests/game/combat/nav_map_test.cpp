@@ -476,7 +476,7 @@ TEST(NavMapDoors, EnteringAndLeavingDoorCells) {
   // Counts read from the file stop at the ends of their range.
   map.data.doorSlots[5].occupants = std::numeric_limits<int32_t>::max();
   map.data.doorSlots[6].occupants = std::numeric_limits<int32_t>::min();
-  EXPECT_EQ(map.enterDoorCell(0, 0x15, 0), 0x400);
+  EXPECT_EQ(map.enterDoorCell(0, 0x15, 0), 0);  // the recording host opens it
   map.leaveDoorCell(0, 0x16);
   EXPECT_EQ(map.data.doorSlots[5].occupants, std::numeric_limits<int32_t>::max());
   EXPECT_EQ(map.data.doorSlots[6].occupants, std::numeric_limits<int32_t>::min());
