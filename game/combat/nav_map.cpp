@@ -2,7 +2,9 @@
 // and doors.
 #include "game/combat/nav_map.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace zalvern::game {

@@ -2,6 +2,8 @@
 // that follow it toward or away from the search's start.
 #include "game/combat/nav_map.h"
 
+#include <algorithm>
+
 namespace zalvern::game {
 
 namespace {
