@@ -42,6 +42,7 @@
 #include "formats/option_block.h"
 #include "formats/recording.h"
 #include "formats/world_names.h"
+#include "game/combat/nav_map.h"
 #include "formats/scenario_state.h"
 #include "formats/scene_effects.h"
 #include "formats/scene_records.h"
@@ -67,6 +68,7 @@
 #include "tests/support/iam_writer.h"
 #include "tests/support/lzss_writer.h"
 #include "tests/support/mp2_writer.h"
+#include "tests/support/mpt_writer.h"
 #include "tests/support/opt_writer.h"
 #include "tests/support/record_writer.h"
 #include "tests/support/scene_writer.h"
@@ -888,6 +890,24 @@ void traceInputsSeeds(SeedWriter& out) {
 
 // ---- Movies ----
 
+// ---- Navigation maps ----
+
+// Two floors joined by a passage, a door with its slot and two patrol paths;
+// and a map without layers.
+void navMapSeeds(SeedWriter& out) {
+  game::NavLayer ground = gridLayer({"#######", "#..a..#", "#.#.#.#", "#.....#", "#######"}, -100.0f, -50.0f, 0.0f);
+  ground.passages.push_back({1, 10.0f, 0.0f, 20.0f, 30.0f, -200.0f, 20.0f});
+  ground.paths.push_back({5, 1, {{1, 1, 0}, {5, 1, 7}, {5, 3, 0}}});
+  ground.paths.push_back({6, 0, {{1, 3, 2}, {3, 3, 0}}});
+  game::NavLayer upper = gridLayer({"....", ".2o.", "...."}, 0.0f, 0.0f, -200.0f);
+  game::NavMapData arena = navMap(40, {ground, upper});
+  arena.doorSlots[0] = {-1, 12, 13};
+  auto const arenaBytes = writeMpt(arena);
+  out.add("nav_map", "arena", arenaBytes, game::NavMap::parseMpt(arenaBytes));
+  auto const empty = writeMpt(navMap(16, {}));
+  out.add("nav_map", "no_layers", empty, game::NavMap::parseMpt(empty));
+}
+
 Result<bool> videoDecodes(Bytes bytes) {
   auto decoder = MpegVideoDecoder::create(MpegBitBuffer::fromMemory(bytes.data(), bytes.size()));
   if (decoder->decodeFrame() == nullptr) return Failure{"MPEG: no picture"};
@@ -994,6 +1014,7 @@ int main(int argc, char** argv) {
   worldNamesSeeds(out);
   recordingSeeds(out);
   traceInputsSeeds(out);
+  navMapSeeds(out);
   mpegSeeds(out);
   if (out.failures() != 0) {
     std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", out.failures());
