@@ -316,3 +316,38 @@ TEST(PasserAreaLoad, TheSameSeedGivesTheSameArea) {
 
 }  // namespace
 }  // namespace zalvern::game
+
+namespace zalvern::game {
+namespace {
+
+// A zero segment has no direction of its own: the spawn takes the path's
+// next non-zero segment, else +z.
+TEST(PasserAreaLoad, ZeroSegmentsTakeTheNextDirection) {
+  formats::OptGraph g = zalvern::testing::outdoorGraph();
+  g.passerSpacing = 0;
+  g.points[1].segment = {0, 0, 0};
+  g.points[2].segment = {100, 0, 0};
+  for (int i = 4; i < 8; ++i) g.points[static_cast<std::size_t>(i)].segment = {0, 0, 0};
+  PasserFixture f;
+  f.write(g);
+  f.load();
+  ASSERT_TRUE(f.errors().empty()) << f.errors().front();
+  auto objectOf = [&](int k) -> PasserSystem::TrafficObject const& {
+    return f.passers.objects[static_cast<std::size_t>(f.passers.passers[static_cast<std::size_t>(k)].object)];
+  };
+  // Path 0 spawns at points 1 and 3 (the zero segment adds nothing), path 1
+  // (all zero) once, with the length carried over from path 0.
+  ASSERT_EQ(f.placedPassers(), 3);
+  EXPECT_EQ(objectOf(0).direction, (PasserSystem::Vec3{1, 0, 0}));
+  EXPECT_FLOAT_EQ(objectOf(0).remaining, 0.0f);
+  EXPECT_EQ(objectOf(0).body, (PasserSystem::Vec3{-117, 0, 100}));
+  EXPECT_EQ(objectOf(1).direction, (PasserSystem::Vec3{0, 0, 1}));
+  EXPECT_EQ(objectOf(2).path, 1);
+  EXPECT_EQ(objectOf(2).direction, (PasserSystem::Vec3{0, 0, 1}));
+  for (int k = 0; k < 3; ++k) {
+    for (float c : objectOf(k).rotation) EXPECT_TRUE(std::isfinite(c));
+  }
+}
+
+}  // namespace
+}  // namespace zalvern::game
