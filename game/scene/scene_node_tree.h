@@ -60,6 +60,8 @@ class SceneNodeTree {
     uint8_t characterRoot = 0;  // 1 on the root node chosen for a character
     // Lit by the lights of its model group or light model when drawn as a root.
     uint8_t lit = 0;
+    // 1 on the root of a level of detail of a crowd or traffic skin.
+    uint8_t lodRoot = 0;
   };
 
   struct ModelNode {

@@ -70,6 +70,7 @@
 #include "tests/support/mp2_writer.h"
 #include "tests/support/mpt_writer.h"
 #include "tests/support/opt_writer.h"
+#include "tests/support/outdoor_fixture.h"
 #include "tests/support/record_writer.h"
 #include "tests/support/scene_writer.h"
 #include "tests/support/scx_camera_writer.h"
@@ -510,6 +511,8 @@ void optGraphSeeds(SeedWriter& out) {
   out.add("opt_graph", "sample", full.span(), formats::parseOptGraph(full.span()));
   auto const empty = writeOpt({});
   out.add("opt_graph", "empty", empty.span(), formats::parseOptGraph(empty.span()));
+  auto const outdoor = writeOpt(outdoorGraph());
+  out.add("passer_area", "outdoor", outdoor.span(), formats::parseOptGraph(outdoor.span()));
 }
 
 void sceneEffectsSeeds(SeedWriter& out) {

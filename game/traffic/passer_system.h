@@ -1,0 +1,261 @@
+#pragma once
+// PasserSystem: the crowds and the traffic of the outdoor areas. It loads an
+// area's crowd animations and trajectory graph through the scene graph's
+// PathHooks, loads the skins of the passers and vehicles, and spawns them
+// along the paths into fixed pools (240 traffic objects shared by 200 passer
+// records and 40 vehicle slots). The passers, the objects and the combat
+// records point into the loaded animation file; the file is held in shared
+// ownership, and every holder keeps the file it points into alive.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/ani_file.h"
+#include "formats/game_files.h"
+#include "formats/opt_graph.h"
+#include "formats/scene_records.h"
+#include "formats/three_do_model.h"
+#include "game/characters/collision_entries.h"
+#include "game/scenario/random_stream.h"
+#include "game/scenario/repeated_messages.h"
+#include "game/scene/scene_load_hooks.h"
+#include "game/scene/scene_node_tree.h"
+#include "game/scene/scene_sources.h"
+
+namespace zalvern::game {
+
+class PasserSystem : public PathHooks {
+ public:
+  using Vec3 = std::array<float, 3>;
+  using Mat3 = std::array<float, 9>;  // row-major
+
+  static constexpr int kObjectCount = 240;
+  static constexpr int kPasserCount = 200;
+  static constexpr int kSlotCount = 40;
+  static constexpr int kPlayerSliderSlot = 40;
+  static constexpr int kBodyIdBase = 0x10000;
+  static constexpr uint32_t kNoPath = 0xFFFFFFFFu;
+  static constexpr uint32_t kWalkKind = 9;
+
+  // Object flags.
+  static constexpr uint32_t kBlocked = 0x1;
+  static constexpr uint32_t kInUse = 0x2;
+  static constexpr uint32_t kStoppedForPlayer = 0x4;
+  static constexpr uint32_t kPlaced = 0x8;
+  static constexpr uint32_t kOnLink = 0x10;
+  static constexpr uint32_t kSideStepping = 0x20;
+  static constexpr uint32_t kAtSpot = 0x80;
+  static constexpr uint32_t kStanding = 0x100;
+  static constexpr uint32_t kPlayerSliderFlag = 0x200;
+  static constexpr uint32_t kStopRequested = 0x400;
+
+  // Keys of the random draws.
+  static constexpr int kVariantKey = 0x43460F;
+  static constexpr int kSpeedFactorKey = 0x4537A6;
+  static constexpr int kPasserClassKey = 0x453F40;
+  static constexpr int kVehicleKindKey = 0x4546E9;
+
+  struct Skin;
+
+  // One traffic object: a passer or a vehicle.
+  struct TrafficObject {
+    Vec3 lead{};
+    Vec3 from{};
+    Vec3 direction{};
+    Vec3 body{};
+    float remaining = 0.0f;
+    float baseSpeed = 0.0f;
+    float speed = 0.0f;
+    float radius = 0.0f;
+    int32_t node = 0;
+    int32_t ahead = -1;
+    int32_t path = -1;
+    int32_t link = -1;
+    Vec3 drawPosition{};
+    formats::AnimBank const* animBank = nullptr;
+    float animTime = 0.0f;
+    Mat3 rotation = SceneNodeTree::kIdentity;
+    int32_t spotState = -1;
+    int32_t spot = -1;
+    uint32_t flags = 0;
+    int32_t bodyIndex = -1;
+    int32_t target = 0;
+    Skin const* skin = nullptr;
+    int32_t lod = 0;
+    int32_t kind = 0;  // 1 passer, 2 vehicle
+    int32_t record = -1;
+    int32_t serial = 0;
+    int32_t area = -1;
+    uint8_t drawn = 0;
+    uint8_t fullDetail = 0;
+  };
+
+  struct Passer {
+    char const* name = nullptr;
+    int32_t object = -1;
+    formats::AniAnimation const* animation = nullptr;
+    float frame = 1.0f;
+    float frameCount = 0.0f;
+    int32_t passerClass = 0;
+    float rootY = 0.0f;
+    float heightOffset = 0.0f;
+    std::array<float, 2> sideStep{};
+    float sideStepLeft = 0.0f;
+    float speedFactor = 1.0f;
+    Vec3 shadowPosition{};
+    Mat3 shadowRotation{};
+    Vec3 groundNormal{};
+    uint8_t noShadow = 0;
+    uint8_t hasShadow = 0;
+  };
+
+  struct LodLevel {
+    int32_t node = -1;
+    float distance = 0.0f;
+  };
+
+  // One model with its levels of detail.
+  struct Skin {
+    std::string name;
+    std::shared_ptr<formats::ThreeDoModel const> model;
+    int32_t quota = 1;
+    std::array<float, 4> radius{};
+    int32_t lodCount = 0;
+    std::shared_ptr<SceneNodeTree> tree;
+    std::array<int32_t, 4> lodRoot{-1, -1, -1, -1};
+    std::vector<LodLevel> lods;
+    int32_t leftFoot = -1;
+    int32_t rightFoot = -1;
+  };
+
+  struct Slot {
+    int32_t object = -1;
+    int32_t soundInstance = -1;
+    int32_t called = 0;
+    int32_t mode = 0;
+    float maxSpeed = 0.0f;
+  };
+
+  struct ListNode {
+    int32_t object = -1;
+    int32_t next = -1;
+  };
+
+  struct PlayerSlider {
+    Slot slot;
+    TrafficObject object;
+    Skin skin;
+    uint8_t present = 0;
+  };
+
+  PasserSystem(GameFiles const& files, PersoModelSource& models, CollisionEntries& bodies);
+
+  // PathHooks. The scene slot argument of loadPaths is not used.
+  void loadAnimations(std::string const& name) override;
+  void loadPaths(std::string const& name, int slot, formats::Area const& area) override;
+  void clear() override;
+
+  // Reads "ANIMS/" + name; false (and a message in `errors`) on failure.
+  bool loadAnimationFile(std::string const& name);
+  // The area load from the trajectory file at `path` ("TRAJECTOIRES/" + name).
+  bool loadPersoControlBanks(std::string const& path, unsigned slot, formats::Area const& area);
+
+  // The class with that id of the loaded animation file. The pointer also
+  // holds the file: it stays valid after another file is loaded.
+  std::shared_ptr<formats::AniClass const> findCharacterAnimation(int classId);
+  // One animation of that kind, drawn with the variant key; null without.
+  formats::AniAnimation const* pickAnimationVariant(formats::AniClass const* cls, int kind);
+
+  int random(int key);
+  int allocateObject();
+  void reportError(std::string const& message);
+
+  // The loaded animation file (null when none).
+  std::shared_ptr<formats::AniFile const> const& animationFile() const { return animations; }
+
+  // Members, in the order of the data model.
+  int32_t density = 3;
+  std::function<int(int key)> randomOverride;
+  RandomStream* randomStream = nullptr;
+  uint32_t selectionCounter = 0x31415927u;
+  MiscMeshSource* miscMeshes = nullptr;
+  std::function<bool(float x, float y, float z, std::array<float, 3>& normal, float& distance)> queryGround;
+  uint8_t shadowsEnabled = 1;
+  uint8_t playerOnLane = 0;
+  int32_t sliderCallObject = -1;
+  Vec3 exitPosition{};
+  std::function<void(int zone)> addPlayerZoneToScene;
+  std::function<void(int zone)> addZoneToScene;
+  std::function<void()> loadEngineSound;
+  std::function<void(TrafficObject&, Slot const&, int slot)> updateEngineSound;
+  std::function<void(int instance)> stopSound;
+  std::function<void(formats::AniAnimation const*, float fromFrame, float toFrame, std::array<float, 3> const& position)>
+      playAnimationSounds;
+  std::function<int(int key)> characterSlotForKey;
+  std::function<void(int routineId)> trace;
+  uint64_t listErrors = 0;
+  GameFiles const* files = nullptr;
+  PersoModelSource* models = nullptr;
+  CollisionEntries* bodies = nullptr;
+  // The file the next area load uses, and the file the current passers point
+  // into (kept until they are cleared).
+  std::shared_ptr<formats::AniFile const> animations;
+  std::shared_ptr<formats::AniFile const> passerAnimations;
+  std::optional<formats::OptGraph> graph;
+  std::vector<int> pathHeads;
+  std::vector<int> pointHeads;
+  std::vector<int> linkHeads;
+  std::vector<int> junctionCounts;
+  std::vector<int> spotFree;
+  float dt = 0.0f;
+  int32_t touchedPasser = -1;
+  float touchedPasserTimer = 0.0f;
+  int32_t touchingSlot = -1;
+  float touchingTimer = 0.0f;
+  std::vector<TrafficObject> objects;
+  std::vector<ListNode> nodes;
+  std::vector<Passer> passers;
+  std::array<Slot, kSlotCount> slots{};
+  int32_t currentSlot = -1;
+  PlayerSlider playerSlider;
+  float slotTimer = 0.0f;
+  Vec3 callPoint{};
+  Vec3 callQuery{};
+  std::string sliderError;
+  uint8_t trafficActive = 0;
+  std::vector<Skin> passerSkins1;
+  std::vector<Skin> passerSkins2;
+  std::vector<Skin> sliderSkins;
+  std::vector<Skin> motoSkins;
+  int32_t shadowRoot = -1;
+  int32_t serialCounter = 0;
+  std::array<uint32_t, 2> nameCounters{};
+  int32_t dialogueSlot = -1;
+  int32_t pickedPasser = -1;
+  RepeatedMessages errors;
+
+ private:
+  void traceAt(int routineId) const {
+    if (trace) trace(routineId);
+  }
+  void resetObjects();
+  void loadPasserClasses(formats::Area const& area);
+  void orientPassers();
+  void initializeTrafficScene(uint32_t sliderMask, uint32_t motoMask);
+  std::vector<Skin> loadSkins(std::vector<std::string> const& names, unsigned mask, int firstLod,
+                              float const* distances, unsigned nodeFlags);
+  void spawnAlongPaths(uint32_t count, uint32_t first, float spacingSteps, int (PasserSystem::*spawn)(int), int kind);
+  int spawnPasser(int k);
+  int spawnSlider(int k);
+  void clearPassers();
+  void clearTraffic();
+  void resetSlots();
+  void releaseObject(int object);
+};
+
+}  // namespace zalvern::game
