@@ -9,6 +9,19 @@ namespace zalvern::game {
 
 using namespace collision_math;
 
+namespace {
+// A query along the segment from -> to; false when the segment is too short
+// to have a direction.
+bool startSegment(CollisionQuery& q, Vec3 const& from, Vec3 const& to) {
+  double const len = length(sub(to, from));
+  if (len <= kCollisionEpsilon) return false;
+  q.start = from;
+  q.end = to;
+  q.direction = scaled(sub(to, from), static_cast<float>(1.0 / len));
+  return true;
+}
+}  // namespace
+
 ResolvedObject SceneCollision::resolveObject(ObjectRef const& ref) const {
   ResolvedObject out;
   out.ref = ref;
@@ -39,12 +52,8 @@ Vec3 SceneCollision::turnLocal(CollisionQuery const& q, Vec3 const& direction) c
 // Rays.
 
 bool SceneCollision::raycast(Vec3 const& from, Vec3 const& to, SceneRayHit& out, int filter) {
-  double const len = length(sub(to, from));
-  if (len <= kCollisionEpsilon) return false;
   CollisionQuery q;
-  q.start = from;
-  q.end = to;
-  q.direction = scaled(sub(to, from), static_cast<float>(1.0 / len));
+  if (!startSegment(q, from, to)) return false;
   q.filter = filter;
   visitCandidates(segmentBounds(from, to, 0.0f), [&](ResolvedObject const& node) { raycastNode(q, node); }, nullptr);
   if (q.best == CollisionQuery::kNone) return false;
@@ -252,12 +261,8 @@ void SceneCollision::dropSphereOnFace(CollisionQuery& q, Face const& f) {
 // Swept spheres.
 
 bool SceneCollision::sweepSphere(Vec3 const& from, Vec3 const& to, float radius, SphereHit& out) {
-  double const len = length(sub(to, from));
-  if (len <= kCollisionEpsilon) return false;
   CollisionQuery q;
-  q.start = from;
-  q.end = to;
-  q.direction = scaled(sub(to, from), static_cast<float>(1.0 / len));
+  if (!startSegment(q, from, to)) return false;
   q.radius = radius;
   visitCandidates(
       segmentBounds(from, to, radius), [&](ResolvedObject const& node) { sweepSphereNode(q, node); }, nullptr);
