@@ -14,7 +14,7 @@
 namespace zalvern::audio {
 namespace {
 
-std::vector<int16_t> tone(size_t frames, int channels) {
+std::vector<int16_t> sineWave(size_t frames, int channels) {
   std::vector<int16_t> out;
   for (size_t i = 0; i < frames; ++i) {
     for (int c = 0; c < channels; ++c) out.push_back(static_cast<int16_t>(8000 * std::sin(0.05 * i)));
@@ -23,17 +23,17 @@ std::vector<int16_t> tone(size_t frames, int channels) {
 }
 
 std::vector<uint8_t> stereoAdp() {
-  auto const samples = tone(8000, 2);
+  auto const samples = sineWave(8000, 2);
   return testing::adpFile({1, 4096, 0, {}, -1}, testing::encodeImaStereo(samples));
 }
 
 std::vector<uint8_t> monoAdp() {
-  auto const samples = tone(8000, 1);
+  auto const samples = sineWave(8000, 1);
   return testing::adpFile({0, 4096, 0, {}, -1}, testing::encodeImaMono(samples));
 }
 
 std::vector<uint8_t> wav() {
-  auto const samples = tone(2000, 1);
+  auto const samples = sineWave(2000, 1);
   return testing::wavFile({}, testing::pcm16Bytes(samples));
 }
 

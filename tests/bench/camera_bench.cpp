@@ -9,8 +9,8 @@ namespace {
 
 using zalvern::game::Camera;
 using zalvern::game::Vec3;
-using zalvern::game::testing::cameraRequest;
-using zalvern::game::testing::FakeCameraHost;
+using zalvern::testing::cameraRequest;
+using zalvern::testing::FakeCameraHost;
 
 struct WalkingHost : FakeCameraHost {
   WalkingHost() {

@@ -43,8 +43,8 @@ void BM_CharacterUpdate(benchmark::State& state) {
   }
   auto model = std::make_shared<zalvern::formats::ThreeDoModel const>(std::move(parsed).value());
   auto file = std::make_shared<zalvern::formats::CtlFile const>(std::move(ctl).value());
-  auto decor = testing::placeDecor(
-      {{{0, 0, 0}, 0, {testing::rectangle({-5000, 0, -5000}, {5000, 0, 5000}, {0, -1, 0})}}},
+  auto decor = zalvern::testing::placeDecor(
+      {{{0, 0, 0}, 0, {zalvern::testing::rectangle({-5000, 0, -5000}, {5000, 0, 5000}, {0, -1, 0})}}},
       SceneNodeTree::kIdentity);
   CollisionTreeList trees;
   trees.trees = {decor.get()};

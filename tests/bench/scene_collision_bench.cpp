@@ -22,8 +22,8 @@ using zalvern::game::SceneNodeTree;
 using zalvern::game::SceneRayHit;
 using zalvern::game::SphereHit;
 using zalvern::game::Vec3;
-using zalvern::game::testing::WorldNode;
-using zalvern::game::testing::rectangle;
+using zalvern::testing::WorldNode;
+using zalvern::testing::rectangle;
 
 // `nodes` nodes on a square grid of 50-unit cells, each tiled with `tiles`
 // x `tiles` floor quads, every tenth node also a wall across its cell.
@@ -47,7 +47,7 @@ struct Decor {
       if (i % 10 == 0) node.faces.push_back(rectangle({x0, -60, z0 + 25}, {x0 + 50, 0, z0 + 25}, {0, 0, -1}));
       list.push_back(std::move(node));
     }
-    tree = zalvern::game::testing::placeDecor(list, SceneNodeTree::kIdentity);
+    tree = zalvern::testing::placeDecor(list, SceneNodeTree::kIdentity);
     trees.trees = {tree.get()};
     extent = static_cast<float>(side) * 50.0f;
   }
@@ -112,7 +112,7 @@ void BM_SweepSphere(benchmark::State& state) {
 
 void BM_MoveAndSlide(benchmark::State& state) {
   Decor& d = decorOf(state);
-  auto model = zalvern::game::testing::sphereModel({{0, -10, 0, 10}, {0, -30, 0, 10}, {0, -50, 0, 12}});
+  auto model = zalvern::testing::sphereModel({{0, -10, 0, 10}, {0, -30, 0, 10}, {0, -50, 0, 12}});
   bool const cylinder = state.range(1) != 0;
   MoverParams params;
   int i = 0;

@@ -20,7 +20,7 @@ namespace {
 using testing::WorldNode;
 using testing::rectangle;
 
-struct RecordingHost : CharacterHost {
+struct PhysicsRecordingHost : CharacterHost {
   void SetCameraMode(CameraRequest& request) override { cameraModes.push_back(request.mode); }
   void AddZoneToScene(int kind) override { zones.push_back(kind); }
   int GetCameraMode() override { return cameraMode; }
@@ -61,7 +61,7 @@ struct Physics {
   }
   std::unique_ptr<SceneNodeTree> decor;
   CollisionTreeList trees;
-  RecordingHost host;
+  PhysicsRecordingHost host;
   CharacterUpdater updater;
   PersoSystem persos;
   SceneGraph graph;

@@ -15,7 +15,8 @@
 #include "game/scene/scene_node_tree.h"
 #include "math/rotation.h"
 
-namespace zalvern::game::testing {
+namespace zalvern::testing {
+using namespace zalvern::game;
 
 struct WorldFace {
   std::vector<Vec3> corners;  // 3 or 4, in world coordinates
@@ -122,9 +123,10 @@ inline std::unique_ptr<SceneNodeTree> placeDecor(std::vector<WorldNode> const& n
 // A quarter turn about the vertical and a tilt, so that no axis stays put.
 inline math::Mat3 turnedRotation() { return math::eulerDegreesToMatrix(20.0f, 90.0f, 10.0f); }
 
-}  // namespace zalvern::game::testing
+}  // namespace zalvern::testing
 
-namespace zalvern::game::testing {
+namespace zalvern::testing {
+using namespace zalvern::game;
 
 // A character model of touch spheres (x, y, z, radius).
 inline std::shared_ptr<formats::ThreeDoModel> sphereModel(std::vector<std::array<float, 4>> const& spheres) {
@@ -138,4 +140,4 @@ inline std::shared_ptr<formats::ThreeDoModel> sphereModel(std::vector<std::array
   return model;
 }
 
-}  // namespace zalvern::game::testing
+}  // namespace zalvern::testing

@@ -13,7 +13,8 @@
 
 #include "game/scene/camera.h"
 
-namespace zalvern::game::testing {
+namespace zalvern::testing {
+using namespace zalvern::game;
 
 struct FakeCameraHost : CameraHost {
   using RayCast = std::function<bool(Vec3 const& from, Vec3 const& to, Vec3& hit, bool& water)>;
@@ -142,4 +143,4 @@ inline CameraEntity fixedCamera(int id, Vec3 eye, Vec3 target = {0, 0, 0}, int m
   return e;
 }
 
-}  // namespace zalvern::game::testing
+}  // namespace zalvern::testing

@@ -11,7 +11,8 @@
 #include "game/ui/options_screen.h"
 #include "game/ui/start_menu.h"
 
-namespace zalvern::game::testing {
+namespace zalvern::testing {
+using namespace zalvern::game;
 
 class RecordingMenuHost : public StartMenu::Host {
  public:
@@ -111,4 +112,4 @@ class RecordingOptionsHost : public OptionsScreen::Host {
   void closeScreenLater(int id) override { calls.push_back("closeScreenLater " + std::to_string(id)); }
 };
 
-}  // namespace zalvern::game::testing
+}  // namespace zalvern::testing

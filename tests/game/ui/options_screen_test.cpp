@@ -16,10 +16,10 @@ using ui::kInputLeft;
 using ui::kInputRight;
 using ui::kInputValidate;
 
-constexpr int kStart = I2dScreens::kStartMenuScreen;
-constexpr int kOptions = I2dScreens::kOptionsScreen;
-constexpr uint32_t kMainPage = 0x4DD438;
-constexpr uint32_t kConfirmPage = 0x4DD3D0;
+constexpr int kStartScreen = I2dScreens::kStartMenuScreen;
+constexpr int kOptionsScreenId = I2dScreens::kOptionsScreen;
+constexpr uint32_t kOptionsMainPage = 0x4DD438;
+constexpr uint32_t kOptionsConfirmPage = 0x4DD3D0;
 constexpr uint32_t kVideoPage = 0x4DD4A0;
 constexpr uint32_t kSoundPage = 0x4DD508;
 constexpr uint32_t kControlsPage = 0x4DD5D8;
@@ -37,13 +37,13 @@ class OptionsDriver : private HostHolder, public testing::ScreenDriver {
  public:
   explicit OptionsDriver(bool withOptionsHost = true)
       : ScreenDriver(&menu, withOptionsHost ? &options : nullptr) {
-    screens.open(kStart, -1, -1);
-    screens.focusScreen(kOptions);
+    screens.open(kStartScreen, -1, -1);
+    screens.focusScreen(kOptionsScreenId);
   }
 
   RecordingOptionsHost& host() { return options; }
   OptionsScreen& screen() { return screens.options; }
-  ui::Instance& in() { return *instance(kOptions); }
+  ui::Instance& in() { return *instance(kOptionsScreenId); }
   int row(uint32_t pageId) { return screens.system.pageIndex(pageId); }
   ui::Element& listRow(int slot) { return element(kFirstRow + 72u * static_cast<uint32_t>(slot)); }
   // Goes to a page as a link row would, and waits out its input pause.
@@ -64,7 +64,7 @@ class OptionsDriver : private HostHolder, public testing::ScreenDriver {
 TEST(OptionsScreen, OverTheStartMenuTheMainPageHasABackRow) {
   OptionsDriver d;
   EXPECT_EQ(d.in().variant, 1);
-  EXPECT_EQ(d.pageId(kOptions), kMainPage);
+  EXPECT_EQ(d.pageId(kOptionsScreenId), kOptionsMainPage);
   EXPECT_EQ(d.listRow(7).value, 72);
   EXPECT_EQ(d.listRow(0).value, 1);
   EXPECT_EQ(d.listRow(0).targetPage, d.row(kVideoPage));
@@ -74,15 +74,15 @@ TEST(OptionsScreen, OverTheStartMenuTheMainPageHasABackRow) {
   EXPECT_EQ(d.element(kFirstRow).x, 70);
 
   d.press(ui::kInputBack);
-  EXPECT_EQ(d.focused(), std::vector<int>{kStart});
-  ui::Page const& main = d.screens.system.pages[static_cast<std::size_t>(d.row(kMainPage))];
+  EXPECT_EQ(d.focused(), std::vector<int>{kStartScreen});
+  ui::Page const& main = d.screens.system.pages[static_cast<std::size_t>(d.row(kOptionsMainPage))];
   EXPECT_NE(main.flags2 & ui::bit(15), 0u);  // sliding
   EXPECT_EQ(main.slideStartX + main.slideDx, 640);
 
   // The back row does the same.
-  d.screens.focusScreen(kOptions);
+  d.screens.focusScreen(kOptionsScreenId);
   d.on(7, kInputValidate);
-  EXPECT_EQ(d.focused(), std::vector<int>{kStart});
+  EXPECT_EQ(d.focused(), std::vector<int>{kStartScreen});
 }
 
 TEST(OptionsScreen, OverASneakScreenNoBackRowAndTheFocusGoesBack) {
@@ -91,7 +91,7 @@ TEST(OptionsScreen, OverASneakScreenNoBackRowAndTheFocusGoesBack) {
   host.sneakOpen = true;
   OptionsScreen options(system, host);
   ui::Instance instance;
-  instance.screenId = kOptions;
+  instance.screenId = kOptionsScreenId;
   instance.isOptions = 1;
   instance.variant = 7;
   instance.hidden = 1;
@@ -179,25 +179,25 @@ TEST(OptionsScreen, NoStoredSizeAndNoModesGiveAnEmptyList) {
 
 TEST(OptionsScreen, ConfirmationPage) {
   OptionsDriver d;
-  d.goTo(kConfirmPage);
-  EXPECT_EQ(d.pageId(kOptions), kMainPage);  // nothing changed: straight back
+  d.goTo(kOptionsConfirmPage);
+  EXPECT_EQ(d.pageId(kOptionsScreenId), kOptionsMainPage);  // nothing changed: straight back
 
   d.goTo(kSoundPage);
   d.on(4, kInputRight);  // spatial sound
   EXPECT_EQ(d.host().calls, (std::vector<std::string>{"spatial off", "applySettings"}));
   d.on(5, kInputValidate);  // the back row leads to the confirmation
-  ASSERT_EQ(d.pageId(kOptions), kConfirmPage);
+  ASSERT_EQ(d.pageId(kOptionsScreenId), kOptionsConfirmPage);
   EXPECT_EQ(d.group(0x4DD3B0).selected, 1);
 
   // A failed save keeps the page and what is unsaved.
   d.host().saveFails = true;
   d.group(0x4DD3B0).selected = 0;
   d.press(kInputValidate);
-  EXPECT_EQ(d.pageId(kOptions), kConfirmPage);
+  EXPECT_EQ(d.pageId(kOptionsScreenId), kOptionsConfirmPage);
   EXPECT_EQ(d.screen().settingsChanged, 1);
   d.host().saveFails = false;
   d.press(kInputValidate);
-  EXPECT_EQ(d.pageId(kOptions), kMainPage);
+  EXPECT_EQ(d.pageId(kOptionsScreenId), kOptionsMainPage);
   EXPECT_EQ(d.screen().settingsChanged, 0);
   EXPECT_EQ(std::count(d.host().calls.begin(), d.host().calls.end(), "saveSettings"), 2);
 }
@@ -216,7 +216,7 @@ TEST(OptionsScreen, KeyCapture) {
   EXPECT_EQ(d.screen().capturing, 1);
   EXPECT_NE(d.listRow(1).flags2 & ui::bit(1), 0u);
   d.press(ui::kInputBack);  // locked while capturing
-  EXPECT_EQ(d.pageId(kOptions), kLayout0Page);
+  EXPECT_EQ(d.pageId(kOptionsScreenId), kLayout0Page);
 
   d.host().input = {{1, 1}};  // Escape neither binds nor ends
   d.step(0);
@@ -240,7 +240,7 @@ TEST(OptionsScreen, KeyCapture) {
   EXPECT_EQ(kb[2], 4);
   d.idle(600);
   d.press(ui::kInputBack);
-  EXPECT_EQ(d.pageId(kOptions), kLayoutsPage);
+  EXPECT_EQ(d.pageId(kOptionsScreenId), kLayoutsPage);
   EXPECT_EQ(d.host().calls, std::vector<std::string>{"applyInputBindings"});
 }
 
@@ -273,7 +273,7 @@ TEST(OptionsScreen, WithoutAHostABindingRowStartsNoCapture) {
   d.on(1, kInputValidate);
   EXPECT_EQ(d.screen().capturing, 0);
   d.press(ui::kInputBack);
-  EXPECT_EQ(d.pageId(kOptions), kLayoutsPage);
+  EXPECT_EQ(d.pageId(kOptionsScreenId), kLayoutsPage);
 }
 
 TEST(OptionsScreen, DevicesShowTheirRowsAndResetTheirBindings) {

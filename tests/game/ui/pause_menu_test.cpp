@@ -14,7 +14,7 @@ using ui::kInputValidate;
 
 constexpr int kPause = I2dScreens::kPauseMenuScreen;
 constexpr uint32_t kPausePage = 0x4E26C8;
-constexpr uint32_t kConfirmPage = 0x4E2730;
+constexpr uint32_t kPauseConfirmPage = 0x4E2730;
 constexpr uint32_t kResume = 0x4E2490;
 constexpr uint32_t kConfirmEntry = 0x4E24D8;
 constexpr uint32_t kYes = 0x4E2598;
@@ -35,7 +35,7 @@ TEST(PauseMenu, FreezesTheGameAndResumes) {
   EXPECT_FALSE(d.pauseHost.controlEnabled);
   EXPECT_EQ(d.pauseHost.calls, (std::vector<std::string>{"pauseClock", "pauseAudio", "resetPlayerControl"}));
   EXPECT_TRUE(drawnAlone(d, kPausePage));
-  EXPECT_TRUE(drawnAlone(d, kConfirmPage));
+  EXPECT_TRUE(drawnAlone(d, kPauseConfirmPage));
 
   d.step(kInputValidate);
   EXPECT_FALSE(d.screens.isOpen(kPause));
@@ -66,7 +66,7 @@ TEST(PauseMenu, OverAnotherScreenIsNotDrawnAlone) {
   d.screens.open(I2dScreens::kLift, -1, -1);
   d.screens.open(kPause, -1, -1);
   EXPECT_FALSE(drawnAlone(d, kPausePage));
-  EXPECT_FALSE(drawnAlone(d, kConfirmPage));
+  EXPECT_FALSE(drawnAlone(d, kPauseConfirmPage));
 }
 
 TEST(PauseMenu, ConfirmPageAlwaysSelectsNo) {
@@ -75,7 +75,7 @@ TEST(PauseMenu, ConfirmPageAlwaysSelectsNo) {
   d.press(kInputDown);
   EXPECT_EQ(d.selectedId(kPause), kConfirmEntry);
   d.press(kInputValidate);
-  EXPECT_EQ(d.pageId(kPause), kConfirmPage);
+  EXPECT_EQ(d.pageId(kPause), kPauseConfirmPage);
   EXPECT_EQ(d.selectedId(kPause), kNo);
   d.press(kInputUp);
   EXPECT_EQ(d.selectedId(kPause), kYes);

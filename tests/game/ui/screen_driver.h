@@ -13,7 +13,8 @@
 #include "game/ui/i2d_screens.h"
 #include "game/ui/ui_flags.h"
 
-namespace zalvern::game::testing {
+namespace zalvern::testing {
+using namespace zalvern::game;
 
 class RecordingScreenHost : public I2dScreens::Host {
  public:
@@ -127,4 +128,4 @@ class ScreenDriver {
   uint32_t nowMs = 100000;
 };
 
-}  // namespace zalvern::game::testing
+}  // namespace zalvern::testing

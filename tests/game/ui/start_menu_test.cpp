@@ -18,7 +18,7 @@ using ui::kInputValidate;
 constexpr int kStart = I2dScreens::kStartMenuScreen;
 constexpr int kSave = I2dScreens::kSaveMenuScreen;
 constexpr int kOptions = I2dScreens::kOptionsScreen;
-constexpr uint32_t kMainPage = 0x4CF218;
+constexpr uint32_t kStartMainPage = 0x4CF218;
 constexpr uint32_t kNamePage = 0x4CF280;
 constexpr uint32_t kSlotPage = 0x4CF2E8;
 constexpr uint32_t kQuitPage = 0x4CF488;
@@ -27,7 +27,7 @@ constexpr uint32_t kReplacePage = 0x4CF3B8;
 constexpr uint32_t kSaveMainPage = 0x4E2ED8;
 constexpr uint32_t kRefusedPage = 0x4E2FB0;
 constexpr uint32_t kBuyConfirmPage = 0x4E3080;
-constexpr uint32_t kPausePage = 0x4E26C8;
+constexpr uint32_t kPauseMenuPage = 0x4E26C8;
 constexpr uint32_t kBuyYesKey = 0x4AE480;
 
 // First base, so that the host exists before the screens take it.
@@ -154,7 +154,7 @@ TEST(StartMenu, EmptyFileLeavesOnlyTheBackButton) {
   EXPECT_EQ(d.sm().gameCount, 0);
   EXPECT_EQ(d.selectedId(kStart), 0x4CEA40u);  // back
   d.tap(kInputValidate);
-  EXPECT_EQ(d.pageId(kStart), kMainPage);
+  EXPECT_EQ(d.pageId(kStart), kStartMainPage);
 }
 
 TEST(StartMenu, SaveMenuEndsWithTheNewSaveRowUnlessFull) {
@@ -256,7 +256,7 @@ TEST(StartMenu, FullFileKeepsTheNameOutOfReach) {
   d.type("x");
   EXPECT_EQ(d.sm().typedName, "");
   d.tap(kInputValidate);
-  EXPECT_EQ(d.pageId(kStart), kMainPage);
+  EXPECT_EQ(d.pageId(kStart), kStartMainPage);
   // A slot freed since: the name field comes back.
   d.m().names[7].clear();
   d.tap(kInputValidate);
@@ -300,7 +300,7 @@ TEST(StartMenu, QuitAsksFirst) {
   ASSERT_EQ(d.pageId(kStart), kQuitPage);
   EXPECT_EQ(d.selectedId(kStart), 0x4CEEC0u);  // no
   d.tap(kInputValidate);
-  EXPECT_EQ(d.pageId(kStart), kMainPage);
+  EXPECT_EQ(d.pageId(kStart), kStartMainPage);
   EXPECT_TRUE(d.m().calls.empty());
   d.tap(kInputValidate);  // the menu keeps quit selected
   d.tap(kInputUp);
@@ -430,7 +430,7 @@ TEST(StartMenu, ScreenManagerRules) {
   EXPECT_TRUE(d.screens.instances.empty());  // the stacked options went with it
 
   d.screens.open(I2dScreens::kPauseMenuScreen, -1, -1);
-  EXPECT_EQ(d.pageId(I2dScreens::kPauseMenuScreen), kPausePage);
+  EXPECT_EQ(d.pageId(I2dScreens::kPauseMenuScreen), kPauseMenuPage);
   EXPECT_EQ(d.globals.paused, 1);
   ASSERT_TRUE(d.screens.open(kSave, 0, -1));
   EXPECT_FALSE(d.screens.isOpen(I2dScreens::kPauseMenuScreen));
@@ -446,7 +446,7 @@ TEST(StartMenu, OptionsEntryHandsTheFocusOverAndBack) {
   d.press(ui::kInputBack);
   EXPECT_EQ(d.focused(), std::vector<int>{kStart});
   d.step(0);
-  EXPECT_EQ(d.pageId(kStart), kMainPage);  // the hand-over page leaves at once
+  EXPECT_EQ(d.pageId(kStart), kStartMainPage);  // the hand-over page leaves at once
 }
 
 }  // namespace

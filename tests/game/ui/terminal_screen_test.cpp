@@ -18,7 +18,7 @@ using ui::kInputRight;
 using ui::kInputUp;
 using ui::kInputValidate;
 
-constexpr uint32_t kMainPage = 0x4E4108;
+constexpr uint32_t kTerminalMainPage = 0x4E4108;
 constexpr uint32_t kReadPage = 0x4E4170;
 
 int cursor(ScreenDriver& d) { return d.screens.terminal.cursor(); }
@@ -67,7 +67,7 @@ TEST(TerminalScreen, TerminalFiveResultFromTheKeysRead) {
       EXPECT_EQ(d.pageId(5), kReadPage);
       d.idle(600);  // the text box turns the keys level-triggered after a pause
       d.press(kInputBack);
-      EXPECT_EQ(d.pageId(5), kMainPage);
+      EXPECT_EQ(d.pageId(5), kTerminalMainPage);
     }
     d.press(kInputClose);
     EXPECT_FALSE(d.screens.isOpen(5));
@@ -102,7 +102,7 @@ TEST(TerminalScreen, KeysDoNothingDuringTheOpeningPause) {
     for (uint32_t input : {kInputRight, kInputDown, kInputValidate, kInputClose, kInputBack}) {
       d.press(input);
       EXPECT_EQ(cursor(d), 0);
-      EXPECT_EQ(d.pageId(id), kMainPage);
+      EXPECT_EQ(d.pageId(id), kTerminalMainPage);
     }
     EXPECT_EQ(d.globals.screenResult, -1);
     d.screens.update(openedAt + 6999);
