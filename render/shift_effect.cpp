@@ -1,8 +1,6 @@
 #include "render/shift_effect.h"
 
 #include <algorithm>
-#include <optional>
-#include <unordered_map>
 
 namespace zalvern::render {
 namespace {
@@ -48,44 +46,45 @@ void sortAndMerge(Bands& bands) {
   bands.resize(out);
 }
 
-class WorkTable {
- public:
-  explicit WorkTable(int64_t pixels) : pixels_(pixels) {}
+}  // namespace
 
-  // The bands of a pixel: its entry, else its default band while on the screen.
-  Bands bandsOf(int64_t pixel) const {
-    auto const found = table_.find(pixel);
-    if (found != table_.end()) return found->second;
-    if (pixel >= 0 && pixel < pixels_) return {defaultBand(pixel)};
-    return {};
+// The bands of the pixels touched in one build. Lists are kept in a pool
+// that the next build reuses, so a step allocates little.
+class ShiftEffectGenerator::WorkTable {
+ public:
+  void reset(int64_t pixels) {
+    pixels_ = pixels;
+    std::fill(keys_.begin(), keys_.end(), kEmpty);
+    touched_.clear();
+    used_ = 0;
   }
 
   void seed(int64_t p) {
     if (p < 0 || p >= pixels_) return;
-    Bands const cur = bandsOf(p);
-    Bands aged = cur;
-    age(aged);
-    sortAndMerge(aged);
-    table_[p] = std::move(aged);
-    if (p + 1 >= pixels_) return;
-    Bands next = bandsOf(p + 1);
-    age(next);
+    Bands& cur = bandsAt(p);
+    handed_.clear();
     for (Band const& b : cur) {
       if ((b.mask & kOldestBit) != 0 && b.age >= 0) {
-        next.push_back(Band{b.source, static_cast<int8_t>(b.age - kMaxAge), 1});
+        handed_.push_back(Band{b.source, static_cast<int8_t>(b.age - kMaxAge), 1});
       }
     }
+    age(cur);
+    sortAndMerge(cur);
+    if (p + 1 >= pixels_) return;
+    Bands& next = bandsAt(p + 1);
+    age(next);
+    next.insert(next.end(), handed_.begin(), handed_.end());
     sortAndMerge(next);
-    table_[p + 1] = std::move(next);
   }
 
-  void emit(ShiftEffect& effect) const {
-    std::vector<int64_t> pixels;
-    pixels.reserve(table_.size());
-    for (auto const& [pixel, bands] : table_) pixels.push_back(pixel);
-    std::sort(pixels.begin(), pixels.end());
-    for (int64_t const pixel : pixels) {
-      Bands const& bands = table_.at(pixel);
+  void emit(ShiftEffect& effect) {
+    std::sort(touched_.begin(), touched_.end());
+    std::size_t bandTotal = 0;
+    for (std::size_t slot = 0; slot < used_; ++slot) bandTotal += pool_[slot].size();
+    effect.rows.reserve(touched_.size());
+    effect.bands.reserve(bandTotal);
+    for (auto const& [pixel, slot] : touched_) {
+      Bands const& bands = pool_[slot];
       if (bands.size() == 1 && bands.front() == defaultBand(pixel)) continue;
       effect.rows.push_back(ShiftEffect::Row{static_cast<int32_t>(pixel), static_cast<int32_t>(effect.bands.size()),
                                              static_cast<int32_t>(bands.size())});
@@ -94,11 +93,57 @@ class WorkTable {
   }
 
  private:
-  int64_t pixels_;
-  std::unordered_map<int64_t, Bands> table_;
+  // The list of a pixel on the screen; an untouched one starts as its default band.
+  Bands& bandsAt(int64_t pixel) {
+    if (2 * (used_ + 1) > keys_.size()) grow();
+    std::size_t at = find(pixel);
+    if (keys_[at] == kEmpty) {
+      keys_[at] = pixel;
+      slots_[at] = used_;
+      if (used_ == pool_.size()) pool_.emplace_back();
+      pool_[used_].assign(1, defaultBand(pixel));
+      touched_.emplace_back(pixel, used_);
+      ++used_;
+    }
+    return pool_[slots_[at]];
+  }
+
+  // The position of the pixel in the open-addressed index, or of the free
+  // place where it belongs.
+  std::size_t find(int64_t pixel) const {
+    std::size_t const mask = keys_.size() - 1;
+    std::size_t at = static_cast<std::size_t>(static_cast<uint64_t>(pixel) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+    while (keys_[at] != kEmpty && keys_[at] != pixel) at = (at + 1) & mask;
+    return at;
+  }
+
+  void grow() {
+    std::size_t const size = std::max<std::size_t>(1024, keys_.size() * 2);
+    keys_.assign(size, kEmpty);
+    slots_.assign(size, 0);
+    for (auto const& [pixel, slot] : touched_) {
+      std::size_t const at = find(pixel);
+      keys_[at] = pixel;
+      slots_[at] = slot;
+    }
+  }
+
+  static constexpr int64_t kEmpty = -1;
+
+  int64_t pixels_ = 0;
+  // Pixel index to pool slot, a power of two in size, at most half full.
+  std::vector<int64_t> keys_;
+  std::vector<std::size_t> slots_;
+  std::vector<std::pair<int64_t, std::size_t>> touched_;
+  std::vector<Bands> pool_;
+  std::size_t used_ = 0;
+  Bands handed_;
 };
 
-}  // namespace
+ShiftEffectGenerator::ShiftEffectGenerator() : table_(std::make_unique<WorkTable>()) {}
+ShiftEffectGenerator::~ShiftEffectGenerator() = default;
+ShiftEffectGenerator::ShiftEffectGenerator(ShiftEffectGenerator&&) noexcept = default;
+ShiftEffectGenerator& ShiftEffectGenerator::operator=(ShiftEffectGenerator&&) noexcept = default;
 
 void ShiftEffectGenerator::start(int ms) {
   active_ = 1;
@@ -121,7 +166,8 @@ std::shared_ptr<ShiftEffect const> ShiftEffectGenerator::generate(
   int64_t const step = since * kSteps / kDurationMs;
   if (pixels <= 0 || step < 0) return effect;
 
-  WorkTable table(pixels);
+  WorkTable& table = *table_;
+  table.reset(pixels);
   int64_t base = 0;
   do {
     for (int64_t p = base; p < base + 2 * w;) {

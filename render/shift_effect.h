@@ -46,6 +46,11 @@ class ShiftEffectGenerator {
   // Steps of the effect over its duration: gaps widen with each.
   static constexpr int kSteps = 15;
 
+  ShiftEffectGenerator();
+  ~ShiftEffectGenerator();
+  ShiftEffectGenerator(ShiftEffectGenerator&&) noexcept;
+  ShiftEffectGenerator& operator=(ShiftEffectGenerator&&) noexcept;
+
   // Starts the effect at game time `ms`; a running effect restarts.
   void start(int ms);
   // The effect at game time `nowMs` over a width x height screen; null when
@@ -57,8 +62,12 @@ class ShiftEffectGenerator {
   int startMs() const { return startMs_; }
 
  private:
+  class WorkTable;
+
   uint8_t active_ = 0;
   int32_t startMs_ = 0;
+  // Scratch space of the builds: every build starts from an empty table.
+  std::unique_ptr<WorkTable> table_;
 };
 
 }  // namespace zalvern::render

@@ -147,6 +147,14 @@ TEST(ShiftEffect, PatternIsReproducibleAndThinsOutOverTime) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->rows, again->rows);
   EXPECT_EQ(first->bands, again->bands);
+  // Every build starts afresh: a generator that built a pattern before
+  // builds the same one again from the same draws.
+  ShiftEffectGenerator reused;
+  reused.start(0);
+  reused.generate(2000, 320, 240, lcg(7));
+  auto const rebuilt = reused.generate(0, 320, 240, lcg(1));
+  EXPECT_EQ(rebuilt->rows, first->rows);
+  EXPECT_EQ(rebuilt->bands, first->bands);
 
   std::size_t previousRows = first->rows.size();
   EXPECT_GT(previousRows, 500u);
