@@ -131,14 +131,4 @@ std::shared_ptr<NoiseEffect const> buildNoiseEffect(NoiseState& state, int32_t x
   return effect;
 }
 
-uint32_t rgb565ToRgba(uint16_t colour) {
-  uint32_t const r = (colour >> 11) & 31u;
-  uint32_t const g = (colour >> 5) & 63u;
-  uint32_t const b = colour & 31u;
-  uint32_t const red = (r << 3) | (r >> 2);
-  uint32_t const green = (g << 2) | (g >> 4);
-  uint32_t const blue = (b << 3) | (b >> 2);
-  return red | green << 8 | blue << 16 | 0xFFu << 24;
-}
-
 }  // namespace zalvern::render

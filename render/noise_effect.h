@@ -19,17 +19,16 @@ namespace zalvern::render {
 using NoiseRandom = std::function<int(uint32_t key)>;
 
 struct NoiseEffect {
-  // Pixel numbers are row x stride + column.
   struct Move {
     int32_t destination = 0;
-    int32_t source = -1;  // -1: none, the pixel shows its colour word
-    uint16_t colour = 0;
-    uint16_t band = 0;  // ORed into what the pixel shows
+    int32_t source = -1;  // -1: a solid cell of `colour`
+    uint16_t colour = 0;  // 5-6-5
+    uint16_t band = 0;    // 5-6-5 bits ORed into the cell
 
     bool operator==(Move const&) const = default;
   };
 
-  int32_t stride = 1;
+  int32_t stride = 1;  // pixels are numbered row x stride + column
   std::vector<Move> moves;
 };
 
@@ -75,8 +74,13 @@ std::shared_ptr<NoiseEffect const> buildNoiseEffect(NoiseState& state, int32_t x
                                                     int32_t height, int32_t screenWidth, int32_t screenHeight,
                                                     NoiseRandom const& random);
 
-// A 5-6-5 word as a 32-bit pixel whose bytes in memory are R, G, B, A (alpha
-// 255); each channel is widened by repeating its top bits.
-uint32_t rgb565ToRgba(uint16_t colour);
+// A 5-6-5 colour word as 32-bit pixel bytes R, G, B, A (alpha 255): each
+// channel widened by repeating its top bits.
+constexpr uint32_t rgb565ToRgba(uint16_t colour) {
+  uint32_t const r = (colour >> 11) & 31u;
+  uint32_t const g = (colour >> 5) & 63u;
+  uint32_t const b = colour & 31u;
+  return ((r << 3) | (r >> 2)) | (((g << 2) | (g >> 4)) << 8) | (((b << 3) | (b >> 2)) << 16) | 0xFF000000u;
+}
 
 }  // namespace zalvern::render
