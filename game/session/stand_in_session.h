@@ -1,8 +1,10 @@
 #pragma once
 // The session that runs while the game itself is not built yet: it checks that
 // the folder holds the game (its start files resolve), owns a silent sound
-// device, knows where the save-games file lies and does nothing on each step.
-// Failures read "IAM/START: " or "IAM/GLOBAL: " and the cause.
+// device, knows where the save-games file lies, and keeps the screen fade and
+// the fade noise that the view can force (the fade noise builds its pattern on
+// each step, timed by the view's game clock). Failures read "IAM/START: " or
+// "IAM/GLOBAL: " and the cause.
 
 #include <memory>
 
