@@ -1,11 +1,16 @@
 #pragma once
-// ShiftEffect: one step of the fade noise as a sparse table of per-pixel
-// bands. Each band names the pixel its content comes from, its age (how far
-// its bits are shifted) and a 16-bit mask of the bits it contributes. Only
-// pixels whose bands differ from their untouched default appear, as rows
-// sorted by pixel index (y x width + x). Immutable once built.
+// The fade noise: a short screen-space disturbance of horizontal
+// displacements. For 2000 ms of game time after `start`, each game step
+// `ShiftEffectGenerator::generate` builds a fresh `ShiftEffect` from the time
+// since the start: pixels are seeded at random gaps along two-row stretches,
+// and each seed pushes the pixel's 16-bit history one place on and hands the
+// bit falling out of it to the pixel on its right. Gaps widen as the effect
+// ages. The effect is a sparse table: only pixels whose bands differ from
+// their untouched default are listed.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace zalvern::render {
@@ -33,6 +38,36 @@ struct ShiftEffect {
   int32_t width = 1;
   std::vector<Row> rows;  // by pixel, ascending
   std::vector<Band> bands;
+};
+
+class ShiftEffectGenerator {
+ public:
+  static constexpr int kDurationMs = 2000;
+  // Steps of the effect over its duration: gaps widen with each.
+  static constexpr int kSteps = 15;
+
+  ShiftEffectGenerator();
+  ~ShiftEffectGenerator();
+  ShiftEffectGenerator(ShiftEffectGenerator&&) noexcept;
+  ShiftEffectGenerator& operator=(ShiftEffectGenerator&&) noexcept;
+
+  // Starts the effect at game time `ms`; a running effect restarts.
+  void start(int ms);
+  // The effect at game time `nowMs` over a width x height screen; null when
+  // idle, or when the duration has passed (the generator then goes idle).
+  std::shared_ptr<ShiftEffect const> generate(int nowMs, int width, int height,
+                                              std::function<int(uint32_t callerKey)> const& random);
+
+  bool active() const { return active_ != 0; }
+  int startMs() const { return startMs_; }
+
+ private:
+  class WorkTable;
+
+  uint8_t active_ = 0;
+  int32_t startMs_ = 0;
+  // Scratch space of the builds: every build starts from an empty table.
+  std::unique_ptr<WorkTable> table_;
 };
 
 }  // namespace zalvern::render
