@@ -127,9 +127,15 @@ class GpuTest : public ::testing::Test {
   // the colour (alpha not compared); the first mismatch otherwise.
   static ::testing::AssertionResult regionIs(std::vector<uint8_t> const& pixels, int x0, int y0, int x1, int y1,
                                              std::array<int, 3> colour, int tolerance = 3) {
+    return regionIsIn(pixels, kSize, x0, y0, x1, y1, colour, tolerance);
+  }
+
+  // The same for a picture `width` pixels wide.
+  static ::testing::AssertionResult regionIsIn(std::vector<uint8_t> const& pixels, uint32_t width, int x0, int y0,
+                                               int x1, int y1, std::array<int, 3> colour, int tolerance = 3) {
     for (int y = y0; y < y1; ++y) {
       for (int x = x0; x < x1; ++x) {
-        std::size_t const at = (static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)) * 4;
+        std::size_t const at = (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4;
         for (int c = 0; c < 3; ++c) {
           if (std::abs(pixels[at + static_cast<std::size_t>(c)] - colour[static_cast<std::size_t>(c)]) > tolerance) {
             return ::testing::AssertionFailure()

@@ -53,6 +53,7 @@
 #include "formats/trace_inputs.h"
 #include "formats/vdf.h"
 #include "formats/wireframe.h"
+#include "render/cloud_effect.h"
 #include "movie/mpeg_movie.h"
 #include "tests/support/adp_writer.h"
 #include "tests/support/ani_writer.h"
@@ -616,6 +617,18 @@ void textLayoutSeeds(SeedWriter& out) {
   }
 }
 
+void cloudSeeds(SeedWriter& out) {
+  BmpFixture map;
+  map.width = 256;
+  map.height = 256;
+  map.bits = 8;
+  map.palette.assign(16, 0x808080);
+  map.coloursUsed = 16;
+  for (uint32_t i = 0; i < 256 * 256; ++i) map.storedPixels.push_back((i * 7 + i / 256 * 3) & 255);
+  auto const bytes = writeBmp(map);
+  out.add("cloud_effect", "slopes", bytes.span(), render::CloudEffect::load(bytes.span()));
+}
+
 void bitmapSeeds(SeedWriter& out) {
   BmpFixture rgb;
   rgb.width = 2;
@@ -1004,6 +1017,7 @@ int main(int argc, char** argv) {
   scxCameraSeeds(out);
   scxSeeds(out);
   bitmapSeeds(out);
+  cloudSeeds(out);
   fntFontSeeds(out);
   vectorFontSeeds(out);
   textLayoutSeeds(out);
