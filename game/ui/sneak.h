@@ -156,9 +156,9 @@ class Sneak {
   bool sendSlider(ui::Instance& instance, Position const& position);
   int validateListRow(ui::Instance& instance, int row);
   int useObject(ui::Instance& instance);
-  int combineObject(ui::Instance& instance);
+  int combineObject();
   int viewObject(ui::Instance& instance);
-  void enterInventory(ui::Instance& instance);
+  void enterInventory();
   void enterDistrictTravel(ui::Instance& instance);
   void enterDocuments(ui::Instance& instance);
   void backToInventory(ui::Instance& instance);

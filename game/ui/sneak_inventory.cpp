@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <string>
+#include <string_view>
 
 #include "game/ui/sneak.h"
 #include "game/ui/ui_flags.h"
@@ -43,22 +44,25 @@ constexpr int kKeepList = -1;
 // The zone value of a showObject answer: -1 when there is no entry.
 int zoneValue(ui::HostResult shown) { return shown.status == ui::HostResult::kNone ? -1 : shown.value; }
 
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
+bool sameInUpperCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 void Sneak::bindInventoryHandlers() {
-  ui_->bindHandler(kInventoryEnterKey, [this](ui::Instance& instance, int) {
-    enterInventory(instance);
+  ui_->bindHandler(kInventoryEnterKey, [this](ui::Instance&, int) {
+    enterInventory();
     return 0;
   });
   ui_->bindHandler(kInventoryLeaveKey, [](ui::Instance&, int) { return 0; });
   ui_->bindHandler(kListRowKey, [this](ui::Instance& instance, int row) { return validateListRow(instance, row); });
   ui_->bindHandler(kUseKey, [this](ui::Instance& instance, int) { return useObject(instance); });
-  ui_->bindHandler(kCombineKey, [this](ui::Instance& instance, int) { return combineObject(instance); });
+  ui_->bindHandler(kCombineKey, [this](ui::Instance&, int) { return combineObject(); });
   ui_->bindHandler(kViewKey, [this](ui::Instance& instance, int) { return viewObject(instance); });
   ui_->bindHandler(kIdlePlaceKey, [](ui::Instance&, int) { return 1; });
   ui_->bindHandler(kDistrictPlaceKey, [this](ui::Instance& instance, int) {
@@ -132,8 +136,7 @@ void Sneak::bindInventoryHandlers() {
   });
 }
 
-void Sneak::enterInventory(ui::Instance& instance) {
-  (void)instance;
+void Sneak::enterInventory() {
   if (ui::Group* list = ui_->groupAt(listGroup_)) list->count = kInventoryRows;
   listMode = kObjects;
   ui_->setList(listGroup_, kKeepList, kObjects);
@@ -204,10 +207,9 @@ int Sneak::useObject(ui::Instance& instance) {
   return 0;
 }
 
-int Sneak::combineObject(ui::Instance& instance) {
+int Sneak::combineObject() {
   int const item = selectedItem();
   if (item == -1) return 0;
-  (void)instance;
   combining = true;
   if (host_->objectAction(item, -1)) {
     combineFirst = item;
@@ -244,11 +246,10 @@ void Sneak::enterDistrictTravel(ui::Instance& instance) {
     ui_->goToPage(instance, inventoryPage_);
     return;
   }
-  std::string const wanted = upper(name);
   auto const& districts = builtInWorldNames().districts;
   int number = -1;
   for (std::size_t i = 0; i < districts.size(); ++i) {
-    if (upper(districts[i]) == wanted) {
+    if (sameInUpperCase(districts[i], name)) {
       number = static_cast<int>(i);
       break;
     }
