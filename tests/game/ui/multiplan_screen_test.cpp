@@ -20,6 +20,7 @@ constexpr uint32_t kRowIds[] = {0x4E53C0, 0x4E5408, 0x4E5450};
 struct MultiplanFixture {
   explicit MultiplanFixture(int n, std::set<std::pair<int, int>> refused = {}) {
     d.host.listLength = n;
+    d.host.listStatus = ui::HostResult::kValid;
     d.host.refusedCommands = std::move(refused);
     d.screens.open(kMultiplan, -1, -1);
   }

@@ -21,7 +21,10 @@ bool hidden(ui::Element const& e) { return (e.flags2 & ui::bit(0)) != 0; }
 bool skipped(ui::Element const& e) { return (e.flags & ui::bit(2)) != 0; }
 
 struct ShopFixture {
-  ShopFixture(int screen, int n) : screen(screen) { d.host.listLength = n; }
+  ShopFixture(int screen, int n) : screen(screen) {
+    d.host.listLength = n;
+    d.host.listStatus = ui::HostResult::kValid;
+  }
   void open() { d.screens.open(screen, -1, -1); }
   ui::Page& mainPage() { return d.screens.system.pages[d.screens.shop.mainPage()]; }
   // Validates the selected mode (the focus goes to the list), then the row.

@@ -24,6 +24,7 @@ constexpr int kOptions = I2dScreens::kOptionsScreen;
 struct SneakFixture {
   explicit SneakFixture(int screen, int n = 3) {
     d.host.listLength = n;
+    d.host.listStatus = ui::HostResult::kValid;
     d.screens.open(screen, -1, -1);
   }
   ui::Instance& sneak() { return *d.instance(screen()); }
@@ -194,7 +195,9 @@ TEST(Sneak, UsingAnObject) {
     EXPECT_EQ(f.d.host.count("attachObjectToPlayer 7"), c.open ? 0 : 1);
     EXPECT_EQ(f.d.screens.isOpen(kSneak), c.open);
     EXPECT_EQ(f.d.host.sneakSounds, c.sounds);
-    if (c.open) EXPECT_EQ(f.d.pageId(kSneak), Sneak::kInventoryPageId);
+    if (c.open) {
+      EXPECT_EQ(f.d.pageId(kSneak), Sneak::kInventoryPageId);
+    }
   }
 }
 
