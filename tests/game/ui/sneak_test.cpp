@@ -104,6 +104,39 @@ TEST(Sneak, MarkedCallObjectSendsTheSliderOnAnyKey) {
   }
 }
 
+TEST(Sneak, SliderButtons) {
+  {
+    SneakFixture f(kSliderCall);
+    f.d.host.boards = true;
+    f.d.press(kInputRight);
+    ASSERT_EQ(f.d.selectedId(kSliderCall), Sneak::kBoardId);
+    f.d.press(kInputValidate);
+    EXPECT_EQ(f.d.host.count("boardSlider " + std::to_string(f.d.screens.system.elementIndex(Sneak::kBoardId))), 1);
+    EXPECT_FALSE(f.d.screens.isOpen(kSliderCall));
+    EXPECT_EQ(f.d.host.count("attachCameraToSlider"), 0);
+  }
+  {
+    SneakFixture f(kSliderCall);
+    f.d.press(kInputBack);  // backing out puts the camera on the slider
+    EXPECT_FALSE(f.d.screens.isOpen(kSliderCall));
+    EXPECT_EQ(f.d.host.count("attachCameraToSlider"), 1);
+  }
+  {
+    SneakFixture f(kSneak);
+    f.toTab(0);
+    f.d.press(kInputUp);
+    ASSERT_EQ(f.d.pageId(kSneak), Sneak::kSliderPageId);
+    EXPECT_EQ(f.object().listMode, Sneak::kSliderPlaces);
+    EXPECT_FALSE(f.hidden(Sneak::kCallHereId));
+    EXPECT_TRUE(f.hidden(Sneak::kChoosePlaceId));
+    f.d.press(kInputRight);  // from the tabs to the buttons
+    ASSERT_EQ(f.d.selectedId(kSneak), Sneak::kCallHereId);
+    f.d.press(kInputValidate);  // a slider to the player
+    EXPECT_EQ(f.d.host.count("callSlider 1"), 1);
+    EXPECT_FALSE(f.d.screens.isOpen(kSneak));
+  }
+}
+
 TEST(Sneak, PanelsSwapWithLeftAndRight) {
   SneakFixture f(kSneak);
   f.toTab(0);
