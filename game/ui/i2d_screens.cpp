@@ -20,6 +20,9 @@ constexpr uint32_t kSneakListGroupId = 0x4DE6F0;
 
 bool isTerminalScreen(int id) { return terminalIndex(id) >= 0; }
 bool isLockScreen(int id) { return id >= CombinationLocks::kGridScreen && id <= CombinationLocks::kSymbolsScreen; }
+bool isShopScreen(int id) {
+  return (id >= I2dScreens::kFirstShopScreen && id <= I2dScreens::kLastShopScreen) || id == I2dScreens::kExtraShopScreen;
+}
 
 // The screen classes whose instances take input.
 bool takesInput(ui::Instance const& in) {
@@ -38,6 +41,9 @@ I2dScreens::I2dScreens(CharacterGlobals& globals, Host& host, StartMenu::Host* s
       options(system, optionsBridge),
       terminal(system, &globals.screenResult),
       locks(system, &globals.screenResult),
+      shop(system, host),
+      multiplan(system, host),
+      highScores(system, host),
       startMenu(system, startMenuHost != nullptr ? *startMenuHost : defaultStartMenuHost_, &globals.screenResult),
       host_(&host),
       startMenuHost_(startMenuHost != nullptr ? startMenuHost : &defaultStartMenuHost_) {
@@ -118,14 +124,15 @@ ui::Instance& I2dScreens::append(ui::Instance instance) {
 }
 
 bool I2dScreens::open(int id, int a, int b) {
-  (void)a;
-  (void)b;
+  bool const sneak = id == kSliderCallScreen || id == kSneakScreen;
   bool const pauseBlocked = id == kPauseMenuScreen && (isOpen(kStartMenuScreen) || isOpen(kSaveMenuScreen));
   bool const known = id == kSneakMain || id == kLift || isTerminalScreen(id) || isLockScreen(id) ||
                      id == kPauseMenuScreen || id == kMecaScreen || id == kShootScreen || id == kStartMenuScreen ||
-                     id == kSaveMenuScreen;
+                     id == kSaveMenuScreen || sneak || isShopScreen(id) || id == kMultiplanScreen ||
+                     id == kHighScoreScreen;
   if (!known) return false;
-  if (isOpen(id) || pauseBlocked) return true;
+  // The Sneak screens open whatever is open already.
+  if (!sneak && (isOpen(id) || pauseBlocked)) return true;
 
   takeFocus();
   ui::Instance fresh;
@@ -134,6 +141,25 @@ bool I2dScreens::open(int id, int a, int b) {
     fresh.variant = 2;
     fresh.twoPhaseClose = 1;
     openSneakMain(append(fresh));
+  } else if (sneak) {
+    openSneak(fresh);
+  } else if (isShopScreen(id)) {
+    fresh.variant = id == kExtraShopScreen ? 9 : id - kFirstShopScreen;
+    fresh.isShop = 1;
+    host_->setHeldKeys(ui::kMenuEdgeKeys);
+    shop.open(append(fresh));
+  } else if (id == kMultiplanScreen) {
+    fresh.variant = -1;
+    fresh.isMultiplan = 1;
+    multiplan.open(append(fresh));
+  } else if (id == kHighScoreScreen) {
+    fresh.argument = a;
+    fresh.variant = b;
+    fresh.isHighScore = 1;
+    fresh.closeOnOpen = 1;
+    highScores.open(append(fresh), a, [this] {
+      if (globals_->scriptedScreenState != 0) host_->screenClosed();
+    });
   } else if (id == kLift) {
     fresh.page = liftPage;
     fresh.isLift = 1;
@@ -162,6 +188,23 @@ bool I2dScreens::open(int id, int a, int b) {
     if (i < instances.size() && instances[i].closeOnOpen && instances[i].screenId != id) removeInstance(i);
   }
   return true;
+}
+
+bool I2dScreens::openHighScore(int argument, int variant) { return open(kHighScoreScreen, argument, variant); }
+
+// Screen 7 calls a slider, screen 9 opens on the inventory; screen 9 then
+// opens the options screen over itself, undrawn until its tab shows it.
+void I2dScreens::openSneak(ui::Instance fresh) {
+  fresh.variant = 0;
+  fresh.isSneak = 1;
+  host_->setHeldKeys(ui::kMenuEdgeKeys);
+  bool const withOptions = fresh.screenId == kSneakScreen;
+  sneak.open(append(fresh), withOptions ? 0 : 1);
+  if (!withOptions) return;
+  openOptions();
+  for (ui::Instance& instance : instances) {
+    if (instance.isOptions) instance.hidden = 1;
+  }
 }
 
 void I2dScreens::openSneakMain(ui::Instance& instance) {
@@ -266,9 +309,14 @@ void I2dScreens::removeStacked(std::size_t& index) {
 
 void I2dScreens::removeInstance(std::size_t index) {
   if (index >= instances.size()) return;
-  if (instances[index].isMenu || instances[index].isSneak) removeStacked(index);
+  if (instances[index].isMenu) removeStacked(index);
   if (instances[index].isTerminal) terminal.close(instances[index]);
-  if (instances[index].isShop || instances[index].isMultiplan) host_->closeObjectView();
+  if (instances[index].isShop) host_->closeObjectView();
+  if (instances[index].isMultiplan) host_->closeObjectView();
+  if (instances[index].isSneak) {
+    removeStacked(index);
+    sneak.close(instances[index]);
+  }
   bool const wasActive = instances[index].active != 0;
   bool const wasPause = instances[index].isPause != 0;
   releaseInstance(index);

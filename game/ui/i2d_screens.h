@@ -14,9 +14,12 @@
 
 #include "game/characters/character_globals.h"
 #include "game/ui/combination_locks.h"
+#include "game/ui/high_score_screen.h"
+#include "game/ui/multiplan_screen.h"
 #include "game/ui/options_screen.h"
 #include "game/ui/pause_menu.h"
 #include "game/ui/screen_animator.h"
+#include "game/ui/shop_screen.h"
 #include "game/ui/sneak.h"
 #include "game/ui/start_menu.h"
 #include "game/ui/terminal_screen.h"
@@ -108,13 +111,20 @@ class I2dScreens {
   // Screen ids with a meaning of their own here.
   enum ScreenId : int {
     kSneakMain = 0,
+    kMultiplanScreen = 2,
     kLift = 4,
+    kSliderCallScreen = 7,
+    kSneakScreen = 9,
+    kFirstShopScreen = 20,
+    kLastShopScreen = 28,
+    kExtraShopScreen = 32,
     kStartMenuScreen = 29,
     kSaveMenuScreen = 30,
     kPauseMenuScreen = 31,
     kMecaScreen = 33,
     kShootScreen = 34,
     kOptionsScreen = 35,
+    kHighScoreScreen = 36,
   };
 
   I2dScreens(CharacterGlobals& globals, Host& host, StartMenu::Host* startMenuHost, PauseMenu::Host* pauseMenuHost,
@@ -125,6 +135,8 @@ class I2dScreens {
   // Opens screen id (true also when it is already open); false for an id
   // without a screen class.
   bool open(int id, int a, int b);
+  // The high-score screen showing table variant (-1: browse from the first).
+  bool openHighScore(int argument, int variant);
   bool isOpen(int id) const;
   // Id of the current page of the first instance of id; 0 when none.
   uint32_t currentPageId(int id) const;
@@ -148,6 +160,9 @@ class I2dScreens {
   OptionsScreen options;
   TerminalScreen terminal;
   CombinationLocks locks;
+  ShopScreen shop;
+  MultiplanScreen multiplan;
+  HighScoreScreen highScores;
   StartMenu startMenu;
   std::vector<int32_t> deferredCloses;
   std::vector<ui::Instance> instances;
@@ -170,6 +185,7 @@ class I2dScreens {
   void releaseInstance(std::size_t index);
   void finishClose(std::size_t index);
   void openSneakMain(ui::Instance& instance);
+  void openSneak(ui::Instance fresh);
   void openMenu(ui::Instance fresh, int argument);
   void openOptions();
   int liftKeypad(ui::Instance& instance, int group);

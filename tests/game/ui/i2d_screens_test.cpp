@@ -26,7 +26,7 @@ TEST(I2dScreens, OpenAnswersForKnownIdsOnly) {
   EXPECT_TRUE(d.screens.open(kPause, -1, -1));  // already open: nothing more
   EXPECT_EQ(d.screens.instances.size(), 1u);
   EXPECT_EQ(d.host.loads, 1);
-  for (int id : {1, 2, 7, 9, 20, 32, 35, 36, 37, -1}) {
+  for (int id : {1, 3, 6, 8, 10, 35, 37, -1}) {
     EXPECT_FALSE(d.screens.open(id, -1, -1)) << id;
   }
   EXPECT_EQ(d.screens.instances.size(), 1u);
