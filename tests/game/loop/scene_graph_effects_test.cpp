@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,8 +19,10 @@
 #include "game/characters/character_physics.h"
 #include "game/characters/character_updater.h"
 #include "game/characters/perso_system.h"
+#include "game/scene/effect_system.h"
 #include "game/scene/scene_graph.h"
 #include "tests/game/characters/collision_fixture.h"
+#include "tests/support/sfx_writer.h"
 #include "tests/support/synthetic_game.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wav_writer.h"
@@ -334,7 +337,8 @@ TEST_F(ScriptedMove, CharactersByRootNodeAndTheirCollisionBodies) {
 
 // ---- Node positions for the cinematic effects ------------------------------------
 
-TEST(SceneGraphEffectsCinematic, NodePositionAnswers) {
+// A root "body" (hID 10) with a chain arm (11), hand (12) and ring (12 too).
+std::shared_ptr<formats::ThreeDoModel> animatedModel() {
   auto model = std::make_shared<formats::ThreeDoModel>();
   auto node = [&model](std::string name, uint32_t hid, int parent, Vec3 position, Vec3 offset) {
     formats::ThreeDoModel::Node n;
@@ -353,9 +357,16 @@ TEST(SceneGraphEffectsCinematic, NodePositionAnswers) {
   model->nodes[1].child = 2;
   model->nodes[2].child = 3;
   model->topNode = 0;
+  return model;
+}
+
+// A quarter turn about y: +z turns to +x.
+constexpr std::array<float, 9> kQuarterTurn{0, 0, -1, 0, 1, 0, 1, 0, 0};
+
+TEST(SceneGraphEffectsCinematic, NodePositionAnswers) {
+  auto model = animatedModel();
   SceneNodeTree tree(model);
-  // A quarter turn about y: +z turns to +x.
-  tree.setRotation(0, {0, 0, -1, 0, 1, 0, 1, 0, 0});
+  tree.setRotation(0, kQuarterTurn);
   auto const lookup = SceneGraphEffects::nodePosition(tree, 0);
 
   Vec3 at{-1, -1, -1};
@@ -372,6 +383,48 @@ TEST(SceneGraphEffectsCinematic, NodePositionAnswers) {
   EXPECT_EQ(at, tree.node(3).transformedPosition);
   // Only the animated node's subtree is searched.
   EXPECT_EQ(SceneGraphEffects::nodePosition(tree, 2)(11, at), 0);
+}
+
+TEST(SceneGraphEffectsCinematic, TheAnimatedSubtreePlacesTheEffectsBoundToItsBank) {
+  SceneGraph graph;
+  loadEntries(graph, SceneNodeTree(animatedModel()), SceneNodeTree{});
+  SceneNodeTree& tree = graph.entry(1).tree;
+  tree.setRotation(0, kQuarterTurn);
+  // Effect 3 bound to bank value 7: channel A emits over frames 2 to 4 and
+  // channel B at frame 1, both at the node of hID 11 (stored as 12).
+  zalvern::testing::EffectFields definition;
+  definition.id = 3;
+  auto file = std::make_shared<formats::SceneEffects>();
+  file->slots.push_back(zalvern::testing::effectSlot(definition));
+  formats::SceneEffects::AnimationRecord record;
+  record.first = 1;
+  record.second = 7;
+  auto const real = [](float v) { return std::bit_cast<uint32_t>(v); };
+  record.words = {0x98, 3, real(2.0f), real(4.0f), 12, 3, real(1.0f), real(1.0f), 12};
+  file->records = {record};
+  EffectSystem fx;
+  ASSERT_TRUE(fx.loadSceneEffects(kArea, file, {}, false, {}, {7}));
+  SceneGraphEffects effects;
+  effects.sceneGraph = &graph;
+  effects.effects = &fx;
+
+  // The hand's subtree has no node of hID 11.
+  EXPECT_FALSE(effects.updateSfx(0, 2, {0, 0, 0}, 6.0f, 1.0f));
+  EXPECT_EQ(fx.warnings().back(), "for Cin-SFX, Object with hID 11 not found");
+
+  int emitted = 0;
+  for (int frame = 0; frame < 4; ++frame) {
+    EXPECT_TRUE(effects.updateSfx(0, 0, {0, 0, 0}, 6.0f, 1.0f));
+    for (auto const& emission : fx.emissions()) {
+      if (emission.definition == nullptr) continue;
+      ++emitted;
+      EXPECT_EQ(emission.position, tree.node(1).transformedPosition);
+    }
+  }
+  EXPECT_GT(emitted, 0);
+  EXPECT_EQ(tree.node(1).transformedPosition, (Vec3{105, 0, 0}));
+  // A bank without bound effects.
+  EXPECT_TRUE(effects.updateSfx(1, 0, {0, 0, 0}, 6.0f, 1.0f));
 }
 
 TEST(SceneGraphEffectsCinematic, WithoutItsPartsTheEffectsCallSucceeds) {
