@@ -33,6 +33,7 @@ class GameAudio {
   static constexpr size_t kUiRows = 128;
 
   explicit GameAudio(GameFiles const& files);
+  virtual ~GameAudio() = default;
   GameAudio(GameAudio const&) = delete;
   GameAudio& operator=(GameAudio const&) = delete;
 
@@ -62,12 +63,12 @@ class GameAudio {
 
   void loadSceneSounds(uint32_t area, std::string const& name, formats::Scx const& scx);
   void unloadSceneSounds(uint32_t area);
-  uint16_t sceneSound(uint32_t area, size_t index) const;
+  virtual uint16_t sceneSound(uint32_t area, size_t index) const;
   uint16_t sceneSoundById(uint32_t area, int16_t id) const;
 
   // The instance index, -1 for kNoSound or when none is free.
-  int32_t playSound(uint16_t handle, bool loop, std::optional<Vec3> position, float minDistance, float maxDistance,
-                    int32_t owner);
+  virtual int32_t playSound(uint16_t handle, bool loop, std::optional<Vec3> position, float minDistance,
+                            float maxDistance, int32_t owner);
   void playAnimationSounds(formats::AniAnimation const* animation, float previousTime, float newTime,
                            Vec3 const& position);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/scenario/repeated_messages.h"
 #include "game/scene/camera.h"
 
 namespace zalvern::game {
@@ -47,7 +48,7 @@ class CharacterHost {
   virtual void setMusicVolumeTarget(int value) {
     countMissing(value != 0 ? "g_nMusicVolumeTarget = 10" : "g_nMusicVolumeTarget = 0");
   }
-  virtual void reportError(std::string const& text) { messages.push_back(text); }
+  virtual void reportError(std::string const& text) { messages.report(text); }
   virtual void DisplayTextMessage(int /*message*/) { countMissing("DisplayTextMessage"); }
   // The meaning of the two ints is unknown: the mode command passes neither.
   virtual void ExecuteSneakModeCommand(Perso& /*perso*/, int /*a*/, int /*b*/) {
@@ -101,7 +102,8 @@ class CharacterHost {
 
   std::map<std::string, uint64_t> missingCalls;
   int32_t inputBindingMode = 0;
-  std::vector<std::string> messages;
+  // The errors reported, each once with its count.
+  RepeatedMessages messages;
 };
 
 }  // namespace zalvern::game

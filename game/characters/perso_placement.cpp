@@ -298,7 +298,13 @@ bool PersoSystem::headFrames(int a, int b, HeadFrames& out) {
     std::size_t const index = static_cast<std::size_t>(headA - treeA->groupBase(pa->modelGroup));
     if (index < pa->animator->pose.rotations.size()) pa->animator->pose.rotations[index] = kIdentity;
   }
+  // The frame is the head's without its own turn, which would otherwise
+  // count twice: the look-at angles are measured from the unturned head.
+  SceneNodeTree::Node& head = treeA->node(headA);
+  bool const turned = head.extraRotationSet;
+  head.extraRotationSet = false;
   treeA->applyTransforms(pa->rootNode);
+  head.extraRotationSet = turned;
   if (b != a) {
     applyPose(*pb);
     treeB->applyTransforms(pb->rootNode);

@@ -177,13 +177,6 @@ class PersoSystem : public PersoHooks {
   // Negative without a script, positive while it is busy, 0 when it may be
   // restarted.
   virtual int scriptState(Perso const& /*perso*/) { return 1; }
-  // Starts a move group of the controlled character for a script and records
-  // the group index + 1 and the waiting slot in the globals.
-  virtual void startScriptedMoveGroup(Perso& perso, CharacterGlobals& globals, int track, int waitingSlot) {
-    if (perso.control) perso.control->startMoveGroup(track);
-    globals.pendingGroup = track + 1;
-    globals.pendingVariable = waitingSlot;
-  }
 
  private:
   // The record of a slot with a model bound into a tree, and that tree.

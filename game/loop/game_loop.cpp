@@ -6,9 +6,11 @@
 
 #include "formats/load_pacer.h"
 #include "game/characters/character_updater.h"
+#include "game/characters/perso_move_groups.h"
 #include "game/characters/perso_system.h"
 #include "game/loop/game_character_host.h"
 #include "game/loop/in_game_clock.h"
+#include "game/loop/scene_graph_effects.h"
 #include "game/loop/scene_scripts.h"
 #include "game/scenario/area_transition.h"
 #include "game/scenario/scenario_zones.h"
@@ -27,7 +29,8 @@ struct GameLoop::Defaults {
   std::unique_ptr<World> world;
   std::unique_ptr<vm::TagVm> vm;
   std::unique_ptr<SceneSlotServices> sceneSlots;
-  // The commands of the default scene graph, on the built-in effects.
+  // The commands of the default scene graph, acting on the loop's parts.
+  std::unique_ptr<SceneGraphEffects> sceneEffects;
   std::unique_ptr<SceneScripts> sceneScripts;
   std::unique_ptr<SceneGraph> sceneGraph;
   std::unique_ptr<PersoSystem> persos;
@@ -50,13 +53,21 @@ GameParts GameLoop::complete(GameParts parts, Defaults& d) {
   parts.world = orDefault(parts.world, d.world, formats::ScenarioState{});
   parts.vm = orDefault(parts.vm, d.vm, *parts.world);
   parts.sceneSlots = orDefault(parts.sceneSlots, d.sceneSlots);
-  if (parts.sceneGraph == nullptr) d.sceneScripts = std::make_unique<SceneScripts>(nullptr);
+  if (parts.sceneGraph == nullptr) {
+    d.sceneEffects = std::make_unique<SceneGraphEffects>();
+    d.sceneScripts = std::make_unique<SceneScripts>(d.sceneEffects.get());
+  }
   parts.sceneGraph = orDefault(parts.sceneGraph, d.sceneGraph, d.sceneScripts.get());
   parts.persos = orDefault(parts.persos, d.persos);
   parts.transition = orDefault(parts.transition, d.transition);
   parts.zones = orDefault(parts.zones, d.zones);
   parts.characterUpdater = orDefault(parts.characterUpdater, d.characterUpdater);
   parts.characterHost = orDefault(parts.characterHost, d.characterHost);
+  if (d.sceneEffects) {
+    d.sceneEffects->sceneGraph = parts.sceneGraph;
+    d.sceneEffects->persos = parts.persos;
+    d.sceneEffects->physics = parts.characterUpdater->physics;
+  }
   return parts;
 }
 
@@ -185,9 +196,12 @@ bool GameLoop::ZoneListener::hostCommand(int callId, std::span<int32_t const> ar
 }
 
 void GameLoop::ZoneListener::playPlayerTrack(int track, int waitingSlot) {
-  PersoSystem& persos = *loop_.parts_.persos;
-  if (Perso* player = persos.controlled())
-    persos.startScriptedMoveGroup(*player, loop_.parts_.characterUpdater->globals, track, waitingSlot);
+  Perso* player = loop_.parts_.persos->controlled();
+  if (player == nullptr) return;
+  CharacterUpdater& updater = *loop_.parts_.characterUpdater;
+  int fallSuppression = updater.fallSuppressed ? 1 : 0;
+  startScriptedMoveGroup(*player, updater, fallSuppression, track, waitingSlot);
+  updater.fallSuppressed = fallSuppression != 0;
 }
 
 bool GameLoop::ZoneListener::showI2dBitmap(int screen, int contextSlot, int objectList, int resultVariable) {

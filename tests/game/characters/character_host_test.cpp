@@ -68,7 +68,7 @@ TEST(CharacterHostTest, DefaultsCountMissingOperationsByName) {
       {25, "",
        [](CharacterHost& h) {
          h.reportError("broken");
-         EXPECT_EQ(h.messages.back(), "broken");
+         EXPECT_EQ(h.messages.entries().back(), "broken");
        }},
       {26, "DisplayTextMessage", [](CharacterHost& h) { h.DisplayTextMessage(2); }},
       {27, "ExecuteSneakModeCommand", [&](CharacterHost& h) { h.ExecuteSneakModeCommand(perso, 0, 0); }},

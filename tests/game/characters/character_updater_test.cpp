@@ -266,7 +266,7 @@ TEST_F(UpdaterFixture, AFailingStepIsReportedOnce) {
   Perso& p = place(6, 1);
   giveControl(p);  // an empty file: the step fails
   for (int i = 0; i < 3; ++i) updater.update();
-  EXPECT_EQ(host.messages, std::vector<std::string>{CharacterUpdater::kStepFailed});
+  EXPECT_EQ(host.messages.entries(), std::vector<std::string>{CharacterUpdater::kStepFailed});
   EXPECT_EQ(updater.reported.occurrences(CharacterUpdater::kStepFailed), 3u);
 }
 

@@ -128,7 +128,7 @@ TEST_F(ModeCommandFixture, SliderCommandsInTheWrongModeReportOnce) {
   run(12);
   run(13);
   EXPECT_EQ(p().controlMode, 1);
-  EXPECT_EQ(host.messages, (std::vector<std::string>{"bad mode getting in slider !", "bad mode getting out of the slider !"}));
+  EXPECT_EQ(host.messages.entries(), (std::vector<std::string>{"bad mode getting in slider !", "bad mode getting out of the slider !"}));
   EXPECT_EQ(updater.reported.occurrences("bad mode getting in slider !"), 2u);
 }
 

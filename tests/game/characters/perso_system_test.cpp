@@ -424,17 +424,6 @@ TEST_F(BarePersoTest, GroupIdsAndRecordLookups) {
   EXPECT_TRUE(persos.characterRow(300).empty());
 }
 
-TEST(PersoSystemTest, ScriptedMoveGroupIsRecordedInTheGlobals) {
-  PersoSystem persos;
-  CharacterGlobals globals;
-  Perso& perso = *persos.perso(0);
-  giveControl(perso, entryGroups(13));
-  persos.startScriptedMoveGroup(perso, globals, 12, 5);
-  EXPECT_EQ(globals.pendingGroup, 13);
-  EXPECT_EQ(globals.pendingVariable, 5);
-  EXPECT_EQ(perso.control->current, (formats::CtlRef{12, 0}));
-}
-
 TEST(PersoSystemTest, WithoutBroadphaseTheControlledCharacterHasNoProbe) {
   PersoSystem persos;
   persos.perso(0)->state = Perso::kLoaded;

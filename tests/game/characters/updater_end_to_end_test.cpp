@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <memory>
 
 #include "formats/ctl_file.h"
@@ -15,6 +16,7 @@
 #include "game/scene/scene_graph.h"
 #include "tests/game/characters/collision_fixture.h"
 #include "tests/game/characters/recording_character_host.h"
+#include "tests/support/pose_fixture.h"
 #include "tests/support/synthetic_game.h"
 
 namespace zalvern::game {
@@ -24,44 +26,55 @@ using testing::rectangle;
 
 struct ScriptedInput : RecordingCharacterHost {
   uint32_t nextInputMask() override {
-    uint32_t const mask = step < masks.size() ? masks[step] : 0;
+    uint32_t mask = step < masks.size() ? masks[step] : 0;
+    if (step >= masks.size() && repeatLast && !masks.empty()) mask = masks.back();
     ++step;
     return mask;
   }
   std::vector<uint32_t> masks;
   std::size_t step = 0;
+  bool repeatLast = false;  // past the end the last mask stays held
 };
 
-TEST(UpdaterEndToEnd, TheSyntheticCharacterWalksAndLandsThroughTheUpdater) {
-  auto modelBytes = zalvern::testing::writeThreeDo(zalvern::testing::characterFixture());
-  auto model = formats::parseThreeDoModel(modelBytes.data());
-  ASSERT_TRUE(model.ok()) << model.error();
+// The synthetic character on a wide floor under the updater and physics.
+struct UpdaterEndToEnd : ::testing::Test {
+  void SetUp() override {
+    auto modelBytes = zalvern::testing::writeThreeDo(zalvern::testing::characterFixture());
+    auto model = formats::parseThreeDoModel(modelBytes.data());
+    ASSERT_TRUE(model.ok()) << model.error();
+    trees.trees = {decor.get()};
+    updater.physics = &physics;
+    updater.playerSlot = 0;
+    hero.state = Perso::kLoaded;
+    persos.activate(0);
+    hero.state = Perso::kPlaced;
+    hero.model = std::make_shared<formats::ThreeDoModel>(std::move(model).value());
+    hero.animator = std::make_unique<CharacterAnimator>(hero.model.get());
+    hero.controlMode = Perso::kModeControlFile;
+    hero.gravity = PersoSystem::kCharacterGravity;
+    hero.boundsMinY = -62;
+    hero.boundsMaxY = -20;
+  }
+  void step() {
+    updater.globals.dt = 1.0f;
+    updater.update();
+  }
+
+  std::unique_ptr<SceneNodeTree> decor = testing::placeDecor(
+      {{{0, 0, 0}, 0, {rectangle({-2000, 0, -2000}, {2000, 0, 2000}, {0, -1, 0})}}}, SceneNodeTree::kIdentity);
+  CollisionTreeList trees;
+  ScriptedInput host;
+  PersoSystem persos;
+  CharacterUpdater updater{persos, host};
+  SceneGraph graph;
+  CharacterPhysics physics{&updater, &graph, &trees};
+  Perso& hero = *persos.perso(0);
+};
+
+TEST_F(UpdaterEndToEnd, TheSyntheticCharacterWalksAndLandsThroughTheUpdater) {
   auto ctl = formats::parseCtlFile(zalvern::testing::characterControlFile());
   ASSERT_TRUE(ctl.ok()) << ctl.error();
-
-  auto decor = testing::placeDecor({{{0, 0, 0}, 0, {rectangle({-2000, 0, -2000}, {2000, 0, 2000}, {0, -1, 0})}}},
-                                   SceneNodeTree::kIdentity);
-  CollisionTreeList trees;
-  trees.trees = {decor.get()};
-  ScriptedInput host;
   host.masks = {0x1, 0x1, 0x0, 0x2, 0x2, 0x0};
-  PersoSystem persos;
-  CharacterUpdater updater(persos, host);
-  SceneGraph graph;
-  CharacterPhysics physics(&updater, &graph, &trees);
-  updater.physics = &physics;
-  updater.playerSlot = 0;
-
-  Perso& hero = *persos.perso(0);
-  hero.state = Perso::kLoaded;
-  persos.activate(0);
-  hero.state = Perso::kPlaced;
-  hero.model = std::make_shared<formats::ThreeDoModel>(std::move(model).value());
-  hero.animator = std::make_unique<CharacterAnimator>(hero.model.get());
-  hero.controlMode = Perso::kModeControlFile;
-  hero.gravity = PersoSystem::kCharacterGravity;
-  hero.boundsMinY = -62;
-  hero.boundsMaxY = -20;
   hero.position = {0, -200, 0};
   hero.lastValidPosition = hero.position;
   ASSERT_TRUE(updater.installControl(0, std::make_shared<formats::CtlFile const>(std::move(ctl).value()), true));
@@ -69,8 +82,7 @@ TEST(UpdaterEndToEnd, TheSyntheticCharacterWalksAndLandsThroughTheUpdater) {
   bool fell = false;
   int steps = 0;
   for (; steps < 100; ++steps) {
-    updater.globals.dt = 1.0f;
-    updater.update();
+    step();
     fell = fell || hero.fallState != 0;
     if (fell && hero.fallState == 0) break;
   }
@@ -81,7 +93,80 @@ TEST(UpdaterEndToEnd, TheSyntheticCharacterWalksAndLandsThroughTheUpdater) {
   // The root motion carried it along x.
   EXPECT_GT(hero.position[0], 1.0f);
   EXPECT_TRUE(physics.errors.empty());
-  EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+  EXPECT_TRUE(host.messages.empty()) << host.messages.entries().front();
+}
+
+// A start group whose standing entry move offers a walk for input 1; the
+// walk plays its four frames and leads back to the stand.
+std::shared_ptr<formats::CtlFile const> steeredFile() {
+  auto synthetic = formats::parseCtlFile(zalvern::testing::characterControlFile());
+  EXPECT_TRUE(synthetic.ok()) << synthetic.error();
+  auto file = std::make_shared<formats::CtlFile>();
+  // The stand: four frames of the root held still.
+  formats::AnimBank still = zalvern::testing::turningBank(4, {1}, 0.0);
+  for (auto& track : still.tracks) {
+    for (auto& rotation : track.rotations) rotation = track.rotations.front();
+    for (auto& translation : track.translations) translation = {0.0f, 0.0f, 0.0f};
+  }
+  file->banks.push_back(std::move(still));
+  if (synthetic.ok() && !synthetic.value().banks.empty()) file->banks.push_back(synthetic.value().banks[0]);
+  formats::CtlFile::Group group;
+  group.id = 100;
+  group.flags = 1;
+  formats::CtlFile::Move stand;
+  // The entry, driven by input; entering it forgets the inputs queued
+  // meanwhile, so that only the input still held starts the next walk.
+  stand.flags = 0x20 | 0x400 | 0x1000000;
+  stand.bankIndex = 0;
+  stand.children = {1};
+  stand.link = {0, 0};
+  formats::CtlFile::Move walk;
+  walk.flags = 0x1;  // chained: at its end it follows its link
+  walk.word1 = 0x1;  // input 1
+  walk.bankIndex = 1;
+  walk.link = {0, 0};
+  walk.words3to6[3] = std::bit_cast<uint32_t>(4.0f);  // the link at the last frame
+  group.moves = {stand, walk};
+  file->groups.push_back(std::move(group));
+  return file;
+}
+
+TEST_F(UpdaterEndToEnd, InputSteersTheCharacterThroughItsMoveGraph) {
+  hero.position = {0, 20, 0};
+  hero.lastValidPosition = hero.position;
+  ASSERT_TRUE(updater.installControl(0, steeredFile(), true));
+  ASSERT_TRUE(hero.control);
+  host.repeatLast = true;
+
+  // Without input the character stands.
+  host.masks = {0};
+  for (int i = 0; i < 4; ++i) step();
+  EXPECT_EQ(hero.control->current.move, 0);
+  EXPECT_NEAR(hero.position[0], 0.0f, 1e-3);
+
+  // Input 1 held: it walks along x.
+  host.masks = {0x1};
+  host.step = 0;
+  bool walked = false;
+  for (int i = 0; i < 8; ++i) {
+    step();
+    walked = walked || hero.control->current.move == 1;
+  }
+  EXPECT_TRUE(walked);
+  float const afterWalk = hero.position[0];
+  EXPECT_GT(afterWalk, 4.0f);
+
+  // Released: back to the stand, where it stays.
+  host.masks = {0};
+  host.step = 0;
+  for (int i = 0; i < 8; ++i) step();
+  EXPECT_EQ(hero.control->current.move, 0);
+  float const stopped = hero.position[0];
+  for (int i = 0; i < 4; ++i) step();
+  EXPECT_NEAR(hero.position[0], stopped, 1e-3);
+  EXPECT_NEAR(hero.position[1], 20, 1e-3);
+  EXPECT_TRUE(physics.errors.empty());
+  EXPECT_TRUE(host.messages.empty()) << host.messages.entries().front();
 }
 
 }  // namespace

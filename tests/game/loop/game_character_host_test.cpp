@@ -230,7 +230,11 @@ TEST_F(GameCharacterHostTest, RunCharacterScriptStateRestartsOrReports) {
   EXPECT_EQ(player.scriptPhase, 1);
   scripts.state = -1;
   host.RunCharacterScriptState(player);
-  EXPECT_EQ(host.messages, std::vector<std::string>{"perso has no script assigned ! "});
+  EXPECT_EQ(host.messages.entries(), std::vector<std::string>{"perso has no script assigned ! "});
+  // Reported again, it is counted and kept once.
+  host.RunCharacterScriptState(player);
+  EXPECT_EQ(host.messages.entries().size(), 1u);
+  EXPECT_EQ(host.messages.occurrences("perso has no script assigned ! "), 2u);
 }
 
 TEST_F(GameCharacterHostTest, PlayerHudByControlMode) {

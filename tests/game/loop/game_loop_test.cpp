@@ -85,12 +85,17 @@ class GameLoopTest : public ::testing::Test {
     loop.setEffectsStep([this](float) { host.calls.push_back("effectsStep"); });
   }
 
+  static constexpr int kGroupIds = 100;
+
   CharacterGlobals& globals() { return updater.globals; }
   Perso& controlPlayer(int slot = 3) {
     persos.perso(slot)->state = Perso::kLoaded;
     persos.activate(slot);
     Perso& player = *persos.controlled();
-    giveControl(player, entryGroups(13));
+    // Group i has the id kGroupIds + i.
+    auto file = entryGroups(13);
+    for (std::size_t i = 0; i < file->groups.size(); ++i) file->groups[i].id = static_cast<uint32_t>(kGroupIds + i);
+    giveControl(player, file);
     return player;
   }
   vm::TagContext* waitingContext(uint16_t state) {
@@ -257,7 +262,8 @@ TEST_F(GameLoopTest, StepAdvancesTheInGameClock) {
 TEST_F(GameLoopTest, AwaitedTrackResumesItsContextWhenTheMoveGroupChanges) {
   Perso& player = controlPlayer();
   vm::TagContext* context = waitingContext(vm::kTagWaitActivation);
-  loop.parts().world->listener()->playPlayerTrack(12, context->slot);
+  loop.parts().world->listener()->playPlayerTrack(kGroupIds + 12, context->slot);
+  EXPECT_EQ(player.control->current.group, 12);
   EXPECT_EQ(globals().pendingGroup, 13);
   loop.step(1.0f);
   EXPECT_EQ(context->state, vm::kTagWaitActivation);
@@ -275,6 +281,47 @@ TEST_F(GameLoopTest, AwaitedTrackResumesItsContextWhenTheMoveGroupChanges) {
   EXPECT_EQ(globals().pendingGroup, -1);
 }
 
+TEST_F(GameLoopTest, AMoveGroupAwaitedByARunningScriptWakesItWhenItEnds) {
+  Perso& player = controlPlayer();
+  player.velocity = {1, 2, 3};
+  updater.fallSuppressed = true;
+  // Await the track of group 7, then count in variable 4.
+  std::vector<uint8_t> const bytes = [] {
+    testing::TagAssembler a;
+    a.op(0x02).op(0x59).v(kGroupIds + 7).op(0x0D).v(4).end();
+    return a.build();
+  }();
+  vm::TagContext* context = vm.allocateContext(0, bytes, 1, 0, 0);
+  vm.postEvent(*context, vm::kTagEventStart);
+  loop.step(1.0f);
+  EXPECT_EQ(player.control->current.group, 7);
+  EXPECT_EQ(globals().pendingGroup, 8);
+  EXPECT_EQ(globals().pendingVariable, context->slot);
+  EXPECT_EQ(player.velocity, (math::Vec3{}));
+  EXPECT_FALSE(updater.fallSuppressed);
+  for (int i = 0; i < 3; ++i) loop.step(1.0f);
+  EXPECT_EQ(context->state, vm::kTagWaitActivation);
+  EXPECT_EQ(world.state().variable(4).value(), 0);
+
+  // The group ends: the control moves on to another.
+  player.control->current.group = 0;
+  loop.step(1.0f);
+  EXPECT_EQ(globals().pendingGroup, -1);
+  loop.step(1.0f);
+  EXPECT_EQ(world.state().variable(4).value(), 1);
+}
+
+TEST_F(GameLoopTest, ATrackOfAMissingGroupWakesOnTheNextStep) {
+  Perso& player = controlPlayer();
+  player.control->current.group = 3;
+  vm::TagContext* context = waitingContext(vm::kTagWaitActivation);
+  loop.parts().world->listener()->playPlayerTrack(55, context->slot);
+  EXPECT_EQ(globals().pendingGroup, 0);
+  loop.step(1.0f);
+  EXPECT_EQ(context->state, vm::kTagRunning);
+  EXPECT_EQ(globals().pendingGroup, -1);
+}
+
 TEST_F(GameLoopTest, ARowFreedWhileFrozenWakesItsContextOnTheNextStep) {
   vm::TagContext* context = waitingContext(vm::kTagWaitActivation);
   host.frozen = true;
@@ -286,9 +333,20 @@ TEST_F(GameLoopTest, ARowFreedWhileFrozenWakesItsContextOnTheNextStep) {
   EXPECT_EQ(context->state, vm::kTagRunning);
 }
 
-TEST_F(GameLoopTest, TrackWithoutWaitingContextAppliesThePendingChange) {
+TEST_F(GameLoopTest, TrackWithoutWaitingContextStartsTheGroupAndRecordsNothing) {
+  Perso& player = controlPlayer();
+  loop.parts().world->listener()->playPlayerTrack(kGroupIds + 2, -1);
+  EXPECT_EQ(player.control->current.group, 2);
+  EXPECT_EQ(globals().pendingGroup, -1);
+  EXPECT_EQ(globals().pendingVariable, -1);
+  loop.step(1.0f);
+  EXPECT_EQ(std::find(host.calls.begin(), host.calls.end(), "applyPendingSceneChange"), host.calls.end());
+}
+
+TEST_F(GameLoopTest, APendingGroupWithoutWaitingContextAppliesThePendingChange) {
   controlPlayer();
-  loop.parts().world->listener()->playPlayerTrack(2, -1);
+  globals().pendingGroup = 0;
+  globals().pendingVariable = -1;
   host.frozen = true;
   loop.step(1.0f);
   EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "applyPendingSceneChange frozen"), host.calls.end());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/loop/scene_graph_effects.h"
 #include "game/loop/scene_scripts.h"
 #include "game/scenario/area_transition.h"
 #include "tests/game/scene/synthetic_area_fixture.h"
@@ -14,20 +15,13 @@ namespace {
 
 using testing::SyntheticGame;
 
-// Commands act on the loaded decor of entry 0.
-struct DecorEffects : ScriptEffects {
-  SceneNodeTree& nodeTree() override { return graph->entry(0).tree; }
-  int findOrAddNode(std::string const& name) override { return nodeTree().find(name, 0); }
-  SceneGraph* graph = nullptr;
-};
-
 struct SyntheticDoorTest : ::testing::Test, SyntheticArea {
-  SyntheticDoorTest() : SyntheticArea(&commands) { effects.graph = &graph; }
+  SyntheticDoorTest() : SyntheticArea(&commands) { effects.sceneGraph = &graph; }
   void SetUp() override {
     auto loaded = load(0, SyntheticGame::kArea);
     ASSERT_TRUE(loaded.ok()) << loaded.error();
   }
-  DecorEffects effects;
+  SceneGraphEffects effects;
   SceneScripts commands{&effects};
   std::vector<uint8_t> waitScript{0x02, 0x03};
 };
