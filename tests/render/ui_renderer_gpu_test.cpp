@@ -8,22 +8,17 @@
 #include "render/noise_effect.h"
 #include "render/shift_effect.h"
 #include "render/ui_renderer.h"
+#include "tests/render/ui_quads.h"
 #include "tests/render/gpu_fixture.h"
 
 namespace zalvern::render {
 namespace {
 
+using testing::rectQuad;
+
 using testing::GpuTest;
 
 constexpr int32_t kSide = static_cast<int32_t>(GpuTest::kSize);
-
-Ui2dQuad quad(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour, uint32_t flags = 0) {
-  Ui2dQuad q;
-  q.points = {Ui2dPoint{x0, y0, colour}, Ui2dPoint{x1, y0, colour}, Ui2dPoint{x1, y1, colour},
-              Ui2dPoint{x0, y1, colour}};
-  q.flags = flags;
-  return q;
-}
 
 // A width x height image whose pixel (x, y) is colour(x, y) as 0xRRGGBB.
 template <typename Colour>
@@ -95,10 +90,10 @@ TEST_F(UiRendererGpu, DrawsTheBlendKindsAndBitmaps) {
 
   Ui2dList list;
   list.horizontalMode = Ui2dList::kModeScreen;
-  ASSERT_TRUE(list.addQuad(quad(0, 0, 16, 16, 0xFFFF0000), 0));
-  ASSERT_TRUE(list.addQuad(quad(16, 0, 32, 16, 0xFF404040, kUi2dAdditive), 1));
-  ASSERT_TRUE(list.addQuad(quad(32, 0, 48, 16, 0xFF808080, kUi2dSubtractive), 2));
-  ASSERT_TRUE(list.addQuad(quad(48, 0, 64, 16, 0x40FF0000, kUi2dInverseAlpha), 3));
+  ASSERT_TRUE(list.addQuad(rectQuad(0, 0, 16, 16, 0xFFFF0000), 0));
+  ASSERT_TRUE(list.addQuad(rectQuad(16, 0, 32, 16, 0xFF404040, kUi2dAdditive), 1));
+  ASSERT_TRUE(list.addQuad(rectQuad(32, 0, 48, 16, 0xFF808080, kUi2dSubtractive), 2));
+  ASSERT_TRUE(list.addQuad(rectQuad(48, 0, 64, 16, 0x40FF0000, kUi2dInverseAlpha), 3));
   ASSERT_TRUE(list.addBitmap({0, 0, 2, 2}, {0, 16, 16, 32}, 4, 4));
   // Half off the left edge of a 48-wide layout centred with offset 8: the
   // clipping pass keeps the right half of the source and moves it to 8..24.

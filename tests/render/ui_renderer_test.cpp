@@ -9,9 +9,12 @@
 
 #include "render/noise_effect.h"
 #include "render/shift_effect.h"
+#include "tests/render/ui_quads.h"
 
 namespace zalvern::render {
 namespace {
+
+using testing::rectQuad;
 
 // Hands out numbered fake textures and records what was uploaded and
 // released; no GPU is involved.
@@ -43,14 +46,6 @@ std::shared_ptr<formats::Bitmap const> image(int32_t width, int32_t height, uint
   return bitmap;
 }
 
-Ui2dQuad quad(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour, uint32_t flags = 0) {
-  Ui2dQuad q;
-  q.points = {Ui2dPoint{x0, y0, colour}, Ui2dPoint{x1, y0, colour}, Ui2dPoint{x1, y1, colour},
-              Ui2dPoint{x0, y1, colour}};
-  q.flags = flags;
-  return q;
-}
-
 class UiRendererPrepare : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -71,11 +66,11 @@ class UiRendererPrepare : public ::testing::Test {
 
 TEST_F(UiRendererPrepare, ShapesJoinBatchesByBlendKindAndTexture) {
   images[7] = image(16, 8, 0xFF0000FF);
-  ASSERT_TRUE(list.addQuad(quad(0, 0, 10, 10, 0xFFFF0000), 0));
-  ASSERT_TRUE(list.addQuad(quad(20, 0, 30, 10, 0xFF00FF00), 1));
-  ASSERT_TRUE(list.addQuad(quad(0, 20, 10, 30, 0x80FFFFFF, kUi2dAdditive), 2));
-  ASSERT_TRUE(list.addQuad(quad(0, 20, 10, 30, 0x80FFFFFF, kUi2dSubtractive | kUi2dInverseAlpha), 3));
-  ASSERT_TRUE(list.addQuad(quad(0, 20, 10, 30, 0x80FFFFFF, kUi2dInverseAlpha), 4));
+  ASSERT_TRUE(list.addQuad(rectQuad(0, 0, 10, 10, 0xFFFF0000), 0));
+  ASSERT_TRUE(list.addQuad(rectQuad(20, 0, 30, 10, 0xFF00FF00), 1));
+  ASSERT_TRUE(list.addQuad(rectQuad(0, 20, 10, 30, 0x80FFFFFF, kUi2dAdditive), 2));
+  ASSERT_TRUE(list.addQuad(rectQuad(0, 20, 10, 30, 0x80FFFFFF, kUi2dSubtractive | kUi2dInverseAlpha), 3));
+  ASSERT_TRUE(list.addQuad(rectQuad(0, 20, 10, 30, 0x80FFFFFF, kUi2dInverseAlpha), 4));
   ASSERT_TRUE(list.addBitmap({0, 0, 16, 8}, {100, 100, 116, 108}, 7, 5));
   ASSERT_TRUE(list.addBitmap({0, 0, 8, 8}, {200, 100, 208, 108}, 7, 6));
   ASSERT_TRUE(list.addBitmap({0, 0, 8, 8}, {200, 100, 208, 108}, 99, 6));  // no image: dropped
@@ -179,14 +174,14 @@ TEST_F(UiRendererPrepare, NoiseAndScenesCutSegments) {
     SCOPED_TRACE(c.name);
     list.clear();
     if (c.withShapes) {
-      ASSERT_TRUE(list.addQuad(quad(0, 0, 5, 5, 0xFFFFFFFF), 0));
+      ASSERT_TRUE(list.addQuad(rectQuad(0, 0, 5, 5, 0xFFFFFFFF), 0));
     }
     ASSERT_TRUE(list.addNoise({0, 0, 4, 4}, 1));
     if (c.withShapes) {
       Ui2dUiScene scene;
       scene.scene = &scene;
       ASSERT_TRUE(list.addUiScene(scene, 2));
-      ASSERT_TRUE(list.addQuad(quad(0, 0, 5, 5, 0xFFFFFFFF), 3));
+      ASSERT_TRUE(list.addQuad(rectQuad(0, 0, 5, 5, 0xFFFFFFFF), 3));
     }
     if (c.withImage) list.refreshNoise([&](Ui2dRect const&) { return std::shared_ptr<NoiseEffect const>(effect); });
     prepare();
@@ -276,7 +271,7 @@ TEST_F(UiRendererPrepare, ShiftRowsBecomeCodedPixels) {
                   // Pixel (0, 2): the left neighbour is on another row.
                   {1279, 0, 0x00FF}, {1280, -2, 0x0F00}};
   list.shiftEffect = shift;
-  ASSERT_TRUE(list.addQuad(quad(0, 0, 5, 5, 0xFFFFFFFF), 0));
+  ASSERT_TRUE(list.addQuad(rectQuad(0, 0, 5, 5, 0xFFFFFFFF), 0));
   prepare();
   EXPECT_EQ(renderer.shiftFirstVertex(), 6u);
   ASSERT_EQ(renderer.shiftVertexCount(), 12u);
@@ -376,7 +371,7 @@ TEST_F(UiRendererPrepare, ScreenImageIsUploadedOnlyWhenItChanges) {
 }
 
 TEST_F(UiRendererPrepare, UnderlayComesFirstAndSizeIsAtLeastOne) {
-  ASSERT_TRUE(list.addQuad(quad(0, 0, 5, 5, 0xFFFF0000), 0));
+  ASSERT_TRUE(list.addQuad(rectQuad(0, 0, 5, 5, 0xFFFF0000), 0));
   list.underlay.push_back(Ui2dLine{{Ui2dPoint{0, 0, 0xFF00FF00}, Ui2dPoint{5, 0, 0xFF00FF00}}, 0});
   prepare(0, 0);
   EXPECT_EQ(renderer.screenWidth(), 1);

@@ -12,7 +12,7 @@ using ui::kInputDown;
 using ui::kInputUp;
 using ui::kInputValidate;
 
-constexpr int kPause = I2dScreens::kPauseMenuScreen;
+constexpr int kPauseMenu = I2dScreens::kPauseMenuScreen;
 constexpr uint32_t kPausePage = 0x4E26C8;
 constexpr uint32_t kPauseConfirmPage = 0x4E2730;
 constexpr uint32_t kResume = 0x4E2490;
@@ -27,9 +27,9 @@ bool drawnAlone(ScreenDriver& d, uint32_t pageId) {
 TEST(PauseMenu, FreezesTheGameAndResumes) {
   ScreenDriver d;
   d.pauseHost.bindingMode = 2;
-  ASSERT_TRUE(d.screens.open(kPause, -1, -1));
-  EXPECT_EQ(d.pageId(kPause), kPausePage);
-  EXPECT_EQ(d.selectedId(kPause), kResume);
+  ASSERT_TRUE(d.screens.open(kPauseMenu, -1, -1));
+  EXPECT_EQ(d.pageId(kPauseMenu), kPausePage);
+  EXPECT_EQ(d.selectedId(kPauseMenu), kResume);
   EXPECT_EQ(d.globals.paused, 1);
   EXPECT_EQ(d.pauseHost.bindingMode, 0);  // menu mode
   EXPECT_FALSE(d.pauseHost.controlEnabled);
@@ -38,7 +38,7 @@ TEST(PauseMenu, FreezesTheGameAndResumes) {
   EXPECT_TRUE(drawnAlone(d, kPauseConfirmPage));
 
   d.step(kInputValidate);
-  EXPECT_FALSE(d.screens.isOpen(kPause));
+  EXPECT_FALSE(d.screens.isOpen(kPauseMenu));
   EXPECT_EQ(d.globals.paused, 0);
   EXPECT_EQ(d.pauseHost.bindingMode, 2);  // the mode in force before
   EXPECT_EQ(d.pauseHost.delayMs, 500);
@@ -52,7 +52,7 @@ TEST(PauseMenu, RestoresWhateverModeWasInForce) {
   ScreenDriver d;
   for (int mode : {3, 1}) {
     d.pauseHost.bindingMode = mode;
-    d.screens.open(kPause, -1, -1);
+    d.screens.open(kPauseMenu, -1, -1);
     d.screens.closePauseMenu();
     d.step(0);
     EXPECT_EQ(d.pauseHost.bindingMode, mode);
@@ -64,32 +64,32 @@ TEST(PauseMenu, RestoresWhateverModeWasInForce) {
 TEST(PauseMenu, OverAnotherScreenIsNotDrawnAlone) {
   ScreenDriver d;
   d.screens.open(I2dScreens::kLift, -1, -1);
-  d.screens.open(kPause, -1, -1);
+  d.screens.open(kPauseMenu, -1, -1);
   EXPECT_FALSE(drawnAlone(d, kPausePage));
   EXPECT_FALSE(drawnAlone(d, kPauseConfirmPage));
 }
 
 TEST(PauseMenu, ConfirmPageAlwaysSelectsNo) {
   ScreenDriver d;
-  d.screens.open(kPause, -1, -1);
+  d.screens.open(kPauseMenu, -1, -1);
   d.press(kInputDown);
-  EXPECT_EQ(d.selectedId(kPause), kConfirmEntry);
+  EXPECT_EQ(d.selectedId(kPauseMenu), kConfirmEntry);
   d.press(kInputValidate);
-  EXPECT_EQ(d.pageId(kPause), kPauseConfirmPage);
-  EXPECT_EQ(d.selectedId(kPause), kNo);
+  EXPECT_EQ(d.pageId(kPauseMenu), kPauseConfirmPage);
+  EXPECT_EQ(d.selectedId(kPauseMenu), kNo);
   d.press(kInputUp);
-  EXPECT_EQ(d.selectedId(kPause), kYes);
+  EXPECT_EQ(d.selectedId(kPauseMenu), kYes);
   d.press(kInputValidate);  // yes: releases the Sneak and closes
-  EXPECT_FALSE(d.screens.isOpen(kPause));
+  EXPECT_FALSE(d.screens.isOpen(kPauseMenu));
   EXPECT_EQ(d.pauseHost.calls[3], "setSneakReleased");
 
-  d.screens.open(kPause, -1, -1);
+  d.screens.open(kPauseMenu, -1, -1);
   d.press(kInputDown);
   d.press(kInputValidate);
-  EXPECT_EQ(d.selectedId(kPause), kNo);
+  EXPECT_EQ(d.selectedId(kPauseMenu), kNo);
   d.press(kInputValidate);  // no: back to the pause page
-  EXPECT_EQ(d.pageId(kPause), kPausePage);
-  EXPECT_TRUE(d.screens.isOpen(kPause));
+  EXPECT_EQ(d.pageId(kPauseMenu), kPausePage);
+  EXPECT_TRUE(d.screens.isOpen(kPauseMenu));
 }
 
 }  // namespace

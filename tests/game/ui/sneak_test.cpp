@@ -18,7 +18,7 @@ using ui::kInputValidate;
 
 constexpr int kSneak = I2dScreens::kSneakScreen;
 constexpr int kSliderCall = I2dScreens::kSliderCallScreen;
-constexpr int kOptions = I2dScreens::kOptionsScreen;
+constexpr int kSneakOptions = I2dScreens::kOptionsScreen;
 
 // A Sneak screen opened through the driver with a list of n objects.
 struct SneakFixture {
@@ -48,7 +48,7 @@ TEST(Sneak, OpensOnTheInventoryWithTheOptionsUnderIt) {
   EXPECT_EQ(f.sneak().variant, 0);
   EXPECT_EQ(f.d.pageId(kSneak), Sneak::kInventoryPageId);
   EXPECT_EQ(f.d.selectedId(kSneak), 0x4DE440u);  // the first list row has the focus
-  ui::Instance* options = f.d.instance(kOptions);
+  ui::Instance* options = f.d.instance(kSneakOptions);
   ASSERT_NE(options, nullptr);
   EXPECT_EQ(options->hidden, 1);
   EXPECT_EQ(options->stacked, 1);
@@ -326,14 +326,14 @@ TEST(Sneak, OptionsTabShowsAndHidesTheOptions) {
   SneakFixture f(kSneak, 3);
   f.toTab(2);
   ASSERT_EQ(f.d.pageId(kSneak), Sneak::kOptionsPageId);
-  EXPECT_EQ(f.d.instance(kOptions)->hidden, 0);
+  EXPECT_EQ(f.d.instance(kSneakOptions)->hidden, 0);
   EXPECT_EQ(f.d.focused(), std::vector<int>{kSneak});
   f.d.press(kInputRight);  // left or right hands the focus to the options
-  EXPECT_EQ(f.d.focused(), std::vector<int>{kOptions});
+  EXPECT_EQ(f.d.focused(), std::vector<int>{kSneakOptions});
   f.d.screens.focusScreen(kSneak);
   f.d.press(kInputUp);
   EXPECT_EQ(f.d.pageId(kSneak), Sneak::kDocumentsPageId);
-  EXPECT_EQ(f.d.instance(kOptions)->hidden, 1);
+  EXPECT_EQ(f.d.instance(kSneakOptions)->hidden, 1);
 }
 
 TEST(Sneak, LeavingThroughYesReleasesAndClosesBothInstances) {
