@@ -57,10 +57,12 @@ std::array<float, 3> segmentDirection(formats::OptGraph const& g, formats::OptGr
 
 bool PasserSystem::loadPersoControlBanks(std::string const& path, unsigned /*slot*/, formats::Area const& area) {
   traceAt(0x453450);
+  loadShadowModel();
   graph.reset();
   traceAt(0x4541E0);
   clearTraffic();
   clearPassers();
+  spotStates.clear();
   objects.clear();
   nodes.clear();
 
@@ -95,6 +97,7 @@ bool PasserSystem::loadPersoControlBanks(std::string const& path, unsigned /*slo
 
   if (g.firstPasserPath < g.firstSliderPath) loadPasserClasses(area);
   if (g.firstSliderPath < g.paths.size()) initializeTrafficScene(area.vehicleSkins[0], area.vehicleSkins[1]);
+  spotStates.assign(g.spots.size(), SpotState{});
   return true;
 }
 
@@ -293,6 +296,9 @@ int PasserSystem::spawnSlider(int k) {
 
   Skin const* skin = nullptr;
   int level = 1;
+  if (k == 0 && !sliderSkins.empty() && currentSlot == kPlayerSliderSlot && playerSlider.present != 0) {
+    return restorePlayerSlider(k, object);
+  }
   if (k == 0 && !sliderSkins.empty()) {
     // Slot 0 stands for the player's slider: its type, its quota untouched.
     slot.called = 1;
