@@ -65,6 +65,7 @@ void PasserSystem::advanceOnPath(TrafficObject& o) {
   uint32_t flags = o.flags & ~kBlocked;
   float const step = dt * o.speed;
   float const rest = o.remaining - step;
+  Vec3 lead = o.lead;
   Vec3 from = o.from;
   Vec3 direction = o.direction;
   float remaining = rest;
@@ -131,15 +132,15 @@ void PasserSystem::advanceOnPath(TrafficObject& o) {
     float const length = length3(vector);
     // A zero-length segment keeps the previous direction.
     if (length > 0.0f) direction = {vector[0] / length, vector[1] / length, vector[2] / length};
-    o.lead = from;
+    lead = from;
     remaining = length * 256.0f;
     move = over;
     changed = true;
   }
 
   o.ahead = -1;
-  Vec3 const next{o.lead[0] + direction[0] * move / 256.0f, o.lead[1] + direction[1] * move / 256.0f,
-                  o.lead[2] + direction[2] * move / 256.0f};
+  Vec3 const next{lead[0] + direction[0] * move / 256.0f, lead[1] + direction[1] * move / 256.0f,
+                  lead[2] + direction[2] * move / 256.0f};
 
   int const nextNode = nodes[static_cast<std::size_t>(o.node)].next;
   if (blocksAsAhead(nextNode)) {
