@@ -11,6 +11,7 @@
 #include "game/traffic/look_along.h"
 #include "game/traffic/passer_names.h"
 #include "game/traffic/passer_system.h"
+#include "game/traffic/travel_geometry.h"
 
 namespace zalvern::game {
 
@@ -146,13 +147,7 @@ void PasserSystem::orientPassers() {
     traceAt(0x453D80);
     float base = 0.0f;
     if (p.animation != nullptr && p.animation->bank && p.frameCount > 0.0f) {
-      formats::AnimBank::Track const* track = nullptr;
-      for (formats::AnimBank::Track const& t : p.animation->bank->tracks) {
-        if (!t.translations.empty()) {
-          track = &t;
-          break;
-        }
-      }
+      formats::AnimBank::Track const* track = firstMovingTrack(p.animation->bank.get());
       if (track != nullptr) {
         math::Vec3 const d = integrateRootMotion(track, &o.rotation, 1.0f, p.frameCount - 1.0f);
         base = std::hypot(d[0], d[2]) * 256.0f / p.frameCount;

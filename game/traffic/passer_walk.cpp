@@ -20,14 +20,6 @@ constexpr float kPasserBands[2] = {19.5f, 58.5f};
 constexpr float kPickReach = 117.0f;
 constexpr float kDegrees = 3.14159265358979f / 180.0f;
 
-formats::AnimBank::Track const* firstMovingTrack(formats::AnimBank const* bank) {
-  if (bank == nullptr) return nullptr;
-  for (formats::AnimBank::Track const& t : bank->tracks) {
-    if (!t.translations.empty()) return &t;
-  }
-  return nullptr;
-}
-
 // The first animation of the class with that name and kind, null without.
 formats::AniAnimation const* namedAnimation(formats::AniClass const* cls, std::string const& name, uint32_t kind) {
   if (cls == nullptr) return nullptr;

@@ -16,13 +16,6 @@ namespace {
 constexpr float kHoverHeight = 30.75f;
 constexpr float kStartBehind = 39.0f;
 
-float distance3(PasserSystem::Vec3 const& a, PasserSystem::Vec3 const& b) {
-  float const dx = a[0] - b[0];
-  float const dy = a[1] - b[1];
-  float const dz = a[2] - b[2];
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 }  // namespace
 
 bool PasserSystem::callSlider(Vec3 const& point) {
@@ -138,7 +131,7 @@ void PasserSystem::sendSlotToPath(int k, int pathIndex, int j) {
     Slot& other = slots[static_cast<std::size_t>(i)];
     if (i == k || other.object < 0) continue;
     TrafficObject& b = objects[static_cast<std::size_t>(other.object)];
-    if (distance3(b.body, start) > o.radius + b.radius) continue;
+    if (distanceBetween(b.body, start) > o.radius + b.radius) continue;
     bool const onLinkHere = (b.flags & kOnLink) != 0 && b.link >= 0 &&
                             g.links[static_cast<std::size_t>(b.link)].joinedPath == pathIndex;
     if (!onLinkHere && ((b.flags & kOnLink) != 0 || b.path != pathIndex)) continue;

@@ -9,6 +9,7 @@
 #include "game/characters/perso.h"
 #include "game/characters/perso_move_groups.h"
 #include "game/traffic/passer_system.h"
+#include "game/traffic/travel_geometry.h"
 #include "math/rotation.h"
 
 namespace zalvern::game {
@@ -19,14 +20,6 @@ constexpr float kDoorHeight = 33.149605f;
 constexpr int kEntryGroup = 0x3C;
 constexpr int kExitGroup = 0x3D;
 constexpr int kPlayerSliderBodyId = 0x100F0;
-
-formats::AnimBank::Track const* firstMovingTrack(formats::AnimBank const* bank) {
-  if (bank == nullptr) return nullptr;
-  for (formats::AnimBank::Track const& t : bank->tracks) {
-    if (!t.translations.empty()) return &t;
-  }
-  return nullptr;
-}
 
 PasserSystem::Vec3 firstKey(formats::AnimBank const* bank) {
   formats::AnimBank::Track const* track = firstMovingTrack(bank);

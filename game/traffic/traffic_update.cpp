@@ -7,6 +7,7 @@
 
 #include "game/characters/perso.h"
 #include "game/traffic/passer_system.h"
+#include "game/traffic/travel_geometry.h"
 
 namespace zalvern::game {
 
@@ -23,13 +24,6 @@ constexpr float kThrottle = 256.0f;
 constexpr float kSlowNearPlayer = 195.0f;
 constexpr float kHoverHeight = 30.75f;
 constexpr float kDegrees = 3.14159265358979f / 180.0f;
-
-float distance3(PasserSystem::Vec3 const& a, PasserSystem::Vec3 const& b) {
-  float const dx = a[0] - b[0];
-  float const dy = a[1] - b[1];
-  float const dz = a[2] - b[2];
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 }  // namespace
 
@@ -73,7 +67,7 @@ void PasserSystem::updateSlot(int k) {
   if ((o.flags & (kPlaced | kBlocked)) == 0) return;
   TrafficCameraHost& h = activeHost();
   slotPlayer_ = h.playerPerso();
-  bool const arrived = distance3(o.lead, callPoint) < kArrivalReach;
+  bool const arrived = distanceBetween(o.lead, callPoint) < kArrivalReach;
   switch (slot.mode) {
     case 1:
       touchingTimer = kTouchTicks;
@@ -178,7 +172,7 @@ void PasserSystem::moveSlider(int k) {
   }
   Perso* player = slotPlayer_;
   bool const watchPlayer = playerOnLane != 0 && player != nullptr;
-  float const playerDistance = watchPlayer ? distance3(o.body, player->position) : 0.0f;
+  float const playerDistance = watchPlayer ? distanceBetween(o.body, player->position) : 0.0f;
 
   int const mode = currentMode();
   if (touchingSlot == -1 && o.baseSpeed > kBumpSpeed && bodies->wasTouched(o.bodyIndex) && (mode < 3 || mode > 6)) {
@@ -197,7 +191,7 @@ void PasserSystem::moveSlider(int k) {
   Vec3 const step{toLead[0] * scale, toLead[1] * scale, toLead[2] * scale};
   Vec3 const next{o.body[0] + step[0], o.body[1] + step[1], o.body[2] + step[2]};
   if (watchPlayer && playerDistance < kSlowNearPlayer && o.baseSpeed > 256.0f &&
-      distance3(next, player->position) < playerDistance) {
+      distanceBetween(next, player->position) < playerDistance) {
     o.baseSpeed = std::max(256.0f, o.baseSpeed - dt * kBrake);
   }
   o.body = next;

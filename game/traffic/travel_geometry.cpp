@@ -8,14 +8,22 @@ namespace {
 
 constexpr float kSearchReach = 3900.0f;
 
-float distance(std::array<float, 3> const& a, std::array<float, 3> const& b) {
+}  // namespace
+
+float distanceBetween(std::array<float, 3> const& a, std::array<float, 3> const& b) {
   float const dx = a[0] - b[0];
   float const dy = a[1] - b[1];
   float const dz = a[2] - b[2];
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-}  // namespace
+formats::AnimBank::Track const* firstMovingTrack(formats::AnimBank const* bank) {
+  if (bank == nullptr) return nullptr;
+  for (formats::AnimBank::Track const& t : bank->tracks) {
+    if (!t.translations.empty()) return &t;
+  }
+  return nullptr;
+}
 
 std::array<float, 9> travelMatrix(float x, float y, float z, float length) {
   float const h = std::sqrt(x * x + z * z);
@@ -45,9 +53,9 @@ float nearestPointOnSegment(std::array<float, 3> const& query, std::array<float,
   if (t >= 0.0f && t < 1.0f) {
     candidate = {start[0] + t * vector[0], start[1] + t * vector[1], start[2] + t * vector[2]};
   } else {
-    candidate = distance(start, query) > distance(end, query) ? end : start;
+    candidate = distanceBetween(start, query) > distanceBetween(end, query) ? end : start;
   }
-  float const r = distance(query, candidate);
+  float const r = distanceBetween(query, candidate);
   if (limit != -1.0f && !(limit > r)) return -1.0f;
   out = candidate;
   return r;

@@ -1,10 +1,18 @@
 #pragma once
-// The geometry the traffic shares: the rotation of an object travelling
-// along a vector, and the point of a segment nearest to a query point.
+// The geometry the traffic shares: distances, the rotation of an object
+// travelling along a vector, the point of a segment nearest to a query
+// point, and the track that carries an animation's root motion.
 
 #include <array>
 
+#include "formats/anim_bank.h"
+
 namespace zalvern::game {
+
+float distanceBetween(std::array<float, 3> const& a, std::array<float, 3> const& b);
+
+// The first track of the bank with translation keys; null without.
+formats::AnimBank::Track const* firstMovingTrack(formats::AnimBank const* bank);
 
 // The rotation of an object travelling along (x, y, z), whose full length
 // is `length`; a vertical part tilts it.
