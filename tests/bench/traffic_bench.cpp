@@ -1,6 +1,7 @@
 // One traffic step of a full outdoor area (200 passers and 40 vehicles on a
 // synthetic graph of long looping paths), with the passers' shadows off and
-// on, and the three draw lists of that area; reports µs per step and the
+// on, the slider drive flying through that traffic, and the three draw lists
+// of that area; reports µs per step and the
 // heap allocations per step, which are 0 once the area runs.
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,9 @@
 #include "game/characters/collision_entries.h"
 #include "game/scene/scene_sources.h"
 #include "game/traffic/passer_names.h"
+#include "game/characters/perso.h"
 #include "game/traffic/passer_system.h"
+#include "game/traffic/slider_drive.h"
 #include "tests/bench/allocation_counter.h"
 #include "tests/support/outdoor_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -104,6 +107,47 @@ void BM_UpdateTraffic(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_UpdateTraffic)->Arg(0)->Arg(1)->ArgName("shadows")->Unit(benchmark::kMicrosecond);
+
+struct PlayerHost : TrafficCameraHost {
+  Perso* playerPerso() override { return &player; }
+  int playerIndex() override { return 0; }
+  Perso player;
+};
+
+void BM_SliderDrive(benchmark::State& state) {
+  auto area = std::make_unique<FullArea>();
+  PasserSystem& s = area->passers;
+  PlayerHost host;
+  s.host = &host;
+  host.player.controlMode = Perso::kModeControlFile;
+  s.currentSlot = 0;
+  s.slots[0].mode = 4;
+  SliderDrive drive(s, host);
+  // A flat lane everywhere; the slider flies forwards in wide circles.
+  drive.queryGround = [](float, float y, float, SliderDrive::Ground& out) {
+    out.height = 100.0f - y;
+    out.surface = "X_LANE";
+    return true;
+  };
+  uint64_t step = 0;
+  drive.inputMask = [&step] { return SliderDrive::kForward | ((step / 64) % 2 == 0 ? SliderDrive::kTurnRight : 0u); };
+  if (!drive.board()) {
+    state.SkipWithError("no slider to board");
+    return;
+  }
+  for (int i = 0; i < 30; ++i, ++step) {
+    drive.update(1.0f);
+    s.updateTraffic(1.0f);
+  }
+  uint64_t const before = allocations.load();
+  for (auto _ : state) {
+    drive.update(1.0f);
+    ++step;
+  }
+  state.counters["allocs/step"] =
+      benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SliderDrive)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawLists(benchmark::State& state) {
   auto area = std::make_unique<FullArea>();
