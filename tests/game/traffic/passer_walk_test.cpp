@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 #include "formats/three_do_model.h"
@@ -68,6 +69,64 @@ TEST(PasserWalk, AWalkWithoutBankNeverMovesTheBody) {
   for (int step = 0; step < 30; ++step) s.updateTraffic(1.0f);
   EXPECT_EQ(o.body[0], body[0]);
   EXPECT_EQ(o.body[2], body[2]);
+}
+
+TEST(PasserWalk, AFasterPasserStepsRoundASlowerOneAndTakesItsPlace) {
+  TrafficWorld w;
+  w.emptyPaths();
+  PasserSystem& s = w.passers;
+  s.dt = 1.0f;
+  int const slowIndex = s.passers[1].object;
+  int const fastIndex = s.passers[0].object;
+  PasserSystem::TrafficObject& slow = w.place(slowIndex, 0, 1, 30.0f, 100.0f, 10.0f);
+  PasserSystem::TrafficObject& fast = w.place(fastIndex, 0, 1, 10.0f, 500.0f, 10.0f);
+  fast.rotation = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
+  ASSERT_EQ(w.list(s.pointHeads[0]), (std::vector<int>{fastIndex, slowIndex}));
+  s.walkPasser(s.passers[0]);
+  EXPECT_EQ(fast.ahead, slowIndex);
+  EXPECT_NE(fast.flags & PasserSystem::kSideStepping, 0u);
+  EXPECT_EQ(w.list(s.pointHeads[0]), (std::vector<int>{slowIndex, fastIndex}));
+  EXPECT_EQ(s.nodes[static_cast<std::size_t>(fast.node)].object, fastIndex);
+  EXPECT_EQ(s.nodes[static_cast<std::size_t>(slow.node)].object, slowIndex);
+  // The side step: (dx + (dx/d - dz/d) r, dz + (dz/d + dx/d) r), r the two radii.
+  EXPECT_FLOAT_EQ(s.passers[0].sideStep[0], -20.0f);
+  EXPECT_FLOAT_EQ(s.passers[0].sideStep[1], 40.0f);
+}
+
+TEST(PasserWalk, BumpsReportOneZoneAndThenWaitNinetyTicks) {
+  TrafficWorld w;
+  PasserSystem& s = w.passers;
+  std::vector<int> zones;
+  s.addZoneToScene = [&](int zone) { zones.push_back(zone); };
+  // One touch sphere of 30 units for the player and for every body.
+  formats::ThreeDoModel sphere;
+  formats::ThreeDoModel::TouchSphere t;
+  t.words = {0, 0, 0, std::bit_cast<uint32_t>(30.0f)};
+  sphere.touchSpheres.push_back(t);
+  CollisionEntries::Visitor const shapes = [&](int, bool, CollisionEntries::Body& body) {
+    body.reach = 100;
+    body.shape = &sphere;
+    return true;
+  };
+  int const mover = w.bodies.addMover(1);
+  s.updateTraffic(1.0f);  // every body where its object stands
+  s.trafficActive = 0;    // only the passers' bumps here
+  // The player bumps passers 0 and 1 in the same step.
+  Vec3 const at = objectOf(s, 0).drawPosition;
+  for (int i : {0, 1}) w.bodies.moveBody(objectOf(s, i).bodyIndex, at);
+  Vec3 push{};
+  w.bodies.pushApart(mover, at, shapes, push);
+  ASSERT_TRUE(w.bodies.wasTouched(objectOf(s, 0).bodyIndex));
+  ASSERT_TRUE(w.bodies.wasTouched(objectOf(s, 1).bodyIndex));
+  s.updateTraffic(1.0f);
+  EXPECT_EQ(zones, std::vector<int>{15});
+  EXPECT_EQ(s.touchedPasser, 0);
+  // The bodies stay touched: the next bump counts once the 90 ticks ran out.
+  for (int step = 0; step < 90; ++step) s.updateTraffic(1.0f);
+  EXPECT_EQ(zones.size(), 1u);
+  EXPECT_EQ(s.touchedPasser, -1);
+  s.updateTraffic(1.0f);
+  EXPECT_EQ(zones, (std::vector<int>{15, 15}));
 }
 
 // Sends passer 0 to spot 0 (point 1 of path 0) with every other object off
