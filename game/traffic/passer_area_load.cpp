@@ -11,6 +11,7 @@
 #include "game/traffic/look_along.h"
 #include "game/traffic/passer_names.h"
 #include "game/traffic/passer_system.h"
+#include "game/traffic/travel_geometry.h"
 
 namespace zalvern::game {
 
@@ -57,10 +58,12 @@ std::array<float, 3> segmentDirection(formats::OptGraph const& g, formats::OptGr
 
 bool PasserSystem::loadPersoControlBanks(std::string const& path, unsigned /*slot*/, formats::Area const& area) {
   traceAt(0x453450);
+  loadShadowModel();
   graph.reset();
   traceAt(0x4541E0);
   clearTraffic();
   clearPassers();
+  spotStates.clear();
   objects.clear();
   nodes.clear();
 
@@ -95,6 +98,7 @@ bool PasserSystem::loadPersoControlBanks(std::string const& path, unsigned /*slo
 
   if (g.firstPasserPath < g.firstSliderPath) loadPasserClasses(area);
   if (g.firstSliderPath < g.paths.size()) initializeTrafficScene(area.vehicleSkins[0], area.vehicleSkins[1]);
+  spotStates.assign(g.spots.size(), SpotState{});
   return true;
 }
 
@@ -143,13 +147,7 @@ void PasserSystem::orientPassers() {
     traceAt(0x453D80);
     float base = 0.0f;
     if (p.animation != nullptr && p.animation->bank && p.frameCount > 0.0f) {
-      formats::AnimBank::Track const* track = nullptr;
-      for (formats::AnimBank::Track const& t : p.animation->bank->tracks) {
-        if (!t.translations.empty()) {
-          track = &t;
-          break;
-        }
-      }
+      formats::AnimBank::Track const* track = firstMovingTrack(p.animation->bank.get());
       if (track != nullptr) {
         math::Vec3 const d = integrateRootMotion(track, &o.rotation, 1.0f, p.frameCount - 1.0f);
         base = std::hypot(d[0], d[2]) * 256.0f / p.frameCount;
@@ -293,6 +291,9 @@ int PasserSystem::spawnSlider(int k) {
 
   Skin const* skin = nullptr;
   int level = 1;
+  if (k == 0 && !sliderSkins.empty() && currentSlot == kPlayerSliderSlot && playerSlider.present != 0) {
+    return restorePlayerSlider(k, object);
+  }
   if (k == 0 && !sliderSkins.empty()) {
     // Slot 0 stands for the player's slider: its type, its quota untouched.
     slot.called = 1;

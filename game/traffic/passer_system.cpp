@@ -83,6 +83,7 @@ void PasserSystem::clear() {
   graph.reset();
   clearTraffic();
   clearPassers();
+  spotStates.clear();
   objects.clear();
   nodes.clear();
   pathHeads.clear();
@@ -120,6 +121,7 @@ void PasserSystem::clearTraffic() {
       s.soundInstance = -1;
     }
   }
+  keepCurrentAsPlayerSlider();
   resetSlots();
   sliderSkins.clear();
   motoSkins.clear();

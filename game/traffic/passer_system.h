@@ -5,7 +5,10 @@
 // along the paths into fixed pools (240 traffic objects shared by 200 passer
 // records and 40 vehicle slots). The passers, the objects and the combat
 // records point into the loaded animation file; the file is held in shared
-// ownership, and every holder keeps the file it points into alive.
+// ownership, and every holder keeps the file it points into alive. Each game
+// step moves every object along its path (a lead point runs ahead on the
+// path, the body follows it), plays the passers' spots and places their
+// shadows; the draw lists hand the objects to the renderer.
 
 #include <array>
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "formats/ani_file.h"
+#include "formats/anim_bank.h"
 #include "formats/game_files.h"
 #include "formats/opt_graph.h"
 #include "formats/scene_records.h"
@@ -26,6 +30,7 @@
 #include "game/scene/scene_load_hooks.h"
 #include "game/scene/scene_node_tree.h"
 #include "game/scene/scene_sources.h"
+#include "game/traffic/traffic_camera_host.h"
 
 namespace zalvern::game {
 
@@ -39,8 +44,15 @@ class PasserSystem : public PathHooks {
   static constexpr int kSlotCount = 40;
   static constexpr int kPlayerSliderSlot = 40;
   static constexpr int kBodyIdBase = 0x10000;
+  // Camera target ids of the vehicles: this base plus the slot.
+  static constexpr int kSliderTargetBase = 0x40000000;
   static constexpr uint32_t kNoPath = 0xFFFFFFFFu;
   static constexpr uint32_t kWalkKind = 9;
+  static constexpr uint32_t kStandKind = 11;
+  static constexpr uint32_t kSpotEnterKind = 14;
+  static constexpr uint32_t kSpotLeaveKind = 16;
+  // The number of list nodes: a walk through a chain stops after them.
+  static constexpr int kNodeCount = kObjectCount;
 
   // Object flags.
   static constexpr uint32_t kBlocked = 0x1;
@@ -153,6 +165,40 @@ class PasserSystem : public PathHooks {
     uint8_t present = 0;
   };
 
+  // The runtime state of one spot: the passer playing it walks to its
+  // position, plays the enter animation, repeats the main one and leaves.
+  struct SpotState {
+    uint8_t active = 0;
+    Vec3 position{};
+    formats::AniAnimation const* animation = nullptr;  // null: the state is free
+    formats::AniAnimation const* enterAnimation = nullptr;
+    formats::AniAnimation const* leaveAnimation = nullptr;
+    int32_t phase = 0;  // 0 walking there, 1 enter, 2 main, 3 leave
+    int32_t spot = -1;
+    int32_t animationId = 0;
+    float angle = 0.0f;
+    int32_t waitCount = 0;
+  };
+
+  // One traffic object for the renderer.
+  struct DrawInstance {
+    Skin const* skin = nullptr;
+    int32_t rootNode = -1;
+    bool switchLevels = false;
+    Vec3 position{};
+    float const* rotation = nullptr;
+    formats::AnimBank const* animBank = nullptr;
+    float animTime = 0.0f;
+    int32_t index = 0;  // the object index, 240 for the player's own slider
+  };
+
+  // One passer shadow.
+  struct ShadowInstance {
+    Vec3 position{};
+    Mat3 rotation{};
+    int32_t passer = -1;
+  };
+
   PasserSystem(GameFiles const& files, PersoModelSource& models, CollisionEntries& bodies);
 
   // PathHooks. The scene slot argument of loadPaths is not used.
@@ -171,6 +217,78 @@ class PasserSystem : public PathHooks {
   // One animation of that kind, drawn with the variant key; null without.
   formats::AniAnimation const* pickAnimationVariant(formats::AniClass const* cls, int kind);
 
+  // The traffic step: passers, the picked passer, the vehicle slots.
+  void updateTraffic(float stepDt);
+
+  // The draw lists, in increasing serial. Each fills `out` (cleared first,
+  // its capacity kept).
+  void freeTrafficInstances(std::vector<DrawInstance>& out) const;
+  void areaTrafficInstances(int area, bool otherAreas, std::function<bool(int area)> const& isHidden,
+                            std::vector<DrawInstance>& out) const;
+  void passerInstances(std::vector<ShadowInstance>& out) const;
+
+  // Loads "shadows.3DO" once; a failed load is tried again at the next call.
+  void loadShadowModel();
+  // The MDACTION fallback: the player starts an interaction with a passer
+  // playing its spot in front of the player.
+  bool actOnNearbyPasser(Perso& player);
+
+  // The path engine shared by passers and vehicles.
+  void advanceOnPath(TrafficObject& o);
+  int changeSegment(TrafficObject& o, int oldPath, uint32_t newFlags, int oldTarget);
+  bool moveJunctionLocks(int link, int from, int to);
+  bool checkAheadOnPath(TrafficObject& o, Vec3 const& point, int path, int start);
+  int regulateLeadSpeed(TrafficObject& o, Vec3 const& toLead, float distance, float const bands[2]);
+  void pushToList(int& head, int node);
+  void removeFromList(int& head, int node);
+  void syncBody(TrafficObject& o);
+  void updateSlot(int slot);
+  void moveSlider(int slot);
+
+  // The passer step and its parts.
+  void stepPasser(int index);
+  void walkPasser(Passer& p);
+  void spotPasser(Passer& p);
+  bool advanceSpotAnimation(Passer& p, TrafficObject& o, Vec3& delta);
+  void advanceSpotState(Passer& p, SpotState& s);
+  void updateShadow(Passer& p, TrafficObject& o);
+  void placeShadow(Passer& p, Skin const& skin, int rootNode);
+
+  // The vehicle slot the player uses or called, and its object; null when
+  // there is none.
+  Slot* currentSlotRecord();
+  TrafficObject* currentSlider();
+  int currentMode();
+  void setCurrentMode(int mode);
+  void setPlayerSliderFlag(bool on);
+  void toggleFullDetail();
+  TrafficObject* bindCurrentSliderToArea(int area);
+  // Unless the camera already follows a slider: follow this slot's.
+  void followSlotWithCamera(int slot);
+
+  // The player and the sliders: calling one to a point, boarding and
+  // leaving it (false with the reason in `sliderError`), the door places.
+  bool callSlider(Vec3 const& point);
+  void sendSlotToPath(int slot, int path, int pointIndex);
+  bool enterSlider();
+  bool exitSlider(Perso& player);
+  bool ExecuteMdActionCommand(Perso& player);
+  void AttachCameraToObject(Perso& player);
+  TrafficObject* bindSliderAnimation(bool exit, float time);
+  // The shape of a vehicle's collision body; false when the id has none.
+  bool collisionBody(int id, CollisionEntries::Body& out);
+  // The player's own slider between areas.
+  int restorePlayerSlider(int slot, int object);
+  void keepCurrentAsPlayerSlider();
+  // The door tracks, read on first use; null when they failed.
+  formats::AnimBank const* loadExitTrack();
+  formats::AnimBank const* loadEntryTrack();
+
+  // The host and the camera request record in use (the defaults while the
+  // session gave none).
+  TrafficCameraHost& activeHost() { return host != nullptr ? *host : defaultHost; }
+  CameraRequest& activeCameraRequest() { return cameraRequest != nullptr ? *cameraRequest : defaultCameraRequest; }
+
   int random(int key);
   int allocateObject();
   void reportError(std::string const& message);
@@ -186,6 +304,8 @@ class PasserSystem : public PathHooks {
   MiscMeshSource* miscMeshes = nullptr;
   std::function<bool(float x, float y, float z, std::array<float, 3>& normal, float& distance)> queryGround;
   uint8_t shadowsEnabled = 1;
+  TrafficCameraHost* host = nullptr;
+  CameraRequest* cameraRequest = nullptr;
   uint8_t playerOnLane = 0;
   int32_t sliderCallObject = -1;
   Vec3 exitPosition{};
@@ -221,17 +341,26 @@ class PasserSystem : public PathHooks {
   std::vector<ListNode> nodes;
   std::vector<Passer> passers;
   std::array<Slot, kSlotCount> slots{};
+  std::vector<SpotState> spotStates;
   int32_t currentSlot = -1;
   PlayerSlider playerSlider;
   float slotTimer = 0.0f;
   Vec3 callPoint{};
   Vec3 callQuery{};
+  CameraRequest defaultCameraRequest;
+  TrafficCameraHost defaultHost;
+  std::optional<formats::AnimBank> exitTrack;
+  bool exitTrackLoaded = false;
+  std::optional<formats::AnimBank> entryTrack;
+  bool entryTrackLoaded = false;
   std::string sliderError;
   uint8_t trafficActive = 0;
   std::vector<Skin> passerSkins1;
   std::vector<Skin> passerSkins2;
   std::vector<Skin> sliderSkins;
   std::vector<Skin> motoSkins;
+  SceneNodeTree* shadowTree = nullptr;
+  std::shared_ptr<SceneNodeTree> shadowModel;
   int32_t shadowRoot = -1;
   int32_t serialCounter = 0;
   std::array<uint32_t, 2> nameCounters{};
@@ -256,6 +385,26 @@ class PasserSystem : public PathHooks {
   void clearTraffic();
   void resetSlots();
   void releaseObject(int object);
+  void startAnimation(Passer& p, TrafficObject& o, formats::AniAnimation const* animation);
+  // Moves the passer's animation on by one step; false when it wrapped.
+  bool advanceFrames(Passer& p, TrafficObject& o, Vec3& delta);
+  formats::AniClass const* passerClassOf(Passer const& p) const;
+  void chooseSpot(Passer& p, TrafficObject& o);
+  void releasePickedPasser();
+  bool blocksAsAhead(int node) const;
+  void testAhead(TrafficObject& o, Vec3 const& point, int node, uint32_t& flags);
+  bool checkAheadOnPath(TrafficObject& o, Vec3 const& point, int path, int start, uint32_t& flags);
+  void lockJunction(int group, int change);
+  void sendCamera(int mode, int target, int secondTarget, float blend, bool flag = true);
+  void cameraBackToPlayer(float blend, bool flag = true);
+  int sliderTargetId() const;
+  void placeAtDoor(Perso& player, TrafficObject const& o, Vec3 const& offset);
+  void leaveLists(TrafficObject& o);
+  bool drawable(TrafficObject const& o) const;
+  DrawInstance drawInstance(TrafficObject const& o, int index) const;
+
+  // The player as the host gave it for the slot being updated.
+  Perso* slotPlayer_ = nullptr;
 };
 
 }  // namespace zalvern::game

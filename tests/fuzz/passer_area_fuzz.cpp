@@ -1,5 +1,6 @@
 // Loads a crowd and traffic area from an arbitrary trajectory file: the
-// graph's cross-references, the skins and the spawning along the paths.
+// graph's cross-references, the skins, the spawning along the paths and 30
+// traffic steps.
 #include <unistd.h>
 
 #include <cstddef>
@@ -99,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   area.vehicleSkins = {0xFFFF, 0xFFFF};
   passers.loadPaths("F.OPT", 0, area);
   if (passers.graph && bodies.usedCount() > game::PasserSystem::kObjectCount) __builtin_trap();
+  for (int step = 0; step < 30; ++step) passers.updateTraffic(1.0f);
   passers.clear();
   if (bodies.usedCount() != 0) __builtin_trap();
   return 0;

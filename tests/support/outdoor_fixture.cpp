@@ -36,8 +36,9 @@ std::vector<AniClassSpec> outdoorAnimationClasses() {
   AnimTrackSpec root;
   root.id = 1;
   root.name = "root";
-  for (int f = 0; f < OutdoorFixture::kWalkFrames; ++f) {  // the motion of each frame
-    root.translations.push_back({0.0f, 0.0f, OutdoorFixture::kWalkStep});
+  // The motion of each frame, forwards: the models face -z.
+  for (int f = 0; f < OutdoorFixture::kWalkFrames; ++f) {
+    root.translations.push_back({0.0f, 0.0f, -OutdoorFixture::kWalkStep});
   }
   walk.tracks = {AnimTrackSpec{0, "empty", {}, {}}, root};
   AniClassSpec one{1, 0, {}, {}};

@@ -21,8 +21,8 @@ struct OutdoorFixture {
   // Each path has four points with segments of 100 units along +z.
   static constexpr int kPointsPerPath = 4;
   static constexpr float kSegmentLength = 100.0f;
-  // The walk animations' bank: 11 frames, the root moving 10 units a frame (its
-  // keys are the motion of each frame).
+  // The walk animations' bank: 11 frames, the root moving 10 units a frame
+  // forwards (its keys are the motion of each frame; the models face -z).
   static constexpr int kWalkFrames = 11;
   static constexpr float kWalkStep = 10.0f;
 };

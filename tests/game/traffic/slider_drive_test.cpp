@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/traffic/slider_drive.h"
+#include "tests/game/traffic/traffic_world.h"
+
+namespace zalvern::game {
+namespace {
+
+using Vec3 = PasserSystem::Vec3;
+
+// The player beside slot 0's slider, the other vehicles far off, a flat
+// ground at y = 100 that is a lane unless told otherwise.
+struct DriveWorld : TrafficWorld {
+  DriveWorld() {
+    for (PasserSystem::Slot const& s : passers.slots) {
+      if (s.object >= 0) passers.objects[static_cast<std::size_t>(s.object)].body = {-9999.0f, 0.0f, -9999.0f};
+    }
+    slider = &passers.objects[static_cast<std::size_t>(passers.slots[0].object)];
+    slider->body = {0.0f, 100.0f - 30.75f + 33.149605f, 0.0f};
+    slider->direction = {0.0f, 0.0f, 1.0f};
+    host.player = &player;
+    player.controlMode = Perso::kModeControlFile;
+    drive.queryGround = [this](float, float y, float, SliderDrive::Ground& out) {
+      out.height = groundY - y;
+      out.surface = surface;
+      return true;
+    };
+    drive.inputMask = [this] { return input; };
+    drive.updateCharacterZones = [this](Perso&) { ++zoneUpdates; };
+  }
+
+  void takeSlider() {
+    passers.currentSlot = 0;
+    passers.slots[0].mode = 4;
+  }
+
+  void run(int steps, unsigned bits) {
+    input = bits;
+    for (int i = 0; i < steps; ++i) drive.update(1.0f);
+  }
+
+  Perso player;
+  PasserSystem::TrafficObject* slider = nullptr;
+  SliderDrive drive{passers, host};
+  float groundY = 100.0f;
+  std::string surface = "X_LANE";
+  unsigned input = 0;
+  int zoneUpdates = 0;
+};
+
+TEST(SliderDrive, BoardingWithoutACurrentSliderFails) {
+  DriveWorld w;
+  EXPECT_FALSE(w.drive.board());
+  EXPECT_EQ(w.drive.driving, 0);
+  Vec3 const at = w.player.position;
+  w.run(3, SliderDrive::kForward);
+  EXPECT_EQ(w.player.position, at);
+  EXPECT_EQ(w.zoneUpdates, 3);
+  EXPECT_EQ(w.drive.speed, 0.0f);
+}
+
+TEST(SliderDrive, BoardDriveBrakeAndPark) {
+  DriveWorld w;
+  w.takeSlider();
+  ASSERT_TRUE(w.drive.board());
+  EXPECT_EQ(w.passers.slots[0].mode, 3);
+  EXPECT_EQ(w.player.controlMode, Perso::kModeSlider);
+  EXPECT_NE(w.slider->flags & PasserSystem::kPlayerSliderFlag, 0u);
+  EXPECT_EQ(w.passers.exitPosition, w.slider->body);
+  EXPECT_FLOAT_EQ(w.drive.heading, 180.0f);
+
+  // Forward: heading 180 flies towards +z.
+  w.run(20, SliderDrive::kForward);
+  EXPECT_GT(w.drive.speed, 10.0f);
+  EXPECT_GT(w.drive.position[2], 10.0f);
+  EXPECT_NEAR(w.drive.position[0], 0.0f, 1e-3f);
+  EXPECT_EQ(w.host.requests.back().mode, 8);
+  EXPECT_FLOAT_EQ(w.slider->drawPosition[2], w.drive.position[2]);
+  EXPECT_FLOAT_EQ(w.player.position[2], w.drive.position[2]);
+
+  // Parking is refused while at speed 10 or more.
+  ASSERT_GE(w.drive.speed, 10.0f);
+  w.run(1, SliderDrive::kPark);
+  EXPECT_EQ(w.drive.driving, 1);
+
+  // Backward brakes to 0 and does not reverse while held.
+  float previous = w.drive.speed;
+  for (int step = 0; step < 40; ++step) {
+    w.run(1, SliderDrive::kBackward);
+    EXPECT_LE(w.drive.speed, previous);
+    EXPECT_GE(w.drive.speed, 0.0f);
+    previous = w.drive.speed;
+  }
+  EXPECT_EQ(w.drive.speed, 0.0f);
+  EXPECT_EQ(w.drive.reverse, -1);
+
+  // Slow enough: park. The slot ends in mode 7, the camera back on the
+  // player.
+  w.run(1, SliderDrive::kPark);
+  EXPECT_EQ(w.drive.driving, 0);
+  EXPECT_EQ(w.drive.paused, 1);
+  EXPECT_EQ(w.passers.slots[0].mode, 7);
+  EXPECT_EQ(w.player.controlMode, Perso::kModeSliderExit);
+  EXPECT_EQ(w.host.requests.back().mode, 17);
+  EXPECT_FLOAT_EQ(w.host.requests.back().travelTime, 60.0f);
+}
+
+TEST(SliderDrive, AStandingSliderBobsAroundItsHoverHeight) {
+  DriveWorld w;
+  w.takeSlider();
+  ASSERT_TRUE(w.drive.board());
+  float low = 1e9f;
+  float high = -1e9f;
+  for (int step = 0; step < 200; ++step) {
+    w.run(1, 0);
+    if (step < 5) continue;
+    low = std::min(low, w.drive.position[1]);
+    high = std::max(high, w.drive.position[1]);
+  }
+  float const hover = w.groundY - 30.75f;
+  EXPECT_NEAR(low, hover - 30.75f / 16.0f, 0.05f);
+  EXPECT_NEAR(high, hover + 30.75f / 16.0f, 0.05f);
+}
+
+TEST(SliderDrive, AllFourProbesOffLaneThrowTheSliderBack) {
+  DriveWorld w;
+  w.takeSlider();
+  ASSERT_TRUE(w.drive.board());
+  w.surface = "GRASS";
+  w.drive.velocity = {0.0f, 8.0f};
+  w.drive.speed = 8.0f;
+  w.drive.edgeNormal = {1.0f, 0.0f};
+  Vec3 const at = w.drive.position;
+  w.drive.keepOnLane();
+  EXPECT_FLOAT_EQ(w.drive.position[2], at[2] + 16.0f);
+  EXPECT_EQ(w.drive.bounceTimer, 8);
+  EXPECT_FLOAT_EQ(w.drive.speed, 2.0f);
+  EXPECT_EQ(w.drive.velocity, (std::array<float, 2>{2.0f, 0.0f}));
+  // No thrust while bouncing.
+  w.drive.input = SliderDrive::kForward;
+  w.drive.steer(0.5f);
+  EXPECT_EQ(w.drive.thrust, 0.0f);
+}
+
+TEST(SliderDrive, HittingAStandingVehicleSetsItGoing) {
+  DriveWorld w;
+  w.takeSlider();
+  ASSERT_TRUE(w.drive.board());
+  PasserSystem::TrafficObject& standing = w.passers.objects[static_cast<std::size_t>(w.passers.slots[1].object)];
+  standing.baseSpeed = 0.0f;
+  standing.direction = {0.0f, 0.0f, 1.0f};
+  standing.body = {w.drive.position[0], w.drive.position[1], w.drive.position[2] + 30.0f};
+  w.drive.collideWithTraffic();
+  EXPECT_EQ(w.drive.hitSlot, 1);
+  EXPECT_EQ(w.drive.crashTimer, 40);
+  EXPECT_FLOAT_EQ(standing.baseSpeed, 1792.0f);
+  EXPECT_LT(w.drive.position[2], standing.body[2] - 30.0f);  // pushed out of its reach
+
+  // The drive point on the vehicle's own body has no direction: no contact.
+  DriveWorld v;
+  v.takeSlider();
+  ASSERT_TRUE(v.drive.board());
+  PasserSystem::TrafficObject& under = v.passers.objects[static_cast<std::size_t>(v.passers.slots[1].object)];
+  under.body = v.drive.position;
+  v.drive.collideWithTraffic();
+  EXPECT_EQ(v.drive.crashTimer, 0);
+  EXPECT_FALSE(std::isnan(v.drive.position[0]));
+}
+
+}  // namespace
+}  // namespace zalvern::game

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/game/traffic/traffic_world.h"
+
+namespace zalvern::game {
+namespace {
+
+using Vec3 = PasserSystem::Vec3;
+
+float distance(Vec3 const& a, Vec3 const& b) {
+  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// Slot 0's slider alone on path 3, the player beside vehicle path 2.
+struct SliderWorld : TrafficWorld {
+  SliderWorld() {
+    emptyPaths();
+    // The other vehicles stand far off, out of every path's way.
+    for (PasserSystem::Slot const& s : passers.slots) {
+      if (s.object >= 0) passers.objects[static_cast<std::size_t>(s.object)].body = {-9999.0f, 0.0f, -9999.0f};
+    }
+    slider = &place(passers.slots[0].object, 3, 2, 0.0f, 256.0f, 60.0f);
+    host.player = &player;
+    player.controlMode = Perso::kModeControlFile;
+    player.position = {1050.0f, 0.0f, 200.0f};
+  }
+
+  PasserSystem::Slot& slot() { return passers.slots[0]; }
+
+  // Steps until the slot reaches the mode; false after `limit` steps.
+  bool stepUntilMode(int mode, int limit = 2000) {
+    for (int step = 0; step < limit; ++step) {
+      if (slot().mode == mode) return true;
+      passers.updateTraffic(1.0f);
+    }
+    return slot().mode == mode;
+  }
+
+  Perso player;
+  PasserSystem::TrafficObject* slider = nullptr;
+};
+
+TEST(SliderModes, CallBoardRideAndLeave) {
+  SliderWorld w;
+  PasserSystem& s = w.passers;
+  RecordingTrafficHost& h = w.host;
+
+  // The call: the nearest point of the vehicle paths is the end of path 2's
+  // second segment; the slider starts at the path's start.
+  ASSERT_TRUE(s.callSlider(w.player.position));
+  EXPECT_EQ(s.currentSlot, 0);
+  EXPECT_EQ(w.slot().mode, 2);
+  EXPECT_EQ(s.callPoint, (Vec3{1000, 0, 200}));
+  EXPECT_EQ(w.slider->path, 2);
+  EXPECT_EQ(w.slider->lead, (Vec3{1000, 0, 0}));
+  EXPECT_EQ(w.slider->body, (Vec3{1000, 0, -39}));
+  EXPECT_EQ(w.list(s.pathHeads[2]), std::vector<int>{s.slots[0].object});
+  EXPECT_TRUE(w.list(s.pointHeads[13]).empty());
+  EXPECT_EQ(h.calls, (std::vector<std::string>{"fade 1", "pause"}));
+
+  // Driving there with the camera on the slider; it stops within 117 units
+  // with its doors open and gives the camera back.
+  h.calls.clear();
+  ASSERT_TRUE(w.stepUntilMode(1));
+  EXPECT_LT(distance(w.slider->lead, s.callPoint), 117.0f);
+  EXPECT_NE(w.slider->flags & PasserSystem::kStoppedForPlayer, 0u);
+  EXPECT_FLOAT_EQ(s.slotTimer, 600.0f);
+  ASSERT_EQ(h.requests.size(), 2u);
+  EXPECT_EQ(h.requests[0].mode, 8);
+  EXPECT_EQ(h.requests[0].targetSlot, PasserSystem::kSliderTargetBase);
+  EXPECT_EQ(h.requests[1].mode, 0);
+  EXPECT_EQ(h.requests[1].targetSlot, 0);
+  EXPECT_FLOAT_EQ(h.requests[1].travelTime, 60.0f);
+  EXPECT_EQ(h.calls, (std::vector<std::string>{"fade 0", "release"}));
+
+  // MDACTION: refused from behind and from too far; taken beside the door.
+  std::array<float, 3> const side{w.slider->rotation[0], w.slider->rotation[1], w.slider->rotation[2]};
+  Vec3 const door{w.slider->body[0], w.slider->body[1] + 33.149605f, w.slider->body[2]};
+  auto standAt = [&](float along) {
+    w.player.position = {door[0] - side[0] * along, door[1] - side[1] * along, door[2] - side[2] * along};
+  };
+  standAt(-50.0f);
+  EXPECT_FALSE(s.ExecuteMdActionCommand(w.player));
+  standAt(157.49f);
+  EXPECT_FALSE(s.ExecuteMdActionCommand(w.player));
+  EXPECT_EQ(w.slot().mode, 1);
+  standAt(50.0f);
+  ASSERT_TRUE(s.ExecuteMdActionCommand(w.player));
+  EXPECT_EQ(w.slot().mode, 3);
+  EXPECT_EQ(w.player.controlMode, Perso::kModeSliderEnter);
+  EXPECT_EQ(s.sliderError, "ExecuteMdActionCommand: player graph has no table 0x3C");
+  EXPECT_NEAR(w.player.position[0], w.slider->body[0], 1e-3f);
+  EXPECT_NEAR(w.player.position[1], w.slider->body[1] - 33.149605f, 1e-3f);
+  EXPECT_EQ(h.requests.back().mode, 9);
+  EXPECT_EQ(w.slider->fullDetail, 1);
+
+  // MDSLIDIN.
+  ASSERT_TRUE(s.enterSlider());
+  EXPECT_EQ(w.slot().mode, 4);
+  EXPECT_FALSE(s.enterSlider());
+  EXPECT_EQ(s.sliderError, "slider is not in open mode !");
+  EXPECT_FALSE(s.exitSlider(w.player));  // boarded, never set down
+  EXPECT_EQ(s.sliderError, "bad mode for slider !");
+  EXPECT_EQ(w.slot().mode, 4);
+
+  // A carried trip to a new call point on path 3: the slider carries the
+  // player by exactly its own step.
+  ASSERT_TRUE(s.callSlider({1500.0f, 0.0f, 350.0f}));
+  EXPECT_EQ(w.slot().mode, 6);
+  EXPECT_EQ(w.slider->path, 3);
+  s.updateTraffic(1.0f);
+  s.updateTraffic(1.0f);
+  Vec3 const playerBefore = w.player.position;
+  Vec3 const bodyBefore = w.slider->body;
+  h.moved.clear();
+  s.updateTraffic(1.0f);
+  ASSERT_EQ(w.slot().mode, 6);
+  ASSERT_EQ(h.moved.size(), 1u);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_FLOAT_EQ(w.player.position[c] - playerBefore[c], w.slider->body[c] - bodyBefore[c]);
+    EXPECT_FLOAT_EQ(h.moved[0][c], w.slider->body[c] - bodyBefore[c]);
+  }
+  ASSERT_TRUE(w.stepUntilMode(5));
+  EXPECT_EQ(w.player.controlMode, Perso::kModeSliderExit);
+  EXPECT_EQ(s.sliderError, "AttachCameraToObject: player graph has no table 0x3D");
+  EXPECT_EQ(h.requests.back().mode, 10);
+  EXPECT_EQ(h.requests.back().targetSlot, 0x20000000 - 1);
+  EXPECT_EQ(h.requests.back().targetSlot2, PasserSystem::kSliderTargetBase);
+
+  // MDSLIDOU, twice: the exit position is kept from the first.
+  ASSERT_TRUE(s.exitSlider(w.player));
+  EXPECT_EQ(w.slot().mode, 7);
+  Vec3 const exit = s.exitPosition;
+  EXPECT_EQ(exit, w.slider->body);
+  w.slider->body[0] += 5.0f;
+  ASSERT_TRUE(s.exitSlider(w.player));
+  EXPECT_EQ(s.exitPosition, exit);
+
+  // The player's slider waits until the player walks away (heading 0: away
+  // is towards -z).
+  s.setPlayerSliderFlag(true);
+  w.player.angles = {0.0f, 0.0f, 0.0f};
+  w.player.position = {w.slider->body[0], 0.0f, w.slider->body[2] - 200.0f};
+  s.updateTraffic(1.0f);
+  EXPECT_EQ(w.slot().mode, 7);
+  EXPECT_EQ(s.currentSlot, 0);
+  w.player.position[2] -= 200.0f;
+  s.updateTraffic(1.0f);
+  EXPECT_EQ(w.slot().mode, 0);
+  EXPECT_EQ(s.currentSlot, -1);
+  EXPECT_EQ(w.slider->body, exit);
+  EXPECT_EQ(w.slider->flags & (PasserSystem::kPlayerSliderFlag | PasserSystem::kStoppedForPlayer), 0u);
+}
+
+TEST(SliderModes, RefusalsLeaveTheirReason) {
+  SliderWorld w;
+  PasserSystem& s = w.passers;
+  EXPECT_FALSE(s.enterSlider());
+  EXPECT_EQ(s.sliderError, "no active slider !");
+  EXPECT_FALSE(s.exitSlider(w.player));
+  EXPECT_EQ(s.sliderError, "no active slider !");
+  s.AttachCameraToObject(w.player);
+  EXPECT_EQ(s.sliderError, "AttachCameraToObject: no camera object");
+  EXPECT_FALSE(s.ExecuteMdActionCommand(w.player));
+  // No path point within reach of the call point.
+  EXPECT_FALSE(s.callSlider({1000.0f, 0.0f, 5000.0f}));
+  EXPECT_EQ(s.currentSlot, -1);
+  EXPECT_EQ(w.slot().mode, 0);
+  // No player.
+  w.host.player = nullptr;
+  EXPECT_FALSE(s.callSlider({1000.0f, 0.0f, 200.0f}));
+}
+
+TEST(SliderModes, ACalledSliderOnALinkStopsAtTheNextPathPoint) {
+  SliderWorld w;
+  PasserSystem& s = w.passers;
+  ASSERT_TRUE(s.callSlider(w.player.position));
+  s.callPoint = w.slider->lead;
+  w.slider->flags |= PasserSystem::kOnLink;
+  s.updateSlot(0);
+  EXPECT_EQ(w.slot().mode, 2);
+  EXPECT_NE(w.slider->flags & PasserSystem::kStopRequested, 0u);
+  w.slider->flags &= ~PasserSystem::kOnLink;
+  s.callPoint = {0, 0, 9999};
+  s.updateSlot(0);
+  EXPECT_EQ(w.slot().mode, 1);
+  EXPECT_EQ(w.slider->flags & PasserSystem::kStopRequested, 0u);
+}
+
+TEST(SliderModes, AVehicleAlreadyAheadBecomesTheCalledOne) {
+  SliderWorld w;
+  PasserSystem& s = w.passers;
+  int const calledObject = s.slots[0].object;
+  int const aheadObject = s.slots[1].object;
+  PasserSystem::TrafficObject& ahead = w.place(aheadObject, 2, 0, 10.0f, 256.0f, 60.0f);
+  ahead.skin = &s.motoSkins[0];
+  PasserSystem::Skin const* calledSkin = w.slider->skin;
+  ASSERT_TRUE(s.callSlider(w.player.position));
+  EXPECT_EQ(s.slots[0].object, aheadObject);
+  EXPECT_EQ(s.slots[1].object, calledObject);
+  EXPECT_EQ(ahead.skin, calledSkin);
+  EXPECT_EQ(w.slider->skin, &s.motoSkins[0]);
+  EXPECT_EQ(ahead.record, 0);
+  EXPECT_EQ(w.slider->record, 1);
+  EXPECT_EQ(ahead.lead[2], 10.0f);  // it stays where it is
+  EXPECT_EQ(s.slots[0].mode, 2);
+}
+
+TEST(SliderModes, TheCurrentSliderBecomesThePlayersOwnAcrossAreas) {
+  SliderWorld w;
+  PasserSystem& s = w.passers;
+  ASSERT_TRUE(s.callSlider(w.player.position));
+  PasserSystem::Skin const* skin = w.slider->skin;
+  std::string const name = skin->name;
+  s.clear();
+  EXPECT_EQ(s.currentSlot, PasserSystem::kPlayerSliderSlot);
+  ASSERT_EQ(s.playerSlider.present, 1);
+  EXPECT_EQ(s.playerSlider.skin.name, name);
+  EXPECT_EQ(s.playerSlider.object.skin, &s.playerSlider.skin);
+  EXPECT_EQ(s.currentMode(), 2);
+  std::vector<PasserSystem::DrawInstance> drawn;
+  s.areaTrafficInstances(3, false, nullptr, drawn);
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].index, PasserSystem::kObjectCount);
+  CollisionEntries::Body body;
+  EXPECT_TRUE(s.collisionBody(0x100F0, body));
+
+  // The next area with slider skins gives it back as slot 0.
+  w.load();
+  EXPECT_EQ(s.currentSlot, 0);
+  EXPECT_EQ(s.playerSlider.present, 0);
+  EXPECT_FALSE(s.collisionBody(0x100F0, body));
+  PasserSystem::TrafficObject const* current = s.currentSlider();
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->skin, &s.sliderSkins[0]);
+  EXPECT_EQ(current->lod, 2);
+  EXPECT_NE(current->flags & PasserSystem::kPlaced, 0u);
+  EXPECT_TRUE(s.collisionBody(PasserSystem::kBodyIdBase + s.slots[0].object, body));
+  EXPECT_EQ(body.shape, s.sliderSkins[0].model.get());
+}
+
+}  // namespace
+}  // namespace zalvern::game
