@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,39 @@ class Shooter : public ShooterService {
   float respawnDuration(Perso const& perso, uint32_t groupId) const;
   Projectile* freeProjectile();
 
+  // The weapon step, the shot and the per-step update of a character.
+  void updateCombat(Perso& perso, bool& fire);
+  int combatStep(Perso& perso, int target, bool fireWanted, CombatRecord& record);
+  bool aimTest(int slot);
+  int choosePlayerTarget(Perso& player, int slot);
+  void dodgeIfAimedAt(int slot, int shooterSlot);
+  bool sideCellBlocked(int side, int slot, Pose const& pose, int layer);
+  bool fireWeapon(Perso& perso);
+  void updateCharacter(Perso& perso);
+  void updatePlayerNavigation(Perso& perso, int slot);
+  // Hides the player's model and asks for the shooting camera; an error
+  // message when the player's move graph has no aiming group, else empty.
+  std::string setPlayerCameraMode(Perso& perso, int slot, float parameter);
+  // The controller lets go of the character it drives.
+  void releasePlayerController();
+  static std::span<int32_t const> nodeGroupsOf(CombatRecord const& record);
+  // The bank of the start move of a move group of the character's control file.
+  static formats::AnimBank const* groupStartBank(Perso const& perso, uint32_t groupId);
+
+  // The player's aim cone of one step and the best character in it so far.
+  struct AimCone {
+    float bestHorizontal = 100000.0f;
+    float bestDistance = 100000.0f;
+    float bestHorizontalCosine = 0.0f;
+    float bestVerticalCosine = 0.0f;
+    float horizontalLimit = 0.0f;
+    float verticalLimit = 0.0f;
+    Vec3 best{};
+    Vec3 origin{};
+    Vec3 forward{};
+  };
+  AimCone aimCone;
+
   // Combat actions.
   bool PersoCombatAction(int slot, int type, int argument);
 
@@ -352,6 +386,8 @@ class Shooter : public ShooterService {
   std::array<Projectile, kProjectileCount> projectiles{};
   std::vector<ShootEffect> shootEffects;
   TargetGeometry targetGeometry;
+  // Per character slot and fire node: ticks before the node may fire again.
+  std::array<std::array<float, 4>, kRecordCount> fireNodeTimers{};
   // The centre (x, z) of the cell the last grid motion ended in or was stopped at.
   std::array<float, 2> snapPoint{};
   // The weak-point boss and the attack-sequence head.
@@ -374,6 +410,8 @@ class Shooter : public ShooterService {
   bool poseCurrent(int slot) const;
   void poseChanged(int slot);
   void moveProjectile(Projectile& projectile, float dt);
+  void moveByRootMotion(Perso& perso, int slot, Vec3 const& motion);
+  void startEffect(Projectile& projectile);
   void turnWithAnimation(Perso& perso, CombatRecord& record, int kind, float turn, float fallback);
 
   std::array<uint32_t, kRecordCount> poseStep_{};

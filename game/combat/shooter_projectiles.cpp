@@ -306,6 +306,15 @@ void Shooter::startDeath(int /*slot*/, Perso& perso, CombatRecord& r, int side) 
   r.flags |= kOneShot;
 }
 
+void Shooter::releasePlayerController() {
+  PlayerController& controller = updater.player;
+  if (controller.player == nullptr) return;
+  controller.forwardSpeed = 0.0f;
+  controller.strafeSpeed = 0.0f;
+  if (controller.player->control) controller.player->control->flags &= ~uint32_t{0x100};
+  controller.player = nullptr;
+}
+
 void Shooter::playerKnockback(int side) {
   PlayerController& controller = updater.player;
   if (controller.player == nullptr) return;
@@ -347,10 +356,7 @@ void Shooter::killPlayer(int slot) {
   int const p = persos.controlledSlot();
   player->controlMode = Perso::kModeShooting;
   persos.setModelHiddenUnlessPinned(p, false);
-  if (updater.player.player != nullptr) {
-    updater.player.player = nullptr;
-    updater.playerSlot = -1;
-  }
+  releasePlayerController();
   addZone(9, slot);
   if (float const frames = respawnDuration(*player, 201); frames > 0.0f) respawnDelay = frames;
 }
@@ -484,13 +490,7 @@ void Shooter::launchProjectile(Projectile& p, Mat3 const& orientation, Vec3 cons
   p.travelled = 0.0f;
   p.orientation = orientation;
   p.velocity = scale(math::vectorTimesMatrix(localDirection, orientation), p.speed);
-  if (p.effect != nullptr) {
-    EffectView const view = viewOf(*p.effect);
-    p.effectGrowTime = view.growthTime;
-    p.effectScale = {1.0f, 1.0f, 1.0f};
-    p.delay = view.delay;
-    if (effects != nullptr) effects->spawnProjectileSprite(view.sprites, p.position, p.orientation, false);
-  }
+  startEffect(p);
   if (p.owner == playerSlot() && p.owner >= 0 && p.delay > 0.0f) p.flags |= kHeld;
 }
 
