@@ -24,6 +24,7 @@ constexpr double kToDegrees = 57.29577951308232;
 constexpr int kShootingMode = 3;
 constexpr int kAimPartKind = 18;
 constexpr uint32_t kAimGroup = 202;
+constexpr float kBlendResidue = 1.0e-6f;
 
 math::Vec3 sub(math::Vec3 const& a, math::Vec3 const& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 float length(math::Vec3 const& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
@@ -86,7 +87,9 @@ int Shooter::combatStep(Perso& perso, int a, bool want, CombatRecord& r) {
         r.flags &= ~uint32_t{kShotLeft};
       }
     } else {
-      r.aimBlend = std::max(0.0f, r.aimBlend - dt * 0.2f);
+      // Five steps of 0.2 leave a rounding residue; the weapon is up after five ticks.
+      r.aimBlend -= dt * 0.2f;
+      if (r.aimBlend < kBlendResidue) r.aimBlend = 0.0f;
     }
     int result = 1;
     if (r.aimBlend == 0.0f) {
