@@ -64,16 +64,16 @@ Shooter::EffectView Shooter::viewOf(ShootEffect const& effect) {
   return view;
 }
 
-Shooter::Shooter(PersoSystem& persoSystem, CharacterUpdater& characterUpdater, ShooterStats& statistics,
+Shooter::Shooter(PersoSystem& persoSystem, CharacterUpdater& characterUpdater, TagCharacters& characters,
                  SceneSlots& slots, NavMap& navMap, PasserSystem& passerSystem, SceneObjects& objects)
     : persos(persoSystem),
       updater(characterUpdater),
-      stats(statistics),
+      tags(characters),
       sceneSlots(slots),
       nav(navMap),
       passers(passerSystem),
       sceneObjects(objects) {
-  stats.statChanged = [this](int slot, int stat, unsigned value) { onStatChanged(slot, stat, value); };
+  tags.statChanged = [this](int slot, int stat, unsigned value) { onStatChanged(slot, stat, value); };
 }
 
 Shooter::~Shooter() = default;
@@ -96,7 +96,7 @@ void Shooter::setHudEvent(uint8_t event) {
   if (event == 2 || hudEvent == 0) hudEvent = event;
 }
 
-void Shooter::addMessage(std::string text) { messages.push_back(std::move(text)); }
+void Shooter::addMessage(std::string text) { messages.report(text); }
 
 int Shooter::playerSlot() const { return persos.controlledSlot(); }
 
@@ -112,7 +112,7 @@ void Shooter::clearCombatFlagIfDefault() {
 }
 
 int Shooter::stat(int slot, int statNumber, int index) {
-  auto value = stats.GetCharacterStat(slot, statNumber, index);
+  auto value = tags.GetCharacterStat(slot, statNumber, index);
   if (value.ok()) return value.value();
   addMessage("Shooter: stat " + std::to_string(statNumber) + " of character " + std::to_string(slot) + ": " +
              value.error());
@@ -120,7 +120,7 @@ int Shooter::stat(int slot, int statNumber, int index) {
 }
 
 int Shooter::setStat(int slot, int statNumber, unsigned value, char const* context) {
-  auto written = stats.SetCharacterStat(slot, statNumber, value);
+  auto written = tags.SetCharacterStat(slot, statNumber, value);
   if (!written.ok() && context != nullptr) addMessage(std::string(context) + written.error());
   return written.ok() ? 1 : 0;
 }
@@ -129,7 +129,7 @@ bool Shooter::readCombatStats(int slot) {
   CombatRecord* r = record(slot);
   if (r == nullptr) return false;
   auto read = [&](int number, int& out) {
-    auto value = stats.GetCharacterStat(slot, number, 0);
+    auto value = tags.GetCharacterStat(slot, number, 0);
     if (!value.ok()) return false;
     out = value.value();
     return true;

@@ -9,7 +9,8 @@
 // combat actions (idle, patrol, chase, retreat ...) with the crowd animations
 // of each character's kind. Records name navigation paths by NavRef and hold
 // their animation class by a shared reference, so a replaced map or
-// animation file is never followed. Errors go to `messages`; nothing throws.
+// animation file is never followed. Errors go to `messages`; nothing throws;
+// a message reported every step is kept once and counted.
 
 #include <array>
 #include <cstdint>
@@ -28,9 +29,10 @@
 #include "game/characters/character_animator.h"
 #include "game/characters/player_controller.h"
 #include "game/combat/nav_map.h"
-#include "game/combat/shooter_stats.h"
+#include "game/scenario/tag_characters.h"
 #include "game/scenario/combat_services.h"
 #include "game/scenario/random_source.h"
+#include "game/scenario/repeated_messages.h"
 #include "game/scene/scene_node_tree.h"
 #include "math/rotation.h"
 
@@ -230,7 +232,7 @@ class Shooter : public ShooterService {
   };
   static EffectView viewOf(ShootEffect const& effect);
 
-  Shooter(PersoSystem& persos, CharacterUpdater& updater, ShooterStats& stats, SceneSlots& slots, NavMap& nav,
+  Shooter(PersoSystem& persos, CharacterUpdater& updater, TagCharacters& characters, SceneSlots& slots, NavMap& nav,
           PasserSystem& passers, SceneObjects& objects);
   Shooter(Shooter const&) = delete;
   Shooter& operator=(Shooter const&) = delete;
@@ -368,7 +370,7 @@ class Shooter : public ShooterService {
   float respawnDelay = 0.0f;
   PersoSystem& persos;
   CharacterUpdater& updater;
-  ShooterStats& stats;
+  TagCharacters& tags;
   SceneSlots& sceneSlots;
   NavMap& nav;
   PasserSystem& passers;
@@ -396,7 +398,8 @@ class Shooter : public ShooterService {
   ObjectRef backNode;
   ObjectRef headNode;
   std::map<std::string, int32_t> unsupportedCalls;
-  std::vector<std::string> messages;
+  // Each message once, in the order of first reports, with its count.
+  RepeatedMessages messages;
 
  private:
   void onStatChanged(int slot, int stat, unsigned value);

@@ -350,7 +350,7 @@ bool Shooter::SpawnProjectile(Perso& perso, int n, Vec3 const& target) {
     (void)setStat(slot, 35, (static_cast<unsigned>(n) << 16) | static_cast<unsigned>(count - 1),
                   "Shooter: SpawnProjectile: ");
   }
-  auto weapon = stats.getWeaponStats(slot, n);
+  auto weapon = tags.getWeaponStats(slot, n);
   if (!weapon.ok()) {
     addMessage("Shooter: SpawnProjectile: " + weapon.error());
     return false;
@@ -392,7 +392,7 @@ bool Shooter::AddFireProjectile(Perso& perso) {
     if (count <= 0) continue;
     (void)setStat(slot, 35, (static_cast<unsigned>(i) << 16) | static_cast<unsigned>(count - 1),
                   "Shooter: AddFireProjectile: ");
-    auto weapon = stats.getWeaponStats(slot, 0);
+    auto weapon = tags.getWeaponStats(slot, 0);
     if (!weapon.ok()) {
       addMessage("Shooter: AddFireProjectile: " + weapon.error());
       return false;

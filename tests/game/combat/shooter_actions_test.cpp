@@ -85,9 +85,9 @@ TEST_F(ShooterActions, RefusalsOutsideTheSequence) {
   EXPECT_FALSE(shooter.PersoCombatAction(120, 0, 0));
   shooter.active = false;
   EXPECT_FALSE(shooter.PersoCombatAction(3, 0, 0));
-  EXPECT_EQ(shooter.messages, (std::vector<std::string>{"error : perso is not in shoot mode",
-                                                        "error : perso is not in shoot mode",
-                                                        "PersoCombatAction: no combat array"}));
+  EXPECT_EQ(shooter.messages.entries(), (std::vector<std::string>{"error : perso is not in shoot mode",
+                                                                  "PersoCombatAction: no combat array"}));
+  EXPECT_EQ(shooter.messages.occurrences("error : perso is not in shoot mode"), 2u);  // kept once, counted
 }
 
 TEST_F(ShooterActions, MissingAnimationsAreReported) {
@@ -97,7 +97,7 @@ TEST_F(ShooterActions, MissingAnimationsAreReported) {
   EXPECT_FALSE(shooter.PersoCombatAction(3, 1, 4));
   EXPECT_FALSE(shooter.PersoCombatAction(3, 10, 0));
   EXPECT_TRUE(shooter.PersoCombatAction(3, 0, 0));  // the variant falls back to the idle
-  EXPECT_EQ(shooter.messages, (std::vector<std::string>{"PersoCombatAction: run animation not found",
+  EXPECT_EQ(shooter.messages.entries(), (std::vector<std::string>{"PersoCombatAction: run animation not found",
                                                         "PersoCombatAction: walk animation not found",
                                                         "PersoCombatAction: animation (10) not found"}));
 }

@@ -2,6 +2,7 @@
 
 #include "game/scenario/random_stream.h"
 #include "tests/game/combat/shooter_fixture.h"
+#include "tests/support/pose_fixture.h"
 
 namespace zalvern::game {
 namespace {
@@ -258,6 +259,42 @@ TEST(ShooterDeterminism, SeededRunsGiveTheSameRecords) {
   std::vector<int> const first = playOut(1234);
   EXPECT_EQ(playOut(1234), first);
   EXPECT_NE(playOut(99), first);
+}
+
+}  // namespace
+}  // namespace zalvern::game
+
+namespace zalvern::game {
+namespace {
+
+TEST_F(ShooterAi, AMotionBlockedOnBothAxesTurnsRound) {
+  openMap();
+  Perso& p = fighter(3, {25, 0, 25});
+  auto& r = shooter.records[3];
+  r.navLayer = 0;
+  r.cellX = 2;
+  r.cellZ = 2;
+  // Root motion of (1, 10, 100) a frame: every way out of the cell leaves the layer.
+  formats::AniAnimation walk;
+  walk.kind = 9;
+  walk.bank = std::make_shared<formats::AnimBank>(zalvern::testing::turningBank(10, {0, 1, 2, 3}, 0.0));
+  shooter.playAiAnimation(p, r, &walk, 0);
+  math::Vec3 const model = persos.modelPosition(3);
+  p.angles[1] = 30.0f;
+  shooter.advanceAiAnimation(p, r, shooter.poseOf(3), 1.0f);
+  EXPECT_EQ(p.angles[1], 270.0f);  // faced along +x for the last try, then turned round
+  EXPECT_TRUE(r.flags & 0x100);
+  EXPECT_EQ(p.position[0], 25.0f);
+  EXPECT_EQ(p.position[2], 25.0f);
+  EXPECT_EQ(persos.modelPosition(3)[0], model[0]);  // only the height follows the motion
+  EXPECT_EQ(persos.modelPosition(3)[2], model[2]);
+  EXPECT_GT(persos.modelPosition(3)[1], model[1]);
+  EXPECT_EQ(nav.cellValue(0, 2, 2), 0x80);
+
+  r.flags |= 0x200;  // the state keeps its heading
+  p.angles[1] = 30.0f;
+  shooter.advanceAiAnimation(p, r, shooter.poseOf(3), 1.0f);
+  EXPECT_EQ(p.angles[1], 30.0f);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ namespace zalvern::game {
 
 // Statistics by (slot, stat, index); stat 35 writes carry their index in the
 // upper 16 bits, as the real statistics do.
-struct StatTable : ShooterStats {
+struct StatTable : TagCharacters {
   Result<int> GetCharacterStat(int slot, int stat, int index) override {
     auto found = values.find({slot, stat, index});
     if (found == values.end()) {

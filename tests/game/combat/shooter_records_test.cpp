@@ -48,8 +48,8 @@ TEST_F(ShooterRecords, ReadsTheCombatStats) {
 
 TEST_F(ShooterRecords, MissingStatsReadAsZeroWithAMessage) {
   EXPECT_EQ(shooter.stat(3, 24, 0), 0);
-  ASSERT_EQ(shooter.messages.size(), 1u);
-  EXPECT_EQ(shooter.messages[0], "Shooter: stat 24 of character 3: GetCharacterStat: stat 24 is a pointer or does not exist");
+  ASSERT_EQ(shooter.messages.entries().size(), 1u);
+  EXPECT_EQ(shooter.messages.entries()[0], "Shooter: stat 24 of character 3: GetCharacterStat: stat 24 is a pointer or does not exist");
 }
 
 struct WeaponCase {
@@ -105,7 +105,7 @@ TEST_F(ShooterRecords, WeaponObjectsWithoutRecordsLeaveTheCharacterUnarmed) {
   EXPECT_EQ(record.weapon, nullptr);
   shooter.objectType = [](int) { return std::optional<int>(); };
   EXPECT_EQ(shooter.selectWeapon(p, record, 2), nullptr);
-  EXPECT_EQ(shooter.messages, (std::vector<std::string>{"Shooter: weapon object 42 has no definition",
+  EXPECT_EQ(shooter.messages.entries(), (std::vector<std::string>{"Shooter: weapon object 42 has no definition",
                                                         "Shooter: weapon object 42 missing from IAM\\OBJECT"}));
   shooter.active = false;
   record.weapon = Shooter::weaponRow(false, 1);
