@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "game/characters/character_host.h"
 #include "game/characters/character_updater.h"
@@ -192,7 +193,7 @@ bool Shooter::raycastObjects(Segment const& segment, int excluded, RayHit& out, 
         out = {perso->sceneEntry, index, distance};
       }
     };
-    tree->forEachInSubtree(perso->rootNode, testNode);
+    tree->forEachInSubtree(perso->rootNode, std::ref(testNode));  // a reference: no copy of the closure
   };
 
   CollisionEntries& bodies = persos.collisionEntries();

@@ -52,7 +52,7 @@ BENCHMARK(BM_ShooterStep)->Arg(0)->Arg(64)->Arg(256)->Unit(benchmark::kMicroseco
 void BM_AiStep(benchmark::State& state) {
   game::ShooterArena arena;
   arena.passers.randomOverride = [](int) { return 0; };
-  arena.nav.load(testing::navMap(40, {testing::gridLayer(std::vector<std::string_view>(
+  arena.nav.load(zalvern::testing::navMap(40, {zalvern::testing::gridLayer(std::vector<std::string_view>(
                                           24, "........................"))}),
                  0);
   for (int slot = 1; slot < 100; ++slot) {
