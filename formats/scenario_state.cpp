@@ -133,6 +133,9 @@ uint16_t ScenarioState::activeCharacterId() const { return loadU16(&image_[kActi
 std::span<uint8_t const> ScenarioState::activeCharacterRecord() const {
   return std::span<uint8_t const>(image_).subspan(kRecordOffset, kCharacterRecordSize);
 }
+std::span<uint8_t> ScenarioState::activeCharacterRecord() {
+  return std::span<uint8_t>(image_).subspan(kRecordOffset, kCharacterRecordSize);
+}
 std::span<uint8_t const> ScenarioState::activeCharacterFirstText() const {
   return std::span<uint8_t const>(image_).subspan(kFirstTextOffset, kTextSize);
 }

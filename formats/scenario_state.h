@@ -54,6 +54,8 @@ class ScenarioState {
   uint16_t currentLinkedScene() const;
   uint16_t activeCharacterId() const;  // 0xFFFF = none
   std::span<uint8_t const> activeCharacterRecord() const;
+  // The same 276 bytes for writing (the active character's statistics).
+  std::span<uint8_t> activeCharacterRecord();
   std::span<uint8_t const> activeCharacterFirstText() const;
   std::span<uint8_t const> activeCharacterSecondText() const;
   // The saved position in file distance units; axis 0..2 (x, y, z), 0 for any other axis.

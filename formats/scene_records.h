@@ -38,7 +38,9 @@ struct CharacterRecord {
   std::string modelName;     // row offset 144: the ".3DO" model name
   int16_t value270 = 0;
   uint16_t characterId = 0;  // row offset 272
-  std::array<uint8_t, kSize> row{};
+  // The raw row; the character's statistics and held object are written
+  // into it while the record is loaded, the record otherwise shared read-only.
+  mutable std::array<uint8_t, kSize> row{};
 
   // The s32 at a byte offset of the raw row; 0 when it does not fit.
   int32_t rawInt(std::size_t offset) const;

@@ -240,12 +240,14 @@ formats::CharacterRecord const* PersoSystem::findCharacterRecord(int id) {
   return nullptr;
 }
 
-std::span<uint8_t const> PersoSystem::characterRow(int id) {
+std::span<uint8_t const> PersoSystem::characterRow(int id) { return editableCharacterRow(id); }
+
+std::span<uint8_t> PersoSystem::editableCharacterRow(int id) {
   if (scenarioState_ != nullptr && (id == -1 || id == scenarioState_->activeCharacterId())) {
     return scenarioState_->activeCharacterRecord();
   }
   formats::CharacterRecord const* record = findCharacterRecord(id);
-  return record != nullptr ? std::span<uint8_t const>(record->row) : std::span<uint8_t const>();
+  return record != nullptr ? std::span<uint8_t>(record->row) : std::span<uint8_t>();
 }
 
 int PersoSystem::currentSceneSlot() const {

@@ -116,6 +116,9 @@ class PersoSystem : public PersoHooks {
   // Lookups.
   formats::CharacterRecord const* findCharacterRecord(int id);
   std::span<uint8_t const> characterRow(int id);
+  // The same row for writing: the scenario state's copy for the active
+  // character (or -1), else the loaded record's row; empty when not found.
+  std::span<uint8_t> editableCharacterRow(int id);
   int currentSceneSlot() const;
   int findByRootNode(int sceneSlot, int node) const;
   // The node tree of a scene slot; null without a scene graph or for a slot

@@ -15,6 +15,7 @@
 namespace zalvern::formats {
 struct Area;
 struct CameraRecord;
+struct CharacterPlacement;
 struct Scene;
 }  // namespace zalvern::formats
 
@@ -66,6 +67,15 @@ class SceneSlotServices {
   virtual Result<bool> setLinkedScene(int /*areaId*/, int /*sceneId*/) { return true; }
   virtual Result<bool> clearLinkedScene(int /*areaId*/, vm::TagContext* /*running*/) { return true; }
   virtual Result<bool> startScript(int /*kind*/, int /*slot*/, int /*subjectSlot*/) { return true; }
+  // The id of the character placed in a character slot; -1 when free or
+  // outside the table.
+  virtual int16_t characterIdOfSlot(int /*characterSlot*/) const { return -1; }
+  // The placement of a character in the area of a scene slot or in its
+  // linked scene.
+  virtual formats::CharacterPlacement const* findCharacterPlacement(int /*slot*/, int /*characterId*/) const {
+    return nullptr;
+  }
+
   // A context finished: the slots drop their reference to it.
   virtual void forgetContext(vm::TagContext const* /*context*/) {}
 

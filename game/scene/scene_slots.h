@@ -81,7 +81,7 @@ class SceneSlots : public SceneSlotServices {
   formats::ObjectPlacement const* findPlacement(int areaId, int objectId) const;
   formats::ObjectPlacement const* findPlacementByField(int areaId, int value) const;
   formats::ObjectPlacement const* findPlacementBySlot(int areaId, int objectSlot) const;
-  formats::CharacterPlacement const* findCharacterPlacement(int slot, int characterId) const;
+  formats::CharacterPlacement const* findCharacterPlacement(int slot, int characterId) const override;
   formats::ScenePoint const* findAddress(int id) const;
   Result<int16_t> characterSlot(int characterId, int areaId) const;
   int characterSlotForKey(int key) const;
@@ -99,7 +99,7 @@ class SceneSlots : public SceneSlotServices {
   std::array<int16_t, kCharacterSlots>& characterIds() { return characterIds_; }
   std::array<int16_t, kObjectSlots>& objectIds() { return objectIds_; }
   // -1 outside the table.
-  int16_t characterIdOfSlot(int characterSlot) const;
+  int16_t characterIdOfSlot(int characterSlot) const override;
   int16_t objectIdOfSlot(int objectSlot) const;
 
   formats::ScenarioState& scenarioState() { return state_; }

@@ -1,0 +1,147 @@
+#pragma once
+// A small shooting arena: the character pool over one shown scene slot with
+// in-memory soldier models, a statistics table, the crowd animation class of
+// the soldiers' kind, an empty navigation map and a Shooter over them, with
+// its sequence running.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "game/characters/character_updater.h"
+#include "game/combat/shooter.h"
+#include "game/scene/scene_objects.h"
+#include "game/traffic/passer_system.h"
+#include "tests/game/characters/character_scene_fixture.h"
+#include "tests/game/characters/recording_character_host.h"
+#include "tests/support/mpt_writer.h"
+#include "tests/support/temp_folder.h"
+
+namespace zalvern::game {
+
+// Statistics by (slot, stat, index); stat 35 writes carry their index in the
+// upper 16 bits, as the real statistics do.
+struct StatTable : TagCharacters {
+  Result<int> GetCharacterStat(int slot, int stat, int index) override {
+    auto found = values.find({slot, stat, index});
+    if (found == values.end()) {
+      return Failure{"GetCharacterStat: stat " + std::to_string(stat) + " is a pointer or does not exist"};
+    }
+    return found->second;
+  }
+  Result<bool> SetCharacterStat(int slot, int stat, unsigned value) override {
+    int index = 0;
+    int stored = static_cast<int>(value);
+    if (stat == 35) {
+      index = static_cast<int>(value >> 16);
+      stored = static_cast<int>(value & 0xFFFF);
+    }
+    values[{slot, stat, index}] = stored;
+    if (statChanged) statChanged(slot, stat, value);
+    return true;
+  }
+  Result<std::array<int16_t, 3>> getWeaponStats(int slot, int weapon) override {
+    auto found = weapons.find({slot, weapon});
+    if (found == weapons.end()) return Failure{"GetCharacterStat: index " + std::to_string(weapon) + " past the record"};
+    return found->second;
+  }
+  void set(int slot, int stat, int value, int index = 0) { values[{slot, stat, index}] = value; }
+  int get(int slot, int stat, int index = 0) { return values[{slot, stat, index}]; }
+
+  std::map<std::tuple<int, int, int>, int> values;
+  std::map<std::pair<int, int>, std::array<int16_t, 3>> weapons;
+};
+
+// Kinds of the soldiers' animation class.
+inline std::shared_ptr<formats::AniFile const> arenaAnimations(std::vector<uint32_t> kinds, uint32_t classValue = 1) {
+  auto file = std::make_shared<formats::AniFile>();
+  formats::AniClass cls;
+  cls.id = 7;
+  cls.value = classValue;
+  uint32_t id = 1;
+  for (uint32_t kind : kinds) {
+    formats::AniAnimation a;
+    a.kind = kind;
+    a.id = id++;
+    auto bank = std::make_shared<formats::AnimBank>();
+    bank->frameCount = 10;
+    a.hasBank = true;
+    a.bank = bank;
+    a.name = "anim" + std::to_string(kind);
+    cls.animations.push_back(a);
+  }
+  file->classes.push_back(cls);
+  return file;
+}
+
+inline std::vector<uint32_t> allArenaKinds() { return {4, 5, 6, 7, 8, 9, 10, 11, 12, 12, 25}; }
+
+// A soldier whose every node is a touch box of +-10 units in a sphere of 20;
+// its root ("Hanche") reaches 100 units.
+inline ModelPtr arenaSoldier() {
+  auto model = std::make_shared<formats::ThreeDoModel>(*buildModel(
+      {{"Ombre"}, {"Hanche", -1, {0, -30, 0}, 4}, {"Tete", 1, {0, -60, 0}}, {"Tire1", 1, {0, -40, 10}}},
+      {{0, -30, 0, 10}}));
+  for (auto& node : model->nodes) {
+    std::array<float, 10> const touch{20.0f, 0.0f, 0.0f, 0.0f, -10.0f, -10.0f, -10.0f, 10.0f, 10.0f, 10.0f};
+    for (size_t i = 0; i < touch.size(); ++i) node.values[i] = std::bit_cast<uint32_t>(touch[i]);
+  }
+  model->nodes[1].values[0] = std::bit_cast<uint32_t>(100.0f);  // the root's reach covers the body
+  return model;
+}
+
+struct ShooterArena : BareScene {
+  static constexpr int32_t kCell = 10;  // cell size of the test navigation maps
+  ShooterArena() {
+    models.models["SOLDIER.3DO"] = arenaSoldier();
+    passers.animations = arenaAnimations(allArenaKinds());
+    updater.globals.host = &host;
+    shooter.active = true;
+  }
+
+  // A character of the sequence at a position: loaded, placed, in the
+  // shooting mode, with a filled record of the given health and kind.
+  Perso& fighter(int slot, math::Vec3 const& position, int health = 50, int kind = 3) {
+    slots.characterIds()[static_cast<size_t>(slot)] = static_cast<int16_t>(500 + slot);
+    EXPECT_TRUE(persos.loadModel(slot, "SOLDIER.3DO", -1));
+    EXPECT_TRUE(persos.placeInScene(slot));
+    persos.setPosition(slot, position, 0.0f);
+    Perso& p = *persos.perso(slot);
+    p.controlMode = 3;
+    Shooter::CombatRecord& r = shooter.records[static_cast<size_t>(slot)];
+    r.flags = Shooter::kFilled;
+    r.health = health;
+    r.kind = kind;
+    r.navLayer = 0xFF;
+    r.followAction = -1;
+    r.animationClass = passers.findCharacterAnimation(7);
+    stats.set(slot, 1, health);
+    return p;
+  }
+  // The player: a fighter that is the controlled character.
+  Perso& player(math::Vec3 const& position, int health = 50) {
+    fighter(0, position, health);
+    persos.activate(0);
+    Perso& p = *persos.perso(0);
+    p.controlMode = 3;
+    stats.set(0, 17, 0);
+    return p;
+  }
+
+  zalvern::testing::TempFolder folder;
+  GameFiles files{folder.path()};
+  GameObjectModelSource objectModels{files};
+  SceneObjects objects{graph, slots, state, objectModels};
+  PasserSystem passers{files, models, persos.collisionEntries()};
+  CharacterUpdater updater;
+  RecordingCharacterHost host;
+  StatTable stats;
+  NavMap nav;
+  Shooter shooter{persos, updater, stats, slots, nav, passers, objects};
+};
+
+}  // namespace zalvern::game
