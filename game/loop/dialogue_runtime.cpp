@@ -4,6 +4,7 @@
 #include "game/loop/dialogue_runtime.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "formats/game_files.h"
 #include "game/characters/character_host.h"
