@@ -53,10 +53,10 @@ struct CharacterRecord {
 };
 
 struct CharacterPlacement {
-  // Written by the characters when they place one; the records are
-  // otherwise shared read-only.
+  // Written by the characters when they place one, and both by a hand-over
+  // of control; the records are otherwise shared read-only.
   mutable int16_t slot = 0;
-  int16_t characterId = 0;
+  mutable int16_t characterId = 0;
   std::array<int32_t, 3> position{};  // world units
   int16_t heading = 0;                // degrees
   int16_t placedBit = 0;              // scenario state section 3

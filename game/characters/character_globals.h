@@ -36,6 +36,7 @@ struct CharacterGlobals {
   uint32_t cutsceneRelease = 0;  // non-zero ends the cutscene image that holds the input
   uint32_t menuKeys = 0;         // menu-key bits of the menu mode commands
   int32_t textMenuState = 0;     // 0 .. 8
+  uint8_t interrupted = 0;       // a dialogue line must end early; cleared when a speech starts
   uint32_t frozen = 0;           // rotations and local moves of the control hosts do nothing
   CameraRequest cameraRequest;
   int32_t pendingGroup = -1;     // move group index + 1 a scenario variable waits for; -1 none

@@ -329,7 +329,8 @@ void GameCharacterHost::UpdateChildVoices(Perso& perso) {
 }
 
 void GameCharacterHost::UpdateTextMenu(int stepType, int flags, int input) {
-  if (dialogue != nullptr) dialogue->UpdateTextMenu(stepType, flags, input);
+  // The character side passes the menu state's step type and the keys.
+  if (dialogue != nullptr) dialogue->UpdateTextMenu(stepType, static_cast<unsigned>(flags));
   else CharacterHost::UpdateTextMenu(stepType, flags, input);
 }
 

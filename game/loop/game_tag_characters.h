@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,11 @@
 namespace zalvern {
 class GameFiles;
 }  // namespace zalvern
+
+namespace zalvern::formats {
+struct CharacterRecord;
+struct CtlFile;
+}  // namespace zalvern::formats
 
 namespace zalvern::game {
 
@@ -53,6 +59,18 @@ class GameTagCharacters : public TagCharacters {
   // do nothing while it is null.
   void setSceneObjects(SceneObjects* objects) { objects_ = objects; }
 
+  Result<bool> hostCall(vm::TagHostCall const& call) override;
+
+  // Points the camera at a loaded character; false for a slot outside the
+  // pool or without a character.
+  bool activateCharacter(int slot);
+  // Loads the character's first control file and makes it the controlled one.
+  Result<bool> LoadTagCharacterModelBank(unsigned slot);
+  // Reloads control file 0, 1 or 2 of a loaded character.
+  Result<bool> LoadPersoAnimBank(int slot, int bank);
+  // Shows (true) or hides the controlled character from its control's input.
+  Result<bool> SetPersoVisibility(bool shown);
+
   // Statistics.
   Result<int> GetCharacterStat(int slot, int stat, int index) override;
   Result<bool> SetCharacterStat(int slot, int stat, unsigned value) override;
@@ -64,6 +82,28 @@ class GameTagCharacters : public TagCharacters {
   Result<bool> AssignTagCharacterStatFromVar(int characterId, int stat, int variable);
 
  private:
+  Result<bool> swapSceneObject(vm::TagHostCall const& call, char const* name, int slot, int objectId, int cameraValue,
+                               int owner);
+  Result<bool> SwapTagActiveCharacter(vm::TagHostCall const& call, int characterId);
+  Result<bool> HandleObjectSelectTag(vm::TagHostCall const& call, int placementId);
+  Result<bool> HandleObjectActivateTag(vm::TagHostCall const& call, int characterId, int placementId);
+  Result<bool> ClearTagActiveObject(vm::TagHostCall const& call);
+  Result<bool> DetachTagCharacterItem(vm::TagHostCall const& call, int characterId);
+  // AttachTagSceneChild (attach) and UnlinkTagSceneObject.
+  Result<bool> linkPlacement(vm::TagHostCall const& call, int placementId, bool attach);
+  Result<bool> PositionTagObjectAtCharacter(vm::TagHostCall const& call, int characterId, int key);
+  Result<bool> PlaceTagCharacterInScene(vm::TagHostCall const& call, int characterId, int withPosition);
+  Result<bool> RemoveTagCharacterFromScene(vm::TagHostCall const& call, int characterId);
+  Result<bool> GotoTagSceneAddress(int addressId);
+  // After a teleport: no fall, and the floor under the controlled character.
+  void landControlled();
+
+  Result<std::shared_ptr<formats::CtlFile const>> readControlFile(formats::CharacterRecord const& record, int bank);
+  // The area of the scene slot a calling context belongs to; -1 when empty.
+  int callerArea(vm::TagHostCall const& call) const;
+  int callerSceneSlot(vm::TagHostCall const& call) const;
+  Perso* loadedPerso(int slot);
+  void sendCameraRequest();
   // The row of the character in a slot (any slot outside 0 to 99 gives the
   // active character's); empty when not found.
   std::span<uint8_t> rowOfSlot(int slot);

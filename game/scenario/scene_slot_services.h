@@ -16,6 +16,8 @@ namespace zalvern::formats {
 struct Area;
 struct CameraRecord;
 struct CharacterPlacement;
+struct ObjectPlacement;
+struct ScenePoint;
 struct Scene;
 }  // namespace zalvern::formats
 
@@ -75,6 +77,24 @@ class SceneSlotServices {
   virtual formats::CharacterPlacement const* findCharacterPlacement(int /*slot*/, int /*characterId*/) const {
     return nullptr;
   }
+  // The character slot of a character's placement in an area (or, for -1,
+  // in any loaded area).
+  virtual Result<int16_t> characterSlot(int /*characterId*/, int /*areaId*/) const {
+    return Failure{"Scene slots: no area loaded"};
+  }
+  // The object placements of an area by object id, by their last field and
+  // by their scene-object slot.
+  virtual formats::ObjectPlacement const* findPlacement(int /*areaId*/, int /*objectId*/) const { return nullptr; }
+  virtual formats::ObjectPlacement const* findPlacementByField(int /*areaId*/, int /*value*/) const { return nullptr; }
+  virtual formats::ObjectPlacement const* findPlacementBySlot(int /*areaId*/, int /*objectSlot*/) const {
+    return nullptr;
+  }
+  // The address row of that id in the loaded areas.
+  virtual formats::ScenePoint const* findAddress(int /*id*/) const { return nullptr; }
+  // The object id placed in a scene-object slot; -1 when free or outside
+  // the table. Setting it outside the table does nothing.
+  virtual int16_t objectIdOfSlot(int /*objectSlot*/) const { return -1; }
+  virtual void setObjectIdOfSlot(int /*objectSlot*/, int16_t /*id*/) {}
 
   // A context finished: the slots drop their reference to it.
   virtual void forgetContext(vm::TagContext const* /*context*/) {}

@@ -22,6 +22,12 @@ struct TextMenuLine {
   int32_t height = 0;
 };
 
+// A choice offered by the text menu: the answer's index in its line (0 to 3).
+struct DialogueChoice {
+  int32_t choiceIndex = 0;
+  std::string text;
+};
+
 // The text menu of the dialogue, as the overlay draws it.
 struct DialogueTextMenu {
   // arrows: 1 more above, 2 more below, 3 both.
@@ -38,6 +44,8 @@ struct DialogueTextMenu {
   int32_t arrows = 0;
   uint32_t frameStyle = 0;
   std::vector<TextMenuLine> menuLines;
+  std::vector<DialogueChoice> choices;
+  int32_t selected = 0;
 };
 
 class DialogueSystem {
@@ -45,8 +53,9 @@ class DialogueSystem {
   virtual ~DialogueSystem() = default;
   // Restarts the scripted scene object that a speaking character had to leave.
   virtual void restartCharacterScript(Perso& /*perso*/) {}
-  // One step of the text menu.
-  virtual void UpdateTextMenu(int /*stepType*/, int /*flags*/, int /*input*/) {}
+  // One step of the text menu: the step type the character updater made of
+  // the menu state, and the input bits (0x04 up, 0x08 down, 0x10 validate).
+  virtual void UpdateTextMenu(int /*type*/, unsigned /*flags*/) {}
 };
 
 }  // namespace zalvern::game

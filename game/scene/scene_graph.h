@@ -129,6 +129,9 @@ class SceneGraph : public SceneHooks {
   // Hands the object a character: `value` becomes the model-command override
   // of the node its body command names, `row` the activation row (-1: none).
   formats::ScxObject* SwapSceneObject(int objectId, int areaId, int value, int row);
+  // Starts the object of that id in the scripted scene of an area, which
+  // becomes the script area; false when either is missing.
+  bool restartObject(int objectId, int areaId);
   // A repeat keeps the repeat count.
   void startObject(formats::Scx& scene, formats::ScxObject& object, bool repeat = false);
   // 0: stopped this step, 2: not running, 4: waits for its chained object,

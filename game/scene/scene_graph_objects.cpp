@@ -104,6 +104,16 @@ bool SceneGraph::objectHasCameraEditing(int16_t objectId, int areaId) {
   return false;
 }
 
+bool SceneGraph::restartObject(int objectId, int areaId) {
+  Entry* e = entryOfArea(areaId);
+  if (e == nullptr || !e->scriptedScenePresent) return false;
+  formats::ScxObject* object = objectWithId(e->scriptedScene, objectId);
+  if (object == nullptr) return false;
+  setScriptAreas(areaId);
+  startObject(e->scriptedScene, *object);
+  return true;
+}
+
 void SceneGraph::activateObject(int16_t objectId, int areaId, int row, int flag) {
   Entry* e = entryOfArea(areaId);
   if (e == nullptr || !e->scriptedScenePresent) {

@@ -544,6 +544,10 @@ int SceneSlots::characterSlotForKey(int key) const {
   return -1;
 }
 
+void SceneSlots::setObjectIdOfSlot(int objectSlot, int16_t id) {
+  if (objectSlot >= 0 && objectSlot < kObjectSlots) objectIds_[static_cast<size_t>(objectSlot)] = id;
+}
+
 int16_t SceneSlots::characterIdOfSlot(int characterSlot) const {
   if (characterSlot < 0 || characterSlot >= kCharacterSlots) return -1;
   return characterIds_[static_cast<size_t>(characterSlot)];

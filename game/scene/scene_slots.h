@@ -78,12 +78,12 @@ class SceneSlots : public SceneSlotServices {
   formats::Scene const* sceneById(int id) const;
   Slot* slotOfScene(int sceneId);
   Slot const* slotOfScene(int sceneId) const;
-  formats::ObjectPlacement const* findPlacement(int areaId, int objectId) const;
-  formats::ObjectPlacement const* findPlacementByField(int areaId, int value) const;
-  formats::ObjectPlacement const* findPlacementBySlot(int areaId, int objectSlot) const;
+  formats::ObjectPlacement const* findPlacement(int areaId, int objectId) const override;
+  formats::ObjectPlacement const* findPlacementByField(int areaId, int value) const override;
+  formats::ObjectPlacement const* findPlacementBySlot(int areaId, int objectSlot) const override;
   formats::CharacterPlacement const* findCharacterPlacement(int slot, int characterId) const override;
-  formats::ScenePoint const* findAddress(int id) const;
-  Result<int16_t> characterSlot(int characterId, int areaId) const;
+  formats::ScenePoint const* findAddress(int id) const override;
+  Result<int16_t> characterSlot(int characterId, int areaId) const override;
   int characterSlotForKey(int key) const;
   Result<int> linkedSceneOf(int areaId) const;
 
@@ -100,7 +100,8 @@ class SceneSlots : public SceneSlotServices {
   std::array<int16_t, kObjectSlots>& objectIds() { return objectIds_; }
   // -1 outside the table.
   int16_t characterIdOfSlot(int characterSlot) const override;
-  int16_t objectIdOfSlot(int objectSlot) const;
+  int16_t objectIdOfSlot(int objectSlot) const override;
+  void setObjectIdOfSlot(int objectSlot, int16_t id) override;
 
   formats::ScenarioState& scenarioState() { return state_; }
 
