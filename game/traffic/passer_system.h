@@ -392,6 +392,10 @@ class PasserSystem : public PathHooks {
   void chooseSpot(Passer& p, TrafficObject& o);
   void releasePickedPasser();
   bool blocksAsAhead(int node) const;
+  // Whether `link` names a link that joins a path with points: the way on
+  // from a path's end. The graph check lets a path have no link, a link join
+  // no path and a path have no points.
+  bool linkJoinsPath(int link) const;
   void testAhead(TrafficObject& o, Vec3 const& point, int node, uint32_t& flags);
   bool checkAheadOnPath(TrafficObject& o, Vec3 const& point, int path, int start, uint32_t& flags);
   void lockJunction(int group, int change);

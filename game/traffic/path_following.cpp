@@ -59,9 +59,21 @@ void PasserSystem::testAhead(TrafficObject& o, Vec3 const& point, int node, uint
   if (length3(d) < o.radius + other.radius) flags |= kBlocked;
 }
 
+bool PasserSystem::linkJoinsPath(int link) const {
+  if (link < 0 || static_cast<std::size_t>(link) >= graph->links.size()) return false;
+  int const joined = graph->links[static_cast<std::size_t>(link)].joinedPath;
+  return joined >= 0 && static_cast<std::size_t>(joined) < graph->paths.size() &&
+         graph->paths[static_cast<std::size_t>(joined)].pointCount > 0;
+}
+
 void PasserSystem::advanceOnPath(TrafficObject& o) {
   traceAt(0x454F40);
   formats::OptGraph const& g = *graph;
+  // A link that joins no path is a dead end: an object on it waits there.
+  if ((o.flags & kOnLink) != 0 && !linkJoinsPath(o.link)) {
+    o.flags |= kBlocked;
+    return;
+  }
   uint32_t flags = o.flags & ~kBlocked;
   float const step = dt * o.speed;
   float const rest = o.remaining - step;
@@ -82,6 +94,10 @@ void PasserSystem::advanceOnPath(TrafficObject& o) {
     formats::OptGraph::Path const& path = g.paths[static_cast<std::size_t>(o.path)];
     if ((flags & kOnLink) == 0) {
       traceAt(0x455570);
+      if (o.target >= path.pointCount && !linkJoinsPath(o.link)) {
+        o.flags |= kBlocked;  // the end of a path that leads nowhere
+        return;
+      }
       if (o.target >= path.pointCount) {
         flags |= kOnLink;
         newIndex = -1;
@@ -122,7 +138,7 @@ void PasserSystem::advanceOnPath(TrafficObject& o) {
     } else {
       traceAt(0x4554B0);
       formats::OptGraph::Link const& l = g.links[static_cast<std::size_t>(o.link)];
-      if (newIndex + 1 == l.branchPointCount) {
+      if (newIndex + 1 >= l.branchPointCount) {
         Vec3 const& start = g.paths[static_cast<std::size_t>(l.joinedPath)].startPoint;
         vector = {start[0] - from[0], start[1] - from[1], start[2] - from[2]};
       } else {
@@ -243,7 +259,9 @@ void PasserSystem::lockJunction(int group, int change) {
   formats::OptGraph const& g = *graph;
   formats::OptGraph::Junction const& j = g.junctions[static_cast<std::size_t>(group)];
   for (int m = 0; m < j.memberCount; ++m) {
-    junctionCounts[g.junctionMembers[static_cast<std::size_t>(j.firstMember + m)]] += change;
+    // A member of 0xFFFF names no group.
+    std::size_t const member = g.junctionMembers[static_cast<std::size_t>(j.firstMember + m)];
+    if (member < junctionCounts.size()) junctionCounts[member] += change;
   }
 }
 

@@ -112,6 +112,89 @@ TEST(PathFollowing, ALockedJunctionHoldsAVehicleAtItsPathEndUntilReleased) {
   EXPECT_TRUE(w.list(s.pointHeads[10]).empty());
 }
 
+// The graph check lets a path have no link and a link join no path: a
+// vehicle reaching such a dead end waits there instead of reading past the
+// tables.
+TEST(PathFollowing, ADeadEndHoldsTheVehicleAtItsEnd) {
+  struct DeadEnd {
+    char const* name;
+    void (*cut)(formats::OptGraph&);
+  };
+  DeadEnd const cases[] = {
+      {"a path without a link", [](formats::OptGraph& g) { g.paths[2].firstLink = -1; }},
+      {"a link that joins no path", [](formats::OptGraph& g) { g.links[2].joinedPath = -1; }},
+      {"a link whose path has no points",
+       [](formats::OptGraph& g) { g.paths[static_cast<std::size_t>(g.links[2].joinedPath)].pointCount = 0; }},
+  };
+  for (DeadEnd const& c : cases) {
+    SCOPED_TRACE(c.name);
+    formats::OptGraph graph = zalvern::testing::outdoorGraph();
+    c.cut(graph);
+    TrafficWorld w(graph);
+    w.emptyPaths();
+    PasserSystem& s = w.passers;
+    s.dt = 1.0f;
+    PasserSystem::TrafficObject& o = w.place(kA, 2, 3, 95.0f, 2560.0f);
+    for (int step = 0; step < 3; ++step) {
+      s.advanceOnPath(o);
+      EXPECT_NE(o.flags & PasserSystem::kBlocked, 0u);
+      EXPECT_EQ(o.flags & PasserSystem::kOnLink, 0u);
+      EXPECT_EQ(o.target, 4);
+    }
+    EXPECT_EQ(s.junctionCounts, (std::vector<int>{0}));
+  }
+
+  // Already on a link that joins no path (the graph was cut under it).
+  formats::OptGraph graph = zalvern::testing::outdoorGraph();
+  graph.links[0].joinedPath = -1;
+  TrafficWorld w(graph);
+  w.emptyPaths();
+  PasserSystem& s = w.passers;
+  s.dt = 1.0f;
+  PasserSystem::TrafficObject& o = w.place(kA, 0, 0, 95.0f, 2560.0f);
+  o.flags |= PasserSystem::kOnLink;
+  o.link = 0;
+  o.target = 0;
+  Vec3 const lead = o.lead;
+  s.advanceOnPath(o);
+  EXPECT_NE(o.flags & PasserSystem::kBlocked, 0u);
+  EXPECT_EQ(o.lead, lead);
+}
+
+// A link with a negative branch-point count has no branch points: the
+// vehicle crosses it straight to the joined path (the graph check does not
+// look at the first branch point of such a link).
+TEST(PathFollowing, ALinkWithANegativeCountLeadsStraightToItsPath) {
+  formats::OptGraph graph = zalvern::testing::outdoorGraph();
+  graph.links[2].branchPointCount = -1;
+  graph.links[2].firstBranchPoint = -1;
+  graph.links[2].junctionGroup = -1;
+  TrafficWorld w(graph);
+  w.emptyPaths();
+  PasserSystem& s = w.passers;
+  s.dt = 1.0f;
+  PasserSystem::TrafficObject& o = w.place(kA, 2, 3, 95.0f, 2560.0f);
+  int const joined = graph.links[2].joinedPath;
+  for (int step = 0; step < 400 && o.path == 2; ++step) s.advanceOnPath(o);
+  EXPECT_EQ(o.path, joined);
+  EXPECT_EQ(o.flags & PasserSystem::kOnLink, 0u);
+  EXPECT_EQ(s.listErrors, 0u);
+}
+
+TEST(PathFollowing, JunctionMembersThatNameNoGroupAreSkipped) {
+  formats::OptGraph graph = zalvern::testing::outdoorGraph();
+  graph.junctionMembers.insert(graph.junctionMembers.begin() + graph.junctions[0].firstMember, 0xFFFF);
+  ++graph.junctions[0].memberCount;
+  TrafficWorld w(graph);
+  w.emptyPaths();
+  PasserSystem& s = w.passers;
+  s.dt = 1.0f;
+  PasserSystem::TrafficObject& o = w.place(kA, 2, 3, 95.0f, 2560.0f);
+  s.advanceOnPath(o);  // onto link 2, which locks junction group 0
+  EXPECT_NE(o.flags & PasserSystem::kOnLink, 0u);
+  EXPECT_EQ(s.junctionCounts, (std::vector<int>{1}));
+}
+
 TEST(PathFollowing, JunctionLocksMoveAlongTheLink) {
   struct LockCase {
     char const* name;
