@@ -268,7 +268,10 @@ bool Shooter::fireWeapon(Perso& perso) {
     damage = r->weapon->damage;
     int const n = r->weapon->ammoIndex;
     if (n != 0) {
-      int count = stat(slot, 35, n - 1);
+      // The element the count was read from: the next weapon's once the
+      // player has changed to it.
+      int element = n - 1;
+      int count = stat(slot, 35, element);
       if (isPlayer && count < 1) {
         int const next = nextWeaponObject(perso);
         if (next != -1) {
@@ -278,12 +281,15 @@ bool Shooter::fireWeapon(Perso& perso) {
             if (showAmmo) showAmmo(-1);
             if (weaponPanelChanged) weaponPanelChanged();
           } else if (row->ammoIndex != 0) {
-            count = stat(slot, 35, row->ammoIndex - 1);
+            element = row->ammoIndex - 1;
+            count = stat(slot, 35, element);
           }
         }
       }
       if (isPlayer && showAmmo) showAmmo(count - 1);
-      if (count > 0) (void)setStat(slot, 35, (static_cast<unsigned>(n - 1) << 16) | static_cast<unsigned>(count - 1), nullptr);
+      if (count > 0) {
+        (void)setStat(slot, 35, (static_cast<unsigned>(element) << 16) | static_cast<unsigned>(count - 1), nullptr);
+      }
       if (isPlayer && weaponPanelChanged) weaponPanelChanged();
     } else if (isPlayer) {
       if (showAmmo) showAmmo(-1);

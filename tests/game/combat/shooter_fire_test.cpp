@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <optional>
+
 #include "tests/game/combat/shooter_fixture.h"
 
 namespace zalvern::game {
@@ -81,6 +84,68 @@ TEST_F(ShooterFire, NoWeaponNoStep) {
   EXPECT_FALSE(fire);
   EXPECT_EQ(shooter.combatStep(*persos.perso(0), -1, true, me()), 0);
   EXPECT_EQ(me().flags & Shooter::kAimStarted, 0u);
+}
+
+// The player holds a pistol (object 42, type 2: element 0 of stat 35) in its
+// hand. Sets 5-14 hold objects 105-114; the player holds the objects of
+// `held`, and object 106 is a rifle (type 3: element 1).
+struct EmptyWeapon : ShooterFire {
+  EmptyWeapon() {
+    shooter.objectType = [](int id) { return std::optional<int>(id == 42 ? 2 : 3); };
+    shooter.objectFileName = [](int id) { return std::string(id == 42 ? "GUN" : "RIFLE"); };
+    shooter.weaponObjectId = [](int set) { return 100 + set; };
+    shooter.inventoryIndexOf = [this](int id) { return std::count(held.begin(), held.end(), id) != 0 ? 0 : -1; };
+    shooter.showAmmo = [this](int count) { shown.push_back(count); };
+    shooter.weaponPanelChanged = [this] { ++panels; };
+    for (int i = 0; i < 5; ++i) stats.set(0, 35, 0, i);
+    carry(*persos.perso(0), 42, "GUN.3DO");
+    shooter.selectWeapon(*persos.perso(0), me(), 0);
+    shooter.weaponSet = 5;
+    shooter.cycleWeapon = true;
+    shown.clear();
+  }
+  Shooter::Projectile const* flying() const {
+    for (auto const& p : shooter.projectiles) {
+      if (p.active) return &p;
+    }
+    return nullptr;
+  }
+  std::vector<int> held;
+  std::vector<int> shown;
+  int panels = 0;
+};
+
+TEST_F(EmptyWeapon, WithNoOtherWeaponItStillFires) {
+  int const gun = persos.perso(0)->carriedObject;
+  ASSERT_EQ(me().weapon, Shooter::weaponRow(true, 2));
+  EXPECT_TRUE(shooter.fireWeapon(*persos.perso(0)));
+  Shooter::Projectile const* shot = flying();
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->owner, 0);
+  EXPECT_EQ(shot->damage, 7);
+  EXPECT_EQ(shown.back(), -1);
+  EXPECT_GE(panels, 1);
+  EXPECT_EQ(stats.get(0, 35, 0), 0);  // never below 0
+  EXPECT_EQ(persos.perso(0)->carriedObject, gun);
+  EXPECT_EQ(me().weapon, Shooter::weaponRow(true, 2));
+}
+
+TEST_F(EmptyWeapon, TakesTheNextLoadedWeaponAndSpendsItsAmmunition) {
+  held = {106};
+  stats.set(0, 35, 4, 1);
+  EXPECT_TRUE(shooter.fireWeapon(*persos.perso(0)));
+  Shooter::Projectile const* shot = flying();
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->damage, 7);  // the shot keeps the weapon it started with
+  EXPECT_EQ(shooter.weaponSet, 6);
+  EXPECT_EQ(me().weapon, Shooter::weaponRow(true, 3));
+  int const rifle = persos.perso(0)->carriedObject;
+  ASSERT_GE(rifle, 0);
+  EXPECT_EQ(slots.objectIds()[static_cast<size_t>(rifle)], 106);
+  EXPECT_EQ(objects.carriedObjectName(*persos.perso(0)), "RIFLE");
+  EXPECT_EQ(shown.back(), 3);
+  EXPECT_EQ(stats.get(0, 35, 1), 3);
+  EXPECT_EQ(stats.get(0, 35, 0), 0);  // the empty weapon's element stays empty
 }
 
 }  // namespace

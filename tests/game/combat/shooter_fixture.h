@@ -1,8 +1,8 @@
 #pragma once
 // A small shooting arena: the character pool over one shown scene slot with
-// in-memory soldier models, a statistics table, the crowd animation class of
-// the soldiers' kind, an empty navigation map and a Shooter over them, with
-// its sequence running.
+// in-memory soldier and hand-weapon models, a statistics table, the crowd
+// animation class of the soldiers' kind, an empty navigation map and a
+// Shooter over them, with its sequence running.
 
 #include <gtest/gtest.h>
 
@@ -94,11 +94,25 @@ inline ModelPtr arenaSoldier() {
   return model;
 }
 
+// Object models by file name, as the objects folder answers them.
+struct ObjectModelTable : ObjectModelSource {
+  Result<ModelPtr> load(std::string const& name) override {
+    auto found = models.find(name);
+    if (found == models.end()) return Failure{"Game files: not found: MESHES/OBJETS/" + name};
+    return found->second;
+  }
+  std::map<std::string, ModelPtr> models;
+};
+
+// A hand weapon: its body, and its muzzle node "tir" 20 units ahead of it.
+inline ModelPtr arenaGun(std::string const& name) { return buildModel({{name}, {"tir", 0, {0, 0, -20}}}); }
+
 struct ShooterArena : BareScene {
   static constexpr int32_t kCell = 10;  // cell size of the test navigation maps
   ShooterArena() {
     models.models["SOLDIER.3DO"] = arenaSoldier();
     passers.animations = arenaAnimations(allArenaKinds());
+    for (char const* name : {"GUN", "RIFLE"}) objectModels.models[std::string(name) + ".3DO"] = arenaGun(name);
     updater.globals.host = &host;
     shooter.active = true;
   }
@@ -131,10 +145,19 @@ struct ShooterArena : BareScene {
     stats.set(0, 17, 0);
     return p;
   }
+  // Puts a new scene object of that id and model ("GUN.3DO", "RIFLE.3DO")
+  // into the character's hand; its object slot.
+  int carry(Perso& p, int16_t objectId, std::string const& model) {
+    int const object = objects.addObjectToEntry(objectId, model, p.sceneEntry);
+    EXPECT_GE(object, 0) << model;
+    p.handNode = p.rootNode;
+    objects.attachToCharacter(p, object);
+    return object;
+  }
 
   zalvern::testing::TempFolder folder;
   GameFiles files{folder.path()};
-  GameObjectModelSource objectModels{files};
+  ObjectModelTable objectModels;
   SceneObjects objects{graph, slots, state, objectModels};
   PasserSystem passers{files, models, persos.collisionEntries()};
   CharacterUpdater updater;
