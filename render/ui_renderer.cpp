@@ -7,6 +7,7 @@
 #include <span>
 #include <type_traits>
 
+#include "render/gpu_blend.h"
 #include "render/gpu_shaders.h"
 #include "render/gpu_upload.h"
 #include "render/noise_effect.h"
@@ -48,31 +49,16 @@ bool sameImage(std::weak_ptr<formats::Bitmap const> const& cached, std::shared_p
 }
 
 SDL_GPUColorTargetBlendState blendFor(int kind) {
-  SDL_GPUColorTargetBlendState blend{};
-  blend.enable_blend = true;
-  blend.color_blend_op = SDL_GPU_BLENDOP_ADD;
-  blend.alpha_blend_op = SDL_GPU_BLENDOP_ADD;
-  blend.src_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
-  blend.dst_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ZERO;
   switch (kind) {
     case UiRenderer::kAdditive:
-      blend.src_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
-      blend.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
-      break;
+      return colourBlend(SDL_GPU_BLENDFACTOR_ONE, SDL_GPU_BLENDFACTOR_ONE);
     case UiRenderer::kSubtractive:
-      blend.src_color_blendfactor = SDL_GPU_BLENDFACTOR_ZERO;
-      blend.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_COLOR;
-      break;
+      return colourBlend(SDL_GPU_BLENDFACTOR_ZERO, SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_COLOR);
     case UiRenderer::kInverseAlpha:
-      blend.src_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
-      blend.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_SRC_ALPHA;
-      break;
+      return colourBlend(SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_GPU_BLENDFACTOR_SRC_ALPHA);
     default:
-      blend.src_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
-      blend.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_ZERO;
-      break;
+      return colourBlend(SDL_GPU_BLENDFACTOR_ONE, SDL_GPU_BLENDFACTOR_ZERO);
   }
-  return blend;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "render/gpu_blend.h"
 #include "render/gpu_shaders.h"
 #include "render/gpu_upload.h"
 
@@ -28,28 +29,16 @@ constexpr std::array<char const*, 5> kShaderNames{"z3de_vs", "z3de_main", "z3de_
 float byteOf(uint32_t word, int shift) { return static_cast<float>((word >> shift) & 0xFF) / 255.0f; }
 
 SDL_GPUColorTargetBlendState blendState(int kind) {
-  SDL_GPUColorTargetBlendState state{};
-  if (kind == Z3deRenderer::kBlendNone) return state;
-  state.enable_blend = true;
-  state.color_blend_op = SDL_GPU_BLENDOP_ADD;
-  state.alpha_blend_op = SDL_GPU_BLENDOP_ADD;
-  state.src_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
-  state.dst_alpha_blendfactor = SDL_GPU_BLENDFACTOR_ZERO;
   switch (kind) {
+    case Z3deRenderer::kBlendNone:
+      return {};
     case Z3deRenderer::kBlendAlpha:
-      state.src_color_blendfactor = SDL_GPU_BLENDFACTOR_SRC_ALPHA;
-      state.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
-      break;
+      return colourBlend(SDL_GPU_BLENDFACTOR_SRC_ALPHA, SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_ALPHA);
     case Z3deRenderer::kBlendAdd:
-      state.src_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
-      state.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE;
-      break;
+      return colourBlend(SDL_GPU_BLENDFACTOR_ONE, SDL_GPU_BLENDFACTOR_ONE);
     default:
-      state.src_color_blendfactor = SDL_GPU_BLENDFACTOR_ZERO;
-      state.dst_color_blendfactor = SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_COLOR;
-      break;
+      return colourBlend(SDL_GPU_BLENDFACTOR_ZERO, SDL_GPU_BLENDFACTOR_ONE_MINUS_SRC_COLOR);
   }
-  return state;
 }
 
 SDL_GPUSampler* makeSampler(SDL_GPUDevice* device, SDL_GPUFilter filter) {
