@@ -38,15 +38,20 @@ int runBatch(View& view, RunOptions const& options) {
   view.runFrames(runFrames - sequence);
   int framesRun = runFrames - sequence;
   std::string const base = screenshotBase(options.screenshot);
+  bool sequenceWritten = true;
   for (int i = 0; i + 1 < sequence; ++i) {
     view.runFrames(1);
     ++framesRun;
-    view.saveScreenshot(sequenceShotName(base, framesRun), 1280, 720);
+    std::string const name = sequenceShotName(base, framesRun);
+    if (!view.saveScreenshot(name, 1280, 720)) {
+      spdlog::error("Screenshot {}: {}", name, view.lastError());
+      sequenceWritten = false;
+    }
   }
   if (sequence > 0) view.runFrames(1);
   bool const written = view.saveScreenshot(options.screenshot, 1280, 720);
   spdlog::info("Screenshot {}: {}", options.screenshot, written ? std::string("written") : view.lastError());
-  return written ? 0 : 1;
+  return written && sequenceWritten ? 0 : 1;
 }
 
 }  // namespace zalvern

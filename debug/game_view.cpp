@@ -28,8 +28,10 @@ bool GameView::init(SDL_GPUDevice* device, SDL_Window* window, std::filesystem::
                     std::string const& saveFile, bool noMovies, bool interactive) {
   device_ = device;
   window_ = window;
-  swapchainFormat_ = device != nullptr && window != nullptr ? SDL_GetGPUSwapchainTextureFormat(device, window)
-                                                            : SDL_GPU_TEXTUREFORMAT_INVALID;
+  // Without a window the view draws only offscreen, into textures of the usual swapchain format.
+  swapchainFormat_ = device == nullptr   ? SDL_GPU_TEXTUREFORMAT_INVALID
+                     : window != nullptr ? SDL_GetGPUSwapchainTextureFormat(device, window)
+                                         : SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM;
   if (gameFolder.empty()) {
     error_ = "Game view: no game installation given";
     return false;
@@ -210,6 +212,7 @@ void GameView::finish() {
   logClockStatistics();
   finishRecording();
   areaStats_.clear();
+  releaseDrawing();
   audio_.close();
   session_.reset();
 }

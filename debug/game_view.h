@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "debug/action_suppression.h"
+#include "debug/bench_report.h"
 #include "debug/frame_clock.h"
 #include "debug/window_movie_player.h"
 #include "formats/game_files.h"
@@ -25,6 +27,12 @@
 #include "formats/trace_writer.h"
 #include "game/session/view_session.h"
 #include "platform/audio_output.h"
+#include "render/film_grain.h"
+#include "render/gpu_texture_cache.h"
+#include "render/ssao.h"
+#include "render/ui_renderer.h"
+#include "render/world_frame.h"
+#include "render/z3de_renderer.h"
 
 namespace zalvern::debug {
 
@@ -68,6 +76,28 @@ class GameView {
     size_t lit = 0;
   };
 
+  // Phase timings of the last drawn frame, in ms.
+  struct FrameTimings {
+    double prep = 0.0;
+    double submit = 0.0;
+    double batch = 0.0;
+    double upload = 0.0;
+    double encode = 0.0;
+  };
+
+  // What the last frame chose: its supersampling factor and sample count,
+  // whether it was drawn offscreen and copied, its effects, and the 3D layers drawn.
+  struct FrameChoices {
+    int supersampling = 1;
+    int samples = 1;
+    bool offscreen = false;
+    bool ambientOcclusion = false;
+    bool filmGrain = false;
+    bool thumbnailRead = false;
+    size_t layersDrawn = 0;
+    size_t entries = 0;
+  };
+
   GameView();
   ~GameView();
   GameView(GameView const&) = delete;
@@ -94,6 +124,8 @@ class GameView {
   void runFrames(int count);
   bool saveScreenshot(std::string const& path, int width, int height);
   bool bench(int frames, int width, int height, std::string const& csvPath);
+  // One benchmark frame: a step, the frame drawn offscreen and waited for.
+  bool benchFrame(int width, int height, BenchRecord& record);
   // Releases GPU objects, the audio output and the session; before the window closes.
   void finish();
 
@@ -107,6 +139,21 @@ class GameView {
   // Hands a typed character to the game while it wants text.
   void keyToGame(int code);
   bool supportsSampleCount(int samples) const;
+
+  // The frame's preparation, called by render.
+  bool prepareEntry(int slot, render::SceneView const& view, render::DrawListSettings const& settings, uint32_t width,
+                    uint32_t height, render::Z3deRenderer& renderer, std::array<float, 3>* fogColour,
+                    SceneStats* stats);
+  void prepareSceneLayers(uint32_t width, uint32_t height);
+  bool ensureMsaaTargets(uint32_t width, uint32_t height, int samples, bool linearDepth);
+  bool ensureSupersamplingTargets(uint32_t width, uint32_t height, int factor);
+
+  FrameTimings const& frameTimings() const { return timings_; }
+  FrameChoices const& frameChoices() const { return choices_; }
+  std::vector<SceneStats> const& areaStats() const { return areaStats_; }
+  std::array<float, 3> clearColour() const { return {clearColour_[0], clearColour_[1], clearColour_[2]}; }
+  // The running values that scroll and shimmer the world's materials.
+  render::EnvironmentAnimation const& environmentAnimation() const { return environmentShown_; }
 
   std::string const& lastError() const { return error_; }
   AutomationSettings& automation() { return automation_; }
@@ -165,8 +212,80 @@ class GameView {
   std::unique_ptr<WindowMoviePlayer> moviePlayer_;
 
   // Drawing.
+  struct GpuTarget {
+    SDL_GPUTexture* texture = nullptr;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int samples = 1;
+  };
+  struct PreparedEntry {
+    int slot = 0;
+    render::Z3deRenderer* renderer = nullptr;
+  };
+  struct PreparedLayer {
+    render::UiRenderer::Segment const* segment = nullptr;
+    std::vector<render::Z3deRenderer*> renderers;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+  };
+  static constexpr size_t kMaxLayerRenderers = 32;
+
+  bool startRenderers();
+  void releaseDrawing();
+  bool prepareFrame(uint32_t width, uint32_t height);
+  render::Z3deRenderer* takePoolRenderer();
+  render::DrawListSettings frameDrawSettings(float width) const;
+  bool ensureTarget(GpuTarget& target, SDL_GPUTextureFormat format, SDL_GPUTextureUsageFlags usage, uint32_t width,
+                    uint32_t height, int samples);
+  void releaseTarget(GpuTarget& target);
+  void drawScene(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* colour, SDL_GPUTexture* resolve,
+                 SDL_GPUTexture* depth, bool clear, SDL_GPUTexture* viewDepth, SDL_GPUTexture* viewDepthResolve,
+                 SDL_GPUTexture* environment, int passKind);
+  void drawUi(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* scene, SDL_GPUTexture* target, uint32_t width,
+              uint32_t height);
+  bool copyForEffect(SDL_GPUCommandBuffer* commands, uint32_t width, uint32_t height);
+
   float clearColour_[3] = {0.1f, 0.1f, 0.15f};
   std::vector<SceneStats> areaStats_;
+  FrameTimings timings_;
+  FrameChoices choices_;
+  bool renderersTried_ = false;
+  bool renderersReady_ = false;
+  std::optional<render::GpuTextureCache> textures_;
+  std::array<std::unique_ptr<render::Z3deRenderer>, 2> mainRenderers_;
+  std::vector<std::unique_ptr<render::Z3deRenderer>> layerPool_;
+  size_t layerPoolUsed_ = 0;
+  std::unique_ptr<render::UiRenderer> ui_;
+  bool uiPrepared_ = false;
+  render::Ssao ssao_;
+  bool ssaoReady_ = false;
+  render::FilmGrain filmGrain_;
+  bool filmGrainReady_ = false;
+  std::vector<PreparedEntry> entries_;
+  std::vector<PreparedLayer> layers_;
+  std::map<int, formats::Area> areaCache_;
+  render::SsaoParams ssaoParams_;
+  render::EnvironmentAnimation environmentRunning_;
+  render::EnvironmentAnimation environmentShown_;
+  GpuTarget windowDepth_;
+  GpuTarget offscreenA_;
+  GpuTarget copyB_;
+  GpuTarget superColour_;
+  GpuTarget superHalf_;
+  GpuTarget superDepth_;
+  int superFactor_ = 0;
+  GpuTarget msaaColour_;
+  GpuTarget msaaViewDepth_;
+  GpuTarget msaaDepth_;
+  GpuTarget viewDepth_;
+  GpuTarget benchTarget_;
+  SDL_GPUTransferBuffer* thumbnailBuffer_ = nullptr;
+  uint32_t thumbnailCapacity_ = 0;
+  bool thumbnailPending_ = false;
+  uint32_t thumbnailWidth_ = 0;
+  uint32_t thumbnailHeight_ = 0;
 
   // Automation.
   AutomationSettings automation_;

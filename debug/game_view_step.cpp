@@ -47,6 +47,8 @@ void GameView::step(uint64_t timestampUs) {
 
   if (!clock_.fixedStep()) countMeasuredStep(timestampUs);
   session.step(record_.dt);
+  environmentShown_ = environmentRunning_;
+  environmentRunning_.advance(record_.dt);
   clock_.afterStep(timestampUs, session.speechSyncState(), session.paused());
   ++stepCount_;
   traceFrame_ = nullptr;

@@ -13,7 +13,17 @@
 #include <utility>
 #include <vector>
 
+#include "formats/scene_records.h"
+#include "formats/three_do_model.h"
+#include "game/scene/scene_node_tree.h"
 #include "game/session/speech_sync.h"
+#include "render/model_materials.h"
+#include "render/raster_records.h"
+#include "render/save_thumbnail.h"
+#include "render/ui2d_list.h"
+#include "render/ui_renderer.h"
+#include "render/view/scene_view.h"
+#include "render/world_frame.h"
 
 namespace zalvern::audio {
 class SoundDevice;
@@ -67,6 +77,13 @@ struct CameraView {
   std::array<float, 3> eye{};
   std::array<float, 3> target{};
   float fieldOfView = 0.0f;
+  float roll = 0.0f;  // degrees
+};
+
+// A 3D model shown in a 2D screen: its group of a node tree.
+struct UiSceneModel {
+  game::SceneNodeTree* tree = nullptr;
+  int group = -1;
 };
 
 class ViewSession {
@@ -101,6 +118,9 @@ class ViewSession {
   virtual bool nearestTextureFilter() const { return false; }
   virtual int supersampling() const { return 1; }
   virtual int msaa() const { return 1; }
+  virtual bool ambientOcclusion() const { return false; }
+  // The `film_grain` level: 0 off, 1 to 3.
+  virtual int filmGrain() const { return 0; }
   // The engine setting "widescreen": movies keep their aspect ratio.
   virtual bool widescreen() const { return false; }
   // The resolution stored in the game's options: (0, 0) when none.
@@ -143,6 +163,45 @@ class ViewSession {
   virtual std::optional<PlayerView> player() const { return std::nullopt; }
   virtual int playerCharacter() const { return -1; }
   virtual CameraView camera() const { return {}; }
+
+  // Drawing. The view asks for the 2D frame first, then prepares the poses
+  // and shadows, then builds the loaded areas' frames.
+  virtual render::Ui2dList const* compose2dFrame() { return nullptr; }
+  // The game screen's logical size; (0, 0) when unset.
+  virtual std::pair<int, int> screenSize() const { return {0, 0}; }
+  // Where the UI renderer finds the screen image and the bitmaps of the frame.
+  virtual render::UiRenderer::Sources uiSources() { return {}; }
+  // Sets the noise generator's three fields (the forced television noise).
+  virtual void setNoiseState(int /*first*/, int /*second*/, int /*third*/) {}
+  virtual void applyPoses() {}
+  virtual void prepareShadows() {}
+  // The loaded areas, oldest first.
+  virtual std::vector<int> loadedAreas() const { return {}; }
+  // The area of a scene slot whose entry is loaded, -1 otherwise.
+  virtual int slotArea(int /*slot*/) const { return -1; }
+  // The scene slot of the current area, -1 when none.
+  virtual int currentAreaSlot() const { return -1; }
+  virtual std::optional<formats::Area> loadArea(int /*code*/) { return std::nullopt; }
+  virtual formats::ThreeDoModel const* slotDecorModel(int /*slot*/) const { return nullptr; }
+  // The sky's model: its first material is the environment texture.
+  virtual formats::ThreeDoModel const* skyModel() const { return nullptr; }
+  virtual render::WorldEntryFrame buildWorldEntryFrame(int /*slot*/, formats::Area const& /*area*/,
+                                                       render::SceneView const& /*view*/,
+                                                       render::DrawListSettings const& /*settings*/,
+                                                       render::EnvironmentAnimation const& /*environment*/,
+                                                       render::MaterialsProvider const& /*materials*/) {
+    return {};
+  }
+  // The model a 2D screen shows for a UI scene id; no tree when none.
+  virtual UiSceneModel uiSceneModel(int /*sceneId*/) { return {}; }
+  virtual bool thumbnailRequested() const { return false; }
+  // Takes the save thumbnail of the last frame and clears the request.
+  virtual void takeThumbnail(render::SaveThumbnail const& /*thumbnail*/) {}
+  // 1 while the game draws in shades of grey.
+  virtual int grayscaleMode() const { return 0; }
+  // Positive while a wide window shows the 4:3 game screen between bars.
+  virtual int pillarboxOffset() const { return 0; }
+  virtual bool startMenuOpen() const { return false; }
 
   // Automation of unattended runs.
   // Closes the start menu when it is open and not already closing.

@@ -13,13 +13,14 @@ struct FakeView {
   int benchFrames = -1;
   bool benchResult = true;
   bool shotResult = true;
+  std::string failingShot;  // this name is not written
 
   void runFrames(int n) { frames += n; }
   bool saveScreenshot(std::string const& name, int w, int h) {
     EXPECT_EQ(w, 1280);
     EXPECT_EQ(h, 720);
     shots.emplace_back(name, frames);
-    return shotResult;
+    return shotResult && name != failingShot;
   }
   bool bench(int n, int, int, std::string const&) {
     benchFrames = n;
@@ -73,6 +74,18 @@ TEST(BatchRunTest, UnwrittenScreenshotExitsOne) {
   view.shotResult = false;
   EXPECT_EQ(runBatch(view, options), 1);
   EXPECT_EQ(view.frames, 0);
+}
+
+TEST(BatchRunTest, UnwrittenSequenceScreenshotExitsOneAfterTheRun) {
+  RunOptions options;
+  options.screenshot = "seq.bmp";
+  options.runFrames = 10;
+  options.screenshotSequence = 3;
+  FakeView view;
+  view.failingShot = "seq_8.bmp";
+  EXPECT_EQ(runBatch(view, options), 1);
+  ASSERT_EQ(view.shots.size(), 3u) << "the run goes on to its last screenshot";
+  EXPECT_EQ(view.shots.back().first, "seq.bmp");
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+#pragma once
+// The world entry frame: one shown scene slot of the running game turned into
+// draw buckets for one frame. In a fixed order it submits the sky mesh, the
+// projectiles in flight, the passers' shadows, the slot's node tree (decor,
+// characters and objects), the effect sprites, the characters' shadows and
+// the traffic, lit by the area's ambient cycle and fogged by its fog
+// distance; a mirror decor first gets a reflected view. The parts of the game
+// it reads come in `WorldEntrySources`, so whoever owns them (the game
+// session, a test) can build a frame. Projectiles are placed into a node tree
+// of their own that keeps the models between frames.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "formats/scene_records.h"
+#include "game/characters/perso_system.h"
+#include "game/combat/shooter.h"
+#include "game/scene/scene_graph.h"
+#include "game/scene/scene_node_tree.h"
+#include "game/traffic/passer_system.h"
+#include "render/character_shadows.h"
+#include "render/raster_sprite.h"
+#include "render/scene_lights.h"
+#include "render/scene_raster_list.h"
+#include "render/world_frame.h"
+
+namespace zalvern::render {
+
+// The node tree the projectiles are drawn from: each model is added once,
+// each (model, part) node detached from its model's hierarchy once and posed
+// anew for every projectile drawn with it.
+class ProjectileNodeTree {
+ public:
+  game::SceneNodeTree& tree() { return tree_; }
+
+  // The (group, node) of the projectile's part, posed from it; (-1, -1) without a model or part.
+  std::pair<int, int> place(game::Shooter::Projectile const& projectile);
+
+ private:
+  game::SceneNodeTree tree_;
+  std::map<formats::ThreeDoModel const*, int> groups_;
+  std::map<std::pair<formats::ThreeDoModel const*, int>, int> nodes_;
+  std::vector<std::shared_ptr<formats::ThreeDoModel const>> held_;
+};
+
+// What a world entry frame reads of the game. Absent parts are skipped.
+struct WorldEntrySources {
+  game::SceneGraph* sceneGraph = nullptr;
+  game::PersoSystem* persos = nullptr;
+  game::PasserSystem* passers = nullptr;
+  game::Shooter const* shooter = nullptr;
+  ProjectileNodeTree* projectiles = nullptr;
+  std::span<RasterSprite const> sprites;             // the effect sprites of the slot's area
+  CharacterShadows::Mesh const* shadows = nullptr;   // the characters' shadows of the slot
+  LightCache* lightCache = nullptr;
+  int64_t gameTimeMs = 0;   // drives the ambient cycle
+  uint32_t worldTimeMs = 0;  // the light transitions' clock
+  bool cameraUnderwater = false;
+  bool playerBeyondClassicView = false;
+  bool showsCrowds = false;  // the slot's area has passers and free traffic
+  uint8_t detail = 0;        // the detail byte of the game's options
+  int crowdDetail = 0;
+  bool enhancedLighting = false;
+  bool smoothLightTransitions = false;
+};
+
+WorldEntryFrame buildWorldEntryFrame(WorldEntrySources const& sources, int slot, formats::Area const& area,
+                                     SceneView const& view, DrawListSettings const& settings,
+                                     EnvironmentAnimation const& environment, MaterialsProvider const& materials);
+
+// Traffic draw records drawn into a list; each object's drawn flag is stored.
+void submitTrafficInstance(SceneRasterList& list, game::PasserSystem& passers,
+                           game::PasserSystem::DrawInstance const& record, int detail, float crowdScale,
+                           formats::ThreeDoModel const* lightModel, MaterialsProvider const& materials);
+
+}  // namespace zalvern::render

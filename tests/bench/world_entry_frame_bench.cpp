@@ -1,0 +1,55 @@
+// The world entry frame of the synthetic game's first area, as the frame
+// driver builds it every frame: with the placed character alone, and with
+// nineteen more copies of its model standing in the decor (microseconds per
+// frame).
+#include <benchmark/benchmark.h>
+
+#include "game/session/world_entry_frame.h"
+#include "tests/game/characters/character_scene_fixture.h"
+
+namespace {
+
+using zalvern::testing::SyntheticGame;
+namespace render = zalvern::render;
+
+void BM_WorldEntryFrame(benchmark::State& state) {
+  zalvern::game::CharacterScene scene;
+  if (!scene.load(0, SyntheticGame::kArea).ok()) {
+    state.SkipWithError("the synthetic area did not load");
+    return;
+  }
+  zalvern::game::Perso const& hero = *scene.persos.perso(0);
+  zalvern::game::SceneNodeTree& tree = scene.graph.entry(0).tree;
+  for (int64_t extra = 1; extra < state.range(0); ++extra) {
+    int const group = tree.addModel(hero.model);
+    int const root = tree.groupRoot(group);
+    tree.detach(root);
+    tree.link(root, 0, -1);
+    tree.node(root).position = {static_cast<float>(extra * 40), -100.0f, 200.0f};
+  }
+  render::WorldEntrySources sources;
+  sources.sceneGraph = &scene.graph;
+  sources.persos = &scene.persos;
+  zalvern::formats::Area area;
+  area.fogDistance = 150;
+  render::SceneView view;
+  view.eye = {400, -200, -1500};
+  view.target = {400, -200, 0};
+  view.fov = 60;
+  render::DrawListSettings settings;
+  settings.width = 1280;
+  render::MaterialsProvider const untextured = [](zalvern::formats::ThreeDoModel const&) {
+    return render::ModelMaterials{};
+  };
+  uint64_t triangles = 0;
+  for (auto _ : state) {
+    render::WorldEntryFrame frame =
+        render::buildWorldEntryFrame(sources, 0, area, view, settings, render::EnvironmentAnimation{}, untextured);
+    triangles = frame.stats.triangles;
+    benchmark::DoNotOptimize(frame.buckets.data());
+  }
+  state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK(BM_WorldEntryFrame)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
