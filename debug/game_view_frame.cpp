@@ -50,7 +50,7 @@ SDL_GPURenderPass* beginColourPass(SDL_GPUCommandBuffer* commands, SDL_GPUTextur
   colour.store_op = SDL_GPU_STOREOP_STORE;
   SDL_GPUDepthStencilTargetInfo depthInfo{};
   depthInfo.texture = depth;
-  depthInfo.clear_depth = 1.0f;
+  depthInfo.clear_depth = 0.0f;  // the depth buffer holds 1 / z: nearer is greater
   depthInfo.load_op = SDL_GPU_LOADOP_CLEAR;
   depthInfo.store_op = SDL_GPU_STOREOP_DONT_CARE;
   depthInfo.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
@@ -416,7 +416,7 @@ void GameView::drawScene(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* colour,
   targets[1].resolve_texture = viewDepthResolve;
   SDL_GPUDepthStencilTargetInfo depthInfo{};
   depthInfo.texture = depth;
-  depthInfo.clear_depth = 1.0f;
+  depthInfo.clear_depth = 0.0f;  // the depth buffer holds 1 / z: nearer is greater
   depthInfo.load_op = clear ? SDL_GPU_LOADOP_CLEAR : SDL_GPU_LOADOP_LOAD;
   depthInfo.store_op = SDL_GPU_STOREOP_STORE;
   depthInfo.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
@@ -584,8 +584,9 @@ void GameView::render(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* target, ui
   forEachRenderer([&](render::Z3deRenderer& r) { r.multisampleLevel = multisampleLevelOf(samples); });
 
   if (samples > 1) {
-    SDL_GPUTexture* resolve = occlusion ? nullptr : sceneColour;
-    drawScene(commands, msaaColour_.texture, resolve, msaaDepth_.texture, true,
+    // With ambient occlusion the colour is resolved again after the composite;
+    // resolving it here too keeps both colour targets of the pass resolved alike.
+    drawScene(commands, msaaColour_.texture, sceneColour, msaaDepth_.texture, true,
               occlusion ? msaaViewDepth_.texture : nullptr, occlusion ? viewDepth_.texture : nullptr, environment,
               occlusion ? 1 : 0);
   } else {

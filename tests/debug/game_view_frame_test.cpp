@@ -45,8 +45,10 @@ class FrameSession : public testing::FakeSession {
   render::WorldEntryFrame buildWorldEntryFrame(int slot, formats::Area const&, render::SceneView const& view,
                                                render::DrawListSettings const& settings,
                                                render::EnvironmentAnimation const&,
-                                               render::MaterialsProvider const&) override {
+                                               render::MaterialsProvider const& materials) override {
     ++builds;
+    // The panel is untextured: asking for a model's materials makes the white page.
+    materials(*panelModel_);
     render::WorldEntryFrame frame;
     if (slot != 0) return frame;
     frame.valid = true;
@@ -75,6 +77,9 @@ class FrameSession : public testing::FakeSession {
   void takeThumbnail(render::SaveThumbnail const& pixels) override { taken = pixels; }
 
   static constexpr int kFrameArea = 7;
+
+ private:
+  std::shared_ptr<formats::ThreeDoModel const> panelModel_ = std::make_shared<formats::ThreeDoModel>();
 };
 
 class GameViewFrameTest : public render::testing::GpuTest {
@@ -162,7 +167,9 @@ TEST_F(GameViewFrameTest, FrameRules) {
         multisampleCount(c.msaa, kSize * c.expectedFactor, kSize * c.expectedFactor,
                          [this](int count) { return view_.supportsSampleCount(count); });
     EXPECT_EQ(choices.samples, expectedSamples);
-    if (c.msaa == 8) EXPECT_LT(choices.samples, 8) << "lavapipe has no 8x for every format";
+    if (c.msaa == 8) {
+      EXPECT_LT(choices.samples, 8) << "lavapipe has no 8x for every format";
+    }
     // The panel's edge may be blended by the resolves; the halves' insides are exact.
     EXPECT_TRUE(regionIsIn(pixels, kSize, 2, 2, 30, 62, bgrOf(255, 0, 0), c.tolerance));
     EXPECT_TRUE(regionIsIn(pixels, kSize, 34, 2, 62, 62, bgrOf(0, 0, 128), c.tolerance)) << "the fog colour clears";
