@@ -25,7 +25,8 @@ std::pair<int, int> ProjectileNodeTree::place(game::Shooter::Projectile const& p
     int const index = tree_.groupBase(group->second) + projectile.node;
     std::vector<int> subtree;
     tree_.forEachInSubtree(index, [&](int visited) { subtree.push_back(visited); });
-    for (int visited : subtree) tree_.detach(visited);
+    // Children first: a detached node's subtree leaves the group, and a node outside every group is not unlinked.
+    for (auto visited = subtree.rbegin(); visited != subtree.rend(); ++visited) tree_.detach(*visited);
     tree_.link(index, group->second, -1);
     node = nodes_.emplace(key, index).first;
   }
