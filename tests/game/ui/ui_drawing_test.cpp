@@ -81,8 +81,8 @@ TEST_F(PageDrawing, ElementViewTakesLiveValuesOverTheDesign) {
   EXPECT_EQ(v.layer, 9);
   EXPECT_EQ(v.spriteAltY, 8);
   EXPECT_EQ(v.id, kUiElementTable[row].id);
-  EXPECT_EQ(v.drawKind, kUiElementLayoutTable[row].drawKind);
-  EXPECT_EQ(v.fixedText, kUiElementLayoutTable[row].fixedText);
+  EXPECT_EQ(v.drawKind, kUiElementDesignTable[row].drawKind);
+  EXPECT_EQ(v.fixedText, kUiElementDesignTable[row].fixedText);
 
   e.textWord = -1;
   EXPECT_EQ(system.elementView(row).textIndex, -1);
