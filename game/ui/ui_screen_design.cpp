@@ -9,11 +9,11 @@ namespace zalvern::game::ui {
 // run per screen's bank, to be checked against an installed game.
 // clang-format off
 std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
-    {40, 60, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x476860, 83, 0x400, 0x110, 0, 0, 0, 0},  // 0 0x4DDFB0
-    {40, 92, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0047), 0x476860, 83, 0x400, 0x110, 0, 0, 0, 0},  // 1 0x4DDFF8
-    {330, 60, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x476860, 83, 0x400, 0x110, 0, 0, 0, 0},  // 2 0x4DE920
-    {330, 92, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x476860, 83, 0x400, 0x110, 0, 0, 0, 0},  // 3 0x4DE968
-    {330, 124, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x476860, 83, 0x400, 0x110, 0, 0, 0, 0},  // 4 0x4DE9B0
+    {40, 60, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 0 0x4DDFB0
+    {40, 92, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0047), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 1 0x4DDFF8
+    {330, 60, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 2 0x4DE920
+    {330, 92, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 3 0x4DE968
+    {330, 124, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 4 0x4DE9B0
     {200, 95, 300, 30, 20, 165, 250, 11, 0x49C090, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 5 0x4DE440
     {200, 125, 300, 30, 20, 165, 250, 11, 0x49C090, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 6 0x4DE488
     {200, 155, 300, 30, 20, 165, 250, 11, 0x49C090, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 7 0x4DE4D0
@@ -25,19 +25,19 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {200, 335, 300, 30, 20, 165, 250, 11, 0x49C090, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 13 0x4DE680
     {40, 250, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004B), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 14 0x4DEBC0
     {40, 282, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 15 0x4DEC08
-    {40, 124, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004D), 0x476860, 83, 0x400, 0x110, 0, 0, 0, 0},  // 16 0x4DE040
+    {40, 124, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004D), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 16 0x4DE040
     {330, 60, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004E), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 17 0x4DE338
-    {330, 92, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004F), 0x476860, 83, 0x400, 0x110, 0, 0, 0, 0},  // 18 0x4DE380
-    {330, 124, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x476860, 83, 0x400, 0x110, 0, 0, 0, 0},  // 19 0x4DE3C8
-    {40, 250, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0051), 0x476860, 83, 0x400, 0x110, 0, 0, 0, 0},  // 20 0x4DE230
-    {40, 282, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0052), 0x476860, 83, 0x400, 0x110, 0, 0, 0, 0},  // 21 0x4DE278
-    {40, 314, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0053), 0x476860, 83, 0x400, 0x110, 0, 0, 0, 0},  // 22 0x4DE2C0
-    {40, 156, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0054), 0x476860, 83, 0x400, 0x110, 0, 0, 0, 0},  // 23 0x4DE088
+    {330, 92, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004F), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 18 0x4DE380
+    {330, 124, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 19 0x4DE3C8
+    {40, 250, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0051), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 20 0x4DE230
+    {40, 282, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0052), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 21 0x4DE278
+    {40, 314, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0053), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 22 0x4DE2C0
+    {40, 156, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0054), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 23 0x4DE088
     {40, 60, 560, 360, 20, 165, 250, 11, 0x477CA0, nullptr, static_cast<int32_t>(0xFFFF0055), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 24 0x4DEA98
-    {40, 188, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0056), 0x476860, 83, 0x400, 0x110, 0, 0, 0, 0},  // 25 0x4DE0D0
-    {40, 220, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0057), 0x476860, 83, 0x400, 0x110, 0, 0, 0, 0},  // 26 0x4DE118
-    {330, 60, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0058), 0x476860, 83, 0x400, 0x110, 0, 0, 0, 0},  // 27 0x4DEB08
-    {330, 92, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0059), 0x476860, 83, 0x400, 0x110, 0, 0, 0, 0},  // 28 0x4DEB50
+    {40, 188, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0056), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 25 0x4DE0D0
+    {40, 220, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0057), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 26 0x4DE118
+    {330, 60, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0058), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 27 0x4DEB08
+    {330, 92, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0059), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 28 0x4DEB50
     {40, 252, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF005A), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 29 0x4DE160
     {40, 284, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF005B), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 30 0x4DE1A8
     {40, 250, 270, 180, 20, 165, 250, 11, 0x49DF30, nullptr, static_cast<int32_t>(0xFFFF005C), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 31 0x4DE780
@@ -94,13 +94,13 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF006A), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 82 0x4E2B80
     {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF006B), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 83 0x4E2BC8
     {40, 250, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF006C), 0x4AE340, 73, 0x0, 0x100, 0, 0, 0, 0},  // 84 0x4E2C38
-    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 85 0x4E2448
-    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0047), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 86 0x4E2490
-    {40, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 87 0x4E24D8
-    {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 88 0x4E2658
-    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 89 0x4E2550
-    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004B), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 90 0x4E2598
-    {40, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 91 0x4E25E0
+    {40, 60, 260, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 85 0x4E2448
+    {40, 92, 260, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF0047), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 86 0x4E2490
+    {40, 124, 260, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 87 0x4E24D8
+    {330, 60, 260, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 88 0x4E2658
+    {40, 60, 260, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 89 0x4E2550
+    {40, 92, 260, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF004B), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 90 0x4E2598
+    {40, 124, 260, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 91 0x4E25E0
     {40, 60, 280, 22, 230, 210, 160, 11, 0x493380, nullptr, static_cast<int32_t>(0xFFFF0046), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 92 0x4DCDE8
     {40, 85, 280, 22, 230, 210, 160, 11, 0x493380, nullptr, static_cast<int32_t>(0xFFFF0047), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 93 0x4DCE30
     {40, 110, 280, 22, 230, 210, 160, 11, 0x493380, nullptr, static_cast<int32_t>(0xFFFF0048), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 94 0x4DCE78
@@ -146,14 +146,14 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0047), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 134 0x4E3CE0
     {40, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 135 0x4E3D28
     {40, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 136 0x4E3D70
-    {40, 188, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 137 0x4E3DB8
-    {40, 220, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004B), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 138 0x4E3E00
-    {40, 252, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 139 0x4E3E48
-    {40, 284, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004D), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 140 0x4E3E90
-    {40, 316, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004E), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 141 0x4E3ED8
-    {40, 348, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004F), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 142 0x4E3F20
-    {40, 380, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 143 0x4E3F68
-    {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0051), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 144 0x4E4000
+    {40, 188, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 137 0x4E3DB8
+    {40, 220, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004B), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 138 0x4E3E00
+    {40, 252, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 139 0x4E3E48
+    {40, 284, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004D), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 140 0x4E3E90
+    {40, 316, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004E), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 141 0x4E3ED8
+    {40, 348, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004F), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 142 0x4E3F20
+    {40, 380, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 143 0x4E3F68
+    {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0051), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 144 0x4E4000
     {330, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0052), 0x4AF5D0, 67, 0x0, 0x100, 0, 0, 0, 0},  // 145 0x4E4048
     {330, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0053), 0x4AF5A0, 67, 0x0, 0x100, 0, 0, 0, 0},  // 146 0x4E4090
     {40, 250, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0054), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 147 0x4E3BE0
@@ -177,10 +177,10 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {260, 200, 51, 23, 230, 210, 160, 11, 0x0, nullptr, -1, 0x0, 255, 0x0, 0x0, 0, 0, 0, 0},  // 165 0x4E4BA8
     {330, 200, 51, 23, 230, 210, 160, 11, 0x0, nullptr, -1, 0x0, 255, 0x0, 0x0, 0, 0, 0, 0},  // 166 0x4E4BF0
     {400, 200, 51, 23, 230, 210, 160, 11, 0x0, nullptr, -1, 0x0, 255, 0x0, 0x0, 0, 0, 0, 0},  // 167 0x4E4C38
-    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 168 0x4E5270
-    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0047), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 169 0x4E52B8
-    {40, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 170 0x4E5300
-    {40, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 171 0x4E5348
+    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 168 0x4E5270
+    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0047), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 169 0x4E52B8
+    {40, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 170 0x4E5300
+    {40, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 171 0x4E5348
     {200, 95, 300, 30, 230, 210, 160, 11, 0x0, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 172 0x4E53C0
     {200, 125, 300, 30, 230, 210, 160, 11, 0x0, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 173 0x4E5408
     {200, 155, 300, 30, 230, 210, 160, 11, 0x0, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 174 0x4E5450
@@ -192,11 +192,11 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {200, 335, 300, 30, 230, 210, 160, 11, 0x0, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 180 0x4E5600
     {40, 250, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x4B0B60, 67, 0x0, 0x100, 0, 0, 0, 0},  // 181 0x4E58C0
     {330, 250, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004B), 0x4B0C30, 67, 0x0, 0x100, 0, 0, 0, 0},  // 182 0x4E5850
-    {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 183 0x4E57E0
+    {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 183 0x4E57E0
     {330, 60, 270, 200, 230, 210, 160, 11, 0x477AD0, nullptr, static_cast<int32_t>(0xFFFF004D), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 184 0x4E5690
     {330, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004E), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 185 0x4E56D8
-    {330, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004F), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 186 0x4E5720
-    {330, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 187 0x4E5768
+    {330, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004F), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 186 0x4E5720
+    {330, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 187 0x4E5768
     {60, 40, 520, 400, 230, 210, 160, 11, 0x4ADAD0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 188 0x4E2280
     {60, 60, 300, 220, 230, 210, 160, 11, 0x477ED0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 189 0x4E4E40
     {60, 300, 500, 120, 230, 210, 160, 11, 0x477F60, nullptr, static_cast<int32_t>(0xFFFF0047), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 190 0x4E4E88

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "game/ui/ui_flags.h"
 #include "game/ui/ui_system.h"
 #include "game/ui/ui_tables.h"
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/ui/game_calendar.h"
+#include "game/ui/ui_flags.h"
 #include "game/ui/ui_system.h"
 #include "tests/support/text_bank_writer.h"
 
