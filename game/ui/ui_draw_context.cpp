@@ -23,8 +23,7 @@ int UiDrawContext::drawText(int left, int top, int right, int bottom, std::strin
   for (TextRun& run : runs) {
     if (run.visible && list != nullptr) {
       render::Ui2dBox const rect{run.left, run.top, run.right, run.bottom};
-      list->addScreenImage(rect, rect, 1, run.layer);
-      run.blitted = true;
+      run.blitted = list->addScreenImage(rect, rect, 1, run.layer);
     }
     if (previous != nullptr) previous->push_back(std::move(run));
   }
