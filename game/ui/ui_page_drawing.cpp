@@ -117,8 +117,12 @@ void System::drawPageGroups(int pageRow, int focusPage, UiDrawContext& context) 
     focusedGroup = focus->groups[static_cast<std::size_t>(focus->focusedGroup)];
   }
   PagePosition const offset{page->slideX, page->slideY};
-  // The group list is copied: drawing may run hooks that change the page.
-  for (int32_t group : std::vector<int32_t>(page->groups)) {
+  // By position, the page looked up again each time: the hooks of the
+  // drawing may change the page's group list.
+  for (std::size_t i = 0;; ++i) {
+    page = pageAt(pageRow);
+    if (page == nullptr || i >= page->groups.size()) break;
+    int32_t const group = page->groups[i];
     if (group < 0 || groupFlags(group, kGroupHidden) != 0) continue;
     drawGroupMembers(group, group == focusedGroup, offset, context);
   }
@@ -137,9 +141,9 @@ void System::drawGroup(int pageRow, int group, PagePosition offset, UiDrawContex
 void System::drawGroupMembers(int group, bool focused, PagePosition offset, UiDrawContext& context) {
   Group const* g = groupAt(group);
   if (g == nullptr) return;
-  int const count = memberCount(*g);
   int const selected = g->selected;
-  for (int i = 0; i < count; ++i) {
+  // The count is read again each time: a kind hook may change the group.
+  for (int i = 0; i < memberCount(*g); ++i) {
     int const e = g->members[static_cast<std::size_t>(i)];
     if (elementAt(e) == nullptr) continue;
     UiElementView view = elementView(e);
