@@ -44,6 +44,9 @@ struct TextRun {
   int bottom = 0;
   bool visible = false;
   uint8_t group = 0;  // 0 from the layout; callers may mark their runs
+  // Set once the run's screen-image command is in the 2D draw list, so that a
+  // later blit of the whole run list skips it.
+  bool blitted = false;
 };
 
 // One character of a line being laid out; the first of a segment and the one

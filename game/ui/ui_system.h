@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "game/ui/ui_draw_context.h"
 #include "game/ui/ui_host.h"
 #include "game/ui/ui_records.h"
 
@@ -78,6 +79,19 @@ class System {
   void movePage(int page, int kind, float duration, uint32_t selector);
   void stepPageSlide(int page, float elapsed);
 
+  // Drawing: the instance's current page (and the previous one of a
+  // two-page instance) into the context's draw list.
+  void drawInstance(Instance const& instance, UiDrawContext& context);
+  void drawPageBackground(int page, UiDrawContext& context) const;
+  void drawPageDim(int page, int screenId, UiDrawContext& context) const;
+  // Every visible group of the page at its slide offset; `focusPage` is the
+  // page whose focused group draws its selection active.
+  void drawPageGroups(int page, int focusPage, UiDrawContext& context);
+  // One group at an explicit offset.
+  void drawGroup(int page, int group, PagePosition offset, UiDrawContext& context);
+  // The draw-time copy of an element row; a zero view outside the table.
+  UiElementView elementView(int element) const;
+
   // Checked access: null for a row outside the live table.
   Page* pageAt(int row);
   Group* groupAt(int row);
@@ -105,6 +119,7 @@ class System {
   // The member element at a position of the group; null outside.
   Element* memberAt(Group const& group, int position);
   bool skipped(Group const& group, int position);
+  void drawGroupMembers(int group, bool focused, PagePosition offset, UiDrawContext& context);
   int scrollText(Instance& instance, int group);
 };
 

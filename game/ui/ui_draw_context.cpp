@@ -1,0 +1,41 @@
+#include "game/ui/ui_draw_context.h"
+
+#include <utility>
+
+#include "render/ui2d_list.h"
+
+namespace zalvern::game::ui {
+
+UiDrawContext::UiDrawContext() {
+  text.width = 1280;
+  text.height = 720;
+}
+
+int UiDrawContext::drawText(int left, int top, int right, int bottom, std::string_view string,
+                            TextStyle const& style) {
+  // The runs of this text are collected apart, so that each visible one gets
+  // its screen-image command here and is then handed on to the caller's list.
+  std::vector<TextRun> runs;
+  std::vector<TextRun>* previous = std::exchange(text.runs, &runs);
+  TextBox box;
+  int const textHeight = drawTextBox(box, text, left, top, right, bottom, string, &style);
+  text.runs = previous;
+  for (TextRun& run : runs) {
+    if (run.visible && list != nullptr) {
+      render::Ui2dBox const rect{run.left, run.top, run.right, run.bottom};
+      run.blitted = list->addScreenImage(rect, rect, 1, run.layer);
+    }
+    if (previous != nullptr) previous->push_back(std::move(run));
+  }
+  return textHeight;
+}
+
+int UiDrawContext::measureText(std::string_view string, int left, int top, int right, int bottom,
+                               TextStyle const& style) const {
+  TextStyle measure = style;
+  measure.flags |= kTextMeasure;
+  TextBox box;
+  return drawTextBox(box, text, left, top, right, bottom, string, &measure);
+}
+
+}  // namespace zalvern::game::ui

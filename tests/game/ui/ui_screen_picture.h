@@ -1,0 +1,123 @@
+#pragma once
+// A 2D screen as the player sees it: an open instance drawn through
+// ui::System::drawInstance into a Ui2dList, with the sample fonts, a text
+// bank and a screen bitmap of the test's own, rendered by the UI renderer
+// into an offscreen target over a plain "world" colour and read back, so
+// that tests can check regions of the picture.
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/bitmap.h"
+#include "game/ui/font_set.h"
+#include "game/ui/text_layout.h"
+#include "game/ui/ui_system.h"
+#include "render/ui2d_list.h"
+#include "render/ui_renderer.h"
+#include "tests/render/gpu_fixture.h"
+#include "tests/support/font_files.h"
+
+namespace zalvern::render::testing {
+
+class UiScreenPicture : public GpuTest {
+ public:
+  struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;  // RGBA rows from the top
+    std::vector<game::TextRun> runs;
+
+    std::array<int, 3> at(int x, int y) const {
+      std::size_t const i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+      return {pixels[i], pixels[i + 1], pixels[i + 2]};
+    }
+    // Every pixel of [x0, x1) x [y0, y1) within 3 of the colour.
+    ::testing::AssertionResult regionIs(int x0, int y0, int x1, int y1, std::array<int, 3> colour) const {
+      return regionIsIn(pixels, static_cast<uint32_t>(width), x0, y0, x1, y1, colour, 3);
+    }
+    // Pixels of [x0, x1) x [y0, y1) within 3 of the colour.
+    int count(int x0, int y0, int x1, int y1, std::array<int, 3> colour) const {
+      int n = 0;
+      for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+          std::array<int, 3> const p = at(x, y);
+          bool near = true;
+          for (int c = 0; c < 3; ++c) near = near && std::abs(p[static_cast<std::size_t>(c)] - colour[static_cast<std::size_t>(c)]) <= 3;
+          n += near;
+        }
+      }
+      return n;
+    }
+  };
+
+  static constexpr std::array<int, 3> kWorld{40, 200, 120};
+
+  void SetUp() override {
+    GpuTest::SetUp();
+    std::string error;
+    ASSERT_TRUE(renderer.init(device(), kColour, error)) << error;
+    fonts = std::make_unique<game::FontSet>(std::move(game::FontSet::fromFiles(zalvern::testing::writeSampleFonts()).value()));
+  }
+
+  void TearDown() override {
+    renderer.destroy();
+    GpuTest::TearDown();
+  }
+
+  // Draws the instance at the context's frame size (set by the caller) and
+  // renders it; `bitmaps` answers the bitmap ids of the list.
+  Picture draw(game::ui::System& system, game::ui::Instance const& instance, game::ui::UiDrawContext& context,
+               std::function<std::shared_ptr<formats::Bitmap const>(int)> bitmaps = {}) {
+    Picture picture;
+    picture.width = context.width();
+    picture.height = context.height();
+    game::ScreenImage screen;
+    screen.width = picture.width;
+    screen.height = picture.height;
+    screen.pixels.assign(static_cast<std::size_t>(screen.width) * static_cast<std::size_t>(screen.height), 0);
+    Ui2dList list;
+    context.list = &list;
+    context.text.fonts = fonts.get();
+    context.text.image = &screen;
+    context.text.runs = &picture.runs;
+    system.drawInstance(instance, context);
+    context.list = nullptr;
+    context.text.image = nullptr;
+    context.text.runs = nullptr;
+
+    formats::Bitmap const screenBitmap{screen.width, screen.height, screen.pixels};
+    UiRenderer::Sources sources;
+    sources.screenImage = &screenBitmap;
+    sources.bitmapImage = std::move(bitmaps);
+    uint32_t const w = static_cast<uint32_t>(picture.width), h = static_cast<uint32_t>(picture.height);
+    SDL_GPUTexture* target = makeTexture(kColour, w, h);
+    EXPECT_NE(target, nullptr) << SDL_GetError();
+    if (target == nullptr) return picture;
+    renderer.prepare(list, picture.width, picture.height, sources);
+    SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device());
+    SDL_GPUColorTargetInfo colour{};
+    colour.texture = target;
+    colour.clear_color = SDL_FColor{kWorld[0] / 255.0f, kWorld[1] / 255.0f, kWorld[2] / 255.0f, 1.0f};
+    colour.load_op = SDL_GPU_LOADOP_CLEAR;
+    colour.store_op = SDL_GPU_STOREOP_STORE;
+    SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands, &colour, 1, nullptr);
+    for (UiRenderer::Segment const& segment : renderer.segments()) {
+      renderer.drawBatches(commands, pass, w, h, segment.firstBatch, segment.endBatch);
+    }
+    SDL_EndGPURenderPass(pass);
+    EXPECT_TRUE(SDL_SubmitGPUCommandBuffer(commands)) << SDL_GetError();
+    picture.pixels = readBack(target, w, h);
+    SDL_ReleaseGPUTexture(device(), target);
+    return picture;
+  }
+
+  UiRenderer renderer;
+  std::unique_ptr<game::FontSet> fonts;
+};
+
+}  // namespace zalvern::render::testing
