@@ -119,6 +119,7 @@ class System {
   // The member element at a position of the group; null outside.
   Element* memberAt(Group const& group, int position);
   bool skipped(Group const& group, int position);
+  void drawGroupMembers(int group, bool focused, PagePosition offset, UiDrawContext& context);
   int scrollText(Instance& instance, int group);
 };
 
