@@ -45,7 +45,7 @@ void drawMarkedRow(UiElementView const& view, PagePosition offset, UiDrawContext
   } else {
     marked = view.id == hooks.tabElementId;
   }
-  if (marked) kindHighlight(view, offset, ctx);
+  if (marked) drawElementHighlight(view, offset, ctx);
 }
 
 void drawLiveView(UiElementView const& view, PagePosition offset, UiDrawContext& ctx, UiHookState const& hooks) {
@@ -72,7 +72,7 @@ void drawSessionText(UiElementView const& view, PagePosition offset, UiDrawConte
   if (view.value == -1) return;
   std::string const text =
       view.textSection == -1 ? hooks.hookText : textSection(view.textSection, hooks.hookText.c_str());
-  TextStyle const style = kindTextStyle(view, &text, ctx);
+  TextStyle const style = elementTextStyle(view, &text, ctx);
   PixelBox const box = scaledRect(view, offset, ctx);
   ctx.drawText(box.left, box.top, box.right, box.bottom, text, style);
 }

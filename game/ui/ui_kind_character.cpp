@@ -92,7 +92,7 @@ void drawCharacterStats(UiElementView const& view, PagePosition offset, UiDrawCo
   int const boxHeight = view.height * W / 640;
   int const half = ctx.px(view.width / 2);
   uint32_t const barColour = viewColour(view, 100);
-  TextStyle style = kindTextStyle(view, nullptr, ctx);
+  TextStyle style = elementTextStyle(view, nullptr, ctx);
   struct StatRow {
     int label;
     int stat;  // -1: the rank text
@@ -117,7 +117,7 @@ void drawCharacterSheet(UiElementView const& view, PagePosition offset, UiDrawCo
   uint8_t const red = first != nullptr ? first->red : 20;
   uint8_t const green = first != nullptr ? first->green : 165;
   uint8_t const blue = first != nullptr ? first->blue : 250;
-  TextStyle const base = kindTextStyle(view, nullptr, ctx);
+  TextStyle const base = elementTextStyle(view, nullptr, ctx);
   TextStyle const labelStyle = withColour(base, 255, 255, 255);
   TextStyle const valueStyle = withColour(base, red, green, blue);
   int const width = ctx.px(view.width);

@@ -49,7 +49,7 @@ MapPoint mapPoint(DistrictMapRow const& row, float x, float z, UiElementView con
 void drawMapLabel(MapPoint p, std::string const& text, UiElementView const& view, UiDrawContext& ctx) {
   int const x = p.x + view.x;
   int const z = p.z + view.y;
-  TextStyle const style = kindTextStyle(view, &text, ctx);
+  TextStyle const style = elementTextStyle(view, &text, ctx);
   ctx.drawText(ctx.px(x + 10), ctx.py(z - 10), ctx.px(x + 210), ctx.py(z + 70), text, style);
 }
 

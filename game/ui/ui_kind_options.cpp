@@ -5,6 +5,7 @@
 #include "game/ui/text_layout.h"
 #include "game/ui/ui_draw_kinds.h"
 #include "game/ui/ui_kind_support.h"
+#include "game/ui/ui_text_sources.h"
 
 namespace zalvern::game::ui {
 
@@ -18,21 +19,14 @@ constexpr int kRowBinding = 3;
 constexpr int kRowList = 4;
 constexpr uint32_t kHorizontalAlignment = kTextLeft | kTextRight | kTextCentred | kTextLeftLike;
 
-std::string bankText(UiHookState const& hooks, int entry, int section) {
-  if (!hooks.menuText) return {};
-  std::string const whole = hooks.menuText(entry);
-  return section == -1 ? whole : textSection(section, whole.c_str());
-}
-
 // A label pair: an engine label in the screen's language, or a text-bank
 // entry and section.
-std::string labelText(UiHookState const& hooks, int entry, int section) {
+std::string labelText(UiDrawContext const& ctx, int entry, int section) {
   if (entry == -1) return {};
   if (section == OptionsScreen::kEngineLabels) {
-    bool const french = hooks.menuText && isFrenchMenuText(hooks.menuText(0));
-    return optionLabel(entry, french);
+    return optionLabel(entry, isFrenchMenuText(textBankEntry(ctx.textBank, 0, -1)));
   }
-  return bankText(hooks, entry, section);
+  return textBankEntry(ctx.textBank, entry, section);
 }
 
 TextStyle leftAligned(TextStyle style) {
@@ -65,8 +59,8 @@ void drawOptionRow(UiElementView const& view, PagePosition offset, UiDrawContext
   int const valueLeft = ctx.px(x + w / 2 + 20);
   int const rowRight = ctx.px(x + w);
 
-  std::string const label = labelText(hooks, f(6), f(7));
-  TextStyle const style = kindTextStyle(view, &label, ctx);
+  std::string const label = labelText(ctx, f(6), f(7));
+  TextStyle const style = elementTextStyle(view, &label, ctx);
   bool const withValue = type == kRowChoice || type == kRowSlider || type == kRowBinding || type == kRowList;
   int labelLeft = ctx.px(x);
   int const labelRight = withValue ? ctx.px(x) + ctx.px(w / 2 - 20) : rowRight;
@@ -79,7 +73,7 @@ void drawOptionRow(UiElementView const& view, PagePosition offset, UiDrawContext
 
   switch (type) {
     case kRowChoice: {
-      std::string const value = f(13 + pick) == -1 ? std::string() : labelText(hooks, f(13 + pick), f(18 + pick));
+      std::string const value = f(13 + pick) == -1 ? std::string() : labelText(ctx, f(13 + pick), f(18 + pick));
       ctx.drawText(valueLeft, top, rowRight, bottom, value, leftAligned(style));
       break;
     }
@@ -117,7 +111,7 @@ void drawOptionRow(UiElementView const& view, PagePosition offset, UiDrawContext
       if (choices != nullptr && pick >= 0 && static_cast<std::size_t>(pick) < choices->size()) {
         value = (*choices)[static_cast<std::size_t>(pick)];
       }
-      if (row == 8 && hooks.choiceOverride != 0 && f(1) == pick + 1) value = bankText(hooks, 68, 0);
+      if (row == 8 && hooks.choiceOverride != 0 && f(1) == pick + 1) value = textBankEntry(ctx.textBank, 68, 0);
       ctx.drawText(valueLeft, top, rowRight, bottom, value, leftAligned(style));
       break;
     }

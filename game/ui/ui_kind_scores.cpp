@@ -1,10 +1,10 @@
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "game/ui/text_layout.h"
 #include "game/ui/ui_draw_kinds.h"
 #include "game/ui/ui_kind_support.h"
+#include "game/ui/ui_text_sources.h"
 
 namespace zalvern::game::ui {
 
@@ -16,15 +16,6 @@ constexpr int kScoreFont = 67;
 
 std::string menuTextOf(UiHookState const& hooks, int entry) {
   return hooks.menuText ? hooks.menuText(entry) : std::string();
-}
-
-// A score name: at most its 32 bytes, up to the first NUL.
-std::string scoreName(formats::BestTime const& entry) {
-  auto const* bytes = reinterpret_cast<char const*>(entry.name.data());
-  void const* nul = std::memchr(bytes, 0, entry.name.size());
-  std::size_t const length =
-      nul != nullptr ? static_cast<std::size_t>(static_cast<char const*>(nul) - bytes) : entry.name.size();
-  return std::string(bytes, length);
 }
 
 }  // namespace
@@ -40,7 +31,7 @@ void drawScoreTable(UiElementView const& view, PagePosition offset, UiDrawContex
   int const left = ctx.px(view.x + offset.x);
   int const right = left + ctx.px(view.width);
   int const rowHeight = view.height * ctx.width() / 640;
-  TextStyle style = kindTextStyle(view, nullptr, ctx);
+  TextStyle style = elementTextStyle(view, nullptr, ctx);
   style.flags |= kTextFont;
   style.font = kScoreFont;
   auto const line = [&](int top, int x0, int x1, std::string const& text) {
@@ -60,7 +51,7 @@ void drawScoreTable(UiElementView const& view, PagePosition offset, UiDrawContex
     int const nameRight = left + view.width * ctx.width() / 1280;
     for (std::size_t k = 0; k < table.size(); ++k) {
       int const rowTop = top + static_cast<int>(k) * (H * 30 / 480);
-      line(rowTop, left, nameRight, std::to_string(k + 1) + ".- " + scoreName(table[k]));
+      line(rowTop, left, nameRight, std::to_string(k + 1) + ".- " + bestTimeName(table[k]));
       line(rowTop, nameRight, right, scoreTimeText(static_cast<uint32_t>(table[k].time)));
       last = rowTop;
     }

@@ -48,7 +48,7 @@ void drawTextInputLine(UiElementView const& view, PagePosition offset, UiDrawCon
   if (label.size() > 63) label.resize(63);
   std::string text = label + " : " + hooks.typedName;
   if (text.size() > 127) text.resize(127);
-  TextStyle style = kindTextStyle(view, &text, ctx);
+  TextStyle style = elementTextStyle(view, &text, ctx);
   style.flags |= kTextRaw;
   PixelBox const box = scaledRect(view, offset, ctx);
   ctx.drawText(box.left, box.top, box.right, box.bottom, text, style);
@@ -72,7 +72,7 @@ void drawSlotRows(UiElementView const& view, PagePosition offset, UiDrawContext&
   PixelBox const box = scaledRect(view, offset, ctx);
   if (hooks.slotListRows == 0 && hooks.screenId != 30) {
     std::string const text = menuTextOf(hooks, 11);
-    TextStyle style = kindTextStyle(view, &text, ctx);
+    TextStyle style = elementTextStyle(view, &text, ctx);
     style.flags |= kTextColour;
     style.red = 192;
     style.green = 0;

@@ -8,13 +8,10 @@
 
 #include "game/ui/text_layout.h"
 #include "game/ui/ui_draw_context.h"
+#include "game/ui/ui_element_drawing.h"
 #include "render/ui2d_list.h"
 
 namespace zalvern::game::ui::kinds {
-
-// The element drawing's text style and highlight quad, as the kinds use them.
-TextStyle kindTextStyle(UiElementView const& view, std::string const* text, UiDrawContext& ctx);
-void kindHighlight(UiElementView const& view, PagePosition offset, UiDrawContext& ctx);
 
 inline bool blinkOn(UiDrawContext const& ctx) { return ctx.blinkPhase != 0; }
 

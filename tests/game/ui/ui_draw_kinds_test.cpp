@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "game/ui/font_set.h"
+#include "game/ui/options_screen.h"
+#include "game/ui/text_bank.h"
 #include "game/ui/text_layout.h"
 #include "game/ui/ui_system.h"
 #include "game/ui/ui_tables.h"
@@ -225,6 +227,14 @@ TEST_F(DrawKindsTest, TextInputLineCaretFollowsTheCursor) {
 class OptionRowKindTest : public DrawKindsTest {
  protected:
   OptionRowKindTest() {
+    std::vector<uint8_t> bytes;
+    for (int n = 0; n < 70; ++n) {
+      std::string const entry = n == 68 ? std::string("[Auto][Off]") : "T" + std::to_string(n);
+      bytes.insert(bytes.end(), entry.begin(), entry.end());
+      bytes.push_back(0);
+    }
+    bank = TextBank(std::move(bytes));
+    ctx.textBank = &bank;
     view.value = 3;
     view.width = 400;
     view.x = 100;
@@ -235,10 +245,10 @@ class OptionRowKindTest : public DrawKindsTest {
     };
   }
   std::map<int, int> fields;
+  TextBank bank;
 };
 
 TEST_F(OptionRowKindTest, ChoiceBindingAndListRowsShowTheirValues) {
-  hooks.menuText = [](int n) { return n == 68 ? std::string("[Auto][Off]") : "T" + std::to_string(n); };
   hooks.keyName = [](int device, unsigned code) {
     return std::string(device == 1 ? "K" : device == 2 ? "G" : "M") + std::to_string(code);
   };
@@ -263,6 +273,8 @@ TEST_F(OptionRowKindTest, ChoiceBindingAndListRowsShowTheirValues) {
       {"override of another row", {{0, 4}, {1, 2}, {2, 1}, {6, 7}}, 7, 0, 1, {"T7", "High"}},
       {"list past its choices", {{0, 4}, {2, 2}, {6, 7}}, 8, 0, 0, {"T7"}},
       {"other type", {{0, 9}, {6, 2}, {14, 9}}, 3, 0, 0, {"T2"}},
+      {"engine labels", {{0, 0}, {2, 0}, {6, 3}, {7, OptionsScreen::kEngineLabels}, {13, 2}, {18, -1}}, 3, 0, 0,
+       {optionLabel(3, false), "T2"}},
   };
   for (Case const& c : cases) {
     runs.clear();
@@ -273,7 +285,9 @@ TEST_F(OptionRowKindTest, ChoiceBindingAndListRowsShowTheirValues) {
     draw(kKindOptionRow);
     EXPECT_EQ(texts(), c.texts) << c.name;
     // Values start 20 units right of the middle.
-    if (c.texts.size() > 1) EXPECT_EQ(runs[1].x, 320) << c.name;
+    if (c.texts.size() > 1) {
+      EXPECT_EQ(runs[1].x, 320) << c.name;
+    }
   }
 }
 
@@ -439,7 +453,7 @@ TEST_F(DrawKindsTest, ScoreTableReadsAFullLengthNameWithinItsEntry) {
   EXPECT_EQ(texts(), (std::vector<std::string>{"T3", "T5 4"}));
 }
 
-TEST_F(DrawKindsTest, ItemDisplayBySate) {
+TEST_F(DrawKindsTest, ItemDisplayByState) {
   hooks.hookText = "[one][two]";
   view.textSection = 1;
   view.value = 6;
@@ -452,7 +466,9 @@ TEST_F(DrawKindsTest, ItemDisplayBySate) {
     hooks.itemState = [state = state](int) { return state; };
     draw(kKindItemDisplay);
     EXPECT_EQ(texts().size(), static_cast<std::size_t>(text)) << state;
-    if (text == 1) EXPECT_EQ(texts()[0], "two");
+    if (text == 1) {
+      EXPECT_EQ(texts()[0], "two");
+    }
     auto const pictures = commandsOf<render::Ui2dBitmap>();
     ASSERT_EQ(pictures.size(), static_cast<std::size_t>(bitmaps)) << state;
     if (bitmaps == 1) {
