@@ -9,11 +9,9 @@ UiElementView System::elementView(int element) const {
   if (e == nullptr) return view;
   // The design row first, then every value the live record holds.
   if (element < kElementCount) {
-    UiElementLayout const& l = kUiElementLayoutTable[static_cast<std::size_t>(element)];
+    UiElementDesign const& l = kUiElementDesignTable[static_cast<std::size_t>(element)];
     view.drawKind = l.drawKind;
     view.fixedText = l.fixedText;
-    view.textSection = l.textSection;
-    view.font = l.font;
   }
   view.textIndex = static_cast<int16_t>(e->textWord & 0xFFFF);
   view.textSection = static_cast<int16_t>((static_cast<uint32_t>(e->textWord) >> 16) & 0xFFFF);

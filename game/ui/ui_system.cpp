@@ -23,17 +23,17 @@ void System::buildTables() {
   elements.reserve(kElementCount);
   for (int row = 0; row < kElementCount; ++row) {
     UiElementRow const& r = kUiElementTable[row];
-    UiElementLayout const& l = kUiElementLayoutTable[row];
+    UiElementDesign const& l = kUiElementDesignTable[row];
     Element e;
     e.id = r.id;
-    e.textWord = r.textWord;
-    e.textSource = r.textSource;
-    e.fontWord = r.fontWord;
+    e.textWord = l.textWord;
+    e.textSource = l.textSource;
+    e.fontWord = l.font;
     e.handlerKey = r.handlerKey;
     e.targetPage = r.targetPage;
     e.flags = r.flags;
-    e.flags2 = r.flags2;
-    e.flags3 = r.flags3;
+    e.flags2 = l.flags2;
+    e.flags3 = l.flags3;
     e.value = 0;
     e.x = l.x;
     e.y = l.y;

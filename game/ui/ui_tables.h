@@ -42,39 +42,38 @@ struct UiGroupRow {
   int32_t listLength;
 };
 
+// The columns of an element row that the screens' code relies on.
 struct UiElementRow {
   uint32_t id;
-  int32_t textWord;
-  uint32_t textSource;
-  int32_t fontWord;
   uint32_t handlerKey;
   int32_t targetPage;
   uint32_t flags;
-  uint32_t flags2;
-  uint32_t flags3;
 };
 
-// Screen design data of an element row: rectangle, colour, layer, draw kind,
-// fixed text and sprite points (640 x 480 units).
-struct UiElementLayout {
-  int16_t x = 0;
-  int16_t y = 0;
-  int16_t width = 0;
-  int16_t height = 0;
-  uint8_t red = 255;
-  uint8_t green = 255;
-  uint8_t blue = 255;
-  uint8_t layer = 0;
-  uint32_t drawKind = 0;
-  char const* fixedText = nullptr;
-  int16_t textSection = -1;
-  uint8_t font = 255;
-  uint8_t pad = 0;
-  int16_t spriteX = 0;
-  int16_t spriteY = 0;
-  int16_t spriteAltX = 0;
-  int16_t spriteAltY = 0;
-  uint32_t unused = 0;
+// The screen design of an element row (640 x 480 units): rectangle, colour,
+// text layer, draw kind, fixed text, text reference and font, the drawing
+// bits of the second and third flag words, and the lit and unlit sprite
+// points in the screen bitmap.
+struct UiElementDesign {
+  int16_t x;
+  int16_t y;
+  int16_t width;
+  int16_t height;
+  uint8_t red;
+  uint8_t green;
+  uint8_t blue;
+  uint8_t layer;
+  uint32_t drawKind;
+  char const* fixedText;
+  int32_t textWord;  // low 16 bits entry, high 16 bits section (-1 whole)
+  uint32_t textSource;
+  uint8_t font;
+  uint32_t flags2;
+  uint32_t flags3;
+  int16_t spriteX;
+  int16_t spriteY;
+  int16_t spriteAltX;
+  int16_t spriteAltY;
 };
 
 // A page appended after the static rows as a copy of another.
@@ -90,7 +89,7 @@ extern std::array<int32_t, kPageGroupListLength> const kUiPageGroupList;
 extern std::array<UiGroupRow, kGroupCount> const kUiGroupTable;
 extern std::array<int32_t, kGroupMemberListLength> const kUiGroupMemberList;
 extern std::array<UiElementRow, kElementCount> const kUiElementTable;
-extern std::array<UiElementLayout, kElementCount> const kUiElementLayoutTable;
+extern std::array<UiElementDesign, kElementCount> const kUiElementDesignTable;
 extern std::array<UiPageClone, kPageCloneCount> const kUiPageClones;
 
 }  // namespace zalvern::game::ui

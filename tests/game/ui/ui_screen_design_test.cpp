@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "game/ui/ui_system.h"
+#include "game/ui/ui_tables.h"
+
+namespace zalvern::game::ui {
+namespace {
+
+TEST(UiScreenDesign, RectanglesFontsAndLayersFitTheScreens) {
+  std::set<int> const fonts = {67, 73, 74, 76, 83, 255};
+  for (int row = 0; row < kElementCount; ++row) {
+    UiElementDesign const& d = kUiElementDesignTable[static_cast<std::size_t>(row)];
+    SCOPED_TRACE(row);
+    EXPECT_GE(d.x, 0);
+    EXPECT_GE(d.y, 0);
+    EXPECT_GE(d.width, 0);
+    EXPECT_GE(d.height, 0);
+    EXPECT_LE(d.x + d.width, 640);
+    EXPECT_LE(d.y + d.height, 480);
+    EXPECT_TRUE(fonts.count(d.font)) << int(d.font);
+    EXPECT_LT(d.layer, 16);
+    EXPECT_EQ(d.flags2 & 0xE0000000u, 0u);  // plain words, never selectors
+    EXPECT_EQ(d.flags3 & 0xE0000000u, 0u);
+    // Sprites only on the symbol lock, whose points are fixed.
+    if ((d.flags2 & bit(8)) != 0) {
+      EXPECT_GE(kUiElementTable[static_cast<std::size_t>(row)].id, 0x4E4380u);
+      EXPECT_LE(kUiElementTable[static_cast<std::size_t>(row)].id, 0x4E45A8u);
+    }
+  }
+  EXPECT_EQ(kUiElementDesignTable[0].red, 20);
+  EXPECT_EQ(kUiElementDesignTable[0].green, 165);
+  EXPECT_EQ(kUiElementDesignTable[0].blue, 250);
+  System system;
+  UiElementView const frameColour = system.elementView(system.elementIndex(0x4CEAB8));
+  EXPECT_EQ(frameColour.red, 20);
+  EXPECT_EQ(frameColour.green, 165);
+  EXPECT_EQ(frameColour.blue, 250);
+  for (int i = 0; i < 4; ++i) {
+    UiElementView const symbol = system.elementView(system.elementIndex(0x4E44D0 + 72 * i));
+    EXPECT_EQ(symbol.spriteX, 488);
+    EXPECT_EQ(symbol.spriteY, 23 * i);
+    UiElementView const button = system.elementView(system.elementIndex(0x4E4380 + 72 * i));
+    EXPECT_EQ(button.spriteX, 0);
+    EXPECT_EQ(button.spriteY, 0);
+  }
+}
+
+TEST(UiScreenDesign, ListRowsTextSourcesAndFixedTexts) {
+  System system;
+  // The rows of the four list groups: 30 units apart, font 74, the item
+  // text source and the highlight.
+  for (uint32_t groupId : {0x4DE6F0u, 0x4E2AF0u, 0x4E3640u, 0x4E5670u}) {
+    Group const& g = system.groups[static_cast<std::size_t>(system.groupIndex(groupId))];
+    for (std::size_t i = 0; i < g.members.size(); ++i) {
+      UiElementDesign const& d = kUiElementDesignTable[static_cast<std::size_t>(g.members[i])];
+      EXPECT_EQ(d.y - kUiElementDesignTable[static_cast<std::size_t>(g.members[0])].y, static_cast<int>(30 * i));
+      EXPECT_EQ(d.font, 74);
+      EXPECT_EQ(d.textSource, 0x42AA00u);
+      EXPECT_NE(d.flags2 & bit(4), 0u);
+    }
+  }
+  std::map<uint32_t, int> rowsOfSource;
+  std::vector<std::string> fixedTexts;
+  for (UiElementDesign const& d : kUiElementDesignTable) {
+    if (d.textSource != 0) ++rowsOfSource[d.textSource];
+    if (d.fixedText != nullptr) fixedTexts.push_back(d.fixedText);
+  }
+  EXPECT_EQ(rowsOfSource[0x476860], 53);
+  EXPECT_EQ(rowsOfSource[0x42AA00], 32);
+  for (auto const& [key, rows] : rowsOfSource) {
+    if (key != 0x476860 && key != 0x42AA00) EXPECT_EQ(rows, 1) << std::hex << key;
+  }
+  // Every text hook the frame builder registers has its row.
+  for (uint32_t key : {0x47BC30u, 0x47BE50u, 0x49E090u, 0x4AEF10u, 0x4AF5D0u, 0x4AF5A0u, 0x4B01C0u, 0x49DC20u,
+                       0x4AEE30u, 0x4AEF60u, 0x4AEFD0u, 0x4B0B60u, 0x4B0C30u, 0x4AE290u, 0x4AE340u}) {
+    EXPECT_EQ(rowsOfSource[key], 1) << std::hex << key;
+  }
+  ASSERT_EQ(fixedTexts.size(), 2u);
+  EXPECT_EQ(system.elementView(system.elementIndex(0x4CEC28)).fixedText,
+            std::string("No more saves available, you must delete a game"));
+  EXPECT_TRUE(std::find(fixedTexts.begin(), fixedTexts.end(), "{C}" + std::string(19, ' ')) != fixedTexts.end());
+}
+
+TEST(UiScreenDesign, EachDrawKindIsOnAnElementOfItsPage) {
+  System system;
+  struct Kind {
+    uint32_t kind;
+    uint32_t element;
+    uint32_t page;
+  };
+  Kind const kinds[] = {
+      {0x49C2B0, 0x4DE810, 0x4DED80},  // character sheet
+      {0x49CA30, 0x4DE858, 0x4DED80},  // character stats
+      {0x4ADAD0, 0, 0x4E22F0},         // score table
+      {0x47B180, 0x4CEB70, 0x4CF2E8},  // save-slot rows
+      {0x47B470, 0, 0x4CF2E8},         // slot connector
+      {0x477E00, 0, 0x4CF2E8},         // save thumbnail
+      {0x47A510, 0, 0x4CF280},         // the name input line
+      {0x49E6F0, 0, 0x4DF190},         // district map
+      {0x49C090, 0, 0x4DEEB8},         // marked list rows
+      {0x4780A0, 0, 0x4DEF20},         // the Sneak's item display
+      {0x4780A0, 0, 0x4E3970},         // the shop's item display
+      {0x477CA0, 0, 0x4DEFF0},         // document bitmap
+      {0x4779C0, 0, 0x4DED80},         {0x49DF30, 0, 0x4DED80}, {0x49DEE0, 0, 0x4DF128},
+      {0x49DF80, 0, 0x4DF190},         {0x477AD0, 0, 0x4E5A00}, {0x477ED0, 0, 0x4E50E8},
+      {0x477F60, 0, 0x4E50E8},         {0x4782B0, 0, 0x4C4618},
+  };
+  std::set<uint32_t> seen;
+  for (Kind const& k : kinds) {
+    SCOPED_TRACE(::testing::Message() << std::hex << k.kind);
+    seen.insert(k.kind);
+    Page const& page = system.pages[static_cast<std::size_t>(system.pageIndex(k.page))];
+    bool found = false;
+    for (int32_t g : page.groups) {
+      Group const& group = system.groups[static_cast<std::size_t>(g)];
+      for (int i = 0; i < system.memberCount(group); ++i) {
+        UiElementView const v = system.elementView(group.members[static_cast<std::size_t>(i)]);
+        if (v.drawKind == k.kind && (k.element == 0 || v.id == k.element)) found = true;
+      }
+    }
+    EXPECT_TRUE(found);
+  }
+  // The options rows carry the option row kind.
+  for (int row = 92; row <= 107; ++row) EXPECT_EQ(kUiElementDesignTable[static_cast<std::size_t>(row)].drawKind, 0x493380u);
+  seen.insert(0x493380);
+  EXPECT_EQ(seen.size(), 20u);
+  // Every kind in the design is one of the twenty.
+  for (UiElementDesign const& d : kUiElementDesignTable) {
+    if (d.drawKind != 0) EXPECT_TRUE(seen.count(d.drawKind)) << std::hex << d.drawKind;
+  }
+}
+
+}  // namespace
+}  // namespace zalvern::game::ui
