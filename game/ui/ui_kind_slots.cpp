@@ -107,8 +107,8 @@ void drawSlotConnector(UiElementView const& view, PagePosition offset, UiDrawCon
                        UiHookState const& hooks) {
   if (hooks.slotSelected == -1 || ctx.list == nullptr || hooks.system == nullptr) return;
   int const listRow = hooks.system->elementIndex(kSlotListElement);
-  if (listRow < 0 || listRow >= static_cast<int>(kUiElementLayoutTable.size())) return;
-  UiElementLayout const& list = kUiElementLayoutTable[static_cast<std::size_t>(listRow)];
+  if (listRow < 0 || listRow >= static_cast<int>(kUiElementDesignTable.size())) return;
+  UiElementDesign const& list = kUiElementDesignTable[static_cast<std::size_t>(listRow)];
   int const first = firstSlotRow(hooks.slotSelected, hooks.slotCount);
   int const i = hooks.slotSelected - first;
   int const H = ctx.height();

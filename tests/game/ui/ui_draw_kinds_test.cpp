@@ -179,7 +179,7 @@ TEST_F(DrawKindsTest, SlotConnectorJoinsTheSelectedRow) {
   draw(kKindSlotConnector, {0, 10});
   auto const quads = commandsOf<render::Ui2dQuad>();
   ASSERT_EQ(quads.size(), 3u);
-  UiElementLayout const& rows = kUiElementLayoutTable[static_cast<std::size_t>(system.elementIndex(kSlotListElement))];
+  UiElementDesign const& rows = kUiElementDesignTable[static_cast<std::size_t>(system.elementIndex(kSlotListElement))];
   int const i = 20 - 16;
   int const t = (10 + rows.y + static_cast<int>(std::floor((i + 0.25f) * 0.1111111f * rows.height))) * 2;
   int const r = (10 + rows.y + static_cast<int>(std::floor(0.1388889f * rows.height))) * 2;
