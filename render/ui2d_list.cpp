@@ -193,7 +193,7 @@ bool Ui2dList::addNoise(Ui2dRect const& rect, int layer) {
 }
 
 bool Ui2dList::addUiScene(Ui2dUiScene const& scene, int layer) {
-  if (scene.scene == nullptr) return false;
+  if (scene.scene == nullptr && scene.sceneId == 0) return false;
   return add(scene, layer, counters_.sceneLayers, kMaxSceneLayers);
 }
 

@@ -89,7 +89,7 @@ struct Ui2dNoise {
 
 // A 3D scene of a 2D screen drawn into a viewport. The scene pointer belongs
 // to the 2D screens and is opaque here; the renderer finds the scene's node
-// tree by its id.
+// tree by its id. A command that names its scene neither way is refused.
 struct Ui2dUiScene {
   Ui2dRect rect;
   void const* scene = nullptr;

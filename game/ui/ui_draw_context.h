@@ -19,6 +19,7 @@
 
 #include "game/ui/text_bank.h"
 #include "game/ui/text_layout.h"
+#include "game/ui/ui_scene_camera.h"
 
 namespace zalvern::render {
 class EffectQuads;
@@ -26,6 +27,9 @@ class Ui2dList;
 }  // namespace zalvern::render
 
 namespace zalvern::game::ui {
+
+struct PagePosition;
+struct UiDrawContext;
 
 // One element as the drawing sees it.
 struct UiElementView {
@@ -52,6 +56,10 @@ struct UiElementView {
   uint32_t id = 0;
   int32_t value = -1;       // list item, bitmap id, scene slot ...; -1 none
   uint32_t textSource = 0;  // key of the text source; 0 none
+
+  // A 3D-scene command of scene `sceneRef` in the element's rectangle, one
+  // layer below its text; nothing for scene 0 or without a draw list.
+  void drawScene(PagePosition offset, UiDrawContext& context, int sceneRef, UiSceneCamera const& camera) const;
 };
 
 // The slide offset of a page in 640 x 480 units; the element hooks take it

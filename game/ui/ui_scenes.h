@@ -4,7 +4,9 @@
 // the view of one such scene that the drawing reads: the root node's
 // position, the box of the model part it draws and a hook that turns it.
 // A view refers to its tree and must not outlive a replacement or removal
-// of that tree.
+// of that tree. A view frames its model with a camera and turns it about its
+// vertical axis; the element drawing places the framed scene in a rectangle
+// of the 2D draw list.
 
 #include <array>
 #include <cstddef>
@@ -15,10 +17,15 @@
 
 #include "formats/three_do_model.h"
 #include "game/scene/scene_node_tree.h"
+#include "game/ui/ui_scene_camera.h"
 
 namespace zalvern::game {
 
 namespace ui {
+
+struct UiElementView;
+struct PagePosition;
+struct UiDrawContext;
 
 struct UiScene {
   int32_t id = 0;  // 0 when the view is empty
@@ -28,6 +35,16 @@ struct UiScene {
   std::array<float, 3> boxMax{};
   // Writes a 3 x 3 rotation, in the tree's row order, into the root node.
   std::function<void(std::array<float, 9> const&)> setRotation;
+
+  // A camera looking along z at the root from `distance` in front of it;
+  // a distance of 0 or less frames the box. All zero for an invalid view.
+  UiSceneCamera camera(float distance) const;
+  // Turns the model by `degrees` about its vertical axis.
+  void setYaw(int degrees) const;
+  // Camera, yaw from the context, then the scene command in the element's
+  // rectangle: from far away with a narrow field of view, or from near.
+  void drawFar(UiElementView const& view, PagePosition offset, UiDrawContext& ctx) const;
+  void drawNear(UiElementView const& view, PagePosition offset, UiDrawContext& ctx) const;
 };
 
 }  // namespace ui
