@@ -105,7 +105,7 @@ void Shooter::setupPersoAnimation(Perso& perso, int slot, CombatRecord& r, Anima
   r.animation = animation;
   CharacterAnimator* animator = perso.animator.get();
   if (animation == nullptr || animation->bank == nullptr || animator == nullptr) {
-    addMessage("SetupPersoAnimation: missing animation");
+    addMessage("SetupPersoAnimation: missing animation (the original reads a null pointer)");
     return;
   }
   animator->frameStep = 0;

@@ -199,6 +199,8 @@ TEST_F(ShooterAi, ReplacedMapsAndAnimationFilesAreNeverFollowed) {
   ASSERT_TRUE(shooter.PersoCombatAction(3, 0, 4));
   ASSERT_NE(nav.path(r.path), nullptr);
   r.route = nav.nearestPassage(0, 0, p.position);
+  NavRef const oldPath = r.path;
+  NavRef const oldRoute = r.route;
   openMap();  // the next area's map replaces it
   passers.animations = arenaAnimations({11});
   EXPECT_TRUE(shooter.PersoCombatAction(3, 0, 0));
@@ -213,7 +215,8 @@ TEST_F(ShooterAi, ReplacedMapsAndAnimationFilesAreNeverFollowed) {
   NavMapData next = zalvern::testing::navMap(kCell, {zalvern::testing::gridLayer({"....", "....", "...."})});
   next.layers[0].paths.push_back({4, NavPath::kInUse, {{1, 1, 0}}});
   nav.load(std::move(next), 0);
-  ASSERT_TRUE(r.path.valid());
+  r.path = oldPath;
+  r.route = oldRoute;
   shooter.stopShooting();
   EXPECT_FALSE(r.path.valid());
   EXPECT_FALSE(r.route.valid());

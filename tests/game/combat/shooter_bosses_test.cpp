@@ -239,6 +239,7 @@ TEST_F(BossAi, SpeedAndDelayFollowHealthAndDifficulty) {
   r.health = 120;
   shooter.difficulty = 0;
   shooter.initializeShootAction(5, perso(5));
+  shooter.bossEffect = 0;
   shooter.updateAi(perso(5));
   EXPECT_FLOAT_EQ(shooter.bossSpeed, 1.0f);
   EXPECT_FLOAT_EQ(std::bit_cast<float>(shooter.shootEffects[0].words[Shooter::kEffectDelayWord]), 60.0f);

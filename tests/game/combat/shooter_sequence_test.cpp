@@ -25,6 +25,8 @@ struct ScriptArena : ShooterArena {
                                               zalvern::testing::gridLayer(rows, 0.0f, 0.0f, -147.0f)}),
              0);
     auto file = std::make_shared<formats::AniFile>(*passers.animations);
+    file->classes.push_back(file->classes[0]);
+    file->classes.back().id = 3;  // the soldiers' kind
     file->classes.push_back(arenaClass(10, {{19, 20}, {11, 21}, {17, 22}, {18, 23}, {40, 1}, {41, 9}, {42, 6}}, 0));
     passers.animations = file;
     models.models["FLIER.3DO"] = arenaFigure({{"Ombre"}, {"Hanche", -1, {0, -30, 0}, 4}, {"D3Tete", 1, {0, -60, 0}},
@@ -39,7 +41,7 @@ struct ScriptArena : ShooterArena {
     return p;
   }
   // A character that takes no part yet, of a kind whose class is the arena's.
-  Perso& enemy(int slot, math::Vec3 const& position, int kind = 7, std::string const& model = "SOLDIER.3DO") {
+  Perso& enemy(int slot, math::Vec3 const& position, int kind = 3, std::string const& model = "SOLDIER.3DO") {
     Perso& p = fighter(slot, position, 50, 3, model);
     p.controlMode = 0;
     shooter.records[static_cast<size_t>(slot)] = {};
@@ -53,6 +55,7 @@ struct ScriptArena : ShooterArena {
     vm::TagContext* context = machine.allocateContext(0, bytes, 1, 0, static_cast<uint32_t>(bytes.size() - 1));
     EXPECT_NE(context, nullptr);
     machine.postEvent(*context, vm::kTagEventStart);
+    machine.serviceContext(*context);
     auto result = machine.run(*context);
     machine.freeContext(context);
     return result;
