@@ -27,9 +27,10 @@ struct ScriptArena : ShooterArena {
     auto file = std::make_shared<formats::AniFile>(*passers.animations);
     file->classes.push_back(file->classes[0]);
     file->classes.back().id = 3;  // the soldiers' kind
-    file->classes.push_back(arenaClass(10, {{19, 20}, {11, 21}, {17, 22}, {18, 23}, {40, 1}, {41, 9}, {42, 6}}, 0));
+    file->classes.push_back(arenaClass(10, {{19, 20}, {11, 21}, {17, 22}, {18, 23}, {40, 1}, {41, 9}, {42, 6}, {5, 24}}, 0));
     passers.animations = file;
-    models.models["FLIER.3DO"] = arenaFigure({{"Ombre"}, {"Hanche", -1, {0, -30, 0}, 4}, {"D3Tete", 1, {0, -60, 0}},
+    // The head hangs lowest, toward the player's shots.
+    models.models["FLIER.3DO"] = arenaFigure({{"Ombre"}, {"Hanche", -1, {0, -30, 0}, 4}, {"D3Tete", 1, {0, 0, 0}},
                                               {"Tire1", 1, {0, -40, 10}}, {"Tire2", 1, {0, -40, -10}}});
   }
 
@@ -316,7 +317,7 @@ int playSequence(uint32_t seed) {
         *p = {};
         p->active = true;
         p->owner = 0;
-        p->damage = 10;
+        p->damage = slot == 5 ? 6 : 10;  // the flier takes the special weapon's shots only
         p->position = from;
         p->speed = 20.0f;
         p->velocity = {d[0] / length * 20.0f, d[1] / length * 20.0f, d[2] / length * 20.0f};
