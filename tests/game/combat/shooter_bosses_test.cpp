@@ -245,6 +245,22 @@ TEST_F(BossAi, SpeedAndDelayFollowHealthAndDifficulty) {
   EXPECT_FLOAT_EQ(std::bit_cast<float>(shooter.shootEffects[0].words[Shooter::kEffectDelayWord]), 60.0f);
 }
 
+TEST_F(BossAi, RowsPast127StayPositive) {
+  weakPointNodes();
+  std::vector<std::string_view> const tall(140, "....");
+  nav.load(zalvern::testing::navMap(kCell, {zalvern::testing::gridLayer(tall)}), 0);
+  auto& r = boss({15, 0, 1355});
+  formats::AniAnimation grid;  // cells of ten frames
+  auto bank = std::make_shared<formats::AnimBank>();
+  bank->frameCount = 89;
+  grid.bank = bank;
+  r.animation = &grid;
+  Shooter::Pose own = shooter.poseOf(5);
+  (void)shooter.shootActionStep(perso(5), 5, r, own);
+  EXPECT_EQ(r.cellX, 1);
+  EXPECT_EQ(r.cellZ, 135);
+}
+
 TEST_F(BossAi, ALeapTowardABlockedCellLandsInPlace) {
   weakPointNodes();
   auto& r = boss({55, 0, 65});

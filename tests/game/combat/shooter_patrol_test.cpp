@@ -165,6 +165,14 @@ TEST_F(PatrolAi, StateChanges) {
          ASSERT_NE(r.animation, nullptr);
          EXPECT_EQ(r.animation->kind, kPatrolReloadKind);
        }},
+      {"no target (the player's slot was -1): nothing is read for it",
+       [](PatrolArena& t) {
+         auto& r = t.enemy(3, 30, 1);
+         r.target = -1;
+         r.state = 6;
+         r.flags |= Shooter::kAlerted;
+       },
+       1, 3, nullptr},
       {"a close-attack hit counts as a shot",
        [](PatrolArena& t) {
          auto& r = t.enemy(3, 2, 1);
