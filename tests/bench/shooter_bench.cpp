@@ -137,6 +137,10 @@ void BM_BossStep(benchmark::State& state) {
     r.target = 0;
     r.sightRange = 2000.0f;
     arena.stats.set(b.slot, 3, 30);
+    for (int n : {0, 1}) {
+      arena.stats.set(b.slot, 35, 0, n);
+      arena.stats.weapons[{b.slot, n}] = {20, 40, 1};
+    }
     if (b.kind == 10) arena.shooter.startAttackSequence(b.slot, p);
     else arena.shooter.initializeShootAction(b.slot, p);
   }
