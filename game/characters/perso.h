@@ -93,7 +93,8 @@ struct Perso : ZoneProbe, ObjectCarrier {
   float fallHeight = 0.0f;
   float fallDrop = 0.0f;
   float targetHeading = 0.0f;
-  math::Vec3 headAngles{};
+  math::Vec3 headAngles{};  // pitch, yaw and roll of the head in degrees
+  int32_t aimNode = -1;      // the node a boss aims its head from; -1 none
   std::array<float, 2> aimAngles{};
   math::Mat3 rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
   math::Mat3 headRotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -110,6 +111,7 @@ struct Perso : ZoneProbe, ObjectCarrier {
   uint8_t fallState = 0;
   uint8_t lookAroundEnabled = 0;
   uint8_t reorientRequest = 0;
+  uint8_t shootingMarker = 0;  // set while the character takes part in a shooting sequence
   int32_t scriptObjectArea = -1;
   int32_t scriptObject = -1;
   int32_t savedScriptObjectArea = -1;

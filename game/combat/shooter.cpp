@@ -60,7 +60,7 @@ Shooter::EffectView Shooter::viewOf(ShootEffect const& effect) {
   for (size_t i = 0; i < 3; ++i) view.sprites[i] = static_cast<int32_t>(effect.words[1 + i]);
   view.growthRates = {f(4), f(5), f(6)};
   view.growthTime = f(7);
-  view.delay = f(8);
+  view.delay = f(kEffectDelayWord);
   return view;
 }
 

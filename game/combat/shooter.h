@@ -231,6 +231,14 @@ class Shooter : public ShooterService {
     float delay = 0.0f;
   };
   static EffectView viewOf(ShootEffect const& effect);
+  // The descriptor word that holds the start delay of the projectiles.
+  static constexpr size_t kEffectDelayWord = 8;
+
+  // A weak point of the large adversary: its node and the hits it still takes.
+  struct WeakPoint {
+    ObjectRef node;
+    int32_t hitsLeft = 0;
+  };
 
   Shooter(PersoSystem& persos, CharacterUpdater& updater, TagCharacters& characters, SceneSlots& slots, NavMap& nav,
           PasserSystem& passers, SceneObjects& objects);
@@ -312,6 +320,53 @@ class Shooter : public ShooterService {
   // Combat actions.
   bool PersoCombatAction(int slot, int type, int argument);
 
+  // The sequence as the scenario drives it.
+  Result<bool> StartTagSpawnSearch(vm::TagHostCall const& call) override;
+  Result<bool> TriggerTagCharacterAction(vm::TagHostCall const& call) override;
+  Result<bool> HandleCharactersCombatTag(vm::TagHostCall const& call) override;
+  Result<bool> ResetTagInventory() override;
+  Result<bool> ResetTagSpawn() override;
+  // Sets or clears the combat flag of every record and makes it the default
+  // of the records filled later; nothing while no sequence runs.
+  void setCombatFlag(bool on) override;
+  // Starts a sequence around the player; the error of its camera set-up.
+  Result<bool> start();
+  // Ends the sequence: every character returns to its ordinary control.
+  void stopShooting();
+  // Opens the shooting screen of the character's kind.
+  void LoadI2DBitmap(int slot);
+  // Puts a character into the running sequence; false when it cannot take
+  // part, an error when no walkable cell can take it.
+  Result<bool> StartTagCharacterShooting(int slot);
+  // Stores the layer under the point and, when the point's cell is free, the cell.
+  bool placeOnNavGrid(int slot, Vec3 const& point, int kind, int excludedLayer);
+  // Hands the player to the player controller and arms it.
+  void setupPlayerMotion(Perso& perso, int slot);
+  // Set-ups of the flying adversary and of the weak-point boss.
+  void startAttackSequence(int slot, Perso& perso);
+  void initializeShootAction(int slot, Perso& perso);
+
+  // The flying adversary's moves.
+  int nextSequenceStep(CombatRecord& record);
+  static int sequenceActionOf(int type);
+  void startSequenceAction(Perso& perso, CombatRecord& record, int action);
+  bool runSequenceState(Perso& perso, CombatRecord& record, int slot);
+  bool startSequenceAttack(Perso& perso, CombatRecord& record, uint32_t randomKey);
+  // 0 ended, 1 in the first half, 2 in the second half.
+  int advanceSequenceAnimation(Perso& perso, Animation const* animation, Vec3& out, bool oneShot);
+  void slideOnGrid(CombatRecord& record, Perso& perso, float move[2], float speed);
+  bool touchesPlayer(Perso& perso);
+
+  // The large adversary's moves.
+  void handleProjectileImpact(ObjectRef const& hit);
+  void setupPersoAnimation(Perso& perso, int slot, CombatRecord& record, Animation const* animation, Pose& out);
+  bool aimHeadAtPlayer(Perso& perso);
+  bool shootActionStep(Perso& perso, int slot, CombatRecord& record, Pose& own);
+  bool chargeStep(Perso& perso, int slot, CombatRecord& record, Pose& own);
+  bool leapStep(Perso& perso, int slot, CombatRecord& record, Pose& own);
+  bool strikeStep(Perso& perso, int slot, CombatRecord& record, Pose& own);
+  void moveCharacterBy(Perso& perso, int slot, Vec3 const& v, Pose& out);
+
   // The AI's animations.
   void playAiAnimation(Perso& perso, CombatRecord& record, Animation const* animation, int mode);
   Animation const* pickIdleAnimation(CombatRecord& record, uint32_t key);
@@ -321,6 +376,10 @@ class Shooter : public ShooterService {
   // The AI core.
   void updateAi(Perso& perso);
   void patrolAndEngageAi(Perso& perso, CombatRecord& record);
+  // 0 no fire, 1 fire, 2 keep aiming at a target seen across layers; may change state and flags.
+  int perceive(CombatRecord& own, Pose const& ownPose, CombatRecord const& target, Pose const& targetPose);
+  // Plays the entry animation of the current state; its weapon mode, -1 without animation.
+  int enterAiState(Perso& perso, CombatRecord& record, int passOn);
   void attackSequenceAi(Perso& perso, CombatRecord& record);
   void weakPointAi(Perso& perso, CombatRecord& record);
   bool measureTarget(CombatRecord const& record, Pose const& own, Pose const& target);
@@ -397,6 +456,14 @@ class Shooter : public ShooterService {
   bool shootActionActive = false;
   ObjectRef backNode;
   ObjectRef headNode;
+  std::array<WeakPoint, 6> weakPoints{};
+  // The descriptor in shootEffects whose delay the large adversary sets; -1 none.
+  int32_t bossEffect = -1;
+  float bossSpeed = 1.0f;
+  float difficultyFactor = 1.0f;
+  std::array<float, 2> leapVector{};
+  // Set when a strike reached the player: the next step starts a new move.
+  bool sequenceRestart = false;
   std::map<std::string, int32_t> unsupportedCalls;
   // Each message once, in the order of first reports, with its count.
   RepeatedMessages messages;
@@ -416,6 +483,21 @@ class Shooter : public ShooterService {
   void moveByRootMotion(Perso& perso, int slot, Vec3 const& motion);
   void startEffect(Projectile& projectile);
   void turnWithAnimation(Perso& perso, CombatRecord& record, int kind, float turn, float fallback);
+  void restartPlayerControls(Perso& player, int slot);
+  void dropShootEffects();
+  float layerFloor(int layer) const;
+  static int classCooldown(CombatRecord const& record);
+  Animation const* animationById(CombatRecord const& record, int id) const;
+  void startNextSequenceMove(Perso& perso, CombatRecord& record);
+  int strikeZone(CombatRecord const& record, Perso const& perso) const;
+  void setHiddenBelow(ObjectRef const& ref, bool hidden);
+  void updateCellOf(CombatRecord& record, Pose const& own);
+  static float animationFrames(CombatRecord const& record);
+  Animation const* chooseSideStep(Perso& perso, CombatRecord& record);
+  void crossIntoPassage(Perso& perso, CombatRecord& record, Pose const& own);
+  void crossPassage(Perso& perso, CombatRecord& record, Pose const& own);
+  void holdWeapon(Perso& perso, CombatRecord& record);
+  void useWeapon(Perso& perso, CombatRecord& record, Pose const& own, Pose const& target, int mode);
 
   std::array<uint32_t, kRecordCount> poseStep_{};
   uint32_t stepCounter_ = 1;

@@ -55,10 +55,6 @@ void Shooter::updateAi(Perso& perso) {
   if (CombatRecord* current = record(aiCharacter)) current->flags &= ~uint32_t{kAiPrevious};
 }
 
-void Shooter::patrolAndEngageAi(Perso& /*perso*/, CombatRecord& /*record*/) {}
-void Shooter::attackSequenceAi(Perso& /*perso*/, CombatRecord& /*record*/) {}
-void Shooter::weakPointAi(Perso& /*perso*/, CombatRecord& /*record*/) {}
-
 bool Shooter::measureTarget(CombatRecord const& r, Pose const& own, Pose const& target) {
   TargetGeometry& g = targetGeometry;
   float const dx = own.x - target.x;

@@ -133,6 +133,7 @@ void Shooter::moveProjectile(Projectile& p, float dt) {
     if (raycastScene) sceneHit = raycastScene(from, to, point, &object);
     else if (segmentHitsScene) sceneHit = segmentHitsScene(from, to);
     if (sceneHit) {
+      if (shootActionActive) handleProjectileImpact(object);
       if (effects != nullptr && p.effect != nullptr) effects->spawnImpactSprite(view.sprites, point, std::nullopt);
       alertNearby(p.owner, next);
       if (p.damage > 10) explode(next, p.damage, -1, p.owner);

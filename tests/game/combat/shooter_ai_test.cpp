@@ -199,6 +199,8 @@ TEST_F(ShooterAi, ReplacedMapsAndAnimationFilesAreNeverFollowed) {
   ASSERT_TRUE(shooter.PersoCombatAction(3, 0, 4));
   ASSERT_NE(nav.path(r.path), nullptr);
   r.route = nav.nearestPassage(0, 0, p.position);
+  NavRef const oldPath = r.path;
+  NavRef const oldRoute = r.route;
   openMap();  // the next area's map replaces it
   passers.animations = arenaAnimations({11});
   EXPECT_TRUE(shooter.PersoCombatAction(3, 0, 0));
@@ -208,6 +210,18 @@ TEST_F(ShooterAi, ReplacedMapsAndAnimationFilesAreNeverFollowed) {
     shooter.alertNearby(-1, p.position);
   }
   EXPECT_EQ(r.animation->kind, 10u);  // alerted: the run of the class the record still holds
+
+  // The stop drops the old map's path and route and follows neither.
+  NavMapData next = zalvern::testing::navMap(kCell, {zalvern::testing::gridLayer({"....", "....", "...."})});
+  next.layers[0].paths.push_back({4, NavPath::kInUse, {{1, 1, 0}}});
+  nav.load(std::move(next), 0);
+  r.path = oldPath;
+  r.route = oldRoute;
+  shooter.stopShooting();
+  EXPECT_FALSE(r.path.valid());
+  EXPECT_FALSE(r.route.valid());
+  EXPECT_EQ(nav.data.layers[0].paths[0].flags, NavPath::kInUse);  // the new map's path stays taken
+  EXPECT_EQ(p.controlMode, 0);
 }
 
 // Three enemies and the player trade shots; every draw comes from one seeded stream.

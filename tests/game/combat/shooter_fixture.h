@@ -56,42 +56,53 @@ struct StatTable : TagCharacters {
   std::map<std::pair<int, int>, std::array<int16_t, 3>> weapons;
 };
 
-// Kinds of the soldiers' animation class.
-inline std::shared_ptr<formats::AniFile const> arenaAnimations(std::vector<uint32_t> kinds, uint32_t classValue = 1) {
-  auto file = std::make_shared<formats::AniFile>();
+// An animation class of (kind, id) pairs, each with a bank of that many frames.
+inline formats::AniClass arenaClass(uint32_t classId, std::vector<std::pair<uint32_t, uint32_t>> const& animations,
+                                    uint32_t classValue = 1, uint32_t frames = 10) {
   formats::AniClass cls;
-  cls.id = 7;
+  cls.id = classId;
   cls.value = classValue;
-  uint32_t id = 1;
-  for (uint32_t kind : kinds) {
+  for (auto const& [kind, id] : animations) {
     formats::AniAnimation a;
     a.kind = kind;
-    a.id = id++;
+    a.id = id;
     auto bank = std::make_shared<formats::AnimBank>();
-    bank->frameCount = 10;
+    bank->frameCount = frames;
     a.hasBank = true;
     a.bank = bank;
     a.name = "anim" + std::to_string(kind);
     cls.animations.push_back(a);
   }
-  file->classes.push_back(cls);
+  return cls;
+}
+
+// Kinds of the soldiers' animation class; the ids count from 1.
+inline std::shared_ptr<formats::AniFile const> arenaAnimations(std::vector<uint32_t> kinds, uint32_t classValue = 1) {
+  auto file = std::make_shared<formats::AniFile>();
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  uint32_t id = 1;
+  for (uint32_t kind : kinds) pairs.emplace_back(kind, id++);
+  file->classes.push_back(arenaClass(7, pairs, classValue));
   return file;
 }
 
 inline std::vector<uint32_t> allArenaKinds() { return {4, 5, 6, 7, 8, 9, 10, 11, 12, 12, 25}; }
 
-// A soldier whose every node is a touch box of +-10 units in a sphere of 20;
-// its root ("Hanche") reaches 100 units.
-inline ModelPtr arenaSoldier() {
-  auto model = std::make_shared<formats::ThreeDoModel>(*buildModel(
-      {{"Ombre"}, {"Hanche", -1, {0, -30, 0}, 4}, {"Tete", 1, {0, -60, 0}}, {"Tire1", 1, {0, -40, 10}}},
-      {{0, -30, 0, 10}}));
+// A figure whose every node is a touch box of +-10 units in a sphere of 20;
+// its root (node 1) reaches 100 units.
+inline ModelPtr arenaFigure(std::vector<ModelNodeSpec> const& nodes) {
+  auto model = std::make_shared<formats::ThreeDoModel>(*buildModel(nodes, {{0, -30, 0, 10}}));
   for (auto& node : model->nodes) {
     std::array<float, 10> const touch{20.0f, 0.0f, 0.0f, 0.0f, -10.0f, -10.0f, -10.0f, 10.0f, 10.0f, 10.0f};
     for (size_t i = 0; i < touch.size(); ++i) node.values[i] = std::bit_cast<uint32_t>(touch[i]);
   }
   model->nodes[1].values[0] = std::bit_cast<uint32_t>(100.0f);  // the root's reach covers the body
   return model;
+}
+
+// A soldier: root "Hanche", head and one fire node.
+inline ModelPtr arenaSoldier() {
+  return arenaFigure({{"Ombre"}, {"Hanche", -1, {0, -30, 0}, 4}, {"Tete", 1, {0, -60, 0}}, {"Tire1", 1, {0, -40, 10}}});
 }
 
 // Object models by file name, as the objects folder answers them.
@@ -107,6 +118,36 @@ struct ObjectModelTable : ObjectModelSource {
 // A hand weapon: its body, and its muzzle node "tir" 20 units ahead of it.
 inline ModelPtr arenaGun(std::string const& name) { return buildModel({{name}, {"tir", 0, {0, 0, -20}}}); }
 
+// The character host of the sequence: zone events with their values, HUD
+// gauges and input bindings in order.
+struct CombatHost : RecordingCharacterHost {
+  void AddZoneToScene(int kind, int value) override {
+    RecordingCharacterHost::AddZoneToScene(kind);
+    zones.emplace_back(kind, value);
+  }
+  void DrawHudBar(int value, int max, int side, int mode) override { bars.push_back({value, max, side, mode}); }
+  void ApplyInputBindings(int32_t mode) override { bindings.push_back(mode); }
+  std::array<float, 3> getCameraTarget() override { return {1.0f, 2.0f, 3.0f}; }
+  int zoneCount(int kind) const {
+    int n = 0;
+    for (auto const& z : zones) n += z.first == kind ? 1 : 0;
+    return n;
+  }
+
+  std::vector<std::pair<int, int>> zones;
+  std::vector<std::array<int, 4>> bars;
+  std::vector<int> bindings;
+};
+
+// A move graph with the aiming group only.
+inline std::shared_ptr<formats::CtlFile const> aimingGraph() {
+  auto ctl = std::make_shared<formats::CtlFile>();
+  formats::CtlFile::Group group;
+  group.id = 200;
+  ctl->groups.push_back(group);
+  return ctl;
+}
+
 struct ShooterArena : BareScene {
   static constexpr int32_t kCell = 10;  // cell size of the test navigation maps
   ShooterArena() {
@@ -119,9 +160,10 @@ struct ShooterArena : BareScene {
 
   // A character of the sequence at a position: loaded, placed, in the
   // shooting mode, with a filled record of the given health and kind.
-  Perso& fighter(int slot, math::Vec3 const& position, int health = 50, int kind = 3) {
+  Perso& fighter(int slot, math::Vec3 const& position, int health = 50, int kind = 3,
+                 std::string const& model = "SOLDIER.3DO") {
     slots.characterIds()[static_cast<size_t>(slot)] = static_cast<int16_t>(500 + slot);
-    EXPECT_TRUE(persos.loadModel(slot, "SOLDIER.3DO", -1));
+    EXPECT_TRUE(persos.loadModel(slot, model, -1));
     EXPECT_TRUE(persos.placeInScene(slot));
     persos.setPosition(slot, position, 0.0f);
     Perso& p = *persos.perso(slot);
@@ -161,7 +203,7 @@ struct ShooterArena : BareScene {
   SceneObjects objects{graph, slots, state, objectModels};
   PasserSystem passers{files, models, persos.collisionEntries()};
   CharacterUpdater updater;
-  RecordingCharacterHost host;
+  CombatHost host;
   StatTable stats;
   NavMap nav;
   Shooter shooter{persos, updater, stats, slots, nav, passers, objects};

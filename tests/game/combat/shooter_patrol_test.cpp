@@ -1,0 +1,271 @@
+#include <functional>
+
+#include "tests/game/combat/shooter_fixture.h"
+
+namespace zalvern::game {
+namespace {
+
+// Animation ids of the patrol class, by kind.
+constexpr uint32_t kPatrolCloseAttackId = 9;  // the first of kind 12
+constexpr uint32_t kPatrolRecoveryKind = 23;
+constexpr uint32_t kPatrolReloadKind = 35;
+
+// A long layer 0 (40 x 4 cells, a door cell at (2, 2)) and a small layer 1
+// below it, joined by a passage from (25, 15) to (45, -100, 15).
+struct PatrolArena : ShooterArena {
+  PatrolArena() {
+    passers.animations = arenaAnimations({4, 5, 6, 7, 8, 9, 10, 11, 12, 12, 25, 13, 23, 33, 34, 35});
+    std::string const row(40, '.');
+    std::string doorRow = row;
+    doorRow[2] = 'a';
+    NavMapData map = zalvern::testing::navMap(
+        kCell, {zalvern::testing::gridLayer({row, row, doorRow, row}),
+                zalvern::testing::gridLayer({"......", "......", "......", "......"}, 0.0f, 0.0f, -100.0f)});
+    map.layers[0].passages.push_back({1, 25.0f, 0.0f, 15.0f, 45.0f, -100.0f, 15.0f});
+    nav.load(std::move(map), 0);
+    Perso& hero = player({55, 0, 15}, 200);
+    auto& h = shooter.records[0];
+    h.navLayer = 0;
+    h.cellX = 5;
+    h.cellZ = 1;
+    (void)hero;
+  }
+
+  // An enemy on layer 0 at the centre of a cell, facing +x, idle, with wide
+  // ranges and the player as its target.
+  Shooter::CombatRecord& enemy(int slot, int cx, int cz) {
+    Perso& p = fighter(slot, {cx * 10.0f + 5.0f, 0.0f, cz * 10.0f + 5.0f});
+    p.angles[1] = 90.0f;
+    auto& r = shooter.records[static_cast<size_t>(slot)];
+    r.behaviour = Shooter::kPatrolAndEngage;
+    r.navLayer = 0;
+    r.cellX = cx;
+    r.cellZ = cz;
+    r.target = 0;
+    r.sightRange = 1000.0f;
+    r.fireRange = 1300.0f;
+    r.loseRange = 5000.0f;
+    r.state = 3;
+    shooter.playAiAnimation(p, r, shooter.pickAnimation(r, 11), 0);
+    shooter.occupyCell(p, r);
+    return r;
+  }
+  Perso& perso(int slot) { return *persos.perso(slot); }
+  // Steps the character until its state changes; the steps taken.
+  int stepUntilChange(int slot, int limit) {
+    int const was = shooter.records[static_cast<size_t>(slot)].state;
+    for (int i = 1; i <= limit; ++i) {
+      shooter.updateAi(perso(slot));
+      if (shooter.records[static_cast<size_t>(slot)].state != was) return i;
+    }
+    return limit + 1;
+  }
+  int activeProjectiles() const {
+    int n = 0;
+    for (auto const& p : shooter.projectiles) n += p.active ? 1 : 0;
+    return n;
+  }
+};
+
+struct PatrolAi : ::testing::Test, PatrolArena {};
+
+TEST_F(PatrolAi, StateChanges) {
+  struct Case {
+    char const* name;
+    std::function<void(PatrolArena&)> setUp;
+    int limit;
+    int state;  // after the change (or the steps)
+    std::function<void(PatrolArena&)> check;
+  };
+  std::vector<Case> const cases{
+      {"a target on another layer, unseen and not alerted: a close attack on stale geometry",
+       [](PatrolArena& t) {
+         auto& r = t.enemy(3, 30, 1);
+         t.shooter.records[0].navLayer = 1;
+         r.attackAnimationIds = {static_cast<int32_t>(kPatrolCloseAttackId), 0, 0, 0};
+         t.stats.set(3, 21, 1, static_cast<int>(kPatrolCloseAttackId));
+         t.shooter.targetGeometry = {};  // the last measurement: zero distance
+       },
+       1, 10,
+       [](PatrolArena& t) {
+         EXPECT_TRUE(t.shooter.records[3].flags & Shooter::kAlerted);
+         EXPECT_FALSE(t.shooter.records[3].route.valid());
+       }},
+      {"distance exactly 312: the side step",
+       [](PatrolArena& t) {
+         auto& r = t.enemy(3, 1, 1);
+         r.flags |= Shooter::kAlerted;
+         t.persos.setPosition(0, {15.0f + 312.0f, 0.0f, 15.0f}, 0.0f);
+       },
+       1, 13, nullptr},
+      {"just closer than 312: the back-off",
+       [](PatrolArena& t) {
+         auto& r = t.enemy(3, 1, 1);
+         r.flags |= Shooter::kAlerted;
+         t.persos.setPosition(0, {15.0f + 311.5f, 0.0f, 15.0f}, 0.0f);
+       },
+       1, 8, nullptr},
+      {"death during a one-shot reports zone 3 at its end only",
+       [](PatrolArena& t) {
+         auto& r = t.enemy(3, 30, 1);
+         Perso& p = t.perso(3);
+         t.shooter.playAiAnimation(p, r, t.shooter.pickAnimation(r, 5), 2);
+         r.flags |= Shooter::kOneShot;
+         p.animator->frame = 5.0f;
+         r.health = 0;
+       },
+       5, 3,
+       [](PatrolArena& t) {
+         EXPECT_EQ(t.host.zones, (std::vector<std::pair<int, int>>{{3, 3}}));
+         EXPECT_EQ(t.perso(3).controlMode, 3);
+         t.shooter.updateAi(t.perso(3));  // without one-shot: out of the sequence
+         EXPECT_EQ(t.perso(3).controlMode, 0);
+         EXPECT_EQ(t.host.zones.size(), 1u);
+       }},
+      {"the first move after a passage is the chase, the target elsewhere",
+       [](PatrolArena& t) {
+         auto& r = t.enemy(3, 2, 1);
+         Perso& p = t.perso(3);
+         r.route = t.nav.nearestPassage(0, 1, p.position);
+         r.state = 2;
+         r.travel = 0.5f;
+         r.postX = p.position[0] - 1.0f;
+         r.postZ = p.position[2];
+       },
+       1, 6,
+       [](PatrolArena& t) {
+         EXPECT_EQ(t.shooter.records[3].navLayer, 1);
+         EXPECT_NE(t.shooter.records[0].navLayer, 1);
+         EXPECT_EQ(t.perso(3).position[0], 45.0f);
+       }},
+      {"reload without stat 18: none",
+       [](PatrolArena& t) {
+         auto& r = t.enemy(3, 30, 1);
+         r.flags |= Shooter::kStat37Bit8;
+         r.shotCount = 5;
+         t.stats.set(3, 18, 0);
+       },
+       2, 3,
+       [](PatrolArena& t) {
+         EXPECT_EQ(t.shooter.records[3].shotCount, 5);
+         EXPECT_FALSE(t.shooter.records[3].flags & Shooter::kOneShot);
+       }},
+      {"reload with stat 18 reached",
+       [](PatrolArena& t) {
+         auto& r = t.enemy(3, 30, 1);
+         r.flags |= Shooter::kStat37Bit8;
+         r.shotCount = 5;
+         t.stats.set(3, 18, 5);
+       },
+       1, 3,
+       [](PatrolArena& t) {
+         auto const& r = t.shooter.records[3];
+         EXPECT_EQ(r.shotCount, 0);
+         EXPECT_TRUE(r.flags & Shooter::kOneShot);
+         ASSERT_NE(r.animation, nullptr);
+         EXPECT_EQ(r.animation->kind, kPatrolReloadKind);
+       }},
+      {"no target (the player's slot was -1): nothing is read for it",
+       [](PatrolArena& t) {
+         auto& r = t.enemy(3, 30, 1);
+         r.target = -1;
+         r.state = 6;
+         r.flags |= Shooter::kAlerted;
+       },
+       1, 3, nullptr},
+      {"a close-attack hit counts as a shot",
+       [](PatrolArena& t) {
+         auto& r = t.enemy(3, 2, 1);
+         Perso& p = t.perso(3);
+         t.persos.setPosition(0, {45.0f, 0.0f, 15.0f}, 0.0f);
+         r.closeAttack = static_cast<int32_t>(kPatrolCloseAttackId);
+         t.shooter.playAiAnimation(p, r, r.animationClass->findAnimation(kPatrolCloseAttackId), 0);
+         r.state = 10;
+         p.animator->frame = 6.0f;
+         t.stats.set(3, 21, 5, static_cast<int>(kPatrolCloseAttackId));
+         t.stats.set(3, 22, 4, static_cast<int>(kPatrolCloseAttackId));
+         t.stats.set(0, 17, 0);
+       },
+       1, 10,
+       [](PatrolArena& t) {
+         auto const& r = t.shooter.records[3];
+         EXPECT_EQ(r.shotCount, 1);
+         EXPECT_EQ(t.shooter.records[0].health, 196);
+       }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto arena = std::make_unique<PatrolArena>();  // a fresh arena per case
+    PatrolArena& t = *arena;
+    c.setUp(t);
+    t.stepUntilChange(3, c.limit);
+    EXPECT_EQ(t.shooter.records[3].state, c.state);
+    if (c.check) c.check(t);
+  }
+}
+
+TEST_F(PatrolAi, AGunnerOfKind12FiresTwoProjectilesEveryStep) {
+  models.models["GUNNER.3DO"] = arenaFigure({{"Ombre"}, {"Hanche", -1, {0, -30, 0}, 4}, {"Tire1", 1, {0, -40, 10}},
+                                             {"Tire2", 1, {0, -40, -10}}});
+  Perso& p = fighter(3, {305, 0, 15}, 50, 3, "GUNNER.3DO");
+  p.angles[1] = 270.0f;
+  auto& r = shooter.records[3];
+  r.behaviour = Shooter::kPatrolAndEngage;
+  r.kind = 12;
+  r.navLayer = 0;
+  r.cellX = 30;
+  r.cellZ = 1;
+  r.target = 0;
+  r.sightRange = 1000.0f;
+  r.state = 3;
+  r.animationClass = std::shared_ptr<formats::AniClass const>(
+      std::make_shared<formats::AniClass>(arenaClass(7, {{11, 1}}, 0)));  // not a firearm class
+  shooter.playAiAnimation(p, r, shooter.pickAnimation(r, 11), 0);
+  for (int n : {0, 1}) {
+    stats.set(3, 35, -1 + 1, n);
+    stats.weapons[{3, n}] = {0, 40, 5};
+  }
+  for (int step = 1; step <= 3; ++step) {
+    shooter.updateAi(p);
+    EXPECT_EQ(activeProjectiles(), 2 * step);
+    EXPECT_EQ(r.state, 3);
+  }
+}
+
+TEST_F(PatrolAi, TheSideStepIsChosenAgainWhenItEnds) {
+  auto& r = enemy(3, 1, 1);
+  r.flags |= Shooter::kAlerted;
+  persos.setPosition(0, {15.0f + 320.0f, 0.0f, 15.0f}, 0.0f);
+  int draws = 0;
+  shooter.random.override = [&](uint32_t key) {
+    if (key == 0x427544) ++draws;
+    return 1;
+  };
+  ASSERT_EQ(stepUntilChange(3, 1), 1);
+  ASSERT_EQ(r.state, 13);
+  EXPECT_EQ(draws, 1);
+  Perso& p = perso(3);
+  for (int i = 0; i < 3; ++i) {
+    p.animator->frame = 9.5f;  // the side step ends on this step
+    shooter.updateAi(p);
+    EXPECT_EQ(r.state, 13);
+  }
+  EXPECT_EQ(draws, 4);
+}
+
+TEST_F(PatrolAi, ADoorCountStaysBalancedAcrossAOneShot) {
+  auto& r = enemy(3, 2, 2);  // on the door cell
+  Perso& p = perso(3);
+  shooter.updateAi(p);
+  int const occupied = nav.data.doorSlots[0].occupants;
+  shooter.playAiAnimation(p, r, shooter.pickAnimation(r, kPatrolRecoveryKind), 2);
+  r.flags |= Shooter::kOneShot;
+  for (int i = 0; i < 14; ++i) {
+    shooter.updateAi(p);
+    EXPECT_EQ(nav.data.doorSlots[0].occupants, occupied) << "step " << i;
+  }
+  EXPECT_FALSE(r.flags & Shooter::kOneShot);
+}
+
+}  // namespace
+}  // namespace zalvern::game
