@@ -12,7 +12,7 @@ namespace {
 using namespace zalvern;
 
 void BM_DuelStep(benchmark::State& state) {
-  testing::DuelArena arena;
+  zalvern::testing::DuelArena arena;
   arena.start();
   game::Perso& player = arena.player();
   // Every striking entry of the player is a node of its model.
