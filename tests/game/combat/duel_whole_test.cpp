@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "game/scenario/scenario_engine.h"
 #include "tests/game/combat/duel_fixture.h"
 #include "tests/game/scenario/world_fixture.h"
@@ -48,6 +50,7 @@ struct ScriptedDuel : DuelArena {
         EXPECT_TRUE(player().control->jumpTo(ref(next), 1.0f, false));
       }
       step();
+      phases.insert(updater.globals.frozen);
     }
     return steps;
   }
@@ -61,6 +64,8 @@ struct ScriptedDuel : DuelArena {
   game::ScenarioEngine engine{world, tagVm, noSlots, transition, zones, &engineHost};
   std::vector<uint8_t> code;
   vm::TagContext* context = nullptr;
+  // The replay phases seen after each step.
+  std::set<uint32_t> phases;
 };
 
 TEST(DuelWholeTest, AScriptedDuelEndsInAKnockoutReplayedTwiceAndResumesTheScript) {
@@ -71,6 +76,7 @@ TEST(DuelWholeTest, AScriptedDuelEndsInAKnockoutReplayedTwiceAndResumesTheScript
   ASSERT_LT(steps, 1000);
   // Two rounds of replay, each started and ended with a sprite reset, then the
   // fade back and the way back to the adventure.
+  EXPECT_EQ(arena.phases, (std::set<uint32_t>{0, 1, 2}));
   EXPECT_EQ(arena.duelHost.count("setScreenFadeMode 1"), 1);
   EXPECT_EQ(arena.duelHost.count("setScreenFadeMode 0"), 1);
   EXPECT_EQ(arena.duelHost.count("callRoutine LoadScptDataScene(aventure.scx)"), 1);
