@@ -84,7 +84,8 @@ TEST(DuelWholeTest, AScriptedDuelEndsInAKnockoutReplayedTwiceAndResumesTheScript
   EXPECT_EQ(arena.player().controlMode, 1);
   EXPECT_EQ(arena.stats.get(DuelArena::kOpponent, 1), 0);
   ASSERT_EQ(arena.context->state, vm::kTagRunning);
-  arena.tagVm.run(*arena.context);
+  auto resumed = arena.tagVm.run(*arena.context);
+  ASSERT_TRUE(resumed.ok()) << resumed.error();
   EXPECT_EQ(arena.done(), 1);
   EXPECT_TRUE(arena.duel.messages.empty()) << arena.duel.messages.entries().front();
 }
