@@ -103,6 +103,9 @@ class CtlReader {
         move.word1 = loadU32(p + 4);
         move.flags = loadU32(p + 8);
         for (size_t w = 0; w < 4; ++w) move.words3to6[w] = loadU32(p + 12 + 4 * w);
+        move.kindWord = loadU32(p + 28);
+        move.kind = loadI16(p + 32);
+        move.guardBits = loadU16(p + 34);
         for (size_t s = 0; s < 5; ++s) move.shorts[s] = loadI16(p + 76 + 2 * s);
         parentCounts_.push_back(p[86]);
         childCounts_.push_back(p[87]);

@@ -42,6 +42,11 @@ struct CtlFile {
     uint32_t flags = 0;
     std::array<uint32_t, 4> words3to6{};
     std::array<int16_t, 5> shorts{};
+    // The fighting data of the record: the kind word (byte 0 the kind, bytes
+    // 2 and 3 fight flags), a reaction kind and the guard bits.
+    uint32_t kindWord = 0;
+    int16_t kind = 0;
+    uint16_t guardBits = 0;
     std::string name;
     std::vector<uint32_t> parents;   // move indices within the group
     std::vector<uint32_t> children;  // move indices within the group
@@ -92,6 +97,22 @@ struct CtlFile {
     Window translation() const { return windowOf(secondBlock); }
     // The animation frame step: the top four bits of orderAndStep.
     int frameStep() const { return orderAndStep() >> 12; }
+
+    // An attack's parameter block (flag 0x2000000): attack type, damage,
+    // strike mask, the frames of the strike, the ids of the defender's two
+    // reactions (-1 none) and the thrower's place relative to its victim.
+    bool isAttack() const { return (flags & 0x2000000) != 0; }
+    uint32_t attackType() const { return parameterBlock[0]; }
+    int32_t damage() const { return static_cast<int32_t>(parameterBlock[1]); }
+    int32_t strikeMask() const { return static_cast<int32_t>(parameterBlock[2]); }
+    float hitWindowStart() const { return std::bit_cast<float>(parameterBlock[3]); }
+    float hitWindowEnd() const { return std::bit_cast<float>(parameterBlock[4]); }
+    int32_t reaction1() const { return static_cast<int32_t>(parameterBlock[5]); }
+    int32_t reaction2() const { return static_cast<int32_t>(parameterBlock[6]); }
+    std::array<float, 3> throwOffset() const {
+      return {std::bit_cast<float>(parameterBlock[7]), std::bit_cast<float>(parameterBlock[8]),
+              std::bit_cast<float>(parameterBlock[9])};
+    }
 
    private:
     static Window windowOf(std::array<float, 5> const& b) { return {b[0], b[1], {b[2], b[3], b[4]}}; }

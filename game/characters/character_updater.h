@@ -97,6 +97,8 @@ class PersoControlHost : public ControlHost {
   void applyRootMotion(Vector const& motion) override;
   int duelState() override;
   bool followsMoveGraph() override;
+  void applyOpponentPose() override;
+  void detectHits() override;
   void takeFireRequest() override;
   void updateCombat() override;
   void takeFireRequestAlways() override;

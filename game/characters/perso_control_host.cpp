@@ -3,6 +3,7 @@
 #include "game/characters/character_host.h"
 #include "game/characters/character_updater.h"
 #include "game/characters/perso_system.h"
+#include "game/scenario/combat_services.h"
 #include "math/rotation.h"
 
 namespace zalvern::game {
@@ -119,6 +120,16 @@ bool PersoControlHost::followsMoveGraph() {
     case 17: return false;
     default: return true;
   }
+}
+
+void PersoControlHost::applyOpponentPose() {
+  Perso* p = perso();
+  if (p != nullptr && updater_.duel != nullptr) updater_.duel->applyOpponentPose(p->duelIndex);
+}
+
+void PersoControlHost::detectHits() {
+  Perso* p = perso();
+  if (p != nullptr && updater_.duel != nullptr) updater_.duel->detectHits(p->duelIndex);
 }
 
 void PersoControlHost::takeFireRequest() {

@@ -67,7 +67,7 @@ class GameTagCharacters : public TagCharacters {
   // Loads the character's first control file and makes it the controlled one.
   Result<bool> LoadTagCharacterModelBank(unsigned slot);
   // Reloads control file 0, 1 or 2 of a loaded character.
-  Result<bool> LoadPersoAnimBank(int slot, int bank);
+  Result<bool> LoadPersoAnimBank(int slot, int bank) override;
   // Shows (true) or hides the controlled character from its control's input.
   Result<bool> SetPersoVisibility(bool shown);
 

@@ -22,6 +22,11 @@ class DuelService {
   virtual int fighter(int /*index*/) const { return -1; }
   // Clears the duel's per-step flags.
   virtual void clearStepFlags() {}
+  // Called by a fighter's control step with the fighter slot of its
+  // character: poses the other fighter's nodes, and tests this fighter's
+  // strikes against them.
+  virtual void applyOpponentPose(int /*fighter*/) {}
+  virtual void detectHits(int /*fighter*/) {}
 };
 
 class ShooterService {

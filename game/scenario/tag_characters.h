@@ -29,6 +29,9 @@ class TagCharacters {
   virtual Result<bool> SetCharacterStat(int /*slot*/, int /*stat*/, unsigned /*value*/) { return true; }
   // The three weapon-table values of a weapon.
   virtual Result<std::array<int16_t, 3>> getWeaponStats(int slot, int /*weapon*/) { return noRecord(slot); }
+  // Loads control file 0, 1 or 2 of a loaded character and starts its
+  // control.
+  virtual Result<bool> LoadPersoAnimBank(int /*slot*/, int /*bank*/) { return true; }
   // A text field of the character; empty when it has none.
   virtual std::string characterText(int /*slot*/, int /*field*/) { return {}; }
   // Adds what an object holds to the character's statistics.

@@ -204,6 +204,39 @@ TEST(CtlFileTest, NamedMoveFieldsRoundTrip) {
   EXPECT_TRUE(m.voices.empty());
 }
 
+// The fighting data: the kind word, reaction kind and guard bits of every
+// move, and an attack's parameter block.
+TEST(CtlFileTest, FightingFieldsRoundTrip) {
+  CtlMoveSpec attack = move(1, 0x20, "Punch");
+  attack.kindWord = 0x09020010u;
+  attack.kind = -3;
+  attack.guardBits = 0x8003;
+  testing::setAttackFields(attack, {0x6, 25, 0x1021, 2.5f, 6.0f, 301, -1, {1.0f, -2.0f, 30.0f}});
+  CtlMoveSpec plain = move(2, 0, "Stand");
+  plain.kind = 20;
+  CtlSpec file;
+  file.groups = {{7, 1, "G", {attack, plain}}};
+  auto parsed = parseCtlFile(writeCtlFile(file));
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  CtlFile::Move const& m = parsed.value().groups[0].moves[0];
+  EXPECT_EQ(m.kindWord, 0x09020010u);
+  EXPECT_EQ(m.kind, -3);
+  EXPECT_EQ(m.guardBits, 0x8003);
+  ASSERT_TRUE(m.isAttack());
+  EXPECT_EQ(m.attackType(), 0x6u);
+  EXPECT_EQ(m.damage(), 25);
+  EXPECT_EQ(m.strikeMask(), 0x1021);
+  EXPECT_EQ(m.hitWindowStart(), 2.5f);
+  EXPECT_EQ(m.hitWindowEnd(), 6.0f);
+  EXPECT_EQ(m.reaction1(), 301);
+  EXPECT_EQ(m.reaction2(), -1);
+  EXPECT_EQ(m.throwOffset(), (std::array<float, 3>{1.0f, -2.0f, 30.0f}));
+  CtlFile::Move const& s = parsed.value().groups[0].moves[1];
+  EXPECT_FALSE(s.isAttack());
+  EXPECT_EQ(s.kind, 20);
+  EXPECT_EQ(s.kindWord, 0u);
+}
+
 TEST(CtlFileTest, Lookups) {
   auto result = parseCtlFile(writeCtlFile(sampleSpec()));
   ASSERT_TRUE(result.ok()) << result.error();

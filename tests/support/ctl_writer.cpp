@@ -45,7 +45,7 @@ std::vector<uint8_t> writeCtlFile(CtlSpec const& spec) {
     if (!move->voices.empty()) first = static_cast<int16_t>(first | 0x8);
     out.u32(move->id).u32(move->word1).u32(move->flags);
     for (uint32_t w : move->words3to6) out.u32(w);
-    out.zeros(12).u32(move->linkId).zeros(32).i16(first);
+    out.u32(move->kindWord).i16(move->kind).u16(move->guardBits).zeros(4).u32(move->linkId).zeros(32).i16(first);
     for (size_t s = 1; s < 5; ++s) out.i16(move->shorts[s]);
     out.u8(static_cast<uint8_t>(move->parentIds.size())).u8(static_cast<uint8_t>(move->childIds.size()));
   }
@@ -120,6 +120,20 @@ void setMoveFields(CtlMoveSpec& move, CtlMoveFields const& fields) {
   move.shorts = {static_cast<int16_t>(fields.orderAndStep), static_cast<int16_t>(fields.blendFrames),
                  static_cast<int16_t>(fields.linkFrameOffset), static_cast<int16_t>(fields.comboPolls),
                  static_cast<int16_t>(fields.level)};
+}
+
+void setAttackFields(CtlMoveSpec& move, CtlAttackFields const& fields) {
+  move.flags |= 0x2000000;
+  move.parameterBlock = {fields.attackType,
+                         static_cast<uint32_t>(fields.damage),
+                         static_cast<uint32_t>(fields.strikeMask),
+                         std::bit_cast<uint32_t>(fields.windowStart),
+                         std::bit_cast<uint32_t>(fields.windowEnd),
+                         static_cast<uint32_t>(fields.reaction1),
+                         static_cast<uint32_t>(fields.reaction2),
+                         std::bit_cast<uint32_t>(fields.throwOffset[0]),
+                         std::bit_cast<uint32_t>(fields.throwOffset[1]),
+                         std::bit_cast<uint32_t>(fields.throwOffset[2])};
 }
 
 }  // namespace zalvern::testing

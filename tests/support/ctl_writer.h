@@ -19,6 +19,9 @@ struct CtlMoveSpec {
   uint32_t linkId = 0;
   uint32_t word1 = 0;
   std::array<uint32_t, 4> words3to6{};
+  uint32_t kindWord = 0;
+  int16_t kind = 0;
+  uint16_t guardBits = 0;
   std::array<int16_t, 5> shorts{};  // bit 3 of the first is set when voices are given
   std::array<float, 5> rotationBlock{};  // written when flags & 0x140
   std::array<float, 5> secondBlock{};    // written when flags & 0x280
@@ -47,6 +50,22 @@ struct CtlMoveFields {
 
 // Stores the fields in word 1, words 3-6 and the five shorts.
 void setMoveFields(CtlMoveSpec& move, CtlMoveFields const& fields);
+
+// The fields of an attack's parameter block.
+struct CtlAttackFields {
+  uint32_t attackType = 0;
+  int32_t damage = 0;
+  int32_t strikeMask = 0;
+  float windowStart = 0.0f;
+  float windowEnd = 0.0f;
+  int32_t reaction1 = -1;
+  int32_t reaction2 = -1;
+  std::array<float, 3> throwOffset{};
+};
+
+// Marks the move as an attack (flag 0x2000000) and stores the fields in its
+// parameter block.
+void setAttackFields(CtlMoveSpec& move, CtlAttackFields const& fields);
 
 struct CtlGroupSpec {
   uint32_t id = 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/characters/perso_system.h"
+#include "game/scenario/combat_services.h"
 #include "math/rotation.h"
 #include "tests/game/characters/control_fixture.h"
 #include "tests/game/characters/recording_character_host.h"
@@ -246,6 +247,28 @@ TEST_F(UpdaterFixture, ControlHostModeQuestions) {
     EXPECT_EQ(h.dropFireInMode15(), mode == 15) << mode;
     EXPECT_EQ(updater.modeState.fireRequest, mode == 15 ? 0 : 1) << mode;
   }
+}
+
+// The duel's contact operations reach the duel with the character's fighter
+// slot, and nothing happens without a duel.
+TEST_F(UpdaterFixture, ControlHostForwardsContactsToTheDuel) {
+  struct FighterCalls : DuelService {
+    void applyOpponentPose(int fighter) override { calls.push_back("pose " + std::to_string(fighter)); }
+    void detectHits(int fighter) override { calls.push_back("hits " + std::to_string(fighter)); }
+    std::vector<std::string> calls;
+  } duel;
+  Perso& p = place(2, 2);
+  p.animator = std::make_unique<CharacterAnimator>(nullptr);
+  updater.installControl(2, startFile(1), false);
+  ASSERT_NE(p.controlHost, nullptr);
+  p.controlHost->applyOpponentPose();
+  p.controlHost->detectHits();
+  updater.duel = &duel;
+  p.duelIndex = 1;
+  EXPECT_EQ(p.controlHost->duelState(), 2);
+  p.controlHost->applyOpponentPose();
+  p.controlHost->detectHits();
+  EXPECT_EQ(duel.calls, (std::vector<std::string>{"pose 1", "hits 1"}));
 }
 
 TEST_F(UpdaterFixture, InstallControlNeedsAnAnimator) {
