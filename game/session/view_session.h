@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/loop/game_character_host.h"
 #include "game/session/speech_sync.h"
 
 namespace zalvern::audio {
@@ -48,12 +49,6 @@ struct ViewHooks {
   std::function<std::string()> gpuBackendName;
   std::function<bool(int samples)> supportsSampleCount;
   std::function<bool(int device, int& code)> captureBindingInput;
-};
-
-// The queues of input masks and mouse deltas that the characters consume.
-struct CharacterInputQueues {
-  std::deque<uint32_t> masks;
-  std::deque<std::pair<int32_t, int32_t>> mouse;
 };
 
 struct PlayerView {
