@@ -247,7 +247,7 @@ class GameSession final : public ViewSession {
   int playerCharacter() const override { return persos.controlledSlot(); }
   CameraView camera() const override;
   bool closeStartMenu() override { return screens.closeStartMenu(); }
-  void requestLoad(int slot) override { pendingLoadSlot = slot; }
+  void requestLoad(int slot) override { loop->engine().setPendingSaveSlot(slot); }
   void startSpeech(int character, std::string const& text) override;
   void openScreen(int screen, int first, int second) override { screens.open(screen, first, second); }
   void setFadeCurtain(bool closed) override { screenFade.setCurtain(closed); }
@@ -265,7 +265,6 @@ class GameSession final : public ViewSession {
   void fillHooks();
   void unhook();
   void replayIntro();
-  void loadPendingSlot();
 
  public:
   // Outward links and bookkeeping.
@@ -348,8 +347,6 @@ class GameSession final : public ViewSession {
   int pauseCount = 0;
   int grayscaleMode = 0;
   bool thumbnailRequested = false;
-  // The save slot the scenario engine loads on the next step; -1 none.
-  int pendingLoadSlot = -1;
 
   // Combat.
   NavMap navMap;

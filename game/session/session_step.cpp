@@ -49,7 +49,6 @@ void GameSession::step(float stepDt) {
 
   audio.updateMusic(dt, options.voiceAttenuation, options.musicAttenuation, options.effectsAttenuation, false);
   replayIntro();
-  loadPendingSlot();
   loop->step(dt);
 
   if (speech.slot >= 0) {
@@ -88,14 +87,6 @@ void GameSession::replayIntro() {
   }
   menuKeyWasDown = true;
   loop->engine().step(2);
-}
-
-// A load asked by the front end runs as the scenario engine's own load.
-void GameSession::loadPendingSlot() {
-  if (pendingLoadSlot < 0) return;
-  int const slot = pendingLoadSlot;
-  pendingLoadSlot = -1;
-  startHost->loadSaveSlot(slot);
 }
 
 void GameSession::closeAllScreens() {
