@@ -1,6 +1,8 @@
 // Starting a scenario from its state (a new game, a restart, a loaded game),
 // moving the player to another area at once, and the reset of the run-time
 // state before a saved game is loaded.
+#include <spdlog/spdlog.h>
+
 #include "formats/ctl_file.h"
 #include "game/session/game_session.h"
 
@@ -53,6 +55,7 @@ void GameSession::InitializeScenario() {
     }
     if (done.value()) break;
   }
+  spdlog::info("Game: area {} loaded", area);
   if (state.activeCharacterId() == 0xFFFF) return;
   loadPlayerCharacter();
 }
@@ -148,6 +151,7 @@ void GameSession::SwitchSceneArea(int area) {
     reportError("SwitchSceneArea: " + done.error());
     return;
   }
+  spdlog::info("Game: area {} loaded", area);
   int enter = area;
   if (previous >= 0) {
     Perso* player = persos.perso(previous);
@@ -170,7 +174,7 @@ void GameSession::resetRuntimeState() {
   CharacterGlobals& globals = characters.globals;
   audio.playMusic(0, true);
   sceneSlots.setMusicTrack(-1);
-  characterHost.ApplyInputBindings(0);
+  static_cast<PauseMenu::Host&>(menuHost).applyInputBindings(0);
 
   Perso* controlled = persos.controlled();
   if (controlled != nullptr) {

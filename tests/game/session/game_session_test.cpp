@@ -230,6 +230,57 @@ TEST_F(GameSessionTest, BestTimeWithAVariableOutOfTheStateOpensNoScreen) {
   EXPECT_EQ(s.options.serialize(), before);
 }
 
+TEST_F(GameSessionTest, FadesRefuseToInterruptEachOther) {
+  ASSERT_TRUE(make());
+  ViewSession& view = *session;
+  EXPECT_EQ(view.fadeType(), 0);
+  EXPECT_TRUE(view.startFade(1, 0x336699, 60, 0));
+  EXPECT_EQ(view.fadeType(), 1);
+  EXPECT_FALSE(view.startFade(1, 0x000000, 30, 0));
+  EXPECT_TRUE(view.startFade(2, 0x000000, 30, 0));
+  EXPECT_EQ(view.fadeType(), 2);
+  EXPECT_FALSE(view.startFade(1, 0x000000, 30, 0));
+  view.setFadeCurtain(true);
+  EXPECT_EQ(session->screenFade.curtain, render::ScreenFade::kCurtainClosing);
+  view.setFadeCurtain(false);
+}
+
+TEST_F(GameSessionTest, FadeNoiseRunsForTwoSecondsOfGameTime) {
+  ASSERT_TRUE(make());
+  ViewSession& view = *session;
+  EXPECT_FALSE(view.fadeNoiseRunning());
+  view.setGameClockMs(5000);
+  view.startFadeNoise();
+  EXPECT_TRUE(view.fadeNoiseRunning());
+  view.setGameClockMs(7000);
+  view.step(1.0f);
+  EXPECT_TRUE(view.fadeNoiseRunning());
+  EXPECT_NE(session->shiftEffect, nullptr);
+  view.setGameClockMs(7001);
+  view.step(1.0f);
+  EXPECT_FALSE(view.fadeNoiseRunning());
+}
+
+TEST_F(GameSessionTest, CharacterPartPositionsFollowThePartTable) {
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  int const player = s.persos.controlledSlot();
+  ASSERT_GE(player, 0);
+  ASSERT_TRUE(s.effects.characterPartPosition);
+  Perso const* perso = s.persos.perso(player);
+  SceneNodeTree const* tree = s.persos.treeOf(perso->sceneEntry);
+  ASSERT_NE(tree, nullptr);
+  ASSERT_GE(perso->bodyPartNodes[2], 0) << "the model has a Buste";
+  std::array<float, 3> position{};
+  // Part 3 is not in the table: the chest.
+  ASSERT_TRUE(s.effects.characterPartPosition(player, 3, position));
+  EXPECT_EQ(position, tree->node(perso->bodyPartNodes[2]).position);
+  ASSERT_TRUE(s.effects.characterPartPosition(player, 5, position));
+  EXPECT_EQ(position, tree->node(perso->rootNode).position);
+  EXPECT_FALSE(s.effects.characterPartPosition(100, 3, position));
+  EXPECT_FALSE(s.effects.characterPartPosition(player == 0 ? 1 : 0, 3, position)) << "no model there";
+}
+
 TEST_F(GameSessionTest, MenuKeyCountsOnItsRisingEdgeOnly) {
   ASSERT_TRUE(make());
   GameSession& s = *session;
