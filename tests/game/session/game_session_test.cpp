@@ -278,7 +278,10 @@ TEST_F(GameSessionTest, CharacterPartPositionsFollowThePartTable) {
   ASSERT_TRUE(s.effects.characterPartPosition(player, 5, position));
   EXPECT_EQ(position, tree->node(perso->rootNode).position);
   EXPECT_FALSE(s.effects.characterPartPosition(100, 3, position));
-  EXPECT_FALSE(s.effects.characterPartPosition(player == 0 ? 1 : 0, 3, position)) << "no model there";
+  int empty = 0;
+  while (empty < PersoSystem::kSlotCount && s.persos.perso(empty)->rootNode >= 0) ++empty;
+  ASSERT_LT(empty, PersoSystem::kSlotCount);
+  EXPECT_FALSE(s.effects.characterPartPosition(empty, 3, position)) << "no model there";
 }
 
 TEST_F(GameSessionTest, MenuKeyCountsOnItsRisingEdgeOnly) {
