@@ -3,13 +3,18 @@
 #include <imgui.h>
 #include <spdlog/spdlog.h>
 
-#include "game/session/stand_in_session.h"
+#include "game/session/game_session.h"
 #include "platform/app_window.h"
 #include "platform/log_setup.h"
 
 namespace zalvern::debug {
 
-GameView::GameView() : sessionFactory_(&game::createStandInSession) {
+GameView::GameView()
+    : sessionFactory_([](GameFiles const& files) -> Result<std::unique_ptr<game::ViewSession>> {
+        auto created = game::GameSession::create(files);
+        if (!created.ok()) return failureOf(created);
+        return std::unique_ptr<game::ViewSession>(std::move(created).value());
+      }) {
   clock_.reset(FrameClock::kFixedStep, steadyNowUs());
 }
 

@@ -103,7 +103,7 @@ class GameView {
   GameView(GameView const&) = delete;
   GameView& operator=(GameView const&) = delete;
 
-  // The session that init creates; the stand-in session by default.
+  // The session that init creates; the game session by default.
   void setSessionFactory(SessionFactory factory) { sessionFactory_ = std::move(factory); }
 
   // Before init: the clock's mode and the random seed of the run.

@@ -128,6 +128,8 @@ void TagVm::serviceContext(TagContext& c) {
         c.state = kTagTimedOut;
       }
       resetTransition(host_.nowMs());
+      // The wait is over: the gate opens for every context again.
+      if (transitionSlot_ == c.slot) transitionSlot_ = -1;
       return;
     }
   }

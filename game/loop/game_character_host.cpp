@@ -29,9 +29,9 @@ CharacterGlobals* GameCharacterHost::globals() const {
 Perso* GameCharacterHost::controlledPerso() const { return persos != nullptr ? persos->controlled() : nullptr; }
 
 uint32_t GameCharacterHost::nextInputMask() {
-  if (!inputMasks.empty()) {
-    lastInputMask = inputMasks.front();
-    inputMasks.pop_front();
+  if (!queues.masks.empty()) {
+    lastInputMask = queues.masks.front();
+    queues.masks.pop_front();
   }
   return lastInputMask;
 }
@@ -39,10 +39,10 @@ uint32_t GameCharacterHost::nextInputMask() {
 void GameCharacterHost::GetMouseDeltas(int32_t& dx, int32_t& dy) {
   dx = 0;
   dy = 0;
-  if (mouseDeltas.empty()) return;
-  dx = mouseDeltas.front().first;
-  dy = mouseDeltas.front().second;
-  mouseDeltas.pop_front();
+  if (queues.mouse.empty()) return;
+  dx = queues.mouse.front().first;
+  dy = queues.mouse.front().second;
+  queues.mouse.pop_front();
 }
 
 void GameCharacterHost::DispatchObjectTick() {

@@ -26,6 +26,12 @@ class SceneSlotServices;
 class HudGauges;
 struct CharacterGlobals;
 
+// The queues of input masks and mouse deltas that the characters consume.
+struct CharacterInputQueues {
+  std::deque<uint32_t> masks;
+  std::deque<std::pair<int32_t, int32_t>> mouse;
+};
+
 class GameCharacterHost : public CharacterHost {
  public:
   // Screens a character may not open.
@@ -91,8 +97,7 @@ class GameCharacterHost : public CharacterHost {
   void resumeScreenScript();
 
   bool frozen = false;
-  std::deque<uint32_t> inputMasks;
-  std::deque<std::pair<int32_t, int32_t>> mouseDeltas;
+  CharacterInputQueues queues;
   uint32_t lastInputMask = 0;
 
   std::function<void()> dispatchObjectTickHandler;

@@ -101,6 +101,9 @@ class GameLoop {
   GameParts const& parts() const { return parts_; }
   uint64_t stepCount() const { return stepCount_; }
 
+  // The host the loop calls back; null puts the loop's own default back.
+  void setHost(Host* host) { host_ = host != nullptr ? host : &defaultHost_; }
+  Host* host() const { return host_; }
   void setTrafficStep(std::function<void(float)> hook) { trafficStep_ = std::move(hook); }
   void setEffectsStep(std::function<void(float)> hook) { effectsStep_ = std::move(hook); }
   void setLoadPacer(formats::LoadPacer* pacer) { loadPacer_ = pacer; }

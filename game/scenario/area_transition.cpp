@@ -168,9 +168,20 @@ Result<bool> AreaTransition::pump() {
   bool const wasPending = pending_;
   idle_ = true;
   Result<bool> const loaded = slots_->LoadSceneSlotAsync(otherSlot());
-  if (!loaded.ok()) return loaded;
-  Result<bool> answer = true;
   int32_t const waiting = vm_->transitionSlot();
+  if (!loaded.ok()) {
+    // The area will not come: the waiting context goes on without it, the
+    // gate opens and the old area stays.
+    if (waiting != -1) {
+      if (vm::TagContext* ctx = vm_->context(waiting); ctx != nullptr && ctx->state == vm::kTagWaitTransition) {
+        ctx->state = vm::kTagRunning;
+      }
+      resetRecord();
+      vm_->setTransitionSlot(-1);
+    }
+    return loaded;
+  }
+  Result<bool> answer = true;
   if (loaded.value() && waiting != -1) {
     vm::TagTransition& record = vm_->transition();
     SceneHooks& hooks = slots_->hooks();
@@ -191,6 +202,7 @@ Result<bool> AreaTransition::pump() {
           break;
         case kReleasedWhileLoading:
           resetRecord();
+          ctx->state = vm::kTagRunning;
           break;
         case kLoadingWithoutEntry:
           hooks.showArea(record.targetArea);
@@ -200,6 +212,7 @@ Result<bool> AreaTransition::pump() {
         case kStartedWhileLoading:
           hooks.hideArea(otherArea());
           resetRecord();
+          ctx->state = vm::kTagRunning;
           break;
         default:
           break;

@@ -93,6 +93,7 @@ class ScenarioZones {
 
   // None restores the default host.
   void setHost(Host* host) { host_ = host != nullptr ? host : &defaultHost_; }
+  Host* host() const { return host_; }
   ZoneBroadphase& broadphase() { return broadphase_; }
   std::vector<ZoneEntry> const& entries() const { return entries_; }
   // Zones entered while every block was taken.

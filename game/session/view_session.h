@@ -15,6 +15,7 @@
 
 #include "formats/scene_records.h"
 #include "formats/three_do_model.h"
+#include "game/loop/game_character_host.h"
 #include "game/scene/scene_node_tree.h"
 #include "game/session/speech_sync.h"
 #include "render/model_materials.h"
@@ -58,12 +59,6 @@ struct ViewHooks {
   std::function<std::string()> gpuBackendName;
   std::function<bool(int samples)> supportsSampleCount;
   std::function<bool(int device, int& code)> captureBindingInput;
-};
-
-// The queues of input masks and mouse deltas that the characters consume.
-struct CharacterInputQueues {
-  std::deque<uint32_t> masks;
-  std::deque<std::pair<int32_t, int32_t>> mouse;
 };
 
 struct PlayerView {

@@ -102,9 +102,33 @@ TEST(ProgramTest, PlayToolPlaysGeneratedSoundsAndFailsOnMissingFiles) {
       << missing.output;
 }
 
-// A run recorded into a folder and replayed from it, on the synthetic game.
-// The stand-in session's check values are all 0: this proves the folders'
-// plumbing, not the game's determinism.
+// The real game on the synthetic folder: area 0 loads and the player walks
+// it for 90 frames without an engine error.
+TEST(ProgramTest, TheSyntheticGamePlaysNinetyFrames) {
+  TempFolder home;
+  TempGameFolder game;
+  testing::writeSyntheticGame(game);
+  auto const run = runProgram({"--game-dir", game.path().string(), "--nofmv", "--deterministic", "--frames", "90"},
+                              home.path(), {"SDL_AUDIO_DRIVER=dummy"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("Game: area 0 loaded"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("InitializeScenario"), std::string::npos) << run.output;
+}
+
+// Start data that is there but empty stops an automated run at once.
+TEST(ProgramTest, EmptyStartDataEndsAnAutomatedRun) {
+  TempFolder home;
+  TempGameFolder game;
+  game.write("IAM/START", std::string_view(""));
+  game.write("IAM/GLOBAL", std::string_view(""));
+  auto const run = runProgram({"--game-dir", game.path().string(), "--slot", "0"}, home.path(),
+                              {"SDL_AUDIO_DRIVER=dummy"});
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("Game: IAM/START: IAM\\START: expected size 0x1636"), std::string::npos) << run.output;
+}
+
+// A run recorded into a folder and replayed from it, on the synthetic game:
+// the session's random state and shown area agree on every frame.
 TEST(ProgramTest, RecordThenReplayAFolder) {
   TempFolder home;
   TempFolder temporary;

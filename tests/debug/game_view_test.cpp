@@ -78,7 +78,7 @@ TEST_F(GameViewTest, InitReportsTheSessionCreationError) {
   EXPECT_EQ(view_.session(), nullptr);
 }
 
-TEST_F(GameViewTest, StandInSessionNeedsTheStartFiles) {
+TEST_F(GameViewTest, TheGameSessionNeedsTheStartFiles) {
   TempGameFolder empty;
   EXPECT_FALSE(view_.init(nullptr, nullptr, empty.path(), -1, "", true, false));
   EXPECT_EQ(view_.lastError().rfind("IAM/START: Game files: ", 0), 0u) << view_.lastError();

@@ -1,5 +1,8 @@
 #include "tests/support/synthetic_game.h"
 
+#include "tests/support/global_writer.h"
+#include "tests/support/start_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -27,10 +30,10 @@ std::vector<uint8_t> cameraRow(int16_t id) {
   return row;
 }
 
-// An entry script that ends at once, placed in the record's tail.
-SceneRecordLayout withEntryScript(SceneRecordLayout layout, bool area) {
+// An entry script placed in the record's tail; by default it ends at once.
+SceneRecordLayout withEntryScript(SceneRecordLayout layout, bool area,
+                                  std::vector<uint8_t> const& code = TagAssembler().end().build()) {
   uint32_t const at = sceneTailOffset(layout, area);
-  std::vector<uint8_t> const code = TagAssembler().end().build();
   layout.entryScript = at;
   layout.tail.insert(layout.tail.begin(), code.begin(), code.end());
   return layout;
@@ -51,7 +54,9 @@ std::vector<uint8_t> area0() {
                                                  SyntheticGame::kObjectModel));
   layout.tables[6].push_back(cameraRow(SyntheticGame::kCameraId));
   layout.tables[7].push_back(addressRow(0, SyntheticGame::kScriptKind, 0));
-  layout = withEntryScript(layout, true);
+  // The entry script shows a tag message (host command 92), then ends.
+  layout = withEntryScript(layout, true,
+                           TagAssembler().op(SyntheticGame::kEntryCommand).w(SyntheticGame::kEntryMessage).end().build());
   // The script-table row starts at the entry script.
   layout.tables[7][0] = addressRow(layout.entryScript, SyntheticGame::kScriptKind, 0);
   AreaHeaderLayout header;
@@ -273,7 +278,30 @@ void writeSyntheticGame(TempFolder const& folder) {
   folder.write("SCPTDATA/AREA0.SFX", sceneEffects());
   folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO", writeThreeDo(characterFixture()).data());
   folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL", characterControlFile());
+  folder.write("IAM/START", syntheticStartFile());
+  folder.write("IAM/GLOBAL", syntheticGlobalFile());
 }
+
+std::vector<uint8_t> syntheticStartFile() {
+  ScenarioImageLayout layout = smallScenario();
+  layout.linkedScenes = {SyntheticGame::kScene, -1, -1};
+  layout.currentArea = SyntheticGame::kArea;
+  layout.currentLinkedScene = SyntheticGame::kScene;
+  layout.activeCharacterId = static_cast<uint16_t>(SyntheticGame::kCharacterId);
+  layout.position = SyntheticGame::kStartPosition;
+  layout.angle = SyntheticGame::kStartHeading;
+  std::vector<uint8_t> bytes = writeStartFile(layout);
+  // The active character's row (state offset 60): its control file name at
+  // row offset 72, its model name at 144.
+  auto put = [&bytes](std::size_t at, std::string const& text) {
+    std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(60 + at));
+  };
+  put(72, SyntheticGame::kCharacterAnimations);
+  put(144, SyntheticGame::kCharacterModel);
+  return bytes;
+}
+
+std::vector<uint8_t> syntheticGlobalFile() { return writeGlobal(GlobalLayout{}); }
 
 formats::ScenarioState syntheticScenarioState() {
   ScenarioImageLayout layout = smallScenario();

@@ -27,6 +27,9 @@ struct SyntheticGame {
   static constexpr int16_t kScriptKind = 3;  // a script-table row of area 0
   static constexpr int16_t kZoneTag = 40;    // a zone of scene 0
   static constexpr int16_t kCameraId = 12;   // a camera record of area 0
+  // Area 0's entry script runs this host command (DisplayTagMessage) once.
+  static constexpr uint8_t kEntryCommand = 92;
+  static constexpr int16_t kEntryMessage = 1;
   static inline std::string const kSharedNode = "porte";
   // The door (scene-script object 1): its path and camera editing.
   static constexpr int32_t kDoorPathTime = 10;
@@ -43,6 +46,10 @@ struct SyntheticGame {
   static constexpr int16_t kCharacterPlacedBit = 2;
   static constexpr int16_t kCharacterHeading = 1024;
   static constexpr std::array<int32_t, 3> kCharacterPosition{5120, -2560, 7680};
+  // Where the start data puts the active character (file units, 256 to 100
+  // world units x 0.3937) and its heading (4096 a turn).
+  static constexpr std::array<int32_t, 3> kStartPosition{256, 0, -256};
+  static constexpr int32_t kStartHeading = 1024;
   static inline std::string const kCharacterModel = "HERO";
   static inline std::string const kCharacterAnimations = "HEROANIM";
   // The scene effects of area 0 (SCPTDATA/AREA0.SFX): effect kEffectId
@@ -62,9 +69,16 @@ ThreeDoModelFixture characterFixture();
 // along x over four frames.
 std::vector<uint8_t> characterControlFile();
 
-// Writes IAM/AREA, IAM/SCENE, the decors, the sky, the object model and the
-// scene script into the folder.
+// Writes IAM/AREA, IAM/SCENE, the decors, the sky, the object model, the
+// scene script, the character's files and the start data (IAM/START and an
+// IAM/GLOBAL without tables) into the folder.
 void writeSyntheticGame(TempFolder const& folder);
+
+// The game's start data: area 0 with scene 0 linked, the synthetic character
+// active (its row names its model and control file) at kStartPosition facing
+// kStartHeading (file units), the area's own placement of it left unplaced.
+std::vector<uint8_t> syntheticStartFile();
+std::vector<uint8_t> syntheticGlobalFile();
 
 // The scenario state of the synthetic game: area 0 linked to scene 0, the
 // object's placement present and set in the scene.

@@ -1,5 +1,8 @@
 #include "tests/support/temp_folder.h"
 
+#include "tests/support/global_writer.h"
+#include "tests/support/start_writer.h"
+
 #include <atomic>
 #include <fstream>
 #include <random>
@@ -53,8 +56,22 @@ fs::path TempFolder::makeFolder(std::string_view relative) const {
 
 void TempGameFolder::writeInstallationMarkers(std::span<uint8_t const> start,
                                               std::span<uint8_t const> global) const {
-  write("IAM/START", start);
-  write("IAM/GLOBAL", global);
+  if (!start.empty() || !std::filesystem::exists(path() / "IAM" / "START")) {
+    if (start.empty()) {
+      ScenarioImageLayout layout;
+      layout.linkedScenes = {-1};
+      write("IAM/START", writeStartFile(layout));
+    } else {
+      write("IAM/START", start);
+    }
+  }
+  if (!global.empty() || !std::filesystem::exists(path() / "IAM" / "GLOBAL")) {
+    if (global.empty()) {
+      write("IAM/GLOBAL", writeGlobal(GlobalLayout{}));
+    } else {
+      write("IAM/GLOBAL", global);
+    }
+  }
 }
 
 std::vector<uint8_t> readFile(fs::path const& path) {

@@ -32,7 +32,10 @@ class TempFolder {
 class TempGameFolder : public TempFolder {
  public:
   // The two files by which a folder is recognised as an installation
-  // ("IAM/START" and "IAM/GLOBAL"), with the given contents.
+  // ("IAM/START" and "IAM/GLOBAL"), with the given contents. Without
+  // contents, a file already there stays; a missing one is written as the
+  // smallest start data a game starts from (area 0, no active character)
+  // and an IAM/GLOBAL without tables.
   void writeInstallationMarkers(std::span<uint8_t const> start = {},
                                 std::span<uint8_t const> global = {}) const;
 };

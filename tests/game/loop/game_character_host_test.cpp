@@ -59,11 +59,11 @@ TEST(GameCharacterHostDefaultsTest, MissingHooksAndPartsFallBackToTheDefaults) {
 
 TEST_F(GameCharacterHostTest, InputQueuesKeepTheLastMask) {
   EXPECT_EQ(host.nextInputMask(), 0u);
-  host.inputMasks = {5, 9};
+  host.queues.masks = {5, 9};
   EXPECT_EQ(host.nextInputMask(), 5u);
   EXPECT_EQ(host.nextInputMask(), 9u);
   EXPECT_EQ(host.nextInputMask(), 9u);
-  host.mouseDeltas = {{3, -4}};
+  host.queues.mouse = {{3, -4}};
   int32_t dx = 0, dy = 0;
   host.GetMouseDeltas(dx, dy);
   EXPECT_EQ(std::make_pair(dx, dy), std::make_pair(3, -4));

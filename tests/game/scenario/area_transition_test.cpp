@@ -158,8 +158,10 @@ TEST_F(AreaTransitionTest, ReleasesWhileLoadingAndWhileTheEntryPlays) {
   ASSERT_TRUE(transition.release(*a).ok());
   EXPECT_EQ(stage(), AreaTransition::kReleasedWhileLoading);
   EXPECT_EQ(transition.handleAreas(*a, 7, 11, 12).value(), true);  // its own context goes on
+  a->state = vm::kTagWaitTransition;
   ASSERT_TRUE(transition.pump().ok());
   EXPECT_EQ(stage(), AreaTransition::kNone);
+  EXPECT_EQ(a->state, vm::kTagRunning) << "the record is gone: the context does not wait for it";
   EXPECT_TRUE(calls().empty());
 
   ASSERT_TRUE(transition.handleAreas(*a, 7, 11, 12).ok());
@@ -238,14 +240,39 @@ TEST_F(AreaTransitionTest, VanishedWaitingContextReopensTheGateOnce) {
   EXPECT_EQ(vm.transitionSlot(), next->slot);
 }
 
-TEST_F(AreaTransitionTest, LoadErrorsArePassedOn) {
+// A door into an area whose load fails: the error is passed on, the waiting
+// context goes on, the gate opens and the old area stays shown.
+TEST_F(AreaTransitionTest, LoadErrorsArePassedOnAndReopenTheGate) {
   vm::TagContext* c = start(doorScript(11, 12, 1));
   ASSERT_TRUE(transition.handleAreas(*c, 7, 11, 12).ok());
+  c->state = vm::kTagWaitTransition;
   slots.loadError = "Scene slots: unknown LoadSceneSlotAsync step 10";
   auto const pumped = transition.pump();
   ASSERT_FALSE(pumped.ok());
   EXPECT_EQ(pumped.error(), slots.loadError);
-  EXPECT_EQ(vm.transitionSlot(), c->slot);
+  EXPECT_EQ(vm.transitionSlot(), -1);
+  EXPECT_EQ(c->state, vm::kTagRunning);
+  EXPECT_EQ(stage(), AreaTransition::kNone);
+  EXPECT_TRUE(calls().empty()) << "no area hidden or shown";
+
+  // Another door can start.
+  slots.loadError.clear();
+  vm::TagContext* next = start(doorScript(11, 12, 2));
+  ASSERT_TRUE(transition.handleAreas(*next, 7, 11, 12).value());
+  EXPECT_EQ(vm.transitionSlot(), next->slot);
+}
+
+// A wait that times out opens the gate as well.
+TEST_F(AreaTransitionTest, TimedOutWaitReopensTheGate) {
+  world.setClockMs(1000);
+  vm::TagContext* c = start(doorScript(-1, -1, 1));
+  ASSERT_TRUE(transition.handleAreas(*c, 7, -1, -1).ok());
+  c->state = vm::kTagWaitTransition;
+  ASSERT_NE(vm.transitionSlot(), -1);
+  world.setClockMs(1000 + AreaTransition::kTimeoutMs + 1);
+  vm.serviceContext(*c);
+  EXPECT_EQ(stage(), AreaTransition::kNone);
+  EXPECT_EQ(vm.transitionSlot(), -1);
 }
 
 TEST(AreaTransitionDefaultsTest, UnconnectedTransitionSucceedsWithoutEffect) {

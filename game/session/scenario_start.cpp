@@ -1,0 +1,212 @@
+// Starting a scenario from its state (a new game, a restart, a loaded game),
+// moving the player to another area at once, and the reset of the run-time
+// state before a saved game is loaded.
+#include <spdlog/spdlog.h>
+
+#include "formats/ctl_file.h"
+#include "game/session/game_session.h"
+
+namespace zalvern::game {
+
+void GameSession::restartScenario(bool reseed) {
+  // The start data is read first: when it cannot be had, the game runs on.
+  auto bytes = files->read("IAM/START");
+  if (!bytes.ok()) {
+    reportError("IAM/START: " + bytes.error());
+    return;
+  }
+  auto state = formats::parseStartFile(bytes.value());
+  if (!state.ok()) {
+    reportError("IAM/START: " + state.error());
+    return;
+  }
+  if (reseed) random.seed(world.clockMs());
+  sceneSlots.reset();
+  zones.clearBlocks();
+  tagVm.setPendingBlockEvents(0);
+  world.state() = std::move(state).value();
+  characters.globals.clock = CharacterGlobals::kClockStart;
+  characters.globals.day = CharacterGlobals::kFirstDay;
+  InitializeScenario();
+  tagVm.setForeground(sceneSlots.areaContext(sceneSlots.currentSlot()));
+}
+
+void GameSession::InitializeScenario() {
+  ObjectLists& lists = world.objects();
+  lists.resetList(0, 18);
+  lists.resetList(1, 256);
+  lists.resetList(2, 9);
+  formats::ScenarioState& state = world.state();
+  int const area = static_cast<int16_t>(state.currentArea());
+  state.setLinkedScene(area, static_cast<int16_t>(state.currentLinkedScene()));
+
+  auto loaded = sceneSlots.loadArea(area, 0);
+  if (!loaded.ok()) {
+    reportError("InitializeScenario: area " + std::to_string(area) + ": " + loaded.error());
+    return;
+  }
+  // The slot loads in steps; what is left after these runs on in the loop.
+  constexpr int kLoadCalls = 16;
+  for (int call = 0; call < kLoadCalls; ++call) {
+    auto done = sceneSlots.LoadSceneSlotAsync(0);
+    if (!done.ok()) {
+      reportError("InitializeScenario: " + done.error());
+      return;
+    }
+    if (done.value()) break;
+  }
+  spdlog::info("Game: area {} loaded", area);
+  if (state.activeCharacterId() == 0xFFFF) return;
+  loadPlayerCharacter();
+}
+
+void GameSession::loadPlayerCharacter() {
+  formats::ScenarioState& state = world.state();
+  int const id = static_cast<int16_t>(state.activeCharacterId());
+  if (formats::Area const* area = sceneSlots.area(sceneSlots.currentSlot());
+      area != nullptr && area->musicTrack != 0) {
+    sceneGraph.playMusic(static_cast<int16_t>(area->musicTrack), 1);
+    sceneSlots.setMusicTrack(area->musicTrack);
+  }
+
+  auto& ids = sceneSlots.characterIds();
+  int slot = -1;
+  for (int n = 0; n < SceneSlots::kCharacterSlots; ++n) {
+    if (ids[static_cast<size_t>(n)] == -1) {
+      slot = n;
+      break;
+    }
+  }
+  if (slot < 0) {
+    reportError("InitializeScenario: no free character slot");
+    return;
+  }
+  ids[static_cast<size_t>(slot)] = static_cast<int16_t>(id);
+
+  formats::CharacterRecord const* record = persos.findCharacterRecord(id);
+  if (record == nullptr) {
+    reportError("InitializeScenario: character record " + std::to_string(id) + " not found");
+    return;
+  }
+  int const areaId = sceneSlots.areaOf(sceneSlots.currentSlot());
+  int const entry = areaId >= 0 ? sceneGraph.slotOfArea(areaId) : -1;
+  if (!persos.loadModel(slot, record->modelName + ".3DO", entry)) {
+    reportError("InitializeScenario: model " + record->modelName + ".3DO not found");
+    return;
+  }
+
+  math::Vec3 position{};
+  for (int axis = 0; axis < 3; ++axis) {
+    position[static_cast<size_t>(axis)] =
+        static_cast<float>(state.activeCharacterPosition(axis) * 100 / 256) * 0.39370078f - 1.0f;
+  }
+  float const heading = static_cast<float>(state.activeCharacterAngle()) * 0.087890625f;
+  persos.setPosition(slot, position, heading);
+  persos.placeInScene(slot);
+
+  std::string const bank = record->animationSet;
+  auto bytes = files->read("ANIMS/" + bank + ".CTL");
+  if (!bytes.ok()) {
+    reportError("InitializeScenario: ANIMS/" + bank + ".CTL: " + bytes.error());
+    return;
+  }
+  auto ctl = formats::parseCtlFile(bytes.value());
+  if (!ctl.ok()) {
+    reportError("InitializeScenario: ANIMS/" + bank + ".CTL: " + ctl.error());
+    return;
+  }
+  persos.activate(slot);
+  auto graph = std::make_shared<formats::CtlFile const>(std::move(ctl).value());
+  if (!characters.installControl(slot, graph, true)) {
+    reportError("InitializeScenario: move graph of " + bank + " has no start move");
+  }
+  Perso* player = persos.perso(slot);
+  player->controlMode = Perso::kModeControlFile;
+  player->savedControlMode = Perso::kModeControlFile;
+  tagCharacters.activateCharacter(slot);
+}
+
+void GameSession::SwitchSceneArea(int area) {
+  // The area record is checked first: a missing area leaves the old one.
+  if (auto record = sceneSource.loadArea(area); !record.ok()) {
+    reportError("SwitchSceneArea: area " + std::to_string(area) + ": " + record.error());
+    return;
+  }
+  int const previous = persos.controlledSlot();
+  persos.activate(-1);
+  if (previous >= 0) persos.removeFromScene(previous);
+  sceneSlots.unloadSlot(1 - sceneSlots.currentSlot());
+  sceneSlots.unloadSlot(sceneSlots.currentSlot());
+  tagVm.freeAllContexts();
+  zones.clearBlocks();
+  tagVm.setPendingBlockEvents(0);
+
+  auto loaded = sceneSlots.loadArea(area, 0);
+  if (!loaded.ok()) {
+    reportError("SwitchSceneArea: area " + std::to_string(area) + ": " + loaded.error());
+    return;
+  }
+  auto done = sceneSlots.LoadSceneSlotAsync(0);
+  if (!done.ok()) {
+    reportError("SwitchSceneArea: " + done.error());
+    return;
+  }
+  spdlog::info("Game: area {} loaded", area);
+  int enter = area;
+  if (previous >= 0) {
+    Perso* player = persos.perso(previous);
+    persos.attachToCurrentSlot(previous);
+    persos.activate(previous);
+    if (player->ctlFile && !characters.installControl(previous, player->ctlFile, true)) {
+      reportError("SwitchSceneArea: the player's move graph has no start move");
+    }
+    player->pinnedSceneSlot = -1;
+    persos.placeInScene(previous);
+    player->controlMode = Perso::kModeSlider;
+    persos.releaseScriptObject(previous);
+    player->savedControlMode = Perso::kModeSlider;
+    if (player->pinnedSceneSlot >= 0) enter = sceneGraph.entry(player->pinnedSceneSlot).areaId;
+  }
+  sceneSlots.enterOtherSlot(enter);
+}
+
+void GameSession::resetRuntimeState() {
+  CharacterGlobals& globals = characters.globals;
+  audio.playMusic(0, true);
+  sceneSlots.setMusicTrack(-1);
+  static_cast<PauseMenu::Host&>(menuHost).applyInputBindings(0);
+
+  Perso* controlled = persos.controlled();
+  if (controlled != nullptr) {
+    int const mode = controlled->controlMode;
+    if (mode == Perso::kModeScriptMachine || mode == Perso::kModeDialogueMenu) closeAllScreens();
+  }
+  slider->driving = 0;
+  if (!screens.instances.empty()) closeAllScreens();
+
+  speech.stop();
+  audio.stopVoice();
+  sceneCamera->reset();
+  characters.characterCamera = CharacterCameraRequest{};
+  globals.cameraRequest = CameraRequest{};
+
+  passers.clear();
+  screenFade.reset();
+  world.timer().setFlags(1);
+  loadPacer.cancel();
+  cameraModeState.value = 0;
+
+  int const slot = persos.controlledSlot();
+  if (slot >= 0 && slot < PersoSystem::kSlotCount) {
+    Perso* player = persos.perso(slot);
+    int const area = sceneSlots.areaOf(sceneSlots.currentSlot());
+    sceneObjects.releaseCarriedObject(area, *player);
+    persos.freePerso(slot);
+    sceneSlots.characterIds()[static_cast<size_t>(slot)] = -1;
+  }
+  persos.activate(-1);
+  sceneSlots.unloadSlot(1 - sceneSlots.currentSlot());
+  sceneSlots.unloadSlot(sceneSlots.currentSlot());
+}
+
+}  // namespace zalvern::game

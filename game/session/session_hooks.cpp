@@ -1,0 +1,309 @@
+// The hooks the session fills in the parts it owns. Each captures only the
+// session and forwards to one of its members; the longer bodies are members
+// of the session below.
+#include "game/combat/nav_map_data.h"
+#include "game/session/game_session.h"
+
+namespace zalvern::game {
+
+void GameSession::fillHooks() {
+  GameSession* s = this;
+
+  // The scene graph.
+  sceneGraph.hooks.loadNavMap = [s](std::string const& name, unsigned slot) { s->loadNavMap(name, slot); };
+  sceneGraph.hooks.areaChanged = [s](formats::Area const& area) { s->areaChanged(area); };
+  sceneGraph.hooks.lookupCharacterId = [s](int slot) -> int16_t {
+    return slot >= 0 && slot < SceneSlots::kCharacterSlots ? s->sceneSlots.characterIds()[static_cast<size_t>(slot)]
+                                                           : int16_t{-1};
+  };
+  sceneGraph.hooks.lookupObjectId = [s](int slot) -> int16_t {
+    return slot >= 0 && slot < SceneSlots::kObjectSlots ? s->sceneSlots.objectIds()[static_cast<size_t>(slot)]
+                                                        : int16_t{-1};
+  };
+  sceneGraph.hooks.objectActivated = [s](int objectId) { s->effects.triggerObjectEffects(objectId); };
+  sceneGraph.hooks.sceneScriptLoaded = [s](unsigned area, std::string const& name, formats::Scx const& scx) {
+    s->audio.loadSceneSounds(area, name, scx);
+  };
+  sceneGraph.hooks.areaUnloaded = [s](unsigned area) {
+    s->effects.unloadArea(area);
+    s->audio.unloadSceneSounds(area);
+  };
+  sceneGraph.hooks.startMusic = [s](int16_t track, int mode) { s->playMusic(track, mode); };
+  sceneGraph.hooks.transitionCamera = [s](int value) {
+    CharacterCameraRequest& request = s->characters.characterCamera;
+    request.mode = 13;
+    request.speed = static_cast<float>(value);
+    request.enabled = 1;
+    request.target = -1;
+    s->characters.sendCameraRequest();
+  };
+
+  // The character host.
+  characterHost.dispatchObjectTickHandler = [s] { s->closeAllScreens(); };
+  characterHost.openI2dScreenHandler = [s](int screen, int a, int b) { s->screens.open(screen, a, b); };
+  characterHost.setObjectListIndexHandler = [s](int list) { s->objectListIndex = list; };
+  characterHost.tryClimbLedgeHandler = [s](Perso& perso) { return s->physics->tryClimbLedge(perso); };
+  characterHost.updatePlayerCharacterHandler = [s](Perso& perso) { s->shooter.updateCharacter(perso); };
+  characterHost.updateCombatHandler = [s](Perso& perso, bool& fire) { s->shooter.updateCombat(perso, fire); };
+  characterHost.findNearestSceneObjectHandler = [s](Perso& perso, int& slot, float& distance, float& value,
+                                                    int mode) {
+    double squared = value;
+    s->sceneObjects.findNearestObject(perso, slot, distance, squared, mode);
+    value = static_cast<float>(squared);
+  };
+  characterHost.moveCharacterTowardTargetHandler = [s](Perso& perso, int slot, int mode) {
+    if (slot < 0 || slot >= 48) return 0;
+    return s->physics->moveTowardTarget(perso, s->sceneObjects.objectPosition(slot), mode);
+  };
+  characterHost.attachObjectRecordToPersoRefHandler = [s](Perso& perso, int slot) {
+    s->sceneObjects.attachToCharacter(perso, slot);
+  };
+  characterHost.detachObjectRecordFromPersoRefHandler = [s](Perso& perso, int putAway) {
+    s->sceneObjects.detachFromCharacter(perso, putAway != 0);
+  };
+  characterHost.releaseSceneRecordCommandHandler = [s](Perso& perso) {
+    if (perso.carriedObject < 0) return false;
+    if (!s->sceneObjects.releaseSlot(perso.carriedObject, s->world.objects())) return false;
+    perso.carriedObject = -1;
+    return true;
+  };
+  characterHost.clearMessageHandler = [s] { s->clearMessageLine(); };
+  characterHost.spawnAttachedScenarioObjectHandler = [s](Perso& perso) { s->shooter.spawnAttachedObject(perso); };
+  characterHost.isSliderSelectedHandler = [s] { return s->passers.currentSlider() != nullptr; };
+  characterHost.bindInstanceAnimationTrackHandler = [s](bool exit, float time) {
+    s->passers.bindSliderAnimation(exit, time);
+  };
+  characterHost.pauseAllVoicesHandler = [s](bool pause) {
+    if (pause) {
+      s->audio.device().pauseInstances();
+    } else {
+      s->audio.device().resumeInstances();
+    }
+  };
+  characterHost.setMusicVolumeTargetHandler = [s](int value) { s->audio.setMusicVolumeTarget(value); };
+  characterHost.executeMdActionCommandHandler = [s](Perso& perso) { return s->passers.ExecuteMdActionCommand(perso); };
+  characterHost.executeMdActionCommandFallback = [s](Perso& perso) { return s->passers.actOnNearbyPasser(perso); };
+  characterHost.setScreenFadeModeHandler = [s](int mode) { s->screenFade.setCurtain(mode != 0); };
+
+  // The dialogues.
+  dialogues.dialogueEnded = [s] { s->loop->engine().endDialogue(); };
+  dialogues.speak = [s](int slot, std::string const& morph) { return s->speak(slot, morph); };
+  dialogues.stopSpeech = [s] {
+    s->speech.stop();
+    s->audio.stopVoice();
+  };
+  dialogues.fallbackSpeaker = [s] { return s->sceneSlots.characterSlotForKey(1); };
+  dialogues.dialogueLoaded = [s] { s->clearMessageLine(); };
+  dialogues.subtitlesEnabled = [s] { return s->engineSettings.subtitles; };
+
+  // The game loop.
+  loop->setTrafficStep([s](float stepDt) { s->trafficStep(stepDt); });
+  loop->setEffectsStep([s](float stepDt) { s->effectsStep(stepDt); });
+
+  // The effect system.
+  effects.listener = [s](std::array<float, 3>& position, float& fog) { return s->effectListener(position, fog); };
+  effects.currentArea = [s](unsigned& area) {
+    auto const& shown = s->sceneGraph.shownAreas();
+    if (shown.empty()) return false;
+    area = static_cast<unsigned>(shown.front());
+    return true;
+  };
+  effects.playSound = [s](unsigned area, short soundId, bool loop, std::array<float, 3> const* position,
+                          float minDistance, float maxDistance, unsigned owner) {
+    std::optional<std::array<float, 3>> where;
+    if (position != nullptr) where = *position;
+    return s->audio.playSound(s->audio.sceneSoundById(area, soundId), loop, where, minDistance, maxDistance,
+                              static_cast<int32_t>(owner));
+  };
+  effects.stopSound = [s](int instance) { s->audio.device().stopInstance(instance); };
+  effects.characterPartPosition = [s](int slot, int part, std::array<float, 3>& position) {
+    return s->characterPartPosition(slot, part, position);
+  };
+
+  // The crowds and the slider.
+  passers.queryGround = [s](float x, float y, float z, std::array<float, 3>& normal, float& height) {
+    GroundHit hit;
+    if (!s->physics->collision.probeGround(x, y, z, hit)) return false;
+    normal = hit.normal;
+    height = hit.distance;
+    return true;
+  };
+  passers.addPlayerZoneToScene = [s](int zone) { s->characterHost.AddZoneToScene(zone, s->persos.controlledSlot()); };
+  passers.addZoneToScene = [s](int zone) { s->characterHost.AddZoneToScene(zone); };
+  passers.loadEngineSound = [s] { s->audio.loadEngineSound(); };
+  passers.stopSound = [s](int instance) { s->audio.device().stopInstance(instance); };
+  passers.playAnimationSounds = [s](formats::AniAnimation const* animation, float from, float to,
+                                    std::array<float, 3> const& position) {
+    s->audio.playAnimationSounds(animation, from, to, position);
+  };
+  passers.characterSlotForKey = [s](int key) { return s->sceneSlots.characterSlotForKey(key); };
+  slider->hideRiderModel = [s](Perso& perso) { s->persos.setModelRenderSuppressed(s->persos.slotOf(perso), true); };
+  slider->updateCharacterZones = [s](Perso& perso) { s->characterHost.updateCharacterZones(perso); };
+  slider->updateFloorHeight = [s](Perso& perso) { s->physics->updateFloorHeight(perso); };
+  slider->inputMask = [s] { return static_cast<unsigned>(s->characters.globals.inputMask); };
+  slider->raycastScene = [s](std::array<float, 3> const& from, std::array<float, 3> const& to,
+                             std::array<float, 3>& hit) {
+    SceneRayHit found;
+    if (!s->physics->collision.raycast(from, to, found, 0)) return false;
+    hit = found.point;
+    return true;
+  };
+
+  // The scenario world.
+  world.gameClock = [s] { return static_cast<uint32_t>(s->characters.globals.clock); };
+
+  // Physics, sounds and files.
+  physics->floorAreaEntered = [s](int area) { s->sceneSlots.enterOtherSlot(area); };
+  physics->collisionBody = [s](int id, CollisionEntries::Body& body) { return s->passers.collisionBody(id, body); };
+  characters.player.playSound = [s](short soundId) {
+    s->audio.playSound(s->audio.sceneSoundById(static_cast<uint32_t>(-2), soundId), false, std::nullopt, 0.0f, 0.0f,
+                       0x657A00);
+  };
+  loadPacer.fileSize = [s](std::string const& path) -> unsigned {
+    auto resolved = s->files->resolve(path);
+    if (!resolved.ok()) return 0;
+    std::error_code error;
+    auto const size = std::filesystem::file_size(resolved.value(), error);
+    return error ? 0u : static_cast<unsigned>(size);
+  };
+  sceneGraphEffects.damageCharacter = [s](int character, int amount, float const* point) {
+    Shooter::Vec3 at{};
+    if (point != nullptr) at = {point[0], point[1], point[2]};
+    return s->shooter.damageCharacter(character, amount, at);
+  };
+
+  // The shooter.
+  shooter.segmentHitsScene = [s](Shooter::Vec3 const& from, Shooter::Vec3 const& to) {
+    SceneRayHit found;
+    return s->physics->collision.raycast(from, to, found, 1);
+  };
+  shooter.raycastScene = [s](Shooter::Vec3 const& from, Shooter::Vec3 const& to, Shooter::Vec3& hit,
+                             ObjectRef* object) {
+    SceneRayHit found;
+    if (!s->physics->collision.raycast(from, to, found, 1)) return false;
+    hit = found.point;
+    if (object != nullptr) *object = found.object;
+    return true;
+  };
+  shooter.startCameraShake = [s](float duration, int amplitude) { s->loopHost->startCameraShake(duration, amplitude); };
+  shooter.weaponObjectId = [s](int set) -> int { return set >= 0 && set < 16 ? s->global->weaponSetObject(set) : -1; };
+  shooter.inventoryIndexOf = [s](int objectId) { return s->world.objects().indexOf(0, objectId); };
+  shooter.readFile = [s](std::string const& path) { return s->files->read(path); };
+  shooter.showHealth = [s](int value) { s->hud->shownValue = value; };
+  shooter.showAmmo = [s](int count) { s->hud->shownCount = count; };
+  shooter.playAnimationSounds = [s](Shooter::Animation const* animation, float from, float to,
+                                    Shooter::Vec3 const& position) {
+    s->audio.playAnimationSounds(animation, from, to, position);
+  };
+}
+
+void GameSession::areaChanged(formats::Area const& area) {
+  ObjectLists& lists = world.objects();
+  // The area's 16 object ids lie at entry bytes 224 to 255; the list counts
+  // those before the first -1.
+  std::vector<uint8_t> const& entry = area.scene.bytes;
+  int count = 0;
+  while (count < ObjectLists::kOwnListSize && entry.size() >= 256) {
+    auto const at = static_cast<size_t>(224 + 2 * count);
+    if (static_cast<int16_t>(entry[at] | (entry[at + 1] << 8)) == -1) break;
+    ++count;
+  }
+  lists.resetList(3, ObjectLists::kOwnListSize);
+  lists.clear(3);
+  for (int i = count - 1; i >= 0; --i) {
+    auto const at = static_cast<size_t>(224 + 2 * i);
+    lists.pushFront(3, static_cast<int16_t>(entry[at] | (entry[at + 1] << 8)));
+  }
+}
+
+bool GameSession::speak(int slot, std::string const& morph) {
+  bool const started = speech.start(slot, morph, world.clockMs());
+  audio.playVoice(morph.find('\\') != std::string::npos ? morph : "MORPH\\" + morph);
+  return started;
+}
+
+bool GameSession::characterPartPosition(int slot, int part, std::array<float, 3>& position) {
+  Perso* perso = persos.perso(slot);
+  if (perso == nullptr || perso->rootNode < 0) return false;
+  int node = -1;
+  switch (part) {
+    case 5: node = perso->rootNode; break;
+    case 1: node = perso->bodyPartNodes[1]; break;
+    case 6: node = perso->bodyPartNodes[5]; break;
+    case 7: node = perso->bodyPartNodes[4]; break;
+    case 8: node = perso->bodyPartNodes[7]; break;
+    case 9: node = perso->bodyPartNodes[6]; break;
+    default:
+      node = part >= 10 && part <= 17 ? perso->bodyPartNodes[static_cast<size_t>(part - 2)] : perso->bodyPartNodes[2];
+      break;
+  }
+  if (node < 0) return false;
+  SceneNodeTree* tree = persos.treeOf(perso->sceneEntry);
+  if (tree == nullptr) return false;
+  persos.applyPose(*perso);
+  tree->applyTransforms(perso->rootNode);
+  position = tree->node(node).position;
+  return true;
+}
+
+void GameSession::loadNavMap(std::string const& name, unsigned slot) {
+  auto bytes = files->read("MAP2D/" + name);
+  if (!bytes.ok()) {
+    reportError(bytes.error());
+    return;
+  }
+  auto data = NavMap::parseMpt(bytes.value());
+  if (!data.ok()) {
+    reportError("MAP2D/" + name + ": " + data.error());
+    return;
+  }
+  navMap.load(std::move(data).value(), static_cast<int>(slot));
+}
+
+void GameSession::trafficStep(float stepDt) {
+  passers.updateTraffic(stepDt);
+  Perso* player = persos.controlled();
+  if (player == nullptr || !player->useRotationOverride) return;
+  PasserSystem::TrafficObject* slider = passers.currentSlider();
+  if (slider == nullptr) return;
+  player->rotationOverride = slider->rotation;
+}
+
+void GameSession::effectsStep(float stepDt) {
+  Camera::View const& view = sceneCamera->view();
+  effects.updateCharacterEvents(stepDt, view.eye);
+  effects.update(stepDt);
+  if (characters.globals.worldShown != 0) {
+    audio.updateListener(view.eye, view.target, stepDt);
+  } else {
+    audio.updateListener(std::nullopt, std::nullopt, stepDt);
+  }
+}
+
+bool GameSession::effectListener(std::array<float, 3>& position, float& fogDistance) {
+  if (characters.globals.worldShown == 0) return false;
+  position = sceneCamera->view().eye;
+  auto const& shown = sceneGraph.shownAreas();
+  if (shown.empty()) return false;
+  if (cameraModeState.underwater) {
+    fogDistance = 590.5512f;
+    return true;
+  }
+  float fog = static_cast<float>(options.viewDistancePercent);
+  int const entry = sceneGraph.slotOfArea(shown.front());
+  formats::Area const* area = sceneSlots.areaById(shown.front());
+  if (entry >= 0 && area != nullptr && area->fogDistance != 0) {
+    fog = std::min(fog, static_cast<float>(area->fogDistance));
+  }
+  fogDistance = fog * 39.37008f;
+  return true;
+}
+
+void GameSession::playMusic(int track, int mode) { audio.playMusic(track, mode != 0); }
+
+void GameSession::clearMessageLine() {
+  screenMessage.text.clear();
+  screenMessage.visible = 0;
+}
+
+}  // namespace zalvern::game

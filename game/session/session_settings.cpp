@@ -1,0 +1,53 @@
+// The session's settings: the option block at the head of the save-games
+// file and engine.ini, read at start, and the option values the parts copy.
+#include <fstream>
+
+#include "game/session/game_session.h"
+
+namespace zalvern::game {
+
+void GameSession::loadSettings() {
+  std::filesystem::path path = savesPathOverride;
+  if (path.empty()) {
+    auto resolved = files->resolve("IAM/GAMES");
+    if (resolved.ok()) path = resolved.value();
+  }
+  options.setDefaults();
+  optionsUnreadable = false;
+  std::error_code error;
+  if (!path.empty() && std::filesystem::exists(path, error)) {
+    // A file that is there but whose block cannot be had keeps the defaults;
+    // saving then keeps the header the file holds.
+    std::vector<uint8_t> header(formats::GameSettingsBlock::kSize, 0);
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    if (!in || in.gcount() != static_cast<std::streamsize>(header.size())) {
+      optionsUnreadable = true;
+      reportError("Settings: " + path.filename().string() + ": option block cannot be read");
+    } else if (auto parsed = formats::GameSettingsBlock::parse(header); parsed.ok()) {
+      options = std::move(parsed).value();
+    } else {
+      optionsUnreadable = true;
+      reportError(parsed.error());
+    }
+  }
+  engineSettings = EngineSettings{};
+  auto loaded = EngineSettings::load(engineIniPath);
+  if (!loaded.ok()) {
+    reportError(loaded.error());
+  } else {
+    engineSettings = std::move(loaded).value();
+  }
+  applySettings();
+  sceneGraph.setLightMarking(options.rendererChoice2);
+}
+
+void GameSession::applySettings() {
+  shooter.difficulty = static_cast<int16_t>(options.shootLevel);
+  passers.density = options.crowdDensity;
+  characters.player.sensitivityX = static_cast<int16_t>(options.mouseSensitivityX);
+  characters.player.sensitivityY = static_cast<int16_t>(options.mouseSensitivityY);
+  characters.player.invertY = options.mouseOption != 0 ? 1 : 0;
+}
+
+}  // namespace zalvern::game

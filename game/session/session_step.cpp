@@ -1,0 +1,291 @@
+// The session's start and step, and the three hosts through which the game
+// loop, the scenario engine and the zones call back into it.
+#include <cstdio>
+
+#include "game/session/game_session.h"
+#include "movie/movie_player.h"
+
+namespace zalvern::game {
+
+void GameSession::start() {
+  loadSettings();
+  loop->engine().step(0);
+  world.timer().setFlags(1);
+}
+
+void GameSession::step(float stepDt) {
+  CharacterGlobals& globals = characters.globals;
+  overlayDrawList.clear();
+
+  // The menu key counts on its rising edge only.
+  bool openPause = false;
+  if (menuKeyDown && !menuKeyWasDown) {
+    menuKeyWasDown = true;
+    if (screens.isOpen(I2dScreens::kStartMenuScreen)) {
+      globals.inputMask |= 0x10;
+    } else if (globals.textMenuSuspended == 0) {
+      openPause = true;
+    } else if (!screens.closePauseMenu()) {
+      openPause = true;
+    }
+  } else {
+    menuKeyWasDown = menuKeyDown;
+  }
+  if ((pauseRequest || openPause) && globals.textMenuSuspended == 0) {
+    screens.open(I2dScreens::kPauseMenuScreen, -1, -1);
+    ++pauseCount;
+  }
+
+  rawDt = stepDt;
+  dt = pausedLastStep ? 0.0f : stepDt;
+
+  collisionTrees.trees.clear();
+  for (int const area : sceneGraph.shownAreas()) {
+    int const entry = sceneGraph.slotOfArea(area);
+    if (entry >= 0 && sceneGraph.entry(entry).state == SceneGraph::kShown) {
+      collisionTrees.trees.push_back(&sceneGraph.entry(entry).tree);
+    }
+  }
+
+  audio.updateMusic(dt, options.voiceAttenuation, options.musicAttenuation, options.effectsAttenuation, false);
+  replayIntro();
+  loop->step(dt);
+
+  if (speech.slot >= 0) {
+    uint32_t const now = world.clockMs();
+    int face = -1;
+    Perso const* speaker = persos.perso(dialogues.speakerSlot);
+    if (speaker != nullptr && speaker->lookAtTarget != -1 && speaker->rootNode >= 0 &&
+        speaker->bodyPartNodes[1] >= 0 && speaker->model != nullptr) {
+      SceneNodeTree const* tree = persos.treeOf(speaker->sceneEntry);
+      if (tree != nullptr) {
+        SceneNodeTree::ModelNode const bound = tree->modelNodeOf(speaker->bodyPartNodes[1]);
+        if (bound.node != nullptr) face = bound.node->id;
+      }
+    }
+    speech.faceNode = face;
+    speech.update(now);
+  }
+  pausedLastStep = globals.textMenuSuspended != 0;
+}
+
+// After a long idle on the start menu's title page, the intro plays again.
+void GameSession::replayIntro() {
+  bool const onTitle = screens.currentPageId(I2dScreens::kStartMenuScreen) == kTitlePage;
+  if (characters.globals.inputMask != 0) {
+    titleIdleTimer = 0.0f;
+    return;
+  }
+  if (!onTitle) return;
+  bool const due = titleIdleTimer > kTitleIdleTicks;
+  titleIdleTimer = (due ? 0.0f : titleIdleTimer) + dt;
+  if (!due) return;
+  screens.close(I2dScreens::kStartMenuScreen);
+  loop->engine().step(3);
+  if (moviePlayer != nullptr && !noMovies) {
+    moviePlayer->playMovie("FLIS/GAME.mpg", 0, movieStopRequested, true);
+  }
+  menuKeyWasDown = true;
+  loop->engine().step(2);
+}
+
+void GameSession::closeAllScreens() {
+  screens.closeAll();
+  openScreenCode = 0;
+}
+
+// The loop host.
+
+bool GameSession::LoopHost::isSliderActive() { return session->slider->driving != 0; }
+
+void GameSession::LoopHost::cameraEntityRequested(CameraEntityRequest const& request) {
+  if (request.camera == nullptr) return;
+  GameSession& s = *session;
+  CharacterCameraRequest& camera = s.characters.characterCamera;
+  s.cameraModeState.pose = CameraEntity::fromRecord(*request.camera);
+  s.characters.globals.cameraRequest.entity = &s.cameraModeState.pose;
+  int const controlled = s.persos.controlledSlot();
+  if (request.callId == 126) {
+    formats::CharacterPlacement const* placement =
+        s.sceneSlots.findCharacterPlacement(s.sceneSlots.currentSlot(), static_cast<int16_t>(request.extra));
+    int const subject = placement != nullptr ? placement->characterId + 0x20000000 : 0;
+    camera.subject = subject;
+    camera.secondSubject = subject;
+    camera.enabled = 1;
+  } else {
+    camera.subject = controlled;
+    camera.secondSubject = controlled;
+    camera.enabled = request.flag;
+  }
+  camera.speed = static_cast<float>(request.value);
+  camera.mode = 12;
+  s.characters.sendCameraRequest();
+}
+
+void GameSession::LoopHost::latchInputEdges() { session->characters.globals.latchInputEdges(); }
+
+bool GameSession::LoopHost::hostCommand(int code, std::span<int32_t const> args, vm::TagContext& caller) {
+  GameSession& s = *session;
+  ++s.hostCommandCounts[static_cast<uint16_t>(code)];
+  switch (code) {
+    case 118:
+    case 119:
+      if (args.size() >= 3) {
+        bool const marked = s.tagVm.entryScriptSlot() != 0xFF && caller.slot == s.tagVm.entryScriptSlot();
+        uint32_t const colour = marked ? 0xFF0000u : static_cast<uint32_t>(args[0]);
+        s.screenFade.start(code == 118 ? 1 : 2, colour, args[1], args[2]);
+      }
+      break;
+    case 122:
+    case 123:
+      if (!args.empty()) s.effects.setEffectEnabled(args[0], code == 122);
+      break;
+    case 131:
+      if (args.size() >= 2) s.audio.fadeMusicTo(static_cast<int16_t>(args[0]), args[1]);
+      break;
+    case 132:
+    case 133:
+      s.screenFade.setCurtain(code == 132);
+      break;
+    case 134:
+    case 135:
+      s.sceneGraph.setLightEffectsEnabled(code == 134);
+      break;
+    case 137:
+      s.closeAllScreens();
+      break;
+    case 144:
+      if (args.size() >= 3) {
+        formats::CharacterPlacement const* placement =
+            s.sceneSlots.findCharacterPlacement(s.sceneSlots.currentSlot(), static_cast<int16_t>(args[0] & 0xFFFF));
+        if (placement != nullptr && placement->slot >= 0 && placement->slot < 100) {
+          char name[16];
+          std::snprintf(name, sizeof name, "%06x.3dm",
+                        static_cast<unsigned>(((args[2] & 0xFFFF) << 16) | (args[1] & 0xFFFF)));
+          s.dialogues.startSpeech(placement->slot, name);
+        }
+      }
+      break;
+    case 150:
+    case 151:
+      s.cameraModeState.value = code == 150 ? 1 : 0;
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool GameSession::LoopHost::InsertTagBestTimeAndShowScores(int character, int variable, int table) {
+  GameSession& s = *session;
+  if (character == -1) character = s.persos.controlledSlot();
+  int const id = character >= 0 && character < 100 ? s.sceneSlots.characterIds()[static_cast<size_t>(character)] : -1;
+  std::array<uint8_t, 32> name{};
+  std::span<uint8_t const> const row = s.persos.characterRow(id);
+  if (row.size() > 39) std::copy_n(row.begin() + 8, 32, name.begin());
+  auto value = s.world.state().variable(variable);
+  if (!value.ok()) {
+    s.reportError("InsertTagBestTimeAndShowScores: variable " + std::to_string(variable) + " out of state");
+    return true;
+  }
+  if (table < 0) {
+    s.reportError("InsertTagBestTimeAndShowScores: table " + std::to_string(table) + " out of range");
+    return true;
+  }
+  s.options.insertBestTime(table, name.data(), value.value());
+  s.characterHost.openI2dScreen(I2dScreens::kHighScoreScreen, -1, table);
+  return true;
+}
+
+void GameSession::LoopHost::startCameraShake(float duration, int amplitude) {
+  session->sceneCamera->setShake(duration, static_cast<float>(amplitude) * 0.3937008f);
+}
+
+void GameSession::LoopHost::updateSlider() { session->slider->update(session->characters.globals.dt); }
+
+void GameSession::LoopHost::updateShooter() { session->shooter.step(); }
+
+void GameSession::LoopHost::fireWeapon(Perso* character) {
+  if (character != nullptr) session->shooter.fireWeapon(*character);
+}
+
+void GameSession::LoopHost::updateScreens() { session->screens.update(session->world.clockMs()); }
+
+void GameSession::LoopHost::updateCamera() {
+  float const stepDt = session->characters.globals.dt;
+  session->sceneCamera->update(stepDt);
+  session->sceneCamera->advanceSwayPhase(stepDt);
+}
+
+void GameSession::LoopHost::placeSkyMesh() {
+  GameSession& s = *session;
+  auto const& shown = s.sceneGraph.shownAreas();
+  s.sceneGraph.sky().place(s.sceneCamera->view().eye, s.options.skyEnabled != 0, shown.empty() ? -1 : shown.front());
+}
+
+void GameSession::LoopHost::updateOverlay() {
+  GameSession& s = *session;
+  CharacterGlobals const& globals = s.characters.globals;
+  auto const& shown = s.sceneGraph.shownAreas();
+  s.worldLayerCount = 0;
+  if (globals.worldShown != 0 && !shown.empty()) s.worldLayerCount = shown.size() == 1 ? 1 : 2;
+  s.shootOverlayActive = s.openScreenCode != 0;
+  s.shiftEffect = s.shiftGenerator.generate(static_cast<int>(s.world.clockMs()), s.options.logicalWidth(),
+                                            s.options.logicalHeight(),
+                                            [&s](uint32_t key) { return s.noiseRandom.next(key); });
+}
+
+void GameSession::LoopHost::updateCameraModeFlag() {
+  session->cameraModeState.underwater = session->sceneCamera->isUnderwater();
+}
+
+// The scenario engine's host.
+
+void GameSession::StartHost::startFade(uint32_t colour, int duration) {
+  session->screenFade.start(2, colour, duration, 0);
+}
+void GameSession::StartHost::restartScenario() { session->restartScenario(true); }
+void GameSession::StartHost::restartScenarioKeepSeed() { session->restartScenario(false); }
+void GameSession::StartHost::endDialogue() {
+  session->dialogues.EndDialogue();
+  session->closeAllScreens();
+}
+void GameSession::StartHost::startDialogue(int dialogue) {
+  auto loaded = session->dialogues.LoadDialogFile(dialogue);
+  if (!loaded.ok()) session->reportError(loaded.error());
+}
+void GameSession::StartHost::resetRuntimeState() { session->resetRuntimeState(); }
+void GameSession::StartHost::LoadPersoAnimBank() {
+  int const controlled = session->persos.controlledSlot();
+  if (controlled < 0) return;
+  auto loaded = session->tagCharacters.LoadPersoAnimBank(controlled, 0);
+  if (!loaded.ok()) session->reportError("LoadPersoAnimBank: " + loaded.error());
+}
+void GameSession::StartHost::loadSaveSlot(int /*slot*/) {}
+
+// The zones' host.
+
+void GameSession::ZoneHost::zoneEntered(ZoneEntry const& zone) { session->CameraFromSceneEntity(zone); }
+
+void GameSession::CameraFromSceneEntity(ZoneEntry const& zone) {
+  if (zone.row == nullptr || zone.row->value == -1) return;
+  auto camera = sceneSlots.findCamera(zone.row->value);
+  if (!camera) {
+    reportError("CameraFromSceneEntity: camera entity " + std::to_string(zone.row->value) + " not found");
+    return;
+  }
+  CharacterCameraRequest& request = characters.characterCamera;
+  cameraModeState.pose = CameraEntity::fromRecord(*camera->record);
+  characters.globals.cameraRequest.entity = &cameraModeState.pose;
+  int const controlled = persos.controlledSlot();
+  request.subject = controlled;
+  request.secondSubject = controlled;
+  request.speed = 0.0f;
+  request.target = sceneSlots.currentSlot();
+  request.mode = 12;
+  characters.sendCameraRequest();
+}
+
+int GameSession::HudHost::timeMs() { return static_cast<int>(session->world.clockMs()); }
+
+}  // namespace zalvern::game

@@ -1,0 +1,49 @@
+// One game step of the session on the synthetic game with the player walking
+// area 0: the time of a step (in microseconds) and the heap allocations a
+// step makes once the game runs.
+#include <benchmark/benchmark.h>
+
+#include "game/session/game_session.h"
+#include "tests/bench/allocation_counter.h"
+#include "tests/support/synthetic_game.h"
+#include "tests/support/temp_folder.h"
+
+using zalvern::bench::allocations;
+
+namespace {
+
+using namespace zalvern;
+
+constexpr uint32_t kWalkForward = 0x4;
+constexpr int kWarmUpSteps = 60;
+
+void BM_SessionStep(benchmark::State& state) {
+  testing::TempGameFolder folder;
+  testing::writeSyntheticGame(folder);
+  GameFiles files(folder.path());
+  auto created = game::GameSession::create(files);
+  if (!created.ok()) {
+    state.SkipWithError(created.error().c_str());
+    return;
+  }
+  game::GameSession& session = *created.value();
+  session.start();
+  if (session.playerCharacter() < 0) {
+    state.SkipWithError("the player was not placed");
+    return;
+  }
+  uint32_t clock = 0;
+  auto step = [&] {
+    session.setInputMask(kWalkForward);
+    session.setGameClockMs(clock += 33);
+    session.step(1.0f);
+  };
+  for (int i = 0; i < kWarmUpSteps; ++i) step();
+  uint64_t const before = allocations.load();
+  for (auto _ : state) step();
+  state.counters["allocations_per_step"] =
+      benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_SessionStep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

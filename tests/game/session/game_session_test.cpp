@@ -1,0 +1,455 @@
+// The game session over the synthetic game: the factory's failures, the
+// parts and hosts it wires, the hooks it fills, the host commands, the step
+// rules, and the scenario start with the player walking in area 0.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/session/game_session.h"
+#include "tests/game/session/session_fixture.h"
+#include "tests/support/global_writer.h"
+#include "tests/support/start_writer.h"
+
+namespace zalvern::game {
+namespace {
+
+using testing::SyntheticGame;
+
+bool startsWith(std::string const& text, std::string const& prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool listsError(GameSession const& session, std::string const& prefix) {
+  for (std::string const& error : session.engineErrors()) {
+    if (startsWith(error, prefix)) return true;
+  }
+  return false;
+}
+
+TEST(GameSessionCreateTest, RefusesBrokenStartData) {
+  struct Case {
+    char const* name;
+    std::vector<uint8_t> start;
+    std::optional<std::vector<uint8_t>> global;  // none: no file
+    char const* message;
+  };
+  std::vector<uint8_t> const start = testing::writeStartFile(testing::smallScenario());
+  std::vector<uint8_t> const global = testing::writeGlobal({});
+  std::vector<Case> const cases = {
+      // IAM/GLOBAL is missing too: its message would show had it been read.
+      {"start of the wrong size", std::vector<uint8_t>(start.begin(), start.end() - 1), std::nullopt,
+       "IAM/START: IAM\\START: expected size 0x1636"},
+      {"global missing", start, std::nullopt, "IAM/GLOBAL: Game files: not found: IAM/GLOBAL"},
+      {"global too short", start, std::vector<uint8_t>(global.begin(), global.begin() + 40),
+       "IAM/GLOBAL: GLOBAL: file too short"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempGameFolder folder;
+    folder.write("IAM/START", c.start);
+    if (c.global) folder.write("IAM/GLOBAL", *c.global);
+    GameFiles files(folder.path());
+    auto created = GameSession::create(files);
+    ASSERT_FALSE(created.ok());
+    EXPECT_EQ(created.error(), c.message);
+  }
+}
+
+struct GameSessionTest : testing::SessionFixture {};
+
+TEST_F(GameSessionTest, WiresEveryPartAndInstallsItsHosts) {
+  ASSERT_TRUE(make());
+  GameSession& s = *session;
+  EXPECT_NE(s.startHost, nullptr);
+  EXPECT_NE(s.trafficHost, nullptr);
+  EXPECT_NE(s.slider, nullptr);
+  EXPECT_NE(s.cameraHost, nullptr);
+  EXPECT_NE(s.sceneCamera, nullptr);
+  EXPECT_NE(s.loopHost, nullptr);
+  EXPECT_NE(s.zoneHost, nullptr);
+  EXPECT_NE(s.hudHost, nullptr);
+  EXPECT_NE(s.hud, nullptr);
+  EXPECT_NE(s.physics, nullptr);
+  ASSERT_NE(s.loop, nullptr);
+  EXPECT_EQ(s.loop->host(), s.loopHost.get());
+  EXPECT_EQ(s.zones.host(), s.zoneHost.get());
+  EXPECT_EQ(s.characterHost.camera, s.sceneCamera.get());
+  EXPECT_TRUE(s.collectWarnings().empty());
+
+  s.loop->setHost(nullptr);
+  EXPECT_NE(s.loop->host(), nullptr);
+  EXPECT_NE(s.loop->host(), s.loopHost.get());
+  s.loop->setHost(s.loopHost.get());
+}
+
+TEST_F(GameSessionTest, EngineErrorsAreKeptOncePerMessageAndListedFirst) {
+  ASSERT_TRUE(make());
+  for (int i = 0; i < 50; ++i) session->reportError("Step: fails every step");
+  session->reportError("Other: once");
+  session->sceneGraph.warnings().push_back("Scene graph: a warning");
+  std::vector<std::string> const expected = {"Step: fails every step", "Other: once", "Scene graph: a warning"};
+  EXPECT_EQ(session->collectWarnings(), expected);
+  EXPECT_EQ(session->engineErrorCounts().occurrences("Step: fails every step"), 50u);
+}
+
+TEST_F(GameSessionTest, SceneGraphHooksAnswerFromTheSessionsTables) {
+  ASSERT_TRUE(make());
+  SceneGraph::Hooks& hooks = session->sceneGraph.hooks;
+  ObjectLists& lists = session->world.objects();
+
+  struct Case {
+    char const* name;
+    std::vector<int16_t> ids;
+    int count;
+  };
+  std::vector<int16_t> all(16);
+  for (int i = 0; i < 16; ++i) all[static_cast<size_t>(i)] = static_cast<int16_t>(100 + i);
+  std::vector<Case> const cases = {
+      {"16 ids", all, 16},
+      {"-1 first", {-1, 5, 6}, 0},
+      {"three, then -1", {7, 8, 9, -1, 10}, 3},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    formats::Area area;
+    area.scene.bytes.assign(256, 0xFF);
+    for (size_t i = 0; i < c.ids.size(); ++i) {
+      area.scene.bytes[224 + 2 * i] = static_cast<uint8_t>(c.ids[i] & 0xFF);
+      area.scene.bytes[225 + 2 * i] = static_cast<uint8_t>((c.ids[i] >> 8) & 0xFF);
+    }
+    hooks.areaChanged(area);
+    EXPECT_EQ(lists.capacity(3), 16);
+    ASSERT_EQ(lists.count(3), c.count);
+    for (int i = 0; i < c.count; ++i) EXPECT_EQ(lists.at(3, i), c.ids[static_cast<size_t>(i)]);
+  }
+
+  session->sceneSlots.characterIds()[99] = 321;
+  session->sceneSlots.objectIds()[49] = 45;
+  EXPECT_EQ(hooks.lookupCharacterId(99), 321);
+  EXPECT_EQ(hooks.lookupCharacterId(100), -1);
+  EXPECT_EQ(hooks.lookupCharacterId(-1), -1);
+  EXPECT_EQ(hooks.lookupObjectId(49), 45);
+  EXPECT_EQ(hooks.lookupObjectId(50), -1);
+  ASSERT_TRUE(session->shooter.weaponObjectId);
+  EXPECT_EQ(session->shooter.weaponObjectId(16), -1);
+}
+
+TEST_F(GameSessionTest, SpeakPlaysTheMorphsVoiceFromMorphUnlessAPathIsGiven) {
+  // Voice files that are not ADP streams: each failed play names its path.
+  folder.write("MORPH/hello", std::string_view("not a voice"));
+  folder.write("VOICEOFF/line", std::string_view("not a voice"));
+  ASSERT_TRUE(make());
+  struct Case {
+    char const* morph;
+    char const* played;
+  };
+  for (Case const& c : {Case{"hello", "Audio: MORPH/hello: "}, Case{"VOICEOFF\\line", "Audio: VOICEOFF/line: "}}) {
+    SCOPED_TRACE(c.morph);
+    session->audio.takeErrors();
+    EXPECT_FALSE(session->dialogues.speak(0, c.morph)) << "no character in slot 0";
+    std::vector<std::string> const errors = session->audio.takeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(startsWith(errors.front(), c.played)) << errors.front();
+  }
+}
+
+TEST_F(GameSessionTest, AMissingNavigationMapAddsOneEngineError) {
+  ASSERT_TRUE(make());
+  session->sceneGraph.hooks.loadNavMap("NONE.MPT", 0);
+  ASSERT_EQ(session->engineErrors().size(), 1u);
+  EXPECT_EQ(session->engineErrors().front(), "Game files: not found: MAP2D/NONE.MPT");
+
+  folder.write("MAP2D/BAD.MPT", std::string_view("bad"));
+  session->sceneGraph.hooks.loadNavMap("BAD.MPT", 0);
+  ASSERT_EQ(session->engineErrors().size(), 2u);
+  EXPECT_TRUE(startsWith(session->engineErrors()[1], "MAP2D/BAD.MPT: MPT: ")) << session->engineErrors()[1];
+}
+
+TEST_F(GameSessionTest, HostCommandsActAndAreAllCounted) {
+  ASSERT_TRUE(make());
+  GameSession& s = *session;
+  vm::TagContext caller;
+  caller.slot = 4;
+  auto command = [&](int code, std::vector<int32_t> args) {
+    return s.loopHost->hostCommand(code, args, caller);
+  };
+
+  // 118 and 119: the fade in the given colour, red for the marked context.
+  EXPECT_TRUE(command(118, {0x123456, 30, 2}));
+  EXPECT_EQ(s.screenFade.type, render::ScreenFade::kToColour);
+  EXPECT_EQ(s.screenFade.colour, 0x123456u);
+  s.screenFade.reset();
+  s.tagVm.setEntryScriptSlot(4);
+  EXPECT_TRUE(command(119, {0x123456, 30, 0}));
+  EXPECT_EQ(s.screenFade.type, render::ScreenFade::kFromColour);
+  EXPECT_EQ(s.screenFade.colour, 0xFF0000u);
+  s.screenFade.reset();
+  EXPECT_TRUE(command(118, {0x123456, 30}));  // too few arguments
+  EXPECT_EQ(s.screenFade.type, render::ScreenFade::kNone);
+
+  EXPECT_TRUE(command(132, {}));
+  EXPECT_EQ(s.screenFade.curtain, render::ScreenFade::kCurtainClosing);
+  EXPECT_TRUE(command(133, {}));
+  EXPECT_EQ(s.screenFade.curtain, render::ScreenFade::kCurtainOpening);
+
+  EXPECT_TRUE(command(150, {}));
+  EXPECT_EQ(s.cameraModeState.value, 1);
+  EXPECT_TRUE(command(151, {}));
+  EXPECT_EQ(s.cameraModeState.value, 0);
+
+  s.openScreenCode = 34;
+  EXPECT_TRUE(command(137, {}));
+  EXPECT_EQ(s.openScreenCode, 0);
+
+  // 144 with two arguments, and for a character that is not placed: nothing.
+  EXPECT_TRUE(command(144, {7, 1}));
+  EXPECT_TRUE(command(144, {7, 1, 2}));
+  EXPECT_EQ(s.dialogues.speakerSlot, -1);
+
+  for (int code : {92, 94, 122, 123, 131, 134, 135, 999}) EXPECT_TRUE(command(code, {1, 2}));
+
+  std::map<uint16_t, uint64_t> const expected = {{92, 1},  {94, 1},  {118, 2}, {119, 1}, {122, 1},
+                                                 {123, 1}, {131, 1}, {132, 1}, {133, 1}, {134, 1},
+                                                 {135, 1}, {137, 1}, {144, 2}, {150, 1}, {151, 1},
+                                                 {999, 1}};
+  EXPECT_EQ(s.hostCommandCounts, expected);
+}
+
+TEST_F(GameSessionTest, BestTimeWithAVariableOutOfTheStateOpensNoScreen) {
+  ASSERT_TRUE(make());
+  GameSession& s = *session;
+  auto const before = s.options.serialize();
+  EXPECT_TRUE(s.loopHost->InsertTagBestTimeAndShowScores(-1, 100000, 0));
+  EXPECT_EQ(s.engineErrors(),
+            std::vector<std::string>{"InsertTagBestTimeAndShowScores: variable 100000 out of state"});
+  EXPECT_FALSE(s.screens.isOpen(I2dScreens::kHighScoreScreen));
+  EXPECT_EQ(s.options.serialize(), before);
+
+  // A negative table is refused, not read as a large number.
+  EXPECT_TRUE(s.loopHost->InsertTagBestTimeAndShowScores(-1, 0, -1));
+  EXPECT_TRUE(listsError(s, "InsertTagBestTimeAndShowScores: table -1")) << s.engineErrors().back();
+  EXPECT_EQ(s.options.serialize(), before);
+}
+
+TEST_F(GameSessionTest, FadesRefuseToInterruptEachOther) {
+  ASSERT_TRUE(make());
+  ViewSession& view = *session;
+  EXPECT_EQ(view.fadeType(), 0);
+  EXPECT_TRUE(view.startFade(1, 0x336699, 60, 0));
+  EXPECT_EQ(view.fadeType(), 1);
+  EXPECT_FALSE(view.startFade(1, 0x000000, 30, 0));
+  EXPECT_TRUE(view.startFade(2, 0x000000, 30, 0));
+  EXPECT_EQ(view.fadeType(), 2);
+  EXPECT_FALSE(view.startFade(1, 0x000000, 30, 0));
+  view.setFadeCurtain(true);
+  EXPECT_EQ(session->screenFade.curtain, render::ScreenFade::kCurtainClosing);
+  view.setFadeCurtain(false);
+}
+
+TEST_F(GameSessionTest, FadeNoiseRunsForTwoSecondsOfGameTime) {
+  ASSERT_TRUE(make());
+  ViewSession& view = *session;
+  EXPECT_FALSE(view.fadeNoiseRunning());
+  view.setGameClockMs(5000);
+  view.startFadeNoise();
+  EXPECT_TRUE(view.fadeNoiseRunning());
+  view.setGameClockMs(7000);
+  view.step(1.0f);
+  EXPECT_TRUE(view.fadeNoiseRunning());
+  EXPECT_NE(session->shiftEffect, nullptr);
+  view.setGameClockMs(7001);
+  view.step(1.0f);
+  EXPECT_FALSE(view.fadeNoiseRunning());
+}
+
+TEST_F(GameSessionTest, CharacterPartPositionsFollowThePartTable) {
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  int const player = s.persos.controlledSlot();
+  ASSERT_GE(player, 0);
+  ASSERT_TRUE(s.effects.characterPartPosition);
+  Perso const* perso = s.persos.perso(player);
+  SceneNodeTree const* tree = s.persos.treeOf(perso->sceneEntry);
+  ASSERT_NE(tree, nullptr);
+  ASSERT_GE(perso->bodyPartNodes[2], 0) << "the model has a Buste";
+  std::array<float, 3> position{};
+  // Part 3 is not in the table: the chest.
+  ASSERT_TRUE(s.effects.characterPartPosition(player, 3, position));
+  EXPECT_EQ(position, tree->node(perso->bodyPartNodes[2]).position);
+  ASSERT_TRUE(s.effects.characterPartPosition(player, 5, position));
+  EXPECT_EQ(position, tree->node(perso->rootNode).position);
+  EXPECT_FALSE(s.effects.characterPartPosition(100, 3, position));
+  int empty = 0;
+  while (empty < PersoSystem::kSlotCount && s.persos.perso(empty)->rootNode >= 0) ++empty;
+  ASSERT_LT(empty, PersoSystem::kSlotCount);
+  EXPECT_FALSE(s.effects.characterPartPosition(empty, 3, position)) << "no model there";
+}
+
+TEST_F(GameSessionTest, MenuKeyCountsOnItsRisingEdgeOnly) {
+  ASSERT_TRUE(make());
+  GameSession& s = *session;
+  // Held while the session was made: nothing until it is let go.
+  s.setStepFlags(true, false);
+  s.step(1.0f);
+  EXPECT_EQ(s.pauseCounter(), 0);
+  s.setStepFlags(false, false);
+  s.step(1.0f);
+  s.setStepFlags(true, false);
+  s.step(1.0f);
+  EXPECT_EQ(s.pauseCounter(), 1);
+  s.step(1.0f);
+  EXPECT_EQ(s.pauseCounter(), 1) << "held, not pressed again";
+}
+
+TEST_F(GameSessionTest, DtFreezesFromTheStepAfterThePause) {
+  ASSERT_TRUE(make());
+  GameSession& s = *session;
+  s.step(1.0f);
+  EXPECT_EQ(s.dt, 1.0f);
+  s.characters.globals.textMenuSuspended = 1;
+  s.step(1.0f);
+  EXPECT_EQ(s.dt, 1.0f) << "the step that pauses runs with its dt";
+  s.step(1.0f);
+  EXPECT_EQ(s.dt, 0.0f);
+  EXPECT_EQ(s.rawDt, 1.0f);
+  s.characters.globals.textMenuSuspended = 0;
+  s.step(1.0f);
+  EXPECT_EQ(s.dt, 0.0f) << "the step after the pause ends still sees it";
+  s.step(1.0f);
+  EXPECT_EQ(s.dt, 1.0f);
+}
+
+TEST_F(GameSessionTest, StartLoadsAreaZeroAndControlsThePlayer) {
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  EXPECT_EQ(s.sceneSlots.areaOf(0), SyntheticGame::kArea);
+  EXPECT_EQ(s.sceneSlots.currentSlot(), 0);
+  int const player = s.persos.controlledSlot();
+  ASSERT_GE(player, 0) << (s.engineErrors().empty() ? "" : s.engineErrors().front());
+  Perso const* perso = s.persos.perso(player);
+  EXPECT_EQ(perso->controlMode, Perso::kModeControlFile);
+  EXPECT_NE(perso->control, nullptr);
+  EXPECT_EQ(s.sceneSlots.characterIds()[static_cast<size_t>(player)], SyntheticGame::kCharacterId);
+  // File units: v x 100 / 256 x 0.39370078 - 1. Facing +z, the start move's
+  // first frame of root motion may already have carried it up to 2 units on.
+  EXPECT_NEAR(perso->position[0], 38.370078f, 1e-4);
+  EXPECT_NEAR(perso->position[1], -1.0f, 1e-4);
+  EXPECT_GE(perso->position[2], -40.370078f - 1e-4f);
+  EXPECT_LE(perso->position[2], -40.370078f + 2.0f + 1e-4f);
+  EXPECT_NEAR(perso->angles[1], 90.0f, 1e-3);
+  EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+
+  ASSERT_TRUE(s.player().has_value());
+  EXPECT_EQ(s.playerCharacter(), player);
+  EXPECT_EQ(s.shownArea(), static_cast<uint32_t>(SyntheticGame::kArea));
+
+  // The area's entry script runs in the first step: its host command is counted once.
+  s.step(1.0f);
+  s.step(1.0f);
+  EXPECT_EQ(s.hostCommandCounts[SyntheticGame::kEntryCommand], 1u);
+}
+
+TEST_F(GameSessionTest, ScenarioStartReportsWhatKeepsThePlayerOut) {
+  struct Case {
+    char const* name;
+    std::function<void(testing::TempGameFolder const&)> change;
+    std::function<void(GameSession&)> before;
+    char const* error;  // empty: none
+    bool placed;
+  };
+  auto startWith = [](std::function<void(testing::ScenarioImageLayout&)> edit) {
+    return [edit](testing::TempGameFolder const& folder) {
+      testing::ScenarioImageLayout layout = testing::smallScenario();
+      layout.linkedScenes = {SyntheticGame::kScene, -1, -1};
+      layout.currentArea = SyntheticGame::kArea;
+      layout.currentLinkedScene = SyntheticGame::kScene;
+      edit(layout);
+      folder.write("IAM/START", testing::writeStartFile(layout));
+    };
+  };
+  std::vector<Case> const cases = {
+      {"no active character", startWith([](testing::ScenarioImageLayout&) {}), nullptr, "", false},
+      {"a missing model", startWith([](testing::ScenarioImageLayout& l) { l.activeCharacterId = 300; }), nullptr,
+       "InitializeScenario: model .3DO not found", false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SessionWorld fixture;
+    c.change(fixture.folder);
+    ASSERT_TRUE(fixture.makeAndStart());
+    GameSession& s = *fixture.session;
+    if (c.before) c.before(s);
+    EXPECT_EQ(s.sceneSlots.areaOf(0), SyntheticGame::kArea);
+    EXPECT_EQ(s.persos.controlledSlot() >= 0, c.placed);
+    if (c.error[0] == '\0') {
+      EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+    } else {
+      EXPECT_TRUE(listsError(s, c.error)) << (s.engineErrors().empty() ? "none" : s.engineErrors().front());
+    }
+  }
+}
+
+TEST_F(GameSessionTest, AllCharacterSlotsTakenLeavesThePlayerOut) {
+  ASSERT_TRUE(make());
+  GameSession& s = *session;
+  s.sceneSlots.loadArea(SyntheticGame::kArea, 0);
+  s.sceneSlots.characterIds().fill(5);
+  s.loadPlayerCharacter();
+  EXPECT_TRUE(listsError(s, "InitializeScenario: no free character slot"));
+  EXPECT_LT(s.persos.controlledSlot(), 0);
+}
+
+TEST_F(GameSessionTest, SwitchingToAMissingAreaKeepsTheOldOne) {
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  int const player = s.persos.controlledSlot();
+  ASSERT_GE(player, 0);
+  s.SwitchSceneArea(77);
+  EXPECT_TRUE(listsError(s, "SwitchSceneArea: area 77: ")) << s.collectWarnings().size();
+  EXPECT_EQ(s.sceneSlots.areaOf(s.sceneSlots.currentSlot()), SyntheticGame::kArea);
+  EXPECT_EQ(s.persos.controlledSlot(), player);
+}
+
+TEST_F(GameSessionTest, SwitchingAreasKeepsThePlayersModelAndMoveGraph) {
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  int const player = s.persos.controlledSlot();
+  ASSERT_GE(player, 0);
+  auto const graph = s.persos.perso(player)->ctlFile;
+  s.SwitchSceneArea(SyntheticGame::kNeighbourArea);
+  EXPECT_EQ(s.sceneSlots.areaOf(s.sceneSlots.currentSlot()), SyntheticGame::kNeighbourArea);
+  EXPECT_EQ(s.persos.controlledSlot(), player);
+  EXPECT_EQ(s.persos.perso(player)->ctlFile, graph);
+  EXPECT_NE(s.persos.perso(player)->control, nullptr);
+}
+
+TEST_F(GameSessionTest, RestartWithoutStartDataKeepsTheRunningGame) {
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  int const player = s.persos.controlledSlot();
+  ASSERT_GE(player, 0);
+  std::filesystem::remove(folder.path() / "IAM" / "START");
+  s.restartScenario(false);
+  EXPECT_TRUE(listsError(s, "IAM/START: Game files: not found"));
+  EXPECT_EQ(s.sceneSlots.areaOf(0), SyntheticGame::kArea);
+  EXPECT_EQ(s.persos.controlledSlot(), player);
+}
+
+TEST_F(GameSessionTest, TheWalkingPlayerAdvancesItsAnimationAndMoves) {
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  int const player = s.persos.controlledSlot();
+  ASSERT_GE(player, 0);
+  Perso const* perso = s.persos.perso(player);
+  auto const start = perso->position;
+  for (int i = 0; i < 60; ++i) {
+    s.setInputMask(0x4);
+    s.setGameClockMs(static_cast<uint32_t>(i * 33));
+    s.step(1.0f);
+  }
+  ASSERT_NE(perso->animator, nullptr);
+  float const moved = std::hypot(perso->position[0] - start[0], perso->position[2] - start[2]);
+  EXPECT_GT(moved, 1.0f);
+}
+
+}  // namespace
+}  // namespace zalvern::game

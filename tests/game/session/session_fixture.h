@@ -1,0 +1,45 @@
+#pragma once
+// A game session over the synthetic game folder, made by the real factory,
+// for the session's tests.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "formats/game_files.h"
+#include "game/session/game_session.h"
+#include "tests/support/synthetic_game.h"
+#include "tests/support/temp_folder.h"
+
+namespace zalvern::testing {
+
+struct SessionWorld {
+  SessionWorld() { writeSyntheticGame(folder); }
+
+  // Makes the session; false (with the failure recorded) when the factory refuses.
+  bool make() {
+    auto created = game::GameSession::create(files);
+    if (!created.ok()) {
+      ADD_FAILURE() << created.error();
+      return false;
+    }
+    session = std::move(created).value();
+    return true;
+  }
+
+  // Makes and starts the session: area 0 loads and the player is placed.
+  bool makeAndStart() {
+    if (!make()) return false;
+    session->start();
+    return true;
+  }
+
+  TempGameFolder folder;
+  GameFiles files{folder.path()};
+  std::unique_ptr<game::GameSession> session;
+};
+
+struct SessionFixture : ::testing::Test, SessionWorld {};
+
+}  // namespace zalvern::testing
