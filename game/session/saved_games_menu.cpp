@@ -78,7 +78,7 @@ void SavedGames::clearSlotsByName(std::string const& name) {
     return;
   }
   std::array<std::string, kSlotCount> names;
-  (void)loadSlotNames(names);  // without a file the overlay's names still count
+  (void)loadSlotNames(names);  // without a file every name stays empty and nothing matches
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (names[static_cast<std::size_t>(slot)] != name) continue;
     clearedSlots.insert(slot);
