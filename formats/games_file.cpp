@@ -32,6 +32,9 @@ void store32(uint8_t* p, uint32_t v) {
 }  // namespace
 
 Result<std::vector<uint8_t>> readGamesFile(fs::path const& path) {
+  // A folder opens for reading on some systems and reports a bogus size.
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return Failure{kPrefix + "cannot read " + path.string()};
   std::ifstream in(path, std::ios::binary);
   if (!in) return Failure{kPrefix + "cannot read " + path.string()};
   in.seekg(0, std::ios::end);

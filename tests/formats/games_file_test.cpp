@@ -131,6 +131,8 @@ TEST(GamesFileTest, ReadsAndWritesFiles) {
             "IAM\\GAMES: " + shortFile.string() + " is 8402343 bytes, expected 8402344");
   EXPECT_EQ(readGamesFile(folder.path() / "missing").error(),
             "IAM\\GAMES: cannot read " + (folder.path() / "missing").string());
+  fs::path const aFolder = folder.makeFolder("folder");
+  EXPECT_EQ(readGamesFile(aFolder).error(), "IAM\\GAMES: cannot read " + aFolder.string());
   EXPECT_EQ(writeGamesFile(path, std::span(image).first(100)).error(),
             "IAM\\GAMES: 100 bytes to write, expected 8402344");
   fs::path const nowhere = folder.path() / "no" / "GAMES";

@@ -75,8 +75,18 @@ void TempGameFolder::writeInstallationMarkers(std::span<uint8_t const> start,
 }
 
 std::vector<uint8_t> readFile(fs::path const& path) {
+  // Read in blocks: byte by byte, the save-games files of 8 MB take seconds
+  // in the sanitized debug build.
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
   std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes;
+  while (in) {
+    std::size_t const had = bytes.size();
+    bytes.resize(had + kBlock);
+    in.read(reinterpret_cast<char*>(bytes.data() + had), static_cast<std::streamsize>(kBlock));
+    bytes.resize(had + static_cast<std::size_t>(in.gcount()));
+  }
+  return bytes;
 }
 
 }  // namespace zalvern::testing

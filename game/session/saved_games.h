@@ -1,0 +1,139 @@
+#pragma once
+// SavedGames: the session's use of the save-games file. It finds the file,
+// writes the running game into one of its 256 slots, loads a slot back into
+// the running game, lists slot names and details for the start menu, clears
+// slots, creates the file and saves the option block with engine.ini. Every
+// change is a whole-file cycle: read the file, edit the bytes, write them back
+// through the writer, which replaces the file only after a complete write.
+// While saves may not be written, slots saved or cleared during the session
+// live in a memory overlay that the listings show instead. Failures end as
+// one line each through the reportError hook, never as an exception.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <istream>
+#include <map>
+#include <set>
+#include <span>
+#include <string>
+
+#include "formats/engine_settings.h"
+#include "formats/game_files.h"
+#include "formats/option_block.h"
+#include "formats/result.h"
+#include "formats/scenario_state.h"
+#include "game/ui/save_slot_details.h"
+#include "game/ui/start_menu.h"
+
+namespace zalvern::vm {
+class TagVm;
+}
+
+namespace zalvern::game {
+
+struct CharacterGlobals;
+class PersoSystem;
+class SceneSlots;
+
+class SavedGames {
+ public:
+  static constexpr int kSlotCount = StartMenu::kSlotCount;
+  static constexpr std::size_t kThumbnailPixels = 128 * 96;
+
+  // The running game as a save records it.
+  struct CurrentSave {
+    std::string name;
+    std::array<uint8_t, 32> nameField{};  // the name as written into slots
+    std::array<uint16_t, kThumbnailPixels> thumbnail{};
+  };
+
+  // The parts of the session the saves read and write. They outlive this object.
+  struct Parts {
+    GameFiles const& files;
+    std::filesystem::path const& savesPathOverride;
+    formats::GameSettingsBlock& options;
+    EngineSettings& engineSettings;
+    std::filesystem::path const& engineIniPath;
+    formats::ScenarioState& scenarioState;  // the world's own
+    CharacterGlobals& characters;
+    PersoSystem& persos;
+    SceneSlots& sceneSlots;
+    vm::TagVm& tagVm;
+    uint8_t* optionsUnsaved = nullptr;  // the options screen's unsaved-changes flag, when it exists
+  };
+
+  // What belongs to the session. Each may stay empty.
+  struct Hooks {
+    std::function<void(std::string const&)> reportError;
+    std::function<void(std::string const&)> countMissingHandler;
+    std::function<void()> resetRuntimeState;
+    std::function<void()> initializeScenario;
+  };
+
+  explicit SavedGames(Parts const& parts) : parts_(parts) {}
+  SavedGames(SavedGames const&) = delete;
+  SavedGames& operator=(SavedGames const&) = delete;
+
+  // Where the file is or would be created: the override, the resolved
+  // IAM/GAMES, GAMES in the resolved IAM folder, else <game>/IAM/GAMES.
+  std::filesystem::path savesFolder() const;
+  // Reads the whole file, edits it in memory and writes it back. False, with
+  // name + ": " + the reason reported, when any of the three fails.
+  bool editSavesFile(char const* name, std::function<Result<bool>(std::span<uint8_t>)> const& edit);
+  // Writes the running game into the slot (0..255); true without touching
+  // the file while saves may not be written.
+  bool saveCurrentGameToSlot(int slot);
+  // Reads and checks the slot first; only a readable slot resets the running
+  // game and replaces its state. A failure is reported and changes nothing.
+  void loadSavedGame(int slot);
+
+  // The start menu's operations (the session's menu host forwards them).
+  bool loadSlotNames(std::array<std::string, kSlotCount>& names);
+  void loadSlotDetails(std::array<SaveSlotDetails, kSlotCount>& details);
+  void clearSlot(int slot);
+  void clearSlotsByName(std::string const& name);
+  void setGameName(std::string const& name);
+  // Creates a save-games file of empty slots when nothing exists at
+  // savesFolder(); an existing file is left as it is and the reason it could
+  // not be listed is reported.
+  void WriteSaveGameData();
+  std::string gameName() { return currentSave.name; }
+  Result<bool> saveToSlot(int slot);
+  // The options screen's save: engine.ini and the option block.
+  Result<bool> saveSettings();
+
+  bool settingsWritable = false;
+  bool savesWritable = false;
+  // Set by the session's settings load when a save-games file is there but
+  // its option block could not be read or parsed: the session then runs on
+  // defaults, and a slot save keeps the block already in the file.
+  bool optionBlockUnreadable = false;
+  CurrentSave currentSave;
+
+  // The memory overlay.
+  std::map<int, std::string> slotNames;
+  std::map<int, SaveSlotDetails> slotDetails;
+  std::set<int> clearedSlots;
+
+  Hooks hooks;
+
+ private:
+  void report(std::string const& message) const;
+  // The file the listings and loads read: the override or the resolved IAM/GAMES.
+  Result<std::filesystem::path> readPath() const;
+  // The low 32 bits of the clock modulo those of the day length.
+  int32_t timeOfDay() const;
+  bool writeNewFile(char const* name, std::filesystem::path const& path);
+  void forgetSlot(int slot);
+  // Anything at the path, a broken link or an entry that cannot be examined included.
+  static bool somethingAt(std::filesystem::path const& path);
+  // Reads exactly out.size() bytes at the offset; false when the seek or the read falls short.
+  static bool readAt(std::istream& in, std::size_t offset, std::span<uint8_t> out);
+
+  Parts parts_;
+  bool unreadableBlockReported_ = false;
+};
+
+}  // namespace zalvern::game
