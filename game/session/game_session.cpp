@@ -1,6 +1,5 @@
 #include "game/session/game_session.h"
 
-#include "game/session/saves_path.h"
 #include "movie/movie_player.h"
 
 namespace zalvern::game {
@@ -44,6 +43,9 @@ GameSession::GameSession(GameFiles const& gameFiles, formats::ScenarioState stat
       screenHost(*this),
       menuHost(*this),
       screens(characters.globals, screenHost, &menuHost, &menuHost, &menuHost),
+      savedGames(SavedGames::Parts{gameFiles, savesPathOverride, options, engineSettings, engineIniPath, world.state(),
+                                   characters.globals, persos, sceneSlots, tagVm,
+                                   &screens.options.settingsChanged}),
       navDoorHost(*this),
       shooter(persos, characters, tagCharacters, sceneSlots, navMap, passers, sceneObjects) {
   wire();
@@ -190,6 +192,7 @@ void GameSession::unhook() {
   slider->inputMask = {};
   slider->raycastScene = {};
   world.setShooter(nullptr);
+  savedGames.hooks = {};
 }
 
 void GameSession::reportError(std::string const& message) { engineErrors_.report(message); }
@@ -218,8 +221,6 @@ bool GameSession::isRightStickAiming() const {
   Perso const* player = persos.perso(persos.controlledSlot());
   return player != nullptr && player->control != nullptr && (player->control->flags & 0x100) != 0;
 }
-
-std::filesystem::path GameSession::savesFolder() const { return savesFilePath(*files, savesPathOverride); }
 
 uint32_t GameSession::shownArea() const {
   auto const& shown = sceneGraph.shownAreas();

@@ -50,6 +50,7 @@
 #include "game/scene/scene_slots.h"
 #include "game/scene/scene_sources.h"
 #include "game/session/noise_random_stream.h"
+#include "game/session/saved_games.h"
 #include "game/session/view_session.h"
 #include "game/traffic/passer_system.h"
 #include "game/traffic/slider_drive.h"
@@ -76,6 +77,17 @@ class GameSession final : public ViewSession {
   class MenuHost : public StartMenu::Host, public PauseMenu::Host, public OptionsScreen::Host {
    public:
     explicit MenuHost(GameSession& session) : session(&session) {}
+    // The save slots and the option block, through the session's saved games.
+    bool loadSlotNames(std::array<std::string, StartMenu::kSlotCount>& names) override;
+    void loadSlotDetails(std::array<SaveSlotDetails, StartMenu::kSlotCount>& details) override;
+    void clearSlot(int slot) override;
+    void clearSlotsByName(std::string const& name) override;
+    void setGameName(std::string const& name) override;
+    void WriteSaveGameData() override;
+    void requestLoad(int slot) override;
+    std::string gameName() override;
+    Result<bool> saveToSlot(int slot) override;
+    Result<bool> saveSettings() override;
     GameSession* session;
     formats::GameSettingsBlock options;
     EngineSettings engineSettings;
@@ -208,8 +220,8 @@ class GameSession final : public ViewSession {
   void setSavePathOverride(std::filesystem::path const& path) override { savesPathOverride = path; }
   void setEngineIniPath(std::filesystem::path const& path) override { engineIniPath = path; }
   void setWritesAllowed(bool settings, bool saveSlots) override {
-    settingsWritable = settings;
-    savesWritable = saveSlots;
+    savedGames.settingsWritable = settings;
+    savedGames.savesWritable = saveSlots;
   }
   void setRandomSeed(uint32_t seed) override { random.setForcedSeed(seed); }
   void setExactEnd(bool exactEnd) override { characters.exactFrameEnd = exactEnd; }
@@ -240,7 +252,7 @@ class GameSession final : public ViewSession {
   void setDrawOverride(std::function<std::optional<int>(uint32_t key)> answer) override {
     random.drawOverride = std::move(answer);
   }
-  std::filesystem::path savesFolder() const override;
+  std::filesystem::path savesFolder() const override { return savedGames.savesFolder(); }
   uint32_t randomState() const override { return random.state(); }
   uint32_t shownArea() const override;
   std::optional<PlayerView> player() const override;
@@ -324,13 +336,11 @@ class GameSession final : public ViewSession {
 
   // Settings and runtime scalars.
   formats::GameSettingsBlock options;
-  // The save-games file is there but its option block could not be read: the
-  // session runs on defaults, which must not be written over that block.
-  bool optionsUnreadable = false;
   EngineSettings engineSettings;
   std::filesystem::path engineIniPath;
-  bool settingsWritable = false;
-  bool savesWritable = false;
+  // The save-games file: its write flags, the running game's save record and
+  // the start menu's memory overlay of the slots.
+  SavedGames savedGames;
   float dt = 1.0f;
   float rawDt = 1.0f;
   bool pausedLastStep = false;

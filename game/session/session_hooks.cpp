@@ -9,6 +9,12 @@ namespace zalvern::game {
 void GameSession::fillHooks() {
   GameSession* s = this;
 
+  // The saved games.
+  savedGames.hooks.reportError = [s](std::string const& message) { s->reportError(message); };
+  savedGames.hooks.countMissingHandler = [s](std::string const& name) { s->characterHost.countMissing(name); };
+  savedGames.hooks.resetRuntimeState = [s] { s->resetRuntimeState(); };
+  savedGames.hooks.initializeScenario = [s] { s->InitializeScenario(); };
+
   // The scene graph.
   sceneGraph.hooks.loadNavMap = [s](std::string const& name, unsigned slot) { s->loadNavMap(name, slot); };
   sceneGraph.hooks.areaChanged = [s](formats::Area const& area) { s->areaChanged(area); };

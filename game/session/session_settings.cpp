@@ -13,7 +13,7 @@ void GameSession::loadSettings() {
     if (resolved.ok()) path = resolved.value();
   }
   options.setDefaults();
-  optionsUnreadable = false;
+  savedGames.optionBlockUnreadable = false;
   std::error_code error;
   if (!path.empty() && std::filesystem::exists(path, error)) {
     // A file that is there but whose block cannot be had keeps the defaults;
@@ -22,12 +22,12 @@ void GameSession::loadSettings() {
     std::ifstream in(path, std::ios::binary);
     in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
     if (!in || in.gcount() != static_cast<std::streamsize>(header.size())) {
-      optionsUnreadable = true;
+      savedGames.optionBlockUnreadable = true;
       reportError("Settings: " + path.filename().string() + ": option block cannot be read");
     } else if (auto parsed = formats::GameSettingsBlock::parse(header); parsed.ok()) {
       options = std::move(parsed).value();
     } else {
-      optionsUnreadable = true;
+      savedGames.optionBlockUnreadable = true;
       reportError(parsed.error());
     }
   }

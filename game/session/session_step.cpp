@@ -261,7 +261,7 @@ void GameSession::StartHost::LoadPersoAnimBank() {
   auto loaded = session->tagCharacters.LoadPersoAnimBank(controlled, 0);
   if (!loaded.ok()) session->reportError("LoadPersoAnimBank: " + loaded.error());
 }
-void GameSession::StartHost::loadSaveSlot(int /*slot*/) {}
+void GameSession::StartHost::loadSaveSlot(int slot) { session->savedGames.loadSavedGame(slot); }
 
 // The zones' host.
 

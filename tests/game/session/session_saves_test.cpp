@@ -1,0 +1,219 @@
+// The session's saved games: a slot saved into a --save copy and loaded back
+// through the scenario engine's pending slot, and the menu host's save-slot
+// operations reaching the session's saved games.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "formats/games_file.h"
+#include "game/session/game_session.h"
+#include "math/units.h"
+#include "tests/game/session/session_fixture.h"
+#include "tests/support/games_writer.h"
+#include "tests/support/start_writer.h"
+
+namespace zalvern::game {
+namespace {
+
+using testing::SyntheticGame;
+
+// Walks the player forward for `steps` steps of game time from `clockMs`.
+uint32_t walkPlayer(GameSession& session, uint32_t clockMs, int steps) {
+  for (int i = 0; i < steps; ++i) {
+    session.setInputMask(0x4);
+    session.setGameClockMs(clockMs);
+    session.step(1.0f);
+    clockMs += 33;
+  }
+  session.setInputMask(0);
+  return clockMs;
+}
+
+// A save-games copy with two used slots around slot 3.
+std::vector<uint8_t> savesCopyWithNeighbours() {
+  std::vector<uint8_t> const state = testing::writeScenarioImage(testing::smallScenario());
+  return testing::writeSaveGamesImage(testing::writeOptionBlock({}),
+                                      {{2, "BEFORE", 4, 1200, state, {}}, {4, "AFTER", 9, 300, state, {}}});
+}
+
+struct SessionSavesTest : testing::SessionFixture {
+  // Makes the session over a --save copy with writes allowed, like the front end.
+  bool makeOverCopy(std::vector<uint8_t> const& image) {
+    savesPath = copies.write("copy/GAMES", image);
+    if (!make()) return false;
+    session->setSavePathOverride(savesPath);
+    session->setWritesAllowed(true, true);
+    return true;
+  }
+
+  testing::TempFolder copies;
+  std::filesystem::path savesPath;
+};
+
+TEST_F(SessionSavesTest, ASavedSlotLoadsThePlayerBackIntoItsPlaceAndArea) {
+  std::vector<uint8_t> const before = savesCopyWithNeighbours();
+  ASSERT_TRUE(makeOverCopy(before));
+  GameSession& s = *session;
+  s.start();
+  EXPECT_EQ(s.savesFolder(), savesPath);
+  uint32_t clock = walkPlayer(s, 0, 30);
+  int const player = s.persos.controlledSlot();
+  ASSERT_GE(player, 0);
+  Perso const* perso = s.persos.perso(player);
+  auto const saved = perso->position;
+
+  s.menuHost.setGameName("WANDERER");
+  ASSERT_TRUE(s.menuHost.saveToSlot(3).ok()) << (s.engineErrors().empty() ? "" : s.engineErrors().front());
+  std::array<std::string, StartMenu::kSlotCount> names;
+  ASSERT_TRUE(s.menuHost.loadSlotNames(names));
+  EXPECT_EQ(names[2], "BEFORE");
+  EXPECT_EQ(names[3], "WANDERER");
+  EXPECT_EQ(names[4], "AFTER");
+
+  // Away from the saved place: further on, into the neighbouring area and
+  // well beyond where the walk went.
+  clock = walkPlayer(s, clock, 60);
+  s.SwitchSceneArea(SyntheticGame::kNeighbourArea);
+  ASSERT_EQ(s.sceneSlots.areaOf(s.sceneSlots.currentSlot()), SyntheticGame::kNeighbourArea);
+  // The new area's entry script runs to its end, which leaves no script in
+  // the foreground: a pending load is taken at the next step.
+  clock = walkPlayer(s, clock, 10);
+  ASSERT_EQ(s.tagVm.foreground(), nullptr);
+  Perso* moved = s.persos.perso(s.persos.controlledSlot());
+  ASSERT_NE(moved, nullptr);
+  moved->position[0] += 30.0f;
+  perso = moved;
+  float const away = std::hypot(perso->position[0] - saved[0], perso->position[2] - saved[2]);
+  ASSERT_GT(away, 4.0f) << "the walk must leave the saved place";
+
+  s.menuHost.setGameName("SOMEONE ELSE");
+  s.requestLoad(3);
+  s.setGameClockMs(clock);
+  s.step(1.0f);
+  EXPECT_EQ(s.loop->engine().pendingSaveSlot(), -1);
+  EXPECT_EQ(s.sceneSlots.areaOf(s.sceneSlots.currentSlot()), SyntheticGame::kArea);
+  perso = s.persos.perso(s.persos.controlledSlot());
+  ASSERT_NE(perso, nullptr);
+  // The slot holds the position in file units, which the load turns back into
+  // world units; the start move's first frame may carry the player up to 2
+  // units on along the ground.
+  std::array<float, 3> expected{};
+  for (std::size_t axis = 0; axis < 3; ++axis)
+    expected[axis] = static_cast<float>(math::toFileDistance(saved[axis]) * 100 / 256) * 0.39370078f - 1.0f;
+  EXPECT_LE(std::hypot(perso->position[0] - expected[0], perso->position[2] - expected[2]), 2.0f + 1e-3f);
+  EXPECT_NEAR(perso->position[1], expected[1], 1e-3);
+  EXPECT_EQ(s.menuHost.gameName(), "WANDERER");
+  EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+
+  // Every other slot of the file is as it was, byte for byte.
+  std::vector<uint8_t> const after = testing::readFile(savesPath);
+  ASSERT_EQ(after.size(), before.size());
+  for (int slot = 0; slot < static_cast<int>(formats::kSaveSlotCount); ++slot) {
+    if (slot == 3) continue;
+    std::size_t const offset = formats::saveSlotOffset(slot);
+    ASSERT_TRUE(std::equal(before.begin() + static_cast<std::ptrdiff_t>(offset),
+                           before.begin() + static_cast<std::ptrdiff_t>(offset + formats::kSaveSlotSize),
+                           after.begin() + static_cast<std::ptrdiff_t>(offset)))
+        << "slot " << slot;
+  }
+}
+
+TEST_F(SessionSavesTest, TheMenuHostReachesTheSessionsSavedGames) {
+  struct Case {
+    char const* name;
+    bool writable;  // saves and settings
+    std::function<void(GameSession&)> act;
+    std::function<void(GameSession&)> check;
+  };
+  std::vector<Case> const cases = {
+      {"game name", false, [](GameSession& s) { s.menuHost.setGameName("ANNA"); },
+       [](GameSession& s) {
+         EXPECT_EQ(s.savedGames.currentSave.name, "ANNA");
+         EXPECT_EQ(s.menuHost.gameName(), "ANNA");
+       }},
+      {"save into the overlay", false,
+       [](GameSession& s) {
+         s.menuHost.setGameName("OVERLAY");
+         EXPECT_TRUE(s.menuHost.saveToSlot(6).ok());
+       },
+       [](GameSession& s) {
+         EXPECT_EQ(s.savedGames.slotNames.at(6), "OVERLAY");
+         std::array<std::string, StartMenu::kSlotCount> names;
+         EXPECT_TRUE(s.menuHost.loadSlotNames(names));
+         EXPECT_EQ(names[6], "OVERLAY");
+       }},
+      {"details from the file", false, [](GameSession&) {},
+       [](GameSession& s) {
+         std::array<SaveSlotDetails, StartMenu::kSlotCount> details;
+         s.menuHost.loadSlotDetails(details);
+         EXPECT_EQ(details[2].day, 4);
+         EXPECT_EQ(details[2].time, 1200);
+       }},
+      {"clear in memory", false, [](GameSession& s) { s.menuHost.clearSlot(4); },
+       [](GameSession& s) { EXPECT_TRUE(s.savedGames.clearedSlots.contains(4)); }},
+      {"clear by name in memory", false, [](GameSession& s) { s.menuHost.clearSlotsByName("BEFORE"); },
+       [](GameSession& s) {
+         EXPECT_TRUE(s.savedGames.clearedSlots.contains(2));
+         EXPECT_FALSE(s.savedGames.clearedSlots.contains(4));
+       }},
+      {"clear in the file", true, [](GameSession& s) { s.menuHost.clearSlot(4); },
+       [](GameSession& s) {
+         std::array<std::string, StartMenu::kSlotCount> names;
+         EXPECT_TRUE(s.menuHost.loadSlotNames(names));
+         EXPECT_EQ(names[4], "");
+         EXPECT_TRUE(s.savedGames.clearedSlots.empty());
+       }},
+      {"new file counts the missing operation", false, [](GameSession& s) { s.menuHost.WriteSaveGameData(); },
+       [](GameSession& s) { EXPECT_EQ(s.characterHost.missingCalls.at("WriteSaveGameData (new game)"), 1u); }},
+      {"a failed edit is an engine error", true,
+       [](GameSession& s) {
+         std::filesystem::resize_file(s.savesFolder(), 100);
+         s.menuHost.clearSlot(1);
+       },
+       [](GameSession& s) {
+         ASSERT_FALSE(s.engineErrors().empty());
+         EXPECT_EQ(s.engineErrors().front().rfind("ClearSaveSlot: ", 0), 0u) << s.engineErrors().front();
+       }},
+      {"load request", false, [](GameSession& s) { s.menuHost.requestLoad(9); },
+       [](GameSession& s) { EXPECT_EQ(s.loop->engine().pendingSaveSlot(), 9); }},
+      {"settings saved into the file", true,
+       [](GameSession& s) {
+         s.options.shootLevel = 2;
+         EXPECT_TRUE(s.menuHost.saveSettings().ok());
+       },
+       [](GameSession& s) {
+         auto block = formats::GameSettingsBlock::parse(
+             std::span<uint8_t const>(testing::readFile(s.savesFolder())).first(formats::kGamesHeaderSize));
+         ASSERT_TRUE(block.ok()) << block.error();
+         EXPECT_EQ(block.value().shootLevel, 2);
+       }},
+      {"a slot save takes the options' unsaved changes along", true,
+       [](GameSession& s) {
+         s.screens.options.settingsChanged = 1;
+         s.menuHost.setGameName("FILED");
+         EXPECT_TRUE(s.menuHost.saveToSlot(7).ok());
+       },
+       [](GameSession& s) {
+         EXPECT_EQ(s.screens.options.settingsChanged, 0);
+         std::array<std::string, StartMenu::kSlotCount> names;
+         EXPECT_TRUE(s.menuHost.loadSlotNames(names));
+         EXPECT_EQ(names[7], "FILED");
+         EXPECT_TRUE(s.savedGames.slotNames.empty());
+       }},
+  };
+  std::vector<uint8_t> const image = savesCopyWithNeighbours();
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    savesPath = copies.write("copy/GAMES", image);
+    ASSERT_TRUE(make());
+    session->setSavePathOverride(savesPath);
+    session->setWritesAllowed(c.writable, c.writable);
+    c.act(*session);
+    c.check(*session);
+  }
+}
+
+}  // namespace
+}  // namespace zalvern::game
