@@ -27,7 +27,7 @@ ObjectRef emptyRef() { return ObjectRef{nullptr, -1, 0}; }
 }  // namespace
 
 Duel::Duel(PersoSystem& persos_, CharacterUpdater& updater_, TagCharacters& characters_, SceneSlots& slots,
-           SceneGraph& graph, GameFiles& files_, RandomStream& random)
+           SceneGraph& graph, GameFiles const& files_, RandomStream& random)
     : host(&defaultHost),
       persos(persos_),
       updater(updater_),
