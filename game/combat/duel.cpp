@@ -27,7 +27,7 @@ ObjectRef emptyRef() { return ObjectRef{nullptr, -1, 0}; }
 }  // namespace
 
 Duel::Duel(PersoSystem& persos_, CharacterUpdater& updater_, TagCharacters& characters_, SceneSlots& slots,
-           SceneGraph& graph, GameFiles& files_, RandomStream& random)
+           SceneGraph& graph, GameFiles const& files_, RandomStream& random)
     : host(&defaultHost),
       persos(persos_),
       updater(updater_),
@@ -233,7 +233,8 @@ void Duel::startPersoDuel(int opponent, int profileIndex) {
     fighters[static_cast<size_t>(pf)].opponent = static_cast<uint16_t>(of);
     fighters[static_cast<size_t>(of)].opponent = static_cast<uint16_t>(pf);
   }
-  for (auto [p, f] : {std::pair{player, pf}, std::pair{enemy, of}}) {
+  for (auto [fighterPerso, f] : {std::pair{player, pf}, std::pair{enemy, of}}) {
+    auto* p = fighterPerso;  // named: clang cannot capture a structured binding
     auto part = [p](int i) { return p->bodyPartNodes[static_cast<size_t>(i)]; };
     addBodyNode(f, nodeRef(*p, part(1)));
     addBodyNode(f, nodeRef(*p, part(2)));

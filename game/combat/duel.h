@@ -186,7 +186,7 @@ class Duel : public DuelService {
   };
 
   Duel(PersoSystem& persos, CharacterUpdater& updater, TagCharacters& characters, SceneSlots& slots,
-       SceneGraph& graph, GameFiles& files, RandomStream& random);
+       SceneGraph& graph, GameFiles const& files, RandomStream& random);
   Duel(Duel const&) = delete;
   Duel& operator=(Duel const&) = delete;
   ~Duel() override;
@@ -262,7 +262,7 @@ class Duel : public DuelService {
   TagCharacters& characters;
   SceneSlots& sceneSlots;
   SceneGraph& sceneGraph;
-  GameFiles& files;
+  GameFiles const& files;
   RandomStream& randomStream;
   Host defaultHost;
   Participant a;

@@ -46,6 +46,7 @@ GameSession::GameSession(GameFiles const& gameFiles, formats::ScenarioState stat
       savedGames(SavedGames::Parts{gameFiles, savesPathOverride, options, engineSettings, engineIniPath, world.state(),
                                    characters.globals, persos, sceneSlots, tagVm,
                                    &screens.options.settingsChanged}),
+      duel(std::make_unique<Duel>(persos, characters, tagCharacters, sceneSlots, sceneGraph, gameFiles, random)),
       navDoorHost(*this),
       shooter(persos, characters, tagCharacters, sceneSlots, navMap, passers, sceneObjects) {
   wire();
@@ -103,8 +104,13 @@ void GameSession::wire() {
   loop->setHost(loopHost.get());
   zoneHost = std::make_unique<ZoneHost>(*this);
   zones.setHost(zoneHost.get());
+  duelHost = std::make_unique<DuelHost>(*this);
+  duel->host = duelHost.get();
 
   characters.physics = physics.get();
+  characters.duel = duel.get();
+  characterHost.duel = duel.get();
+  world.setDuel(duel.get());
   world.setShooter(&shooter);
   shooter.random.stream = &random;
   shooter.effects = &effects;
@@ -164,6 +170,13 @@ void GameSession::unhook() {
   physics->floorAreaEntered = {};
   physics->collisionBody = {};
   physics->adjustDuelFighter = {};
+  duel->duelEnding = {};
+  duel->fightFinished = {};
+  duel->timeMs = {};
+  duel->raycastScene = {};
+  duel->host = &duel->defaultHost;
+  characters.duel = nullptr;
+  world.setDuel(nullptr);
   characters.player.playSound = {};
   characters.physics = nullptr;
   loadPacer.fileSize = {};

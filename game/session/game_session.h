@@ -30,6 +30,7 @@
 #include "game/characters/character_updater.h"
 #include "game/characters/perso_system.h"
 #include "game/characters/speech_morph.h"
+#include "game/combat/duel.h"
 #include "game/combat/nav_map.h"
 #include "game/combat/shooter.h"
 #include "game/loop/dialogue_runtime.h"
@@ -101,6 +102,13 @@ class GameSession final : public ViewSession {
   class SessionCameraHost : public CameraHost {
    public:
     explicit SessionCameraHost(GameSession& session) : session(&session) {}
+    bool isDuelActive() override;
+    bool duelCameraPoints(Vec3& eye, Vec3& target) override;
+    GameSession* session;
+  };
+  class DuelHost : public Duel::Host {
+   public:
+    explicit DuelHost(GameSession& session) : session(&session) {}
     GameSession* session;
   };
   class NavDoorHost : public NavMap::Host {
@@ -359,6 +367,7 @@ class GameSession final : public ViewSession {
   bool thumbnailRequested = false;
 
   // Combat.
+  std::unique_ptr<Duel> duel;
   NavMap navMap;
   NavDoorHost navDoorHost;
   Shooter shooter;
@@ -371,6 +380,7 @@ class GameSession final : public ViewSession {
   std::unique_ptr<Camera> sceneCamera;
   std::unique_ptr<LoopHost> loopHost;
   std::unique_ptr<ZoneHost> zoneHost;
+  std::unique_ptr<DuelHost> duelHost;
   std::unique_ptr<HudHost> hudHost;
   std::unique_ptr<Hud> hud;
   int openScreenCode = 0;

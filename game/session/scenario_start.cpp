@@ -179,9 +179,11 @@ void GameSession::resetRuntimeState() {
   Perso* controlled = persos.controlled();
   if (controlled != nullptr) {
     int const mode = controlled->controlMode;
+    if (mode == Perso::kModeDuelCamera) duel->reset();
     if (mode == Perso::kModeScriptMachine || mode == Perso::kModeDialogueMenu) closeAllScreens();
   }
   slider->driving = 0;
+  if (shooter.active) duel->end();
   if (!screens.instances.empty()) closeAllScreens();
 
   speech.stop();

@@ -178,6 +178,14 @@ void GameSession::fillHooks() {
     return s->shooter.damageCharacter(character, amount, at);
   };
 
+  // The duel.
+  duel->duelEnding = [s] { s->shooter.stopShooting(); };
+  duel->fightFinished = [s] { s->loop->engine().endDuelWait(); };
+  duel->timeMs = [s] { return static_cast<unsigned>(s->world.clockMs()); };
+  // The duel's camera rays stop at the scene as the slider's do.
+  duel->raycastScene = slider->raycastScene;
+  physics->adjustDuelFighter = [s](Perso& perso) { s->duel->keepFightersApart(perso); };
+
   // The shooter.
   shooter.segmentHitsScene = [s](Shooter::Vec3 const& from, Shooter::Vec3 const& to) {
     SceneRayHit found;

@@ -44,6 +44,8 @@ void GameSession::loadSettings() {
 
 void GameSession::applySettings() {
   shooter.difficulty = static_cast<int16_t>(options.shootLevel);
+  duel->difficulty = static_cast<int16_t>(options.duelLevel);
+  duel->cameraStyle = options.gameFlag30 != 0;
   passers.density = options.crowdDensity;
   characters.player.sensitivityX = static_cast<int16_t>(options.mouseSensitivityX);
   characters.player.sensitivityY = static_cast<int16_t>(options.mouseSensitivityY);

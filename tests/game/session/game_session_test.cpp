@@ -73,12 +73,79 @@ TEST_F(GameSessionTest, WiresEveryPartAndInstallsItsHosts) {
   EXPECT_EQ(s.loop->host(), s.loopHost.get());
   EXPECT_EQ(s.zones.host(), s.zoneHost.get());
   EXPECT_EQ(s.characterHost.camera, s.sceneCamera.get());
+  ASSERT_NE(s.duel, nullptr);
+  EXPECT_NE(s.duelHost, nullptr);
+  EXPECT_EQ(s.duel->host, s.duelHost.get());
+  EXPECT_EQ(s.characters.duel, s.duel.get());
+  EXPECT_EQ(s.characterHost.duel, s.duel.get());
+  EXPECT_TRUE(s.duel->duelEnding && s.duel->fightFinished && s.duel->timeMs && s.duel->raycastScene);
+  EXPECT_FALSE(s.duel->contactHook || s.duel->randomOverride);
+  EXPECT_TRUE(s.physics->adjustDuelFighter);
   EXPECT_TRUE(s.collectWarnings().empty());
 
   s.loop->setHost(nullptr);
   EXPECT_NE(s.loop->host(), nullptr);
   EXPECT_NE(s.loop->host(), s.loopHost.get());
   s.loop->setHost(s.loopHost.get());
+}
+
+TEST_F(GameSessionTest, DuelHooksReachTheWorldClockTheShooterAndTheCamera) {
+  ASSERT_TRUE(make());
+  GameSession& s = *session;
+  s.setGameClockMs(4321);
+  EXPECT_EQ(s.duel->timeMs(), 4321u);
+
+  // A duel's end also ends a shooting sequence.
+  s.shooter.active = true;
+  s.duel->duelEnding();
+  EXPECT_FALSE(s.shooter.active);
+
+  // No scene is shown: the duel's camera ray meets nothing.
+  std::array<float, 3> hit{7.0f, 7.0f, 7.0f};
+  EXPECT_FALSE(s.duel->raycastScene({0.0f, 100.0f, 0.0f}, {0.0f, -100.0f, 0.0f}, hit));
+
+  // The camera sees a duel while there is an opponent, and takes the rig's points.
+  CameraHost& camera = *s.cameraHost;
+  EXPECT_FALSE(camera.isDuelActive());
+  s.duel->opponentSlot = 3;
+  EXPECT_TRUE(camera.isDuelActive());
+  s.duel->opponentSlot = -1;
+  s.duel->camera.eye = {1.0f, 2.0f, 3.0f};
+  s.duel->camera.target = {4.0f, 5.0f, 6.0f};
+  s.duel->cameraMode = 0;
+  Vec3 eye{};
+  Vec3 target{};
+  ASSERT_TRUE(camera.duelCameraPoints(eye, target));
+  EXPECT_EQ(eye, s.duel->camera.eye);
+  EXPECT_EQ(target, s.duel->camera.target);
+  EXPECT_EQ(s.duel->cameraMode, Duel::kSideView);  // the rig was updated first
+}
+
+TEST_F(GameSessionTest, SettingsGiveTheDuelItsLevelAndCameraStyle) {
+  ASSERT_TRUE(make());
+  GameSession& s = *session;
+  struct Case {
+    uint16_t level;
+    uint8_t flag;
+    int32_t difficulty;
+    bool style;
+  };
+  for (Case const c : {Case{0, 0, 0, false}, Case{2, 1, 2, true}, Case{0xFFFF, 9, -1, true}}) {
+    SCOPED_TRACE(c.level);
+    s.options.duelLevel = c.level;
+    s.options.gameFlag30 = c.flag;
+    s.applySettings();
+    EXPECT_EQ(s.duel->difficulty, c.difficulty);
+    EXPECT_EQ(s.duel->cameraStyle, c.style);
+  }
+}
+
+TEST_F(GameSessionTest, RuntimeResetEndsARunningShootingSequence) {
+  ASSERT_TRUE(makeAndStart());
+  session->shooter.active = true;
+  session->resetRuntimeState();
+  EXPECT_FALSE(session->shooter.active);
+  EXPECT_EQ(session->persos.controlledSlot(), -1);
 }
 
 TEST_F(GameSessionTest, EngineErrorsAreKeptOncePerMessageAndListedFirst) {
