@@ -81,7 +81,6 @@ double coveredShare(SDL_Surface* picture, int x0, int y0, int x1, int y1) {
 }
 
 TEST(BatchFramesTest, ScreenshotShowsTheArea) {
-  GTEST_SKIP() << "needs the game session";
   BatchGame batch;
   struct Setting {
     char const* name;
