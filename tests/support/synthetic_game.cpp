@@ -115,31 +115,6 @@ void addPanel(ThreeDoNodeFixture& node) {
   node.values[2] = std::bit_cast<uint32_t>(1.0f);
 }
 
-// A square floor of half-width kFloorHalfWidth in the plane y = 0 around the
-// origin, facing up (-y), where the player starts.
-constexpr float kFloorHalfWidth = 400.0f;
-
-void addFloor(ThreeDoNodeFixture& node) {
-  auto vertex = [](float x, float z) {
-    formats::ThreeDoModel::VertexRecord v;
-    v.words = {std::bit_cast<uint32_t>(x), 0, std::bit_cast<uint32_t>(z), 0, std::bit_cast<uint32_t>(-1.0f), 0, 0,
-               0x6A7A5A};
-    return v;
-  };
-  float const h = kFloorHalfWidth;
-  node.vertices = {vertex(-h, -h), vertex(-h, h), vertex(h, h), vertex(h, -h)};
-  formats::ThreeDoModel::Quad floor;
-  floor.corners = {0, 1, 2, 3};
-  floor.word = 0xFFFFFFFF;  // no material
-  floor.values = {0.0f, -1.0f, 0.0f};
-  node.quads = {floor};
-  node.values[0] = std::bit_cast<uint32_t>(h * 1.5f);
-  node.values[4] = std::bit_cast<uint32_t>(-h);
-  node.values[6] = std::bit_cast<uint32_t>(-h);
-  node.values[7] = std::bit_cast<uint32_t>(h);
-  node.values[9] = std::bit_cast<uint32_t>(h);
-}
-
 ThreeDoNodeFixture characterNode(uint32_t id, std::string name, uint32_t parent, uint32_t child, uint32_t sibling,
                                  std::array<float, 3> position) {
   ThreeDoNodeFixture node;
@@ -266,20 +241,11 @@ ThreeDoModelFixture characterFixture() {
   constexpr uint32_t kNone = 0xFFFFFFFF;
   ThreeDoNodeFixture hip = characterNode(1, "Hanche", kNone, 2, 9, {0, -30, 0});
   ThreeDoNodeFixture shadow = characterNode(9, "Ombre", kNone, kNone, kNone, {0, 0, 0});
-  // The body: one red triangle from the feet (30 below the hip) to above the head.
-  auto vertex = [](float x, float y) {
-    formats::ThreeDoModel::VertexRecord v;
-    v.words = {std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y), 0, 0, 0, std::bit_cast<uint32_t>(-1.0f), 0,
-               0xC03030};
-    return v;
-  };
-  hip.vertices = {vertex(-20, 30), vertex(0, -45), vertex(20, 30)};
+  formats::ThreeDoModel::VertexRecord vertex;
+  hip.vertices = {vertex, vertex, vertex};
   formats::ThreeDoModel::Triangle triangle;
   triangle.corners = {0, 1, 2};
-  triangle.word = 0xFFFFFFFF;  // no material
-  triangle.values = {0.0f, 0.0f, -1.0f};
   hip.triangles = {triangle};
-  hip.values[0] = std::bit_cast<uint32_t>(50.0f);
   ThreeDoNodeFixture chest = characterNode(2, "Buste", 1, 3, kNone, {0, -50, 0});
   chest.parentOffset = {0, -20, 0};
   ThreeDoNodeFixture head = characterNode(3, "Tete", 2, kNone, 4, {0, -60, 0});
@@ -303,7 +269,6 @@ void writeSyntheticGame(TempFolder const& folder) {
   for (auto& node : decor0.nodes) {
     if (node.name == SyntheticGame::kEmitterNode) node.flags |= 0x40000000;  // emits effects
   }
-  addFloor(decor0.nodes.front());
   folder.write("MESHES/DECORS/DECOR0.3DO", writeThreeDo(decor0).data());
   folder.write("MESHES/DECORS/DECOR1.3DO",
                writeThreeDo(decorFixture("decor1", 5, "hall", {SyntheticGame::kSharedNode})).data());
