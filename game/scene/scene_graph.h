@@ -156,6 +156,7 @@ class SceneGraph : public SceneHooks {
   std::vector<int> const& shownAreas() const { return shownAreas_; }
   std::array<ActivationRow, kActivationRows>& activationRows() { return rows_; }
   MiscMeshSlot& sky() { return sky_; }
+  MiscMeshSlot const& sky() const { return sky_; }
   std::vector<std::string> const& warnings() const { return warnings_; }
   std::vector<std::string>& warnings() { return warnings_; }
   // Every report of the warnings that may repeat each step, with its count;

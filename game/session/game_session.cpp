@@ -257,6 +257,7 @@ CameraView GameSession::camera() const {
   view.eye = seen.eye;
   view.target = seen.target;
   view.fieldOfView = seen.fieldOfView;
+  view.roll = seen.roll;
   return view;
 }
 

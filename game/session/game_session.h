@@ -53,6 +53,7 @@
 #include "game/session/noise_random_stream.h"
 #include "game/session/saved_games.h"
 #include "game/session/view_session.h"
+#include "game/session/world_entry_frame.h"
 #include "game/traffic/passer_system.h"
 #include "game/traffic/slider_drive.h"
 #include "game/traffic/traffic_camera_host.h"
@@ -278,6 +279,28 @@ class GameSession final : public ViewSession {
   bool fadeNoiseRunning() const override { return shiftGenerator.active(); }
   void startFadeNoise() override { shiftGenerator.start(static_cast<int>(world.clockMs())); }
 
+  // Drawing: the shown areas' world entry frames and what the view reads
+  // around them. The 2D frame, the poses and the characters' shadows keep
+  // the view's neutral defaults.
+  bool ambientOcclusion() const override { return engineSettings.ambientOcclusion; }
+  int filmGrain() const override { return static_cast<int>(engineSettings.filmGrain); }
+  std::pair<int, int> screenSize() const override;
+  int pillarboxOffset() const override;
+  bool startMenuOpen() const override { return screens.isOpen(I2dScreens::kStartMenuScreen); }
+  std::vector<int> loadedAreas() const override { return sceneGraph.shownAreas(); }
+  int slotArea(int slot) const override;
+  int currentAreaSlot() const override;
+  std::optional<formats::Area> loadArea(int code) override;
+  formats::ThreeDoModel const* slotDecorModel(int slot) const override;
+  formats::ThreeDoModel const* skyModel() const override;
+  render::WorldEntryFrame buildWorldEntryFrame(int slot, formats::Area const& area, render::SceneView const& view,
+                                               render::DrawListSettings const& settings,
+                                               render::EnvironmentAnimation const& environment,
+                                               render::MaterialsProvider const& materials) override;
+  bool thumbnailRequested() const override { return thumbnailRequest; }
+  void takeThumbnail(render::SaveThumbnail const& thumbnail) override;
+  int grayscaleMode() const override { return grayscale; }
+
  private:
   GameSession(GameFiles const& gameFiles, formats::ScenarioState state,
               std::shared_ptr<formats::Global const> globalTables);
@@ -363,8 +386,15 @@ class GameSession final : public ViewSession {
   // What the debug window reads: pauses seen, the grayscale mode and a
   // pending save-thumbnail request.
   int pauseCount = 0;
-  int grayscaleMode = 0;
-  bool thumbnailRequested = false;
+  int grayscale = 0;
+  bool thumbnailRequest = false;
+  // The picture of the last drawn frame that the next save writes: 128 x 96
+  // 5-5-5 pixels, top row first.
+  std::array<uint16_t, render::kSaveThumbnailWidth * render::kSaveThumbnailHeight> saveThumbnail{};
+  // What the world entry frames keep between frames: the projectiles' node
+  // tree and the lights' smooth transitions.
+  render::ProjectileNodeTree projectileTree;
+  render::LightCache lightCache;
 
   // Combat.
   std::unique_ptr<Duel> duel;

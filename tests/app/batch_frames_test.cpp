@@ -81,7 +81,7 @@ double coveredShare(SDL_Surface* picture, int x0, int y0, int x1, int y1) {
 }
 
 TEST(BatchFramesTest, ScreenshotShowsTheArea) {
-  GTEST_SKIP() << "needs the game session";
+  GTEST_SKIP() << "the synthetic game has no visible floor or player body yet";
   BatchGame batch;
   struct Setting {
     char const* name;

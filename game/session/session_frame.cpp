@@ -1,0 +1,81 @@
+// What the game view reads of the session to draw a frame: the shown areas
+// and their scene entries, the world entry frame built from the session's
+// parts, the screen geometry and the save thumbnail.
+
+#include "game/session/game_session.h"
+
+namespace zalvern::game {
+
+std::pair<int, int> GameSession::screenSize() const {
+  if (options.screenWidth == 0 || options.screenHeight == 0) return {640, 480};
+  return {options.screenWidth, options.screenHeight};
+}
+
+int GameSession::pillarboxOffset() const {
+  auto const [width, height] = screenSize();
+  if (!engineSettings.widescreen || width * 3 <= height * 4) return 0;
+  return (width - height * 4 / 3) / 2;
+}
+
+int GameSession::slotArea(int slot) const {
+  if (slot < 0 || slot >= SceneGraph::kEntryCount) return -1;
+  SceneGraph::Entry const& entry = sceneGraph.entry(slot);
+  if (entry.state == SceneGraph::kEmpty || !entry.decorLoaded) return -1;
+  return entry.areaId;
+}
+
+int GameSession::currentAreaSlot() const {
+  auto const& shown = sceneGraph.shownAreas();
+  return shown.empty() ? -1 : sceneGraph.slotOfArea(shown.front());
+}
+
+std::optional<formats::Area> GameSession::loadArea(int code) {
+  if (formats::Area const* area = sceneSlots.areaById(code)) return *area;
+  auto loaded = sceneSource.loadArea(code);
+  if (!loaded.ok() || !loaded.value()) return std::nullopt;
+  return *loaded.value();
+}
+
+formats::ThreeDoModel const* GameSession::slotDecorModel(int slot) const {
+  if (slotArea(slot) < 0) return nullptr;
+  return sceneGraph.entry(slot).tree.groupModel(0).get();
+}
+
+formats::ThreeDoModel const* GameSession::skyModel() const {
+  MiscMeshSlot const& sky = sceneGraph.sky();
+  if (sky.root() < 0) return nullptr;
+  return sky.tree().groupModel(0).get();
+}
+
+render::WorldEntryFrame GameSession::buildWorldEntryFrame(int slot, formats::Area const& area,
+                                                         render::SceneView const& view,
+                                                         render::DrawListSettings const& settings,
+                                                         render::EnvironmentAnimation const& environment,
+                                                         render::MaterialsProvider const& materials) {
+  render::WorldEntrySources sources;
+  sources.sceneGraph = &sceneGraph;
+  sources.persos = &persos;
+  sources.passers = &passers;
+  sources.shooter = &shooter;
+  sources.projectiles = &projectileTree;
+  sources.lightCache = &lightCache;
+  sources.gameTimeMs = world.clockMs();
+  sources.worldTimeMs = world.clockMs();
+  sources.cameraUnderwater = cameraModeState.underwater;
+  // An area shows crowds and free traffic when its trajectories are loaded.
+  sources.showsCrowds = slot >= 0 && slot < SceneGraph::kEntryCount && sceneGraph.entry(slot).pathGraphPresent;
+  sources.detail = options.renderQuality;
+  sources.crowdDetail = static_cast<int>(engineSettings.crowdDetail);
+  sources.enhancedLighting = engineSettings.enhancedLighting;
+  sources.smoothLightTransitions = engineSettings.smoothLightTransitions;
+  return render::buildWorldEntryFrame(sources, slot, area, view, settings, environment, materials);
+}
+
+void GameSession::takeThumbnail(render::SaveThumbnail const& thumbnail) {
+  for (size_t i = 0; i < saveThumbnail.size(); ++i) {
+    saveThumbnail[i] = static_cast<uint16_t>(thumbnail[2 * i] | thumbnail[2 * i + 1] << 8);
+  }
+  thumbnailRequest = false;
+}
+
+}  // namespace zalvern::game
