@@ -388,9 +388,6 @@ class GameSession final : public ViewSession {
   int pauseCount = 0;
   int grayscale = 0;
   bool thumbnailRequest = false;
-  // The picture of the last drawn frame that the next save writes: 128 x 96
-  // 5-5-5 pixels, top row first.
-  std::array<uint16_t, render::kSaveThumbnailWidth * render::kSaveThumbnailHeight> saveThumbnail{};
   // What the world entry frames keep between frames: the projectiles' node
   // tree and the lights' smooth transitions.
   render::ProjectileNodeTree projectileTree;

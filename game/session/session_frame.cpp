@@ -71,9 +71,13 @@ render::WorldEntryFrame GameSession::buildWorldEntryFrame(int slot, formats::Are
   return render::buildWorldEntryFrame(sources, slot, area, view, settings, environment, materials);
 }
 
+// The picture of the last drawn frame becomes the thumbnail that the next
+// save writes: 128 x 96 5-5-5 pixels, top row first.
 void GameSession::takeThumbnail(render::SaveThumbnail const& thumbnail) {
-  for (size_t i = 0; i < saveThumbnail.size(); ++i) {
-    saveThumbnail[i] = static_cast<uint16_t>(thumbnail[2 * i] | thumbnail[2 * i + 1] << 8);
+  auto& pixels = savedGames.currentSave.thumbnail;
+  static_assert(SavedGames::kThumbnailPixels == render::kSaveThumbnailWidth * render::kSaveThumbnailHeight);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = static_cast<uint16_t>(thumbnail[2 * i] | thumbnail[2 * i + 1] << 8);
   }
   thumbnailRequest = false;
 }

@@ -108,9 +108,9 @@ TEST_F(SessionFrameTest, TakingTheThumbnailStoresItsWordsAndEndsTheRequest) {
   bytes[bytes.size() - 1] = 0x7F;
   s.takeThumbnail(bytes);
   EXPECT_FALSE(s.thumbnailRequested());
-  EXPECT_EQ(s.saveThumbnail.front(), 0x1234);
-  EXPECT_EQ(s.saveThumbnail[1], 0);
-  EXPECT_EQ(s.saveThumbnail.back(), 0x7FFF);
+  EXPECT_EQ(s.savedGames.currentSave.thumbnail.front(), 0x1234);
+  EXPECT_EQ(s.savedGames.currentSave.thumbnail[1], 0);
+  EXPECT_EQ(s.savedGames.currentSave.thumbnail.back(), 0x7FFF);
 }
 
 TEST_F(SessionFrameTest, CameraCarriesItsRollAndSettingsReachTheView) {
