@@ -188,6 +188,35 @@ TEST(ProgramTest, RecordThenReplayAFolder) {
   EXPECT_TRUE(contains(missing, "Replay: Trace inputs: not a v2 oracle trace: " + notATrace)) << missing.output;
 }
 
+// The real session recorded for 120 steps replays identically.
+TEST(ProgramTest, ARecordedSessionOf120StepsReplaysIdentically) {
+  TempFolder home;
+  TempFolder temporary;
+  TempGameFolder game;
+  testing::writeSyntheticGame(game);
+  game.writeInstallationMarkers();
+  std::filesystem::path const record = home.path() / "runs" / "walk";
+  std::string const shot = (home.path() / "shot.bmp").string();
+  std::vector<std::string> const environment{
+      "SDL_AUDIO_DRIVER=dummy", "TMPDIR=" + temporary.path().string(),
+      "VK_LAYER_DISABLES=VK_VALIDATION_FEATURE_DISABLE_SHADER_VALIDATION_CACHE_EXT"};
+  auto contains = [](testing::ProgramRun const& run, std::string const& text) {
+    return run.output.find(text) != std::string::npos;
+  };
+
+  auto const recorded = runProgram({"--game-dir", game.path().string(), "--nofmv", "--record", record.string(),
+                                    "--screenshot", shot, "--run-frames", "120"},
+                                   home.path(), environment);
+  ASSERT_TRUE(contains(recorded, "Record: 120 frames in " + record.string())) << recorded.output;
+  EXPECT_TRUE(contains(recorded, "Game: area 0 loaded")) << recorded.output;
+
+  auto const replayed = runProgram({"--game-dir", game.path().string(), "--nofmv", "--replay", record.string(),
+                                    "--screenshot", shot, "--run-frames", "120"},
+                                   home.path(), environment);
+  EXPECT_TRUE(contains(replayed, "Replay: end of recording at frame 120, all identical")) << replayed.output;
+  EXPECT_FALSE(contains(replayed, "Replay: divergence")) << replayed.output;
+}
+
 }  // namespace
 }  // namespace zalvern
 

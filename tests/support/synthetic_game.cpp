@@ -228,13 +228,13 @@ ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std
   return fixture;
 }
 
-std::vector<uint8_t> characterControlFile() {
+std::vector<uint8_t> characterControlFile(bool startGroup) {
   CtlMoveSpec stand;
   stand.id = 10;
   stand.flags = 0x20;
   stand.name = "Stand";
   stand.bank = characterBank();
-  return writeCtlFile({0, {{100, 1, "Idle", {stand}}}, {}});
+  return writeCtlFile({0, {{100, startGroup ? 1u : 0u, "Idle", {stand}}}, {}});
 }
 
 ThreeDoModelFixture characterFixture() {

@@ -66,8 +66,9 @@ struct SyntheticGame {
 ThreeDoModelFixture characterFixture();
 // The character's control file, as written to ANIMS/HEROANIM.CTL: one start
 // group (id 100) with the move "Stand", whose root walks 2 units a frame
-// along x over four frames.
-std::vector<uint8_t> characterControlFile();
+// along x over four frames. Without `startGroup` the group is not marked as
+// the start group: the file has no start move.
+std::vector<uint8_t> characterControlFile(bool startGroup = true);
 
 // Writes IAM/AREA, IAM/SCENE, the decors, the sky, the object model, the
 // scene script, the character's files and the start data (IAM/START and an

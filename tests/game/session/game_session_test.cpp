@@ -367,6 +367,51 @@ TEST_F(GameSessionTest, MenuKeyCountsOnItsRisingEdgeOnly) {
   EXPECT_EQ(s.pauseCounter(), 1) << "held, not pressed again";
 }
 
+// The menu key against what is open: the start menu takes it as an input
+// bit, an open pause menu (pause state set) is marked closing, and a key held
+// while the session was made counts only once let go.
+TEST(GameSessionStepTest, MenuKeyFollowsTheOpenMenu) {
+  struct Case {
+    char const* name;
+    std::function<void(GameSession&)> setup;
+    std::vector<bool> keys;  // the menu key of each step
+    int pauses;
+    bool startBit;
+    bool pauseMenuUp;
+  };
+  auto openStartMenu = [](GameSession& s) { s.openScreen(I2dScreens::kStartMenuScreen, -1, -1); };
+  auto openPauseMenu = [](GameSession& s) {
+    s.openScreen(I2dScreens::kPauseMenuScreen, -1, -1);
+    s.characters.globals.textMenuSuspended = 1;
+  };
+  std::vector<Case> const cases = {
+      {"held at creation", nullptr, {true, true}, 0, false, false},
+      {"held at creation, then pressed", nullptr, {true, false, true, true}, 1, false, true},
+      {"start menu open", openStartMenu, {false, true}, 0, true, false},
+      {"pause menu open", openPauseMenu, {false, true}, 0, false, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SessionWorld world;
+    ASSERT_TRUE(world.make());
+    GameSession& s = *world.session;
+    if (c.setup) c.setup(s);
+    bool const startOpen = s.screens.isOpen(I2dScreens::kStartMenuScreen);
+    for (bool const key : c.keys) {
+      s.setStepFlags(key, false);
+      s.step(1.0f);
+    }
+    EXPECT_EQ(s.pauseCounter(), c.pauses);
+    EXPECT_EQ((s.characters.globals.inputMask & 0x10) != 0, c.startBit);
+    bool pauseUp = false;
+    for (ui::Instance const& instance : s.screens.instances) {
+      if (instance.screenId == I2dScreens::kPauseMenuScreen && instance.state != ui::Instance::kClosing) pauseUp = true;
+    }
+    EXPECT_EQ(pauseUp, c.pauseMenuUp);
+    EXPECT_EQ(s.screens.isOpen(I2dScreens::kStartMenuScreen), startOpen) << "the start menu stays as it was";
+  }
+}
+
 TEST_F(GameSessionTest, DtFreezesFromTheStepAfterThePause) {
   ASSERT_TRUE(make());
   GameSession& s = *session;
@@ -419,9 +464,10 @@ TEST_F(GameSessionTest, ScenarioStartReportsWhatKeepsThePlayerOut) {
   struct Case {
     char const* name;
     std::function<void(testing::TempGameFolder const&)> change;
-    std::function<void(GameSession&)> before;
-    char const* error;  // empty: none
+    std::function<void(GameSession&)> before;  // after the session is made, before it starts
+    char const* error;                         // empty: none
     bool placed;
+    bool stillLoading = false;  // the slot is still loading when the start is done
   };
   auto startWith = [](std::function<void(testing::ScenarioImageLayout&)> edit) {
     return [edit](testing::TempGameFolder const& folder) {
@@ -437,16 +483,29 @@ TEST_F(GameSessionTest, ScenarioStartReportsWhatKeepsThePlayerOut) {
       {"no active character", startWith([](testing::ScenarioImageLayout&) {}), nullptr, "", false},
       {"a missing model", startWith([](testing::ScenarioImageLayout& l) { l.activeCharacterId = 300; }), nullptr,
        "InitializeScenario: model .3DO not found", false},
+      {"a move graph without a start move",
+       [](testing::TempGameFolder const& folder) {
+         folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL", testing::characterControlFile(false));
+       },
+       nullptr, "InitializeScenario: move graph of HEROANIM has no start move", true},
+      // A paced decor read keeps the loader busy through every start call.
+      {"a slot that needs more than 16 loader calls", nullptr, [](GameSession& s) { s.loadPacer.setMode(2); }, "",
+       true, true},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     testing::SessionWorld fixture;
-    c.change(fixture.folder);
-    ASSERT_TRUE(fixture.makeAndStart());
+    if (c.change) c.change(fixture.folder);
+    ASSERT_TRUE(fixture.make());
     GameSession& s = *fixture.session;
     if (c.before) c.before(s);
+    s.start();
     EXPECT_EQ(s.sceneSlots.areaOf(0), SyntheticGame::kArea);
     EXPECT_EQ(s.persos.controlledSlot() >= 0, c.placed);
+    if (c.placed && s.persos.controlledSlot() >= 0) {
+      EXPECT_EQ(s.persos.perso(s.persos.controlledSlot())->controlMode, Perso::kModeControlFile);
+    }
+    EXPECT_EQ(s.sceneSlots.loadStep() != 0, c.stillLoading);
     if (c.error[0] == '\0') {
       EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
     } else {
