@@ -24,7 +24,7 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {200, 305, 300, 30, 20, 165, 250, 11, 0x49C090, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 12 0x4DE638
     {200, 335, 300, 30, 20, 165, 250, 11, 0x49C090, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 13 0x4DE680
     {40, 250, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004B), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 14 0x4DEBC0
-    {40, 282, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 15 0x4DEC08
+    {40, 282, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x49DC20, 83, 0x0, 0x100, 0, 0, 0, 0},  // 15 0x4DEC08
     {40, 124, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004D), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 16 0x4DE040
     {330, 60, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004E), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 17 0x4DE338
     {330, 92, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004F), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 18 0x4DE380
@@ -47,7 +47,7 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {330, 250, 270, 180, 20, 165, 250, 11, 0x4779C0, nullptr, static_cast<int32_t>(0xFFFF0060), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 35 0x4DE8A0
     {330, 60, 270, 200, 20, 165, 250, 11, 0x4780A0, nullptr, static_cast<int32_t>(0xFFFF0061), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 36 0x4DE710
     {40, 60, 560, 380, 20, 165, 250, 11, 0x49DEE0, nullptr, static_cast<int32_t>(0xFFFF0062), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 37 0x4DEA28
-    {40, 60, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0063), 0x49DC20, 83, 0x0, 0x100, 0, 0, 0, 0},  // 38 0x4DEC78
+    {40, 60, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0063), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 38 0x4DEC78
     {40, 60, 260, 300, 20, 165, 250, 11, 0x49DF80, nullptr, static_cast<int32_t>(0xFFFF0064), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 39 0x4DECC0
     {40, 60, 560, 380, 20, 165, 250, 11, 0x49E6F0, nullptr, static_cast<int32_t>(0xFFFF0065), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 40 0x4DED08
     {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 41 0x4CE6F0

@@ -8,7 +8,9 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,18 +44,49 @@ class UiScreenPicture : public GpuTest {
     }
     // Pixels of [x0, x1) x [y0, y1) within 3 of the colour.
     int count(int x0, int y0, int x1, int y1, std::array<int, 3> colour) const {
+      return countWhere(x0, y0, x1, y1, [&colour](std::array<int, 3> const& p) {
+        bool near = true;
+        for (std::size_t c = 0; c < 3; ++c) near = near && std::abs(p[c] - colour[c]) <= 3;
+        return near;
+      });
+    }
+    // Pixels of [x0, x1) x [y0, y1) (clipped to the picture) that the test
+    // accepts.
+    int countWhere(int x0, int y0, int x1, int y1, std::function<bool(std::array<int, 3> const&)> const& accept) const {
       int n = 0;
-      for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-          std::array<int, 3> const p = at(x, y);
-          bool near = true;
-          for (int c = 0; c < 3; ++c) near = near && std::abs(p[static_cast<std::size_t>(c)] - colour[static_cast<std::size_t>(c)]) <= 3;
-          n += near;
-        }
+      for (int y = std::max(y0, 0); y < std::min(y1, height); ++y) {
+        for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) n += accept(at(x, y)) ? 1 : 0;
       }
       return n;
     }
+    // The first visible text run of exactly this text, or null.
+    game::TextRun const* run(std::string const& text) const {
+      for (game::TextRun const& r : runs) {
+        if (r.visible && r.text == text) return &r;
+      }
+      return nullptr;
+    }
+    // Pixels of the run's glyph rectangle in the run's colour.
+    int inkOf(game::TextRun const& r) const { return count(r.left, r.top, r.right, r.bottom, {r.red, r.green, r.blue}); }
   };
+
+  // An element's rectangle (640 x 480 units) in frame pixels, truncating as
+  // the drawing does.
+  struct PixelBox {
+    int x0, y0, x1, y1;
+  };
+  static PixelBox elementPixels(game::ui::System const& system, uint32_t id, int width, int height) {
+    game::ui::UiElementView const v = system.elementView(system.elementIndex(id));
+    return {v.x * width / 640, v.y * height / 480, (v.x + v.width) * width / 640, (v.y + v.height) * height / 480};
+  }
+
+  // What a shape of this colour and alpha drawn with the inverse-alpha blend
+  // (the highlights, the dimming, the slider bars) leaves over `under`.
+  static std::array<int, 3> overInverseAlpha(std::array<int, 3> colour, int alpha, std::array<int, 3> under) {
+    std::array<int, 3> out{};
+    for (std::size_t c = 0; c < 3; ++c) out[c] = (colour[c] * (255 - alpha) + under[c] * alpha + 127) / 255;
+    return out;
+  }
 
   static constexpr std::array<int, 3> kWorld{40, 200, 120};
 

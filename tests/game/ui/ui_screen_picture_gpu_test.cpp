@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "game/ui/options_screen.h"
 #include "game/ui/text_bank.h"
+#include "game/ui/ui_draw_kinds.h"
 #include "game/ui/ui_system.h"
+#include "tests/game/ui/menu_hosts.h"
 #include "tests/game/ui/ui_screen_picture.h"
 #include "tests/support/text_bank_writer.h"
 
@@ -29,13 +32,8 @@ TextBank numberedBank(int count) {
 }
 
 // The pixel rectangle of an element (640 x 480 units) in a frame.
-struct PixelRect {
-  int x0, y0, x1, y1;
-};
-PixelRect pixelsOf(System const& system, uint32_t id, FrameSize size) {
-  UiElementView const v = system.elementView(system.elementIndex(id));
-  return {v.x * size.width / 640, v.y * size.height / 480, (v.x + v.width) * size.width / 640,
-          (v.y + v.height) * size.height / 480};
+UiScreenPicture::PixelBox pixelsOf(System const& system, uint32_t id, FrameSize size) {
+  return UiScreenPicture::elementPixels(system, id, size.width, size.height);
 }
 
 int scaled(int v, int size, int units) { return v * size / units; }
@@ -69,7 +67,7 @@ TEST_F(UiScreenPicture, PauseMenuDimsTheWorldUnderItsEntries) {
     };
     Entry const entries[] = {{0x4E2448, {230, 210, 160}}, {0x4E2490, {115, 105, 80}}, {0x4E24D8, {115, 105, 80}}};
     for (Entry const& e : entries) {
-      PixelRect const r = pixelsOf(system, e.id, size);
+      PixelBox const r = pixelsOf(system, e.id, size);
       EXPECT_GT(picture.count(r.x0, r.y0, r.x1, r.y1, e.colour), 40) << std::hex << e.id;
       EXPECT_GT(picture.count(r.x0, r.y0, r.x1, r.y1, dimmedWorld), 40) << std::hex << e.id;
     }
@@ -109,7 +107,7 @@ TEST_F(UiScreenPicture, StartMenuEntriesOverTheCloudOverlay) {
     EXPECT_TRUE(picture.regionIs(0, scaled(200, size.height, 480), size.width, size.height, cloud));
     uint32_t const entries[] = {0x4CE6F0, 0x4CE738, 0x4CE780, 0x4CE7C8};
     for (uint32_t id : entries) {
-      PixelRect const r = pixelsOf(system, id, size);
+      PixelBox const r = pixelsOf(system, id, size);
       std::array<int, 3> const colour = id == entries[0] ? std::array<int, 3>{230, 210, 160}
                                                          : std::array<int, 3>{115, 105, 80};
       EXPECT_GT(picture.count(r.x0, r.y0, r.x1, r.y1, colour), 40) << std::hex << id;
@@ -166,6 +164,171 @@ TEST_F(UiScreenPicture, TerminalPromptPageShowsItsTileLayout) {
       int const bottom = t.destination / 10 == 7 ? y0 + size.height * 32 / 480 : y0 + tileH;
       EXPECT_TRUE(picture.regionIs(x0 + inset, y0 + inset, x0 + tileW - inset, bottom - inset, tileColour(t.source)))
           << t.destination;
+    }
+  }
+}
+
+// The options screen over the start menu, its list rows drawn by their draw
+// kind from the screen's own option items, as the session's frame binds them.
+struct OptionsPictureSetup {
+  OptionsPictureSetup() : options(system, host) {
+    std::vector<std::string> entries;
+    for (int n = 0; n < 100; ++n) {
+      entries.push_back(zalvern::testing::textBankSections({"OPT " + std::to_string(n), "ALT " + std::to_string(n)}));
+    }
+    bank = TextBank(zalvern::testing::writeTextBank(entries));
+    host.modes = {{640, 480, 32}, {1280, 960, 32}};
+    instance.screenId = 35;
+    instance.isOptions = 1;
+    instance.variant = 1;
+    options.open(instance);
+    hooks.system = &system;
+    hooks.screenId = 35;
+    hooks.optionField = [this](int row, int field) { return options.item(row).field(field); };
+    hooks.optionChoices = [this](int row) -> std::vector<std::string> const* {
+      if (row == OptionsScreen::kResolutionItem) return &options.modeTexts;
+      if (row == OptionsScreen::kRendererItem) return &options.driverNames;
+      return nullptr;
+    };
+  }
+  void enter(uint32_t pageId) { system.goToPage(instance, system.pageIndex(pageId)); }
+  // A context at this frame size whose kind hook draws the option rows.
+  void bind(UiDrawContext& context, FrameSize size) {
+    context.text.width = size.width;
+    context.text.height = size.height;
+    context.textBank = &bank;
+    context.dt = 1.0e6f;  // any page slide ends at once
+    hooks.pageId = system.pageAt(instance.page)->id;
+    context.kindHook = [this, &context](unsigned kind, UiElementView& view, PagePosition offset) {
+      drawElementOfKind(kind, view, offset, context, hooks);
+    };
+  }
+  uint32_t rowId(int slot) const {
+    return OptionsScreen::kFirstListRowId + OptionsScreen::kListRowStep * static_cast<uint32_t>(slot);
+  }
+
+  System system;
+  zalvern::testing::RecordingOptionsHost host;
+  OptionsScreen options;
+  TextBank bank;
+  Instance instance;
+  UiHookState hooks;
+};
+
+// Whether a text run's middle line lies within the rows of a box.
+bool insideRows(TextRun const& run, UiScreenPicture::PixelBox const& box) {
+  int const middle = (run.top + run.bottom) / 2;
+  return middle >= box.y0 && middle < box.y1;
+}
+
+TEST_F(UiScreenPicture, OptionsVideoPageShowsLabelsAndChoiceTexts) {
+  for (FrameSize size : kPictureSizes) {
+    SCOPED_TRACE(size.width);
+    OptionsPictureSetup o;
+    o.enter(OptionsScreen::kVideoPageId);
+    UiDrawContext context;
+    o.bind(context, size);
+    Picture const picture = draw(o.system, o.instance, context);
+    Page const& page = *o.system.pageAt(o.instance.page);
+    ASSERT_EQ(page.id, OptionsScreen::kVideoPageId);
+    ASSERT_EQ(page.slideX, 0);
+    ASSERT_EQ(page.slideY, 0);
+    EXPECT_TRUE(context.missingHooks.empty());
+
+    int shownRows = 0;
+    int values = 0;
+    for (int slot = 0; slot < OptionsScreen::kListRows; ++slot) {
+      UiElementView const view = o.system.elementView(o.system.elementIndex(o.rowId(slot)));
+      if (view.value < 0) continue;
+      SCOPED_TRACE(view.value);
+      ++shownRows;
+      OptionItem const& item = o.options.item(view.value);
+      PixelBox const row = elementPixels(o.system, o.rowId(slot), size.width, size.height);
+      // The label: inked in the row's left half (a title across the row).
+      Picture const& p = picture;
+      TextRun const* label = p.run("OPT " + std::to_string(item.f[6]));
+      ASSERT_NE(label, nullptr);
+      EXPECT_TRUE(insideRows(*label, row));
+      EXPECT_GT(p.inkOf(*label), 20);
+      // The value: from 20 units right of the row's middle.
+      std::string value;
+      int const pick = item.f[2];
+      if (item.f[0] == OptionItem::kChoice && pick >= 0 && pick < item.f[1] && item.f[13 + pick] != -1) {
+        value = "OPT " + std::to_string(item.f[13 + pick]);
+      }
+      if (item.f[0] == OptionItem::kList) {
+        std::vector<std::string> const* choices = o.hooks.optionChoices(view.value);
+        ASSERT_NE(choices, nullptr);
+        ASSERT_LT(static_cast<std::size_t>(pick), choices->size());
+        value = (*choices)[static_cast<std::size_t>(pick)];
+      }
+      if (value.empty()) continue;
+      // The value's runs in its half of the row, joined.
+      int const valueLeft = context.px(view.x + view.width / 2 + 20);
+      std::string joined;
+      for (TextRun const& r : p.runs) {
+        if (!r.visible || r.left < valueLeft || !insideRows(r, row)) continue;
+        std::string part = r.text;
+        while (!part.empty() && part.back() == ' ') part.pop_back();
+        joined += (joined.empty() ? "" : " ") + part;
+        EXPECT_GT(p.inkOf(r), 10) << part;
+        EXPECT_LT(label->right, r.left) << part;
+      }
+      // A value too long for the half row goes on below it: the row shows
+      // its first words.
+      EXPECT_FALSE(joined.empty()) << value;
+      EXPECT_EQ(value.rfind(joined, 0), 0u) << joined << " | " << value;
+      ++values;
+    }
+    // The title, five choices, the resolution and renderer lists and the way back.
+    EXPECT_EQ(shownRows, 9);
+    EXPECT_GE(values, 6);
+    EXPECT_NE(picture.run("vulkan"), nullptr);
+  }
+}
+
+TEST_F(UiScreenPicture, OptionsSliderBarsGrowWithTheirLevel) {
+  for (FrameSize size : kPictureSizes) {
+    SCOPED_TRACE(size.width);
+    OptionsPictureSetup o;
+    o.enter(0x4DD508);  // the sound page: three sliders
+    int const levels[] = {25, 100, 0};
+    int sliders = 0;
+    for (int slot = 0; slot < OptionsScreen::kListRows; ++slot) {
+      UiElementView const view = o.system.elementView(o.system.elementIndex(o.rowId(slot)));
+      if (view.value < 0 || o.options.item(view.value).f[0] != OptionItem::kSlider) continue;
+      OptionItem& item = o.options.items[static_cast<std::size_t>(view.value)];
+      item.f[static_cast<std::size_t>(23 + item.f[2])] = levels[sliders % 3];
+      ++sliders;
+    }
+    ASSERT_EQ(sliders, 3);
+    UiDrawContext context;
+    o.bind(context, size);
+    Picture const picture = draw(o.system, o.instance, context);
+
+    // The bar's yellow-to-red ramp shows far more red than blue; nothing
+    // else on the page does.
+    auto const bar = [](std::array<int, 3> const& p) { return p[0] - p[2] > 50; };
+    int seen = 0;
+    for (int slot = 0; slot < OptionsScreen::kListRows; ++slot) {
+      UiElementView const view = o.system.elementView(o.system.elementIndex(o.rowId(slot)));
+      if (view.value < 0) continue;
+      OptionItem const& item = o.options.item(view.value);
+      PixelBox const row = elementPixels(o.system, o.rowId(slot), size.width, size.height);
+      if (item.f[0] != OptionItem::kSlider) {
+        EXPECT_EQ(picture.countWhere(0, row.y0, size.width, row.y1, bar), 0) << view.value;
+        continue;
+      }
+      SCOPED_TRACE(view.value);
+      int const level = levels[seen++ % 3];
+      int const left = context.px(view.x + view.width / 2 + 20);
+      int const right = context.px(view.x + view.width / 2 + 20 + 2 * level);
+      int const middle = context.py(view.y + view.height / 2);
+      EXPECT_NE(picture.run("OPT " + std::to_string(item.f[6])), nullptr);
+      // Along the bar's middle line: every pixel of the bar, none past its end.
+      EXPECT_EQ(picture.countWhere(left + 1, middle, right - 1, middle + 1, bar), std::max(0, right - left - 2));
+      EXPECT_EQ(picture.countWhere(right + 1, row.y0, size.width, row.y1, bar), 0);
+      EXPECT_EQ(picture.countWhere(0, row.y0, left - 1, row.y1, bar), 0);
     }
   }
 }

@@ -1,0 +1,200 @@
+// The shop's main page and the Sneak's inventory page, opened through the
+// screen manager with a recording host's object list and drawn through the
+// element drawing and the UI renderer at 640 x 480: the list rows with their
+// names, the red highlight of a row the host refuses, and the selection text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "game/ui/shop_screen.h"
+#include "game/ui/sneak.h"
+#include "game/ui/text_bank.h"
+#include "game/ui/ui_draw_kinds.h"
+#include "game/ui/ui_system.h"
+#include "game/ui/ui_text_sources.h"
+#include "tests/game/ui/screen_driver.h"
+#include "tests/game/ui/ui_screen_picture.h"
+#include "tests/support/text_bank_writer.h"
+
+namespace zalvern::game::ui {
+namespace {
+
+using render::testing::UiScreenPicture;
+
+constexpr int kListPictureWidth = 640;
+constexpr int kListPictureHeight = 480;
+constexpr uint32_t kShopSelectionSource = 0x4AEFD0;
+constexpr uint32_t kSneakSelectionSource = 0x49DC20;
+constexpr std::array<int, 3> kUnavailableRed{255, 50, 50};
+
+// A screen with a list of three objects whose second one the host refuses
+// by every availability test, and the text hooks and kind hook of the frame.
+struct ListScreenScene {
+  explicit ListScreenScene(int screenId) : screen(screenId) {
+    d.host.listLength = 3;
+    d.host.listStatus = HostResult::kValid;
+    d.host.unavailable = {1};
+    d.host.refusedCommands = {{1, 9}, {1, 10}};
+    d.host.prices = {{0, 40}, {2, 60}};
+    d.screens.open(screen, -1, -1);
+
+    std::vector<std::string> entries;
+    for (int n = 0; n < 120; ++n) entries.push_back("ENTRY " + std::to_string(n));
+    bank = TextBank(zalvern::testing::writeTextBank(entries));
+    objects.listId = 0;
+    objects.itemCount = 3;
+    objects.entry = [](int index) {
+      ObjectEntry e;
+      e.name = "ITEM " + std::to_string(index);
+      e.price = 40;
+      return e;
+    };
+  }
+
+  System& system() { return d.screens.system; }
+  Instance& instance() { return *d.instance(screen); }
+
+  void bind(UiDrawContext& context) {
+    selection.system = &system();
+    selection.page = instance().page;
+    selection.variant = instance().variant;
+    selection.bank = &bank;
+    selection.objects = &objects;
+    selection.playerStat = [](int) { return 0; };
+    hooks.system = &system();
+    hooks.screenId = static_cast<uint32_t>(screen);
+    hooks.pageId = system().pageAt(instance().page)->id;
+    context.text.width = kListPictureWidth;
+    context.text.height = kListPictureHeight;
+    context.textBank = &bank;
+    context.dt = 1.0e6f;  // any page slide ends at once
+    context.textHooks[kItemTextSource] = [this](UiElementView const& view) {
+      std::string out;
+      objects.itemText(view.value, view.flags, out);
+      return out;
+    };
+    context.textHooks[kShopSelectionSource] = [this](UiElementView const&) { return shopSelectionText(selection); };
+    context.textHooks[kSneakSelectionSource] = [this](UiElementView const& view) {
+      return sneakSelectionText(selection, view);
+    };
+    context.kindHook = [this, &context](unsigned kind, UiElementView& view, PagePosition offset) {
+      drawElementOfKind(kind, view, offset, context, hooks);
+    };
+  }
+
+  // The element of the current page's groups that takes its text from the
+  // source; -1 none.
+  int elementWithSource(uint32_t source) {
+    Page const* page = system().pageAt(instance().page);
+    for (int32_t g : page->groups) {
+      Group const* group = system().groupAt(g);
+      if (group == nullptr) continue;
+      for (int i = 0; i < system().memberCount(*group); ++i) {
+        int const e = group->members[static_cast<std::size_t>(i)];
+        if (system().elementView(e).textSource == source) return e;
+      }
+    }
+    return -1;
+  }
+
+  int screen;
+  zalvern::testing::ScreenDriver d;
+  TextBank bank;
+  ObjectTextSource objects;
+  SelectionTextSource selection;
+  UiHookState hooks;
+};
+
+// Checks the rows of the list group: the three names in their rows, each
+// row's highlight over the background (red for the refused object, if any),
+// the empty rows left undrawn, and the selection text in the element that
+// shows it.
+void expectListPicture(ListScreenScene& scene, UiScreenPicture::Picture const& picture, uint32_t listGroupId,
+                       int refusedItem, uint32_t selectionSource, std::string const& selectionText) {
+  System& system = scene.system();
+  Group const& list = system.groups[static_cast<std::size_t>(system.groupIndex(listGroupId))];
+  ASSERT_GE(system.memberCount(list), 4);
+  auto const box = [&](int member) {
+    return UiScreenPicture::elementPixels(system, system.elements[static_cast<std::size_t>(list.members[static_cast<std::size_t>(member)])].id,
+                                          picture.width, picture.height);
+  };
+  // Under the first empty row nothing is drawn but the page's background.
+  UiScreenPicture::PixelBox const empty = box(3);
+  std::array<int, 3> const background = picture.at(empty.x0 + 2, empty.y0 + 2);
+  EXPECT_TRUE(picture.regionIs(empty.x0, empty.y0, std::min(empty.x1, empty.x0 + 120), empty.y1, background));
+
+  for (int item = 0; item < 3; ++item) {
+    SCOPED_TRACE(item);
+    UiElementView const view = system.elementView(list.members[static_cast<std::size_t>(item)]);
+    EXPECT_EQ(view.value, item);
+    UiScreenPicture::PixelBox const row = box(item);
+    // The name, inked inside its row.
+    TextRun const* name = nullptr;
+    for (TextRun const& r : picture.runs) {
+      if (r.visible && r.text == "ITEM " + std::to_string(item) && r.top >= row.y0 - 1 && r.bottom <= row.y1 + 1 &&
+          r.left >= row.x0 && r.right <= row.x1) {
+        name = &r;
+      }
+    }
+    ASSERT_NE(name, nullptr);
+    EXPECT_GT(picture.inkOf(*name), 20);
+    // The row's highlight: most of the row's left part, the text aside; the
+    // refused object's in red, the others' in the row's colour.
+    std::array<int, 3> const normal =
+        UiScreenPicture::overInverseAlpha({view.red, view.green, view.blue}, 200, background);
+    std::array<int, 3> const red = UiScreenPicture::overInverseAlpha(kUnavailableRed, 200, background);
+    int const right = std::min(row.x1, row.x0 + 120);
+    int const area = (right - row.x0) * (row.y1 - row.y0);
+    bool const refused = item == refusedItem;
+    EXPECT_GT(picture.count(row.x0, row.y0, right, row.y1, refused ? red : normal), area / 2);
+    EXPECT_EQ(picture.count(row.x0, row.y0, right, row.y1, refused ? normal : red), 0);
+  }
+
+  int const selection = scene.elementWithSource(selectionSource);
+  ASSERT_GE(selection, 0);
+  UiScreenPicture::PixelBox const where =
+      UiScreenPicture::elementPixels(system, system.elements[static_cast<std::size_t>(selection)].id, picture.width,
+                                     picture.height);
+  TextRun const* shown = nullptr;
+  for (TextRun const& r : picture.runs) {
+    if (r.visible && r.text == selectionText && r.left >= where.x0 && r.top >= where.y0 - 1 && r.top < where.y1) {
+      shown = &r;
+    }
+  }
+  ASSERT_NE(shown, nullptr) << selectionText;
+  EXPECT_GT(picture.inkOf(*shown), 20);
+}
+
+TEST_F(UiScreenPicture, ShopMainPageShowsItsListAndTheSelectedName) {
+  ListScreenScene scene(21);  // the first buying shop
+  ASSERT_EQ(scene.d.pageId(21), ShopScreen::kMainPageId);
+  UiDrawContext context;
+  scene.bind(context);
+  Picture const picture = draw(scene.system(), scene.instance(), context);
+  EXPECT_EQ(scene.system().pageAt(scene.instance().page)->slideX, 0);
+  // The selected row is the first object: its name is the selection text.
+  expectListPicture(scene, picture, ShopScreen::kRowsGroupId, 1, kShopSelectionSource, "ITEM 0");
+}
+
+TEST_F(UiScreenPicture, SneakInventoryPageShowsItsListAndTheSelectedTab) {
+  ListScreenScene scene(I2dScreens::kSneakScreen);
+  ASSERT_EQ(scene.d.pageId(I2dScreens::kSneakScreen), Sneak::kInventoryPageId);
+  UiDrawContext context;
+  scene.bind(context);
+  Picture const picture = draw(scene.system(), scene.instance(), context);
+  EXPECT_EQ(scene.system().pageAt(scene.instance().page)->slideX, 0);
+  // The inventory's list tests no availability, so no row is red. With the
+  // focus on the list, the selection text in the footer names the inventory
+  // tab and counts the objects.
+  Element const& tab = scene.d.element(Sneak::kInventoryTabId);
+  std::string const tabText = textBankEntry(&scene.bank, tab.textWord & 0xFFFF, -1);
+  expectListPicture(scene, picture, Sneak::kListGroupId, -1, kSneakSelectionSource, tabText + "  (3 / 18)");
+  EXPECT_EQ(scene.system().elements[static_cast<std::size_t>(scene.elementWithSource(kSneakSelectionSource))].id,
+            Sneak::kFooterTextId);
+}
+
+}  // namespace
+}  // namespace zalvern::game::ui
