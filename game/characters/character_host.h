@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/scenario/repeated_messages.h"
@@ -98,9 +99,18 @@ class CharacterHost {
   virtual void updatePlayerHud(Perso& /*perso*/, int /*a*/, int /*b*/) {}
 
   // Adds one to the count of a missing operation.
-  void countMissing(std::string const& name) { ++missingCalls[name]; }
+  // Looks the name up without building a string: a handler missing on every
+  // step then costs no allocation after its first call.
+  void countMissing(std::string_view name) {
+    auto const it = missingCalls.find(name);
+    if (it != missingCalls.end()) {
+      ++it->second;
+    } else {
+      missingCalls.emplace(std::string(name), 1);
+    }
+  }
 
-  std::map<std::string, uint64_t> missingCalls;
+  std::map<std::string, uint64_t, std::less<>> missingCalls;
   int32_t inputBindingMode = 0;
   // The errors reported, each once with its count.
   RepeatedMessages messages;

@@ -125,7 +125,7 @@ TEST(CharacterHostTest, DefaultsCountMissingOperationsByName) {
     CharacterHost host;
     row.call(host);
     row.call(host);
-    std::map<std::string, uint64_t> expected;
+    std::map<std::string, uint64_t, std::less<>> expected;
     if (*row.key != '\0') expected[row.key] = 2;
     EXPECT_EQ(host.missingCalls, expected) << "slot " << row.slot;
   }

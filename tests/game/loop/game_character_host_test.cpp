@@ -50,7 +50,7 @@ TEST(GameCharacterHostDefaultsTest, MissingHooksAndPartsFallBackToTheDefaults) {
   bool fire = false;
   host.updateCombat(perso, fire);
   host.UpdateDuelAI(perso);
-  EXPECT_EQ(host.missingCalls, (std::map<std::string, uint64_t>{{"TryClimbLedge", 2},
+  EXPECT_EQ(host.missingCalls, (std::map<std::string, uint64_t, std::less<>>{{"TryClimbLedge", 2},
                                                                  {"g_nMusicVolumeTarget = 10", 1},
                                                                  {"AddZoneToScene", 1},
                                                                  {"ResumeAllVoices", 1},

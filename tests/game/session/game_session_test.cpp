@@ -517,7 +517,7 @@ TEST_F(GameSessionTest, ScenarioStartReportsWhatKeepsThePlayerOut) {
 TEST_F(GameSessionTest, AllCharacterSlotsTakenLeavesThePlayerOut) {
   ASSERT_TRUE(make());
   GameSession& s = *session;
-  s.sceneSlots.loadArea(SyntheticGame::kArea, 0);
+  ASSERT_TRUE(s.sceneSlots.loadArea(SyntheticGame::kArea, 0).ok());
   s.sceneSlots.characterIds().fill(5);
   s.loadPlayerCharacter();
   EXPECT_TRUE(listsError(s, "InitializeScenario: no free character slot"));

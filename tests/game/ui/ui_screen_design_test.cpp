@@ -73,7 +73,9 @@ TEST(UiScreenDesign, ListRowsTextSourcesAndFixedTexts) {
   EXPECT_EQ(rowsOfSource[0x476860], 53);
   EXPECT_EQ(rowsOfSource[0x42AA00], 32);
   for (auto const& [key, rows] : rowsOfSource) {
-    if (key != 0x476860 && key != 0x42AA00) EXPECT_EQ(rows, 1) << std::hex << key;
+    if (key != 0x476860 && key != 0x42AA00) {
+      EXPECT_EQ(rows, 1) << std::hex << key;
+    }
   }
   // Every text hook the frame builder registers has its row.
   for (uint32_t key : {0x47BC30u, 0x47BE50u, 0x49E090u, 0x4AEF10u, 0x4AF5D0u, 0x4AF5A0u, 0x4B01C0u, 0x49DC20u,
@@ -131,7 +133,9 @@ TEST(UiScreenDesign, EachDrawKindIsOnAnElementOfItsPage) {
   EXPECT_EQ(seen.size(), 20u);
   // Every kind in the design is one of the twenty.
   for (UiElementDesign const& d : kUiElementDesignTable) {
-    if (d.drawKind != 0) EXPECT_TRUE(seen.count(d.drawKind)) << std::hex << d.drawKind;
+    if (d.drawKind != 0) {
+      EXPECT_TRUE(seen.count(d.drawKind)) << std::hex << d.drawKind;
+    }
   }
 }
 
