@@ -90,9 +90,12 @@ class GameSession final : public ViewSession {
     std::string gameName() override;
     Result<bool> saveToSlot(int slot) override;
     Result<bool> saveSettings() override;
+    // The options screen edits the session's own option block and engine
+    // settings, the ones that saves write and applySettings copies out.
+    formats::GameSettingsBlock& settings() override;
+    EngineSettings& engineSettings() override;
+    void applySettings() override;
     GameSession* session;
-    formats::GameSettingsBlock options;
-    EngineSettings engineSettings;
     bool quit = false;
   };
   class TrafficHost : public TrafficCameraHost {

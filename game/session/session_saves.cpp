@@ -1,5 +1,5 @@
 // The menu host's save-slot and option-block operations: each forwards to
-// the session's saved games.
+// the session's saved games, or to the session's own option block.
 #include "game/session/game_session.h"
 
 namespace zalvern::game {
@@ -18,5 +18,8 @@ void GameSession::MenuHost::requestLoad(int slot) { session->requestLoad(slot); 
 std::string GameSession::MenuHost::gameName() { return session->savedGames.gameName(); }
 Result<bool> GameSession::MenuHost::saveToSlot(int slot) { return session->savedGames.saveToSlot(slot); }
 Result<bool> GameSession::MenuHost::saveSettings() { return session->savedGames.saveSettings(); }
+formats::GameSettingsBlock& GameSession::MenuHost::settings() { return session->options; }
+EngineSettings& GameSession::MenuHost::engineSettings() { return session->engineSettings; }
+void GameSession::MenuHost::applySettings() { session->applySettings(); }
 
 }  // namespace zalvern::game

@@ -128,6 +128,19 @@ TEST_F(SessionSavesTest, TheMenuHostReachesTheSessionsSavedGames) {
     std::function<void(GameSession&)> check;
   };
   std::vector<Case> const cases = {
+      {"options edited on the screen are the session's",
+       false,
+       [](GameSession& s) {
+         OptionsScreen::Host& host = s.menuHost;
+         host.settings().duelLevel = 2;
+         host.engineSettings().crowdDetail = EngineSettings::CrowdDetail::far;
+         host.applySettings();
+       },
+       [](GameSession& s) {
+         EXPECT_EQ(s.options.duelLevel, 2);
+         EXPECT_EQ(s.engineSettings.crowdDetail, EngineSettings::CrowdDetail::far);
+         EXPECT_EQ(s.duel->difficulty, 2);
+       }},
       {"game name", false, [](GameSession& s) { s.menuHost.setGameName("ANNA"); },
        [](GameSession& s) {
          EXPECT_EQ(s.savedGames.currentSave.name, "ANNA");
