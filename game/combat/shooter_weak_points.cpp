@@ -268,8 +268,7 @@ bool Shooter::leapStep(Perso& perso, int slot, CombatRecord& r, Pose& own) {
   if (animator == nullptr) return false;
   animator->previousFrame = animator->frame;
   animator->frame += bossSpeed;
-  float const frames =
-      r.animation != nullptr && r.animation->bank != nullptr ? static_cast<float>(r.animation->bank->frameCount) : 0.0f;
+  float const frames = animationFrames(r);
   if (animator->frame >= frames) {
     r.nextAnimation = animationById(r, kLandingId);
     r.turnRate = 0.0f;
@@ -289,8 +288,7 @@ bool Shooter::strikeStep(Perso& perso, int slot, CombatRecord& r, Pose& own) {
   if (animator == nullptr) return true;
   animator->previousFrame = animator->frame;
   animator->frame += bossSpeed;
-  float const frames =
-      r.animation != nullptr && r.animation->bank != nullptr ? static_cast<float>(r.animation->bank->frameCount) : 0.0f;
+  float const frames = animationFrames(r);
   if (animator->frame >= frames) return true;
   bool const hasTarget = r.target >= 0 && r.target < kRecordCount;
   own = poseOf(slot);
@@ -378,8 +376,7 @@ void Shooter::weakPointAi(Perso& perso, CombatRecord& r) {
     if (animator == nullptr) return;
     animator->previousFrame = animator->frame;
     animator->frame += bossSpeed;
-    float const frames =
-        r.animation != nullptr && r.animation->bank != nullptr ? static_cast<float>(r.animation->bank->frameCount) : 0.0f;
+    float const frames = animationFrames(r);
     if (animator->frame >= frames) {
       ended = true;
       return;
