@@ -165,6 +165,11 @@ Result<bool> AreaTransition::release(vm::TagContext& ctx) {
 
 Result<bool> AreaTransition::pump() {
   if (!connected()) return true;
+  // A current slot that the scenario's start left half loaded is finished
+  // first: its entry scripts start only then.
+  if (int const current = slots_->currentSlot(); slots_->loadingSlot() == current) {
+    if (Result<bool> const finished = slots_->LoadSceneSlotAsync(current); !finished.ok()) return finished;
+  }
   bool const wasPending = pending_;
   idle_ = true;
   Result<bool> const loaded = slots_->LoadSceneSlotAsync(otherSlot());

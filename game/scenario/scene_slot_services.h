@@ -65,6 +65,8 @@ class SceneSlotServices {
   virtual Result<bool> requestArea(int /*slot*/, int /*areaId*/) { return true; }
   // One pump of the stepwise loader of a slot; true when nothing is left to do.
   virtual Result<bool> LoadSceneSlotAsync(int /*slot*/) { return true; }
+  // The slot whose stepwise load is under way; -1 when none is.
+  virtual int loadingSlot() const { return -1; }
 
   virtual Result<bool> setLinkedScene(int /*areaId*/, int /*sceneId*/) { return true; }
   virtual Result<bool> clearLinkedScene(int /*areaId*/, vm::TagContext* /*running*/) { return true; }

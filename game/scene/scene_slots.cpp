@@ -26,6 +26,7 @@ void SceneSlots::reset() {
   current_ = 0;
   enteredArea_ = -1;
   loadStep_ = 0;
+  loadingSlot_ = -1;
   started_ = {};
   characterIds_.fill(-1);
   objectIds_.fill(-1);
@@ -123,6 +124,7 @@ Result<bool> SceneSlots::loadArea(int areaId, int slot) {
     if (!scene.ok()) return scene;
   }
   loadStep_ = 1;
+  loadingSlot_ = slot;
   started_ = {};
   return true;
 }
@@ -141,7 +143,9 @@ Result<bool> SceneSlots::LoadSceneSlotAsync(int slot) {
   if (!validSlot(slot)) return false;
   Slot const& target = slots_[static_cast<size_t>(slot)];
   if (!target.area) return false;
-  if (loadStep_ == 0) return true;
+  // The loader's steps belong to the slot that was loaded last; another slot
+  // holding an area has nothing left to do.
+  if (loadStep_ == 0 || slot != loadingSlot_) return true;
   if (loadStep_ < 1 || loadStep_ > kLastLoadStep) {
     return Failure{"Scene slots: unknown LoadSceneSlotAsync step " + number(loadStep_)};
   }

@@ -57,6 +57,7 @@ class SceneSlots : public SceneSlotServices {
   formats::Scene const* linkedScene(int slot) const override;
   Result<bool> requestArea(int slot, int areaId) override;
   Result<bool> LoadSceneSlotAsync(int slot) override;
+  int loadingSlot() const override { return loadStep_ != 0 ? loadingSlot_ : -1; }
   Result<bool> setLinkedScene(int areaId, int sceneId) override;
   Result<bool> clearLinkedScene(int areaId, vm::TagContext* running) override;
   Result<bool> startScript(int kind, int slot, int subjectSlot) override;
@@ -129,6 +130,7 @@ class SceneSlots : public SceneSlotServices {
   int enteredArea_ = -1;
   int musicTrack_ = 0;
   int loadStep_ = 0;
+  int loadingSlot_ = -1;  // the slot loaded last: the one loadStep_ belongs to
   std::array<int16_t, kCharacterSlots> characterIds_;
   std::array<int16_t, kObjectSlots> objectIds_;
   SceneSource& source_;

@@ -56,6 +56,23 @@ TEST_F(SceneSlotsTest, ABusyLoaderStopsAndResumesAtTheSameStep) {
   EXPECT_TRUE(pumped.ok() && pumped.value());
 }
 
+TEST_F(SceneSlotsTest, APumpOfTheOtherSlotLeavesTheLoadingSlotAlone) {
+  load(0, 0);
+  hooks.idle = {true, true, false};
+  ASSERT_TRUE(slots.requestArea(1, 1).ok());
+  ASSERT_EQ(slots.loadStep(), 4);
+  EXPECT_EQ(slots.loadingSlot(), 1);
+  hooks.calls.clear();
+  hooks.idle = {true};
+  auto other = slots.LoadSceneSlotAsync(0);
+  ASSERT_TRUE(other.ok());
+  EXPECT_TRUE(other.value());  // slot 0 finished loading long ago
+  EXPECT_TRUE(hooks.calls.empty());
+  EXPECT_EQ(slots.loadStep(), 4);
+  EXPECT_TRUE(slots.LoadSceneSlotAsync(1).value());
+  EXPECT_EQ(slots.loadingSlot(), -1);
+}
+
 TEST_F(SceneSlotsTest, PumpEdgeCases) {
   // An empty slot is never done, even with nothing to load.
   auto empty = slots.LoadSceneSlotAsync(0);
