@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/ui/ui_flags.h"
+#include "game/ui/ui_kind_support.h"
 #include "game/ui/ui_text_sources.h"
 #include "render/effect_quads.h"
 #include "render/ui2d_list.h"
@@ -16,20 +17,9 @@ bool has(uint32_t word, int n) { return (word & bit(n)) != 0; }
 bool isActive(UiElementView const& v) { return has(v.flags, 0); }
 bool isCurrent(UiElementView const& v) { return has(v.flags, 1); }
 
-uint32_t rgbOf(UiElementView const& v) {
-  return static_cast<uint32_t>(v.red) << 16 | static_cast<uint32_t>(v.green) << 8 | v.blue;
-}
-
 uint32_t withAlpha(uint32_t rgb, uint8_t alpha) { return static_cast<uint32_t>(alpha) << 24 | (rgb & 0xFFFFFF); }
 
 render::Ui2dPoint point(int x, int y, uint32_t colour) { return {x, y, colour}; }
-
-void addBox(UiDrawContext& c, int x0, int y0, int x1, int y1, uint32_t colour, uint32_t mode, int layer) {
-  render::Ui2dQuad q;
-  q.points = {point(x0, y0, colour), point(x1, y0, colour), point(x1, y1, colour), point(x0, y1, colour)};
-  q.flags = mode;
-  c.list->addQuad(q, layer);
-}
 
 // A triangle given in 640 x 480 units.
 void addUnitTriangle(UiDrawContext& c, int const (&p)[3][2], uint32_t colour, int layer) {
@@ -39,13 +29,7 @@ void addUnitTriangle(UiDrawContext& c, int const (&p)[3][2], uint32_t colour, in
   c.list->addTriangle(t, layer);
 }
 
-struct PixelBox {
-  int x0, y0, x1, y1;
-};
-
-PixelBox scaledBox(UiElementView const& v, PagePosition o, UiDrawContext const& c) {
-  return {c.px(v.x + o.x), c.py(v.y + o.y), c.px(v.x + o.x + v.width), c.py(v.y + o.y + v.height)};
-}
+using kinds::PixelBox;
 
 // Whether the text is drawn at half brightness.
 bool drawnDim(UiElementView const& v, UiDrawContext const& c) {
@@ -74,12 +58,9 @@ uint32_t verticalAlignment(uint32_t flags3) {
 
 void drawFrame(UiElementView const& v, PagePosition o, UiDrawContext& c) {
   int const t = c.width() / 640;
-  PixelBox const b = scaledBox(v, o, c);
-  uint32_t const colour = withAlpha(rgbOf(v), has(v.flags2, 22) ? c.pulseAlpha : 0);
-  addBox(c, b.x0 - t, b.y0 - t, b.x1 + t, b.y0, colour, 4, v.layer);
-  addBox(c, b.x0 - t, b.y1, b.x1 + t, b.y1 + t, colour, 4, v.layer);
-  addBox(c, b.x0 - t, b.y0, b.x0, b.y1, colour, 4, v.layer);
-  addBox(c, b.x1, b.y0, b.x1 + t, b.y1, colour, 4, v.layer);
+  PixelBox const b = kinds::scaledRect(v, o, c);
+  uint32_t const colour = kinds::viewColour(v, has(v.flags2, 22) ? c.pulseAlpha : 0);
+  kinds::drawFrameQuads(*c.list, b.left, b.top, b.right, b.bottom, colour, t, v.layer);
 }
 
 void drawParticles(UiElementView const& v, PagePosition o, UiDrawContext& c) {
@@ -109,7 +90,7 @@ void drawParticles(UiElementView const& v, PagePosition o, UiDrawContext& c) {
 void drawArrows(UiElementView const& v, PagePosition o, UiDrawContext& c) {
   int const x = v.x + o.x, y = v.y + o.y, w = v.width, h = v.height;
   int const m = y + h / 2, mid = x + w / 2;
-  uint32_t const colour = withAlpha(rgbOf(v), c.pulseAlpha);
+  uint32_t const colour = kinds::viewColour(v, c.pulseAlpha);
   int const arrows[4][3][2] = {
       {{x - 20, m}, {x - 5, m - 7}, {x - 5, m + 7}},
       {{x + w + 20, m}, {x + w + 5, m - 7}, {x + w + 5, m + 7}},
@@ -124,7 +105,7 @@ void drawArrows(UiElementView const& v, PagePosition o, UiDrawContext& c) {
 void drawCursor(UiElementView const& v, PagePosition o, UiDrawContext& c) {
   int const x = v.x + o.x, y = v.y + o.y, h = v.height;
   int const p[3][2] = {{x - h / 2 - 10, y}, {x - 10, y + h / 4}, {x - h / 2 - 10, y + h / 2}};
-  addUnitTriangle(c, p, withAlpha(rgbOf(v), c.pulseAlpha), v.layer);
+  addUnitTriangle(c, p, kinds::viewColour(v, c.pulseAlpha), v.layer);
 }
 
 bool spriteLit(UiElementView const& v, UiDrawContext const& c) {
@@ -143,27 +124,27 @@ void drawSprite(UiElementView const& v, PagePosition o, UiDrawContext& c) {
   bool const lit = spriteLit(v, c);
   int const sx = lit ? v.spriteX : v.spriteAltX;
   int const sy = lit ? v.spriteY : v.spriteAltY;
-  PixelBox d = scaledBox(v, o, c);
+  PixelBox d = kinds::scaledRect(v, o, c);
   render::Ui2dBox s{sx, sy, sx + v.width, sy + v.height};
-  if (d.x1 <= 0 || d.y1 <= 0 || d.x0 >= W || d.y0 >= H) return;
+  if (d.right <= 0 || d.bottom <= 0 || d.left >= W || d.top >= H) return;
   // An edge that crosses the frame cuts the source by the same share.
-  if (d.x0 < 0) {
-    s.x0 += -d.x0 * 640 / W;
-    d.x0 = 0;
+  if (d.left < 0) {
+    s.x0 += -d.left * 640 / W;
+    d.left = 0;
   }
-  if (d.y0 < 0) {
-    s.y0 += -d.y0 * 480 / H;
-    d.y0 = 0;
+  if (d.top < 0) {
+    s.y0 += -d.top * 480 / H;
+    d.top = 0;
   }
-  if (d.x1 > W) {
-    s.x1 -= (d.x1 - W) * 640 / W;
-    d.x1 = W;
+  if (d.right > W) {
+    s.x1 -= (d.right - W) * 640 / W;
+    d.right = W;
   }
-  if (d.y1 > H) {
-    s.y1 -= (d.y1 - H) * 480 / H;
-    d.y1 = H;
+  if (d.bottom > H) {
+    s.y1 -= (d.bottom - H) * 480 / H;
+    d.bottom = H;
   }
-  c.list->addBitmap(s, {d.x0, d.y0, d.x1, d.y1}, c.backgroundBitmap, v.layer);
+  c.list->addBitmap(s, {d.left, d.top, d.right, d.bottom}, c.backgroundBitmap, v.layer);
 }
 
 }  // namespace
@@ -187,14 +168,14 @@ TextStyle elementTextStyle(UiElementView const& view, std::string const* text, U
   if (has(view.flags3, 1)) {
     // The one scrolling box of the frame: its offset stays within the part
     // of the text that does not fit.
-    PixelBox const box = scaledBox(view, {}, context);
+    PixelBox const box = kinds::scaledRect(view, {}, context);
     int textHeight = 0;
     if (text != nullptr) {
       TextStyle measure;
       measure.flags = kTextMeasure;
-      textHeight = context.measureText(*text, box.x0, box.y0, box.x1, box.y1, measure);
+      textHeight = context.measureText(*text, box.left, box.top, box.right, box.bottom, measure);
     }
-    int const spare = std::max(0, textHeight - (box.y1 - box.y0));
+    int const spare = std::max(0, textHeight - (box.bottom - box.top));
     context.scrollOffset = std::clamp(context.scrollOffset, 0, spare);
     style.flags |= kTextScroll;
     style.scrollX = 0;
@@ -216,13 +197,12 @@ void drawElementText(UiElementView const& view, PagePosition offset, UiDrawConte
   std::string const text = elementText(view, context);
   if (text.empty()) return;
   TextStyle const style = elementTextStyle(view, &text, context);
-  PixelBox const b = scaledBox(view, offset, context);
-  context.drawText(b.x0, b.y0, b.x1, b.y1, text, style);
+  PixelBox const b = kinds::scaledRect(view, offset, context);
+  context.drawText(b.left, b.top, b.right, b.bottom, text, style);
 }
 
 void drawElementHighlight(UiElementView const& view, PagePosition offset, UiDrawContext& context) {
   if (context.list == nullptr) return;
-  uint32_t const rgb = has(view.flags2, 25) ? kRedHighlight : rgbOf(view);
   uint8_t alpha = 0;
   uint32_t mode = 0;
   if (has(view.flags2, 5)) {
@@ -233,8 +213,9 @@ void drawElementHighlight(UiElementView const& view, PagePosition offset, UiDraw
     alpha = has(view.flags2, 4) ? 200 : 100;
     mode = context.blend2 != 0 ? 4 : 0;
   }
-  PixelBox const b = scaledBox(view, offset, context);
-  addBox(context, b.x0, b.y0, b.x1, b.y1, withAlpha(rgb, alpha), mode, view.layer - 2);
+  PixelBox const b = kinds::scaledRect(view, offset, context);
+  uint32_t const colour = has(view.flags2, 25) ? withAlpha(kRedHighlight, alpha) : kinds::viewColour(view, alpha);
+  kinds::addBox(*context.list, b.left, b.top, b.right, b.bottom, colour, mode, view.layer - 2);
 }
 
 void drawElement(UiElementView const& view, PagePosition offset, UiDrawContext& context) {
