@@ -161,6 +161,9 @@ class ThreeDoModel : public std::enable_shared_from_this<ThreeDoModel> {
   float rootValue = 0.0f;
   uint32_t rootWord = 0;
   uint32_t lightCount = 0;
+  // The model's ambient brightness, 0..1. The file holds none: it stays 0
+  // unless whoever loads the model sets it.
+  float lightLevel = 0.0f;
   uint64_t serial = 0;
 };
 

@@ -144,8 +144,8 @@ UiSceneDraw buildUiSceneRasterList(Ui2dUiScene const& scene, game::SceneNodeTree
   }
   SceneView const view = uiSceneView(scene);
   RasterEnvironment environment;
-  // The model carries no light level of its own yet: its grey is that of level 0.
-  environment.minColour = lightLevelGrey(0.0f);
+  formats::ThreeDoModel const* model = tree.groupModel(group).get();
+  environment.minColour = lightLevelGrey(model != nullptr ? model->lightLevel : 0.0f);
   environment.maxColour = 0xFFFFFF;
   environment.triangleLimit = 131072;
   environment.lighting = 1;

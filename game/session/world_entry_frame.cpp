@@ -94,8 +94,7 @@ WorldEntryFrame buildWorldEntryFrame(WorldEntrySources const& sources, int slot,
   game::SceneNodeTree& tree = entry.tree;
   formats::ThreeDoModel const* decor = tree.groupModel(0).get();
   RasterEnvironment raster;
-  // The decor model carries no light level of its own yet: its grey is that of level 0.
-  raster.minColour = cycle.flash ? cycle.flashLow : lightLevelGrey(0.0f);
+  raster.minColour = cycle.flash ? cycle.flashLow : lightLevelGrey(decor != nullptr ? decor->lightLevel : 0.0f);
   raster.maxColour = cycle.flash ? cycle.flashHigh : 0xFFFFFF;
   raster.scrollU = environment.y;
   raster.scrollV = environment.z;

@@ -227,5 +227,25 @@ TEST(WorldFrameUiScene, TrianglesLandOnceAtTheCommandsOffset) {
   }
 }
 
+// The grey floor of a UI scene's colours comes from its model's light level.
+TEST(WorldFrameUiScene, TheModelsLightLevelIsTheColourFloor) {
+  Ui2dUiScene command;
+  command.rect = {0, 0, 100, 100};
+  command.target = {0, 0, 10};
+  command.fov = 90.0f;
+  for (float const level : {0.0f, 1.0f}) {
+    SCOPED_TRACE(level);
+    testing::TreeScene scene({testing::triangleAndQuad()});
+    scene.model->lightLevel = level;
+    UiSceneDraw const drawn = buildUiSceneRasterList(command, scene.tree, 0, testing::pageFive(), 640, false);
+    ASSERT_FALSE(drawn.buckets.empty());
+    for (DrawBucket const& bucket : drawn.buckets) {
+      for (DrawVertex const& vertex : bucket.vertices) {
+        EXPECT_EQ(vertex.colour & 0xFFFFFFu, level == 0.0f ? 0x808080u : 0xFFFFFFu);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zalvern::render
