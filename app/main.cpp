@@ -4,5 +4,9 @@
 #include <SDL3/SDL_main.h>
 
 #include "app/program.h"
+#include "platform/allocator_settings.h"
 
-int main(int argc, char** argv) { return zalvern::runProgram(argc, argv); }
+int main(int argc, char** argv) {
+  zalvern::keepFreedMemoryMapped();
+  return zalvern::runProgram(argc, argv);
+}

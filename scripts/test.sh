@@ -69,14 +69,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
 echo "test: benchmark of the synthetic game"
 bench_dir=$(mktemp -d)
 "$build/tests/make_synthetic_game" "$bench_dir/game"
-run_bench() {
-  XDG_DATA_HOME="$bench_dir/data" xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$build/new-zalvern" --game-dir "$bench_dir/game" --nofmv --run-frames 30 --bench 60 \
-    --bench-csv "$build/bench$1.csv" | sed -n '/^Bench: /,$p'
-}
-run_bench ""
-# lavapipe's large per-frame blocks go back to the kernel under glibc's default
-# thresholds; the same run with them raised shows what that costs.
-echo "test: the same benchmark with glibc's trim and mmap thresholds raised"
-GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=33554432 run_bench "-tuned"
+# The program raises glibc's trim and mmap thresholds itself, so lavapipe's
+# large per-frame blocks stay mapped between frames.
+XDG_DATA_HOME="$bench_dir/data" xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$build/new-zalvern" --game-dir "$bench_dir/game" --nofmv --run-frames 30 --bench 60 \
+  --bench-csv "$build/bench.csv" | sed -n '/^Bench: /,$p'
 rm -rf "$bench_dir"
