@@ -1,13 +1,19 @@
 // The world entry frame of the synthetic game's first area, as the frame
 // driver builds it every frame: with the placed character alone, and with
 // nineteen more copies of its model standing in the decor (microseconds per
-// frame).
+// frame), and the heap allocations of a frame once the workspace and the
+// frame's buckets are warm.
 #include <benchmark/benchmark.h>
 
 #include "game/session/world_entry_frame.h"
+#include "tests/bench/allocation_counter.h"
 #include "tests/game/characters/character_scene_fixture.h"
 
+using zalvern::bench::allocations;
+
 namespace {
+
+constexpr int kWarmUpFrames = 3;
 
 using zalvern::testing::SyntheticGame;
 namespace render = zalvern::render;
@@ -41,14 +47,23 @@ void BM_WorldEntryFrame(benchmark::State& state) {
   render::MaterialsProvider const untextured = [](zalvern::formats::ThreeDoModel const&) {
     return render::ModelMaterials{};
   };
-  uint64_t triangles = 0;
+  render::WorldEntryWorkspace workspace;
+  render::WorldEntryFrame frame;
+  auto build = [&] {
+    render::buildWorldEntryFrame(workspace, frame, sources, 0, area, view, settings, render::EnvironmentAnimation{},
+                                 untextured);
+  };
+  for (int i = 0; i < kWarmUpFrames; ++i) build();
+  uint64_t const before = allocations.load();
   for (auto _ : state) {
-    render::WorldEntryFrame frame =
-        render::buildWorldEntryFrame(sources, 0, area, view, settings, render::EnvironmentAnimation{}, untextured);
-    triangles = frame.stats.triangles;
+    build();
     benchmark::DoNotOptimize(frame.buckets.data());
   }
-  state.counters["triangles"] = static_cast<double>(triangles);
+  // Read before the counters are set: adding one allocates.
+  uint64_t const made = allocations.load() - before;
+  state.counters["triangles"] = static_cast<double>(frame.stats.triangles);
+  state.counters["allocations_per_frame"] =
+      benchmark::Counter(static_cast<double>(made) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_WorldEntryFrame)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
 
