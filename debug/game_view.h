@@ -224,7 +224,8 @@ class GameView {
   };
   struct PreparedLayer {
     render::UiRenderer::Segment const* segment = nullptr;
-    std::vector<render::Z3deRenderer*> renderers;
+    std::array<render::Z3deRenderer*, 2> renderers{};  // a world view draws up to two areas
+    size_t rendererCount = 0;
     int32_t x = 0;
     int32_t y = 0;
     int32_t width = 0;
@@ -266,6 +267,12 @@ class GameView {
   std::vector<PreparedEntry> entries_;
   std::vector<PreparedLayer> layers_;
   std::map<int, formats::Area> areaCache_;
+  // Kept between frames so that a warm frame allocates nothing: the world
+  // entry frame, the raster list and draw of a UI scene, the thumbnail's pixels.
+  render::WorldEntryFrame entryFrame_;
+  render::SceneRasterList uiSceneList_;
+  render::UiSceneDraw uiSceneDraw_;
+  std::vector<uint8_t> thumbnailPixels_;
   render::SsaoParams ssaoParams_;
   render::EnvironmentAnimation environmentRunning_;
   render::EnvironmentAnimation environmentShown_;

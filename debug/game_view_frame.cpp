@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "debug/frame_rules.h"
 #include "debug/game_view.h"
@@ -190,8 +191,8 @@ bool GameView::prepareEntry(int slot, render::SceneView const& view, render::Dra
     return textures_->materialsFor(model);
   };
   double const start = perfNowMs();
-  render::WorldEntryFrame frame =
-      session.buildWorldEntryFrame(slot, cached->second, view, settings, environmentShown_, materials);
+  render::WorldEntryFrame& frame = entryFrame_;
+  session.buildWorldEntryFrame(slot, cached->second, view, settings, environmentShown_, materials, frame);
   timings_.submit += perfNowMs() - start;
   if (!frame.valid) return false;
 
@@ -250,10 +251,10 @@ bool GameView::prepareFrame(uint32_t width, uint32_t height) {
   view.keep43 = session.widescreen();
   render::DrawListSettings const settings = frameDrawSettings(static_cast<float>(width));
 
-  std::vector<std::array<float, 3>> fogs;
-  std::vector<uint8_t> flashAreas;
+  std::array<std::array<float, 3>, 2> fogs{};  // per prepared entry
+  std::array<uint8_t, 2> flashAreas{};
   int playerEntry = -1;
-  std::vector<int> const areas = session.loadedAreas();
+  std::vector<int> const& areas = session.loadedAreas();
   for (auto area = areas.rbegin(); area != areas.rend() && entries_.size() < 2; ++area) {
     int const slot = session.slotArea(0) == *area ? 0 : session.slotArea(1) == *area ? 1 : -1;
     if (slot < 0) continue;
@@ -263,12 +264,13 @@ bool GameView::prepareFrame(uint32_t width, uint32_t height) {
     if (!prepareEntry(slot, view, settings, width, height, renderer, &fog, &stats)) continue;
     areaStats_.push_back(stats);
     if (slot == session.currentAreaSlot()) playerEntry = static_cast<int>(entries_.size());
-    fogs.push_back(fog);
-    flashAreas.push_back(areaCache_.at(*area).ambientMode == 1 ? 1 : 0);
+    fogs[entries_.size()] = fog;
+    flashAreas[entries_.size()] = areaCache_.at(*area).ambientMode == 1 ? 1 : 0;
     entries_.push_back({slot, &renderer});
   }
   if (!entries_.empty()) {
-    int const chosen = render::indexOfOnlySetFlag(flashAreas, std::max(playerEntry, 0));
+    int const chosen =
+        render::indexOfOnlySetFlag(std::span(flashAreas).first(entries_.size()), std::max(playerEntry, 0));
     std::array<float, 3> colour = fogs[static_cast<size_t>(chosen)];
     if (settings.grayscale != 0) colour = grayscaleClearColour(colour);
     std::copy(colour.begin(), colour.end(), clearColour_);
@@ -310,15 +312,16 @@ void GameView::prepareSceneLayers(uint32_t width, uint32_t height) {
     layer.segment = &segment;
     if (scene.sceneId == 1) {
       render::SceneView const view = render::uiSceneView(scene);
-      std::vector<int> const areas = session.loadedAreas();
-      for (auto area = areas.rbegin(); area != areas.rend() && layer.renderers.size() < 2; ++area) {
+      std::vector<int> const& areas = session.loadedAreas();
+      for (auto area = areas.rbegin(); area != areas.rend() && layer.rendererCount < layer.renderers.size();
+           ++area) {
         int const slot = session.slotArea(1) == *area ? 1 : session.slotArea(0) == *area ? 0 : -1;
         if (slot < 0) continue;
         render::Z3deRenderer* renderer = takePoolRenderer();
         if (renderer == nullptr) break;
         if (prepareEntry(slot, view, settings, view.viewportWidth, view.viewportHeight, *renderer, nullptr,
                          nullptr)) {
-          layer.renderers.push_back(renderer);
+          layer.renderers[layer.rendererCount++] = renderer;
         } else {
           --layerPoolUsed_;
         }
@@ -326,8 +329,9 @@ void GameView::prepareSceneLayers(uint32_t width, uint32_t height) {
     } else {
       game::UiSceneModel const model = session.uiSceneModel(scene.sceneId);
       if (model.tree == nullptr) continue;
-      render::UiSceneDraw const draw = render::buildUiSceneRasterList(scene, *model.tree, model.group, materials,
-                                                                       static_cast<float>(sw), settings.grayscale);
+      render::UiSceneDraw& draw = uiSceneDraw_;
+      render::buildUiSceneRasterList(uiSceneList_, draw, scene, *model.tree, model.group, materials,
+                                     static_cast<float>(sw), settings.grayscale);
       render::Z3deRenderer* renderer = takePoolRenderer();
       if (renderer == nullptr) continue;
       render::Z3deRenderer::FrameParams params;
@@ -339,16 +343,16 @@ void GameView::prepareSceneLayers(uint32_t width, uint32_t height) {
       params.fogEnd = draw.fogEnd;
       params.grayscale = settings.grayscale != 0;
       renderer->upload(draw.buckets, params);
-      layer.renderers.push_back(renderer);
+      layer.renderers[layer.rendererCount++] = renderer;
     }
-    if (layer.renderers.empty()) continue;
+    if (layer.rendererCount == 0) continue;
     PixelRect const rect = layerPixelRect(scene.rect, sw, sh, width, height);
     if (rect.width <= 0 || rect.height <= 0) continue;
     layer.x = rect.x;
     layer.y = rect.y;
     layer.width = rect.width;
     layer.height = rect.height;
-    layers_.push_back(std::move(layer));
+    layers_.push_back(layer);
   }
 }
 
@@ -474,7 +478,7 @@ void GameView::drawUi(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* scene, SDL
       }
       SDL_SetGPUViewport(pass, &viewport);
       SDL_SetGPUScissor(pass, &scissor);
-      for (render::Z3deRenderer* renderer : layer.renderers) {
+      for (render::Z3deRenderer* renderer : std::span(layer.renderers).first(layer.rendererCount)) {
         renderer->draw(commands, pass, pages, nullptr, render::Z3deRenderer::kPassAll);
       }
       SDL_EndGPURenderPass(pass);
@@ -663,7 +667,8 @@ void GameView::postFrame() {
   if (mapped == nullptr) return;
   int const width = static_cast<int>(thumbnailWidth_);
   int const height = static_cast<int>(thumbnailHeight_);
-  std::vector<uint8_t> pixels(mapped, mapped + static_cast<size_t>(width) * height * 4);
+  std::vector<uint8_t>& pixels = thumbnailPixels_;
+  pixels.assign(mapped, mapped + static_cast<size_t>(width) * height * 4);
   SDL_UnmapGPUTransferBuffer(device_, thumbnailBuffer_);
   int kept = width;
   if (session_->pillarboxOffset() > 0) kept = keepMiddleColumns(pixels, width, height);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 
 #include "math/rotation.h"
 #include "render/model_fields.h"
@@ -80,12 +79,22 @@ void fillFaceUvs(std::array<ClipVertex, N>& v, Face const& face, uint8_t const* 
 
 }  // namespace
 
-SceneRasterList::SceneRasterList(SceneView const& view, RasterEnvironment const& environment)
-    : view_(view),
-      environment_(environment),
-      transform_(makeViewTransform(view)),
-      planes_(frustumPlanes(view, transform_)),
-      keyHeads_(kKeyCount, -1) {}
+SceneRasterList::SceneRasterList(SceneView const& view, RasterEnvironment const& environment) {
+  reset(view, environment);
+}
+
+void SceneRasterList::reset(SceneView const& view, RasterEnvironment const& environment) {
+  view_ = view;
+  environment_ = environment;
+  transform_ = makeViewTransform(view);
+  planes_ = frustumPlanes(view, transform_);
+  roots_.clear();
+  stats_ = {};
+  triangles_.clear();
+  keyHeads_.assign(kKeyCount, -1);
+  lightSets_.clear();
+  lights_.clear();
+}
 
 uint32_t SceneRasterList::materialKey(uint32_t flags, bool secondLayer) {
   uint32_t key = 0;
@@ -108,14 +117,23 @@ SceneRasterList::NodeState const* SceneRasterList::currentState(int node) const 
   return state.stamp == stamp_ ? &state : nullptr;
 }
 
-void SceneRasterList::beginContext(Context& context, SceneNodeTree* tree, int group,
-                                   MaterialsProvider const& materials) {
+SceneRasterList::Context& SceneRasterList::beginContext(SceneNodeTree* tree, int group,
+                                                        MaterialsProvider const& materials) {
+  Context& context = context_;
   context.tree = tree;
   context.group = group;
   context.materials = &materials;
+  context.nodeFlags = 0;
+  context.nodeKey = 0;
+  context.lights.clear();
+  context.lightBoxes.clear();
+  context.lightModel = nullptr;
+  context.lightKey = -1;
+  context.isInstance = false;
   if (tree != nullptr && nodes_.size() < static_cast<std::size_t>(tree->nodeCount())) {
     nodes_.resize(static_cast<std::size_t>(tree->nodeCount()));
   }
+  return context;
 }
 
 void SceneRasterList::collectLights(Context& context, formats::ThreeDoModel const* model) {
@@ -129,8 +147,7 @@ void SceneRasterList::collectLights(Context& context, formats::ThreeDoModel cons
 
 void SceneRasterList::submitTree(SceneNodeTree& tree, int group, MaterialsProvider const& materials, int skipNode) {
   if (group < 0 || group >= tree.groupCount()) return;
-  Context context;
-  beginContext(context, &tree, group, materials);
+  Context& context = beginContext(&tree, group, materials);
   collectLights(context, tree.groupModel(group).get());
   int root = tree.groupRoot(group);
   for (int steps = 0; steps < tree.nodeCount() && tree.valid(root); ++steps) {
@@ -146,8 +163,7 @@ void SceneRasterList::submitTree(SceneNodeTree& tree, int group, MaterialsProvid
 
 void SceneRasterList::submitTreeNode(SceneNodeTree& tree, int group, int node, MaterialsProvider const& materials) {
   if (group < 0 || group >= tree.groupCount() || node < 0 || !tree.valid(node)) return;
-  Context context;
-  beginContext(context, &tree, group, materials);
+  Context& context = beginContext(&tree, group, materials);
   submitNode(context, node);
 }
 
@@ -219,17 +235,24 @@ bool SceneRasterList::submitInstance(ObjectInstance const& instance, MaterialsPr
   }
 
   if (instance.animation != nullptr) {
-    int32_t const frame = std::max(0, toS32(instance.time));
-    tree->forEachInSubtree(drawnNode, [&](int index) {
-      SceneNodeTree::ModelNode const m = tree->modelNodeOf(index);
-      SceneNodeTree::Node& node = tree->node(index);
+    struct Pose {
+      SceneNodeTree& tree;
+      formats::AnimBank const& animation;
+      uint32_t offset;
+      int32_t frame;
+    } const pose{*tree, *instance.animation, offset, std::max(0, toS32(instance.time))};
+    // One captured reference: the callable fits inside a std::function without a heap block.
+    tree->forEachInSubtree(drawnNode, [&pose](int index) {
+      SceneNodeTree::ModelNode const m = pose.tree.modelNodeOf(index);
+      SceneNodeTree::Node& node = pose.tree.node(index);
       node.rotation = SceneNodeTree::kIdentity;
       if (m.node == nullptr) return;
-      int64_t const id = static_cast<int64_t>(nodeTrackId(*m.node)) - offset;
+      int64_t const id = static_cast<int64_t>(nodeTrackId(*m.node)) - pose.offset;
       if (id < 0) return;
-      auto const* track = instance.animation->findTrack(static_cast<uint32_t>(id));
+      auto const* track = pose.animation.findTrack(static_cast<uint32_t>(id));
       if (track == nullptr || track->rotations.empty()) return;
-      std::size_t const key = std::min<std::size_t>(static_cast<std::size_t>(frame), track->rotations.size() - 1);
+      std::size_t const key =
+          std::min<std::size_t>(static_cast<std::size_t>(pose.frame), track->rotations.size() - 1);
       node.rotation = math::quaternionToMatrix(track->rotations[key]);
     });
   }
@@ -242,8 +265,7 @@ bool SceneRasterList::submitInstance(ObjectInstance const& instance, MaterialsPr
   }
   drawn.lit = instance.lit;
 
-  Context context;
-  beginContext(context, tree, instance.group, materials);
+  Context& context = beginContext(tree, instance.group, materials);
   context.lightKey = instance.lightKey;
   context.isInstance = true;
   collectLights(context, instance.lightModel);
@@ -364,15 +386,21 @@ void SceneRasterList::lightRoot(Context& context, int root, float radius) {
   SceneNodeTree& tree = *context.tree;
   int32_t key = root;
   if (context.isInstance) key = context.lightKey < 0 ? -1 : -2 - context.lightKey;
-  Vec3 const centre = tree.node(root).position;
-  auto reaches = [&](std::size_t i) { return lightBoxOverlaps(context.lightBoxes[i], centre, radius); };
-  std::vector<float> weights;
+  struct Reach {
+    std::vector<LightBox> const& boxes;
+    Vec3 centre;
+    float radius;
+  } const reach{context.lightBoxes, tree.node(root).position, radius};
+  // One captured reference: the callable fits inside a std::function without a heap block.
+  auto reaches = [&reach](std::size_t i) { return lightBoxOverlaps(reach.boxes[i], reach.centre, reach.radius); };
+  std::span<float const> weights;
   if (environment_.lightCache != nullptr && key != -1) {
     weights = environment_.lightCache->weights(&tree, key, context.lightModel, context.lights.size(), reaches,
                                                environment_.timeMs);
   } else {
-    weights.resize(context.lights.size());
-    for (std::size_t i = 0; i < weights.size(); ++i) weights[i] = reaches(i) ? 1.0f : 0.0f;
+    weights_.resize(context.lights.size());
+    for (std::size_t i = 0; i < weights_.size(); ++i) weights_[i] = reaches(i) ? 1.0f : 0.0f;
+    weights = weights_;
   }
   if (environment_.perPixelLights) addLightSet(context, weights);
 
@@ -410,7 +438,7 @@ void SceneRasterList::lightRoot(Context& context, int root, float radius) {
   }
 }
 
-void SceneRasterList::addLightSet(Context& context, std::vector<float> const& weights) {
+void SceneRasterList::addLightSet(Context& context, std::span<float const> weights) {
   uint32_t const first = static_cast<uint32_t>(lights_.size());
   for (std::size_t i = 0; i < context.lights.size() && i < weights.size(); ++i) {
     if (!(weights[i] > 0.0f)) continue;
@@ -642,7 +670,8 @@ bool SceneRasterList::emitQuadPair(std::array<ClipVertex, 4> const& corners, uin
 
 void SceneRasterList::submitShadowMesh(CharacterShadows::Mesh const& mesh, MaterialsProvider const& materials) {
   if (mesh.points.empty()) return;
-  std::vector<ClipVertex> points(mesh.points.size());
+  std::vector<ClipVertex>& points = points_;
+  points.assign(mesh.points.size(), ClipVertex{});
   for (std::size_t i = 0; i < mesh.points.size(); ++i) {
     Vec3 const v = rowTimes(mesh.points[i], transform_.rotation);
     ClipVertex& c = points[i];
@@ -782,6 +811,20 @@ std::vector<int32_t> SceneRasterList::trianglesOfKey(uint32_t key) const {
 }
 
 std::vector<DrawBucket> SceneRasterList::buildDrawList(SceneView const& view, DrawListSettings const& settings) const {
+  std::vector<DrawBucket> buckets;
+  buildDrawList(view, settings, buckets);
+  return buckets;
+}
+
+void SceneRasterList::releaseBuckets(std::vector<DrawBucket>& buckets, std::size_t first) const {
+  while (buckets.size() > first) {
+    drawList_.spare.push_back(std::move(buckets.back()));
+    buckets.pop_back();
+  }
+}
+
+void SceneRasterList::buildDrawList(SceneView const& view, DrawListSettings const& settings,
+                                    std::vector<DrawBucket>& buckets, std::size_t first) const {
   uint32_t fogR = settings.fogR;
   uint32_t fogG = settings.fogG;
   uint32_t fogB = settings.fogB;
@@ -790,31 +833,53 @@ std::vector<DrawBucket> SceneRasterList::buildDrawList(SceneView const& view, Dr
     fogR = fogG = fogB = grey;
   }
   float const far = view.far;
+  DrawListScratch& scratch = drawList_;
+
+  // The caller's buckets from `first` on are refilled; the list's spare ones
+  // make up a longer list and keep what a shorter one leaves.
+  first = std::min(first, buckets.size());
+  std::size_t used = 0;
+  for (uint32_t key = 0; key < kKeyCount; ++key) used += keyHeads_[key] >= 0 ? 1 : 0;
+  releaseBuckets(buckets, first + used);
+  while (buckets.size() < first + used) {
+    if (scratch.spare.empty()) {
+      buckets.emplace_back();
+    } else {
+      buckets.push_back(std::move(scratch.spare.back()));
+      scratch.spare.pop_back();
+    }
+  }
+  std::span<DrawBucket> const written(buckets.data() + first, used);
 
   // Each key's chain runs from its newest triangle to its oldest: the
   // buckets are filled in one pass over the triangles from the last to the
   // first, which reads them in order instead of chasing the links.
-  std::vector<int32_t> bucketOfKey(kKeyCount, -1);
-  std::vector<DrawBucket> buckets;
+  scratch.bucketOfKey.assign(kKeyCount, -1);
+  std::size_t next = 0;
   for (uint32_t key = 0; key < kKeyCount; ++key) {
     if (keyHeads_[key] < 0) continue;
-    bucketOfKey[key] = static_cast<int32_t>(buckets.size());
-    buckets.emplace_back().key = key;
+    scratch.bucketOfKey[key] = static_cast<int32_t>(next);
+    written[next].key = key;
+    written[next].lights.clear();
+    ++next;
   }
-  std::vector<uint32_t> counts(buckets.size(), 0);
-  for (RasterTriangle const& t : triangles_) ++counts[static_cast<std::size_t>(bucketOfKey[t.key & (kKeyCount - 1)])];
-  for (std::size_t b = 0; b < buckets.size(); ++b) buckets[b].vertices.resize(std::size_t{counts[b]} * 3);
-  std::vector<std::size_t> cursor(buckets.size(), 0);
-  // Per bucket: light set -> index of its first light in the bucket's lights.
-  std::vector<std::map<int32_t, uint32_t>> firstLightOfSet(buckets.size());
+  scratch.counts.assign(used, 0);
+  for (RasterTriangle const& t : triangles_) {
+    ++scratch.counts[static_cast<std::size_t>(scratch.bucketOfKey[t.key & (kKeyCount - 1)])];
+  }
+  for (std::size_t b = 0; b < used; ++b) written[b].vertices.assign(std::size_t{scratch.counts[b]} * 3, DrawVertex{});
+  scratch.cursor.assign(used, 0);
+  // Per light set: the buckets it was met in, each with the index of the set's first light there.
+  scratch.setHead.assign(lightSets_.size(), -1);
+  scratch.sets.clear();
 
   for (std::size_t index = triangles_.size(); index-- > 0;) {
     RasterTriangle const& triangle = triangles_[index];
     uint32_t const key = triangle.key & (kKeyCount - 1);
-    std::size_t const b = static_cast<std::size_t>(bucketOfKey[key]);
-    DrawBucket& bucket = buckets[b];
+    std::size_t const b = static_cast<std::size_t>(scratch.bucketOfKey[key]);
+    DrawBucket& bucket = written[b];
     for (RasterVertex const& r : triangle.vertices) {
-      DrawVertex& out = bucket.vertices[cursor[b]++];
+      DrawVertex& out = bucket.vertices[scratch.cursor[b]++];
       out.x = settings.mirror ? settings.width - settings.offsetX - r.screenX : r.screenX + settings.offsetX;
       out.y = r.screenY + settings.offsetY;
       out.w1 = r.inverseZ;
@@ -848,26 +913,30 @@ std::vector<DrawBucket> SceneRasterList::buildDrawList(SceneView const& view, Dr
       out.base = r.baseColour;
       out.z = r.viewZ;
       if (r.lightSet >= 0 && static_cast<std::size_t>(r.lightSet) < lightSets_.size()) {
-        LightSet const& set = lightSets_[static_cast<std::size_t>(r.lightSet)];
-        auto& firstOf = firstLightOfSet[b];
-        auto found = firstOf.find(r.lightSet);
-        if (found == firstOf.end()) {
-          uint32_t const first = static_cast<uint32_t>(bucket.lights.size());
+        std::size_t const setIndex = static_cast<std::size_t>(r.lightSet);
+        LightSet const& set = lightSets_[setIndex];
+        int32_t found = scratch.setHead[setIndex];
+        while (found >= 0 && scratch.sets[static_cast<std::size_t>(found)].bucket != b) {
+          found = scratch.sets[static_cast<std::size_t>(found)].next;
+        }
+        if (found < 0) {
+          uint32_t const firstLight = static_cast<uint32_t>(bucket.lights.size());
           for (uint32_t i = 0; i < set.count && set.first + i < lights_.size(); ++i) {
             bucket.lights.push_back(lights_[set.first + i]);
           }
-          found = firstOf.emplace(r.lightSet, first).first;
+          found = static_cast<int32_t>(scratch.sets.size());
+          scratch.sets.push_back({static_cast<uint32_t>(b), firstLight, scratch.setHead[setIndex]});
+          scratch.setHead[setIndex] = found;
         }
         out.viewX = r.viewX;
         out.viewY = r.viewY;
         out.normal = r.normal;
         out.unlit = r.unlitColour & 0xFFFFFFu;
-        out.lightFirst = found->second;
+        out.lightFirst = scratch.sets[static_cast<std::size_t>(found)].first;
         out.lightCount = set.count;
       }
     }
   }
-  return buckets;
 }
 
 }  // namespace zalvern::render

@@ -11,6 +11,10 @@
 // children, animated local rotations, override rotations and lit flags of
 // instance roots. The per-node state of a submission lives in scratch arrays
 // that are kept across submissions and reset only for the nodes listed.
+//
+// A list is meant to live between frames: `reset` begins a new view and keeps
+// the memory of every array, and `buildDrawList` can refill a caller's bucket
+// vector in place, so that a warm frame allocates nothing.
 
 #include <array>
 #include <cstdint>
@@ -116,7 +120,11 @@ class SceneRasterList {
     uint32_t count = 0;
   };
 
+  SceneRasterList() : SceneRasterList(SceneView{}, RasterEnvironment{}) {}
   SceneRasterList(SceneView const& view, RasterEnvironment const& environment);
+
+  // Empties the list for a new view and environment; its arrays keep their memory.
+  void reset(SceneView const& view, RasterEnvironment const& environment);
 
   bool submitInstance(ObjectInstance const& instance, MaterialsProvider const& materials);
   void submitTree(game::SceneNodeTree& tree, int group, MaterialsProvider const& materials, int skipNode);
@@ -127,6 +135,14 @@ class SceneRasterList {
   std::vector<uint32_t> usedKeys() const;
   std::vector<int32_t> trianglesOfKey(uint32_t key) const;
   std::vector<DrawBucket> buildDrawList(SceneView const& view, DrawListSettings const& settings) const;
+  // The same buckets written into `buckets` from index `first` on; the vector
+  // then ends after them. The buckets already there, and those a shorter
+  // list left behind earlier, are refilled with their memory kept.
+  void buildDrawList(SceneView const& view, DrawListSettings const& settings, std::vector<DrawBucket>& buckets,
+                     std::size_t first = 0) const;
+  // Takes the caller's buckets from `first` on into the list's spare store,
+  // memory kept, for the draw lists it builds later.
+  void releaseBuckets(std::vector<DrawBucket>& buckets, std::size_t first = 0) const;
 
   std::vector<Root> const& roots() const { return roots_; }
   Stats const& stats() const { return stats_; }
@@ -169,14 +185,31 @@ class SceneRasterList {
     int32_t sourceNode = -1;
   };
 
-  void beginContext(Context& context, game::SceneNodeTree* tree, int group, MaterialsProvider const& materials);
+  // Where a light set's lights start in one bucket of a draw list; `next` chains the set's buckets.
+  struct SetInBucket {
+    uint32_t bucket = 0;
+    uint32_t first = 0;
+    int32_t next = -1;
+  };
+
+  // The working arrays of `buildDrawList`, kept between calls.
+  struct DrawListScratch {
+    std::vector<int32_t> bucketOfKey;
+    std::vector<uint32_t> counts;
+    std::vector<std::size_t> cursor;
+    std::vector<int32_t> setHead;  // per light set: its first SetInBucket, -1 when none yet
+    std::vector<SetInBucket> sets;
+    std::vector<DrawBucket> spare;  // buckets a shorter list left behind, memory kept
+  };
+
+  Context& beginContext(game::SceneNodeTree* tree, int group, MaterialsProvider const& materials);
   void collectLights(Context& context, formats::ThreeDoModel const* model);
   void submitNode(Context& context, int node);
   void submitRoot(Context& context, int root, float radius);
   void transformNode(int node, NodeState& state, std::span<formats::ThreeDoModel::VertexRecord const> vertices,
                      std::array<float, 3> const& scale, bool lit, bool shimmer, bool sphereMap, uint32_t first);
   void lightRoot(Context& context, int root, float radius);
-  void addLightSet(Context& context, std::vector<float> const& weights);
+  void addLightSet(Context& context, std::span<float const> weights);
   void rasterizeNode(Context& context, int node);
   void clipNear(ClipVertex const& a, ClipVertex const& b, ClipVertex const& c, Face const& face);
   ClipVertex clipEdge(ClipVertex const& inside, ClipVertex const& outside) const;
@@ -202,6 +235,10 @@ class SceneRasterList {
   // Scratch kept across submissions.
   std::vector<NodeState> nodes_;
   std::vector<int> listed_;
+  Context context_;                  // the submission under way
+  std::vector<float> weights_;       // the light weights of one root
+  std::vector<ClipVertex> points_;   // the projected points of a shadow mesh
+  mutable DrawListScratch drawList_;
   uint64_t stamp_ = 0;
   game::SceneNodeTree const* stampTree_ = nullptr;
 };

@@ -135,8 +135,21 @@ SceneView uiSceneView(Ui2dUiScene const& scene) {
 
 UiSceneDraw buildUiSceneRasterList(Ui2dUiScene const& scene, game::SceneNodeTree& tree, int group,
                                    MaterialsProvider const& materials, float width, bool grayscale) {
+  SceneRasterList list;
   UiSceneDraw out;
-  if (scene.rect.width <= 0 || scene.rect.height <= 0 || group < 0 || group >= tree.groupCount()) return out;
+  buildUiSceneRasterList(list, out, scene, tree, group, materials, width, grayscale);
+  return out;
+}
+
+void buildUiSceneRasterList(SceneRasterList& list, UiSceneDraw& out, Ui2dUiScene const& scene,
+                            game::SceneNodeTree& tree, int group, MaterialsProvider const& materials, float width,
+                            bool grayscale) {
+  // Everything starts afresh; the list keeps the buckets' memory.
+  list.releaseBuckets(out.buckets);
+  std::vector<DrawBucket> buckets = std::move(out.buckets);
+  out = UiSceneDraw{};
+  out.buckets = std::move(buckets);
+  if (scene.rect.width <= 0 || scene.rect.height <= 0 || group < 0 || group >= tree.groupCount()) return;
   int root = tree.groupRoot(group);
   for (int steps = 0; steps < tree.nodeCount() && tree.valid(root); ++steps) {
     tree.applyTransforms(root);
@@ -149,7 +162,7 @@ UiSceneDraw buildUiSceneRasterList(Ui2dUiScene const& scene, game::SceneNodeTree
   environment.maxColour = 0xFFFFFF;
   environment.triangleLimit = 131072;
   environment.lighting = 1;
-  SceneRasterList list(view, environment);
+  list.reset(view, environment);
   list.submitTree(tree, group, materials, -1);
   DrawListSettings settings;
   settings.offsetX = static_cast<float>(scene.rect.x);
@@ -159,13 +172,12 @@ UiSceneDraw buildUiSceneRasterList(Ui2dUiScene const& scene, game::SceneNodeTree
   settings.noFog = 1;
   settings.width = width;
   settings.grayscale = grayscale ? 1 : 0;
-  out.buckets = list.buildDrawList(view, settings);
+  list.buildDrawList(view, settings, out.buckets);
   out.near = 2.0f;
   out.far = kDefaultFar;
   out.fogStart = kDefaultFogStart;
   out.fogEnd = kDefaultFar;
   out.triangles = list.triangles().size();
-  return out;
 }
 
 int indexOfOnlySetFlag(std::span<uint8_t const> flags, int fallback) {

@@ -88,6 +88,12 @@ uint32_t lightLevelGrey(float level);
 bool mirrorView(game::SceneNodeTree const& tree, int node, SceneView& view);
 
 SceneView uiSceneView(Ui2dUiScene const& scene);
+// Builds the draw of a UI scene into `out` with `list`, both kept by the
+// caller between frames so that their memory is reused.
+void buildUiSceneRasterList(SceneRasterList& list, UiSceneDraw& out, Ui2dUiScene const& scene,
+                            game::SceneNodeTree& tree, int group, MaterialsProvider const& materials, float width,
+                            bool grayscale);
+// The same with a list and a draw of its own.
 UiSceneDraw buildUiSceneRasterList(Ui2dUiScene const& scene, game::SceneNodeTree& tree, int group,
                                    MaterialsProvider const& materials, float width, bool grayscale);
 

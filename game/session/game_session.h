@@ -290,16 +290,15 @@ class GameSession final : public ViewSession {
   std::pair<int, int> screenSize() const override;
   int pillarboxOffset() const override;
   bool startMenuOpen() const override { return screens.isOpen(I2dScreens::kStartMenuScreen); }
-  std::vector<int> loadedAreas() const override { return sceneGraph.shownAreas(); }
+  std::vector<int> const& loadedAreas() const override { return sceneGraph.shownAreas(); }
   int slotArea(int slot) const override;
   int currentAreaSlot() const override;
   std::optional<formats::Area> loadArea(int code) override;
   formats::ThreeDoModel const* slotDecorModel(int slot) const override;
   formats::ThreeDoModel const* skyModel() const override;
-  render::WorldEntryFrame buildWorldEntryFrame(int slot, formats::Area const& area, render::SceneView const& view,
-                                               render::DrawListSettings const& settings,
-                                               render::EnvironmentAnimation const& environment,
-                                               render::MaterialsProvider const& materials) override;
+  void buildWorldEntryFrame(int slot, formats::Area const& area, render::SceneView const& view,
+                            render::DrawListSettings const& settings, render::EnvironmentAnimation const& environment,
+                            render::MaterialsProvider const& materials, render::WorldEntryFrame& frame) override;
   bool thumbnailRequested() const override { return thumbnailRequest; }
   void takeThumbnail(render::SaveThumbnail const& thumbnail) override;
   int grayscaleMode() const override { return grayscale; }
@@ -392,9 +391,10 @@ class GameSession final : public ViewSession {
   int grayscale = 0;
   bool thumbnailRequest = false;
   // What the world entry frames keep between frames: the projectiles' node
-  // tree and the lights' smooth transitions.
+  // tree, the lights' smooth transitions and the memory frames are built in.
   render::ProjectileNodeTree projectileTree;
   render::LightCache lightCache;
+  render::WorldEntryWorkspace frameWorkspace;
 
   // Combat.
   std::unique_ptr<Duel> duel;

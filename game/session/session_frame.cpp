@@ -47,11 +47,10 @@ formats::ThreeDoModel const* GameSession::skyModel() const {
   return sky.tree().groupModel(0).get();
 }
 
-render::WorldEntryFrame GameSession::buildWorldEntryFrame(int slot, formats::Area const& area,
-                                                         render::SceneView const& view,
-                                                         render::DrawListSettings const& settings,
-                                                         render::EnvironmentAnimation const& environment,
-                                                         render::MaterialsProvider const& materials) {
+void GameSession::buildWorldEntryFrame(int slot, formats::Area const& area, render::SceneView const& view,
+                                       render::DrawListSettings const& settings,
+                                       render::EnvironmentAnimation const& environment,
+                                       render::MaterialsProvider const& materials, render::WorldEntryFrame& frame) {
   render::WorldEntrySources sources;
   sources.sceneGraph = &sceneGraph;
   sources.persos = &persos;
@@ -68,7 +67,7 @@ render::WorldEntryFrame GameSession::buildWorldEntryFrame(int slot, formats::Are
   sources.crowdDetail = static_cast<int>(engineSettings.crowdDetail);
   sources.enhancedLighting = engineSettings.enhancedLighting;
   sources.smoothLightTransitions = engineSettings.smoothLightTransitions;
-  return render::buildWorldEntryFrame(sources, slot, area, view, settings, environment, materials);
+  render::buildWorldEntryFrame(frameWorkspace, frame, sources, slot, area, view, settings, environment, materials);
 }
 
 // The picture of the last drawn frame becomes the thumbnail that the next

@@ -171,7 +171,7 @@ class ViewSession {
   virtual void applyPoses() {}
   virtual void prepareShadows() {}
   // The loaded areas, oldest first.
-  virtual std::vector<int> loadedAreas() const { return {}; }
+  virtual std::vector<int> const& loadedAreas() const { return noAreas_; }
   // The area of a scene slot whose entry is loaded, -1 otherwise.
   virtual int slotArea(int /*slot*/) const { return -1; }
   // The scene slot of the current area, -1 when none.
@@ -180,12 +180,13 @@ class ViewSession {
   virtual formats::ThreeDoModel const* slotDecorModel(int /*slot*/) const { return nullptr; }
   // The sky's model: its first material is the environment texture.
   virtual formats::ThreeDoModel const* skyModel() const { return nullptr; }
-  virtual render::WorldEntryFrame buildWorldEntryFrame(int /*slot*/, formats::Area const& /*area*/,
-                                                       render::SceneView const& /*view*/,
-                                                       render::DrawListSettings const& /*settings*/,
-                                                       render::EnvironmentAnimation const& /*environment*/,
-                                                       render::MaterialsProvider const& /*materials*/) {
-    return {};
+  // Builds the world entry frame of a slot into `frame`, whose buckets keep
+  // their memory between frames; `frame` stays invalid when the slot shows nothing.
+  virtual void buildWorldEntryFrame(int /*slot*/, formats::Area const& /*area*/, render::SceneView const& /*view*/,
+                                    render::DrawListSettings const& /*settings*/,
+                                    render::EnvironmentAnimation const& /*environment*/,
+                                    render::MaterialsProvider const& /*materials*/, render::WorldEntryFrame& frame) {
+    frame = {};
   }
   // The model a 2D screen shows for a UI scene id; no tree when none.
   virtual UiSceneModel uiSceneModel(int /*sceneId*/) { return {}; }
@@ -217,6 +218,7 @@ class ViewSession {
 
  private:
   CharacterInputQueues fallbackQueues_;
+  std::vector<int> noAreas_;
 };
 
 }  // namespace zalvern::game

@@ -43,9 +43,10 @@ std::pair<int, int> ProjectileNodeTree::place(game::Shooter::Projectile const& p
 
 void submitTrafficInstance(SceneRasterList& list, game::PasserSystem& passers,
                            game::PasserSystem::DrawInstance const& record, int detail, float crowdScale,
-                           formats::ThreeDoModel const* lightModel, MaterialsProvider const& materials) {
+                           formats::ThreeDoModel const* lightModel, MaterialsProvider const& materials,
+                           std::vector<SceneRasterList::LodEntry>& lods) {
   if (record.skin == nullptr || !record.skin->tree || record.rootNode < 0) return;
-  std::vector<SceneRasterList::LodEntry> lods;
+  lods.clear();
   if (record.switchLevels) {
     for (auto const& level : record.skin->lods) lods.push_back({level.node, level.distance});
   }
@@ -77,11 +78,25 @@ void submitTrafficInstance(SceneRasterList& list, game::PasserSystem& passers,
 WorldEntryFrame buildWorldEntryFrame(WorldEntrySources const& sources, int slot, formats::Area const& area,
                                      SceneView const& view, DrawListSettings const& settings,
                                      EnvironmentAnimation const& environment, MaterialsProvider const& materials) {
+  WorldEntryWorkspace workspace;
   WorldEntryFrame frame;
-  if (sources.sceneGraph == nullptr || slot < 0 || slot >= game::SceneGraph::kEntryCount) return frame;
+  buildWorldEntryFrame(workspace, frame, sources, slot, area, view, settings, environment, materials);
+  return frame;
+}
+
+void buildWorldEntryFrame(WorldEntryWorkspace& workspace, WorldEntryFrame& frame, WorldEntrySources const& sources,
+                          int slot, formats::Area const& area, SceneView const& view,
+                          DrawListSettings const& settings, EnvironmentAnimation const& environment,
+                          MaterialsProvider const& materials) {
+  // Everything starts afresh; the list keeps the buckets' memory for the views drawn below.
+  workspace.list.releaseBuckets(frame.buckets);
+  std::vector<DrawBucket> buckets = std::move(frame.buckets);
+  frame = WorldEntryFrame{};
+  frame.buckets = std::move(buckets);
+  if (sources.sceneGraph == nullptr || slot < 0 || slot >= game::SceneGraph::kEntryCount) return;
   game::SceneGraph& graph = *sources.sceneGraph;
   game::SceneGraph::Entry& entry = graph.entry(slot);
-  if (entry.state != game::SceneGraph::kShown || !entry.decorLoaded) return frame;
+  if (entry.state != game::SceneGraph::kShown || !entry.decorLoaded) return;
 
   AmbientCycle const cycle = ambientCycleColour(area.ambientColours, area.ambientMode, sources.gameTimeMs);
   frame.ambient = cycle.colour;
@@ -117,11 +132,13 @@ WorldEntryFrame buildWorldEntryFrame(WorldEntrySources const& sources, int slot,
 
   bool const current = !graph.shownAreas().empty() && graph.slotOfArea(graph.shownAreas().front()) == slot;
   float const crowdScale = crowdScaleOf(sources.crowdDetail);
-  std::vector<game::PasserSystem::DrawInstance> traffic;
-  std::vector<game::PasserSystem::ShadowInstance> shadows;
+  std::vector<game::PasserSystem::DrawInstance>& traffic = workspace.traffic;
+  std::vector<game::PasserSystem::ShadowInstance>& shadows = workspace.shadows;
 
+  // Each view's buckets are written after those of the view before.
   auto buildView = [&](SceneView const& drawn, bool mirrored, SceneRasterList::Stats* stats) {
-    SceneRasterList list(drawn, raster);
+    SceneRasterList& list = workspace.list;
+    list.reset(drawn, raster);
     if (current) list.submitTree(graph.sky().tree(), 0, materials, -1);
     if (sources.shooter != nullptr && sources.projectiles != nullptr) {
       for (auto const& projectile : sources.shooter->projectiles) {
@@ -150,12 +167,14 @@ WorldEntryFrame buildWorldEntryFrame(WorldEntrySources const& sources, int slot,
       auto const shownInASlot = [&graph](int areaId) { return graph.slotOfArea(areaId) >= 0; };
       passers->areaTrafficInstances(entry.areaId, current, shownInASlot, traffic);
       for (auto const& record : traffic) {
-        submitTrafficInstance(list, *passers, record, sources.detail, crowdScale, decor, materials);
+        submitTrafficInstance(list, *passers, record, sources.detail, crowdScale, decor, materials,
+                                workspace.lods);
       }
       if (sources.showsCrowds) {
         passers->freeTrafficInstances(traffic);
         for (auto const& record : traffic) {
-          submitTrafficInstance(list, *passers, record, sources.detail, crowdScale, decor, materials);
+          submitTrafficInstance(list, *passers, record, sources.detail, crowdScale, decor, materials,
+                                workspace.lods);
         }
       }
     }
@@ -171,18 +190,15 @@ WorldEntryFrame buildWorldEntryFrame(WorldEntrySources const& sources, int slot,
         }
       }
     }
-    return list.buildDrawList(drawn, converted);
+    list.buildDrawList(drawn, converted, frame.buckets, frame.buckets.size());
   };
 
   if (auto const* mirror = graph.lightEffectDecor(); mirror != nullptr && mirror->entry == slot && mirror->node >= 0) {
     SceneView reflected = frame.view;
-    if (mirrorView(tree, mirror->node, reflected)) frame.buckets = buildView(reflected, true, nullptr);
+    if (mirrorView(tree, mirror->node, reflected)) buildView(reflected, true, nullptr);
   }
-  std::vector<DrawBucket> main = buildView(frame.view, false, &frame.stats);
-  frame.buckets.insert(frame.buckets.end(), std::make_move_iterator(main.begin()),
-                       std::make_move_iterator(main.end()));
+  buildView(frame.view, false, &frame.stats);
   frame.valid = true;
-  return frame;
 }
 
 }  // namespace zalvern::render

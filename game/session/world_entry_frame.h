@@ -7,7 +7,10 @@
 // distance; a mirror decor first gets a reflected view. The parts of the game
 // it reads come in `WorldEntrySources`, so whoever owns them (the game
 // session, a test) can build a frame. Projectiles are placed into a node tree
-// of their own that keeps the models between frames.
+// of their own that keeps the models between frames. The raster list and the
+// instance arrays live in a `WorldEntryWorkspace` that the builder keeps
+// between frames, and the frame's buckets are refilled in place, so that a
+// warm frame allocates nothing.
 
 #include <cstdint>
 #include <functional>
@@ -69,13 +72,31 @@ struct WorldEntrySources {
   bool smoothLightTransitions = false;
 };
 
+// The memory frames are built in: one raster list, reset for each view, and
+// the instance arrays of the traffic and the passers' shadows.
+struct WorldEntryWorkspace {
+  SceneRasterList list;
+  std::vector<game::PasserSystem::DrawInstance> traffic;
+  std::vector<game::PasserSystem::ShadowInstance> shadows;
+  std::vector<SceneRasterList::LodEntry> lods;
+};
+
+// Builds the frame of `slot` into `frame`, whose buckets keep their memory;
+// `frame` is left invalid (with no buckets) when the slot shows nothing.
+void buildWorldEntryFrame(WorldEntryWorkspace& workspace, WorldEntryFrame& frame, WorldEntrySources const& sources,
+                          int slot, formats::Area const& area, SceneView const& view,
+                          DrawListSettings const& settings, EnvironmentAnimation const& environment,
+                          MaterialsProvider const& materials);
+// The same in a workspace and frame of its own.
 WorldEntryFrame buildWorldEntryFrame(WorldEntrySources const& sources, int slot, formats::Area const& area,
                                      SceneView const& view, DrawListSettings const& settings,
                                      EnvironmentAnimation const& environment, MaterialsProvider const& materials);
 
 // Traffic draw records drawn into a list; each object's drawn flag is stored.
+// `lods` holds the record's levels of detail while it is submitted.
 void submitTrafficInstance(SceneRasterList& list, game::PasserSystem& passers,
                            game::PasserSystem::DrawInstance const& record, int detail, float crowdScale,
-                           formats::ThreeDoModel const* lightModel, MaterialsProvider const& materials);
+                           formats::ThreeDoModel const* lightModel, MaterialsProvider const& materials,
+                           std::vector<SceneRasterList::LodEntry>& lods);
 
 }  // namespace zalvern::render

@@ -35,22 +35,21 @@ class FrameSession : public testing::FakeSession {
   int msaa() const override { return samples; }
   int filmGrain() const override { return grain; }
   bool ambientOcclusion() const override { return occlusion; }
-  std::vector<int> loadedAreas() const override { return {kFrameArea}; }
+  std::vector<int> const& loadedAreas() const override { return areas_; }
   int slotArea(int slot) const override { return slot == 0 ? kFrameArea : -1; }
   int currentAreaSlot() const override { return 0; }
   std::optional<formats::Area> loadArea(int code) override {
     if (code != kFrameArea) return std::nullopt;
     return formats::Area{};
   }
-  render::WorldEntryFrame buildWorldEntryFrame(int slot, formats::Area const&, render::SceneView const& view,
-                                               render::DrawListSettings const& settings,
-                                               render::EnvironmentAnimation const&,
-                                               render::MaterialsProvider const& materials) override {
+  void buildWorldEntryFrame(int slot, formats::Area const&, render::SceneView const& view,
+                            render::DrawListSettings const& settings, render::EnvironmentAnimation const&,
+                            render::MaterialsProvider const& materials, render::WorldEntryFrame& frame) override {
     ++builds;
     // The panel is untextured: asking for a model's materials makes the white page.
     materials(*panelModel_);
-    render::WorldEntryFrame frame;
-    if (slot != 0) return frame;
+    frame = {};
+    if (slot != 0) return;
     frame.valid = true;
     frame.view = render::drawnWorldView(view, 0, false);
     frame.ambient = 0x000080;
@@ -71,7 +70,6 @@ class FrameSession : public testing::FakeSession {
                          corner(0, 0), corner(w / 2, h), corner(0, h)};
       frame.buckets.push_back(std::move(bucket));
     }
-    return frame;
   }
   bool thumbnailRequested() const override { return thumbnail && !taken; }
   void takeThumbnail(render::SaveThumbnail const& pixels) override { taken = pixels; }
@@ -80,6 +78,7 @@ class FrameSession : public testing::FakeSession {
 
  private:
   std::shared_ptr<formats::ThreeDoModel const> panelModel_ = std::make_shared<formats::ThreeDoModel>();
+  std::vector<int> areas_{kFrameArea};
 };
 
 class GameViewFrameTest : public render::testing::GpuTest {

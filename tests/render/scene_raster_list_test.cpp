@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/render/bucket_fixture.h"
 #include "tests/render/raster_fixture.h"
 
 namespace zalvern::render {
@@ -636,6 +637,87 @@ TEST(SceneRasterList, EmptyListConvertsToNoBuckets) {
   SceneRasterList list = listFor();
   EXPECT_TRUE(list.buildDrawList(testView(), DrawListSettings{}).empty());
   EXPECT_TRUE(list.usedKeys().empty());
+}
+
+
+// A list kept between frames: every view reset into it and drawn into the
+// same buckets gives what a fresh list gives, and a view drawn again after an
+// empty one refills the vertex arrays of its first draw.
+TEST(SceneRasterList, AResetListRefillsTheCallersBucketsLikeAFreshList) {
+  NodeSpec twoPagesSpec = triangleAndQuad();
+  twoPagesSpec.triangles.push_back(triangle(0, 1, 2, 1));
+  twoPagesSpec.quads[0].word = 1;
+  TreeScene twoPages({twoPagesSpec});
+  static uint16_t const resetPages[] = {9, 3};
+  MaterialsProvider const nineAndThree = [](ThreeDoModel const&) {
+    ModelMaterials m;
+    m.pages = resetPages;
+    m.pageCount = 2;
+    return m;
+  };
+
+  NodeSpec litSpec = triangleAndQuad();
+  litSpec.radius = 5;
+  auto litModel = buildModel({litSpec});
+  ThreeDoModel::Light light;
+  light.direction = {0, 0, 1};
+  light.points[0] = {0, 0, 50};
+  light.values = {100, 50, 0, 0, 1};
+  light.squares = {10000, 2500};
+  light.bytes = {0, 0, 255};
+  litModel->lights.push_back(light);
+  game::SceneNodeTree litTree(litModel);
+  litTree.node(0).position = {0, 0, 10};
+  litTree.node(0).lit = 1;
+  RasterEnvironment lighting;
+  lighting.lighting = 1;
+  lighting.perPixelLights = 1;
+  lighting.minColour = 0x101010;
+
+  struct Drawn {
+    game::SceneNodeTree* tree;
+    MaterialsProvider materials;
+    RasterEnvironment environment;
+  };
+  Drawn const pages{&twoPages.tree, nineAndThree, {}};
+  Drawn const lit{&litTree, pageFive(), lighting};
+  Drawn const nothing{nullptr, pageFive(), {}};
+  DrawListSettings settings;
+  settings.noFog = 0;
+  settings.fogR = 40;
+  auto fresh = [&](Drawn const& drawn) {
+    SceneRasterList list(testView(), drawn.environment);
+    if (drawn.tree != nullptr) list.submitTree(*drawn.tree, 0, drawn.materials, -1);
+    return list.buildDrawList(testView(), settings);
+  };
+  SceneRasterList kept;
+  std::vector<DrawBucket> buckets;
+  auto drawKept = [&](Drawn const& drawn) {
+    kept.reset(testView(), drawn.environment);
+    if (drawn.tree != nullptr) kept.submitTree(*drawn.tree, 0, drawn.materials, -1);
+    kept.buildDrawList(testView(), settings, buckets);
+  };
+
+  for (Drawn const* drawn : {&pages, &lit, &nothing, &lit, &pages, &pages}) {
+    drawKept(*drawn);
+    expectSameBuckets(buckets, fresh(*drawn));
+  }
+  ASSERT_EQ(buckets.size(), 2u);
+  EXPECT_EQ(kept.stats().triangles, 4u);
+  std::vector<DrawVertex const*> const arrays = vertexArraysOf(buckets);
+  drawKept(nothing);
+  EXPECT_TRUE(buckets.empty());
+  drawKept(pages);
+  EXPECT_EQ(vertexArraysOf(buckets), arrays);
+
+  // Written after the buckets already there, which stay as they were.
+  std::vector<DrawBucket> const litBuckets = fresh(lit);
+  kept.reset(testView(), lighting);
+  kept.submitTree(litTree, 0, pageFive(), -1);
+  kept.buildDrawList(testView(), settings, buckets, buckets.size());
+  std::vector<DrawBucket> both = fresh(pages);
+  both.insert(both.end(), litBuckets.begin(), litBuckets.end());
+  expectSameBuckets(buckets, both);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "tests/render/bucket_fixture.h"
 #include "tests/render/raster_fixture.h"
 
 namespace zalvern::render {
@@ -245,6 +246,34 @@ TEST(WorldFrameUiScene, TheModelsLightLevelIsTheColourFloor) {
       }
     }
   }
+}
+
+TEST(WorldFrameUiScene, AKeptListAndDrawAreRefilledLikeFreshOnes) {
+  testing::TreeScene scene({testing::triangleAndQuad()});
+  Ui2dUiScene command;
+  command.rect = {300, 200, 100, 100};
+  command.target = {0, 0, 10};
+  command.fov = 90.0f;
+  Ui2dUiScene empty = command;
+  empty.rect.width = 0;
+  SceneRasterList list;
+  UiSceneDraw draw;
+  buildUiSceneRasterList(list, draw, command, scene.tree, 0, testing::pageFive(), 640, true);
+  ASSERT_FALSE(draw.buckets.empty());
+  std::vector<DrawVertex const*> const arrays = testing::vertexArraysOf(draw.buckets);
+
+  buildUiSceneRasterList(list, draw, empty, scene.tree, 0, testing::pageFive(), 640, true);
+  EXPECT_TRUE(draw.buckets.empty());
+  EXPECT_FLOAT_EQ(draw.far, 0.0f);
+  EXPECT_EQ(draw.triangles, 0u);
+
+  buildUiSceneRasterList(list, draw, command, scene.tree, 0, testing::pageFive(), 640, true);
+  EXPECT_EQ(testing::vertexArraysOf(draw.buckets), arrays);
+  UiSceneDraw const fresh = buildUiSceneRasterList(command, scene.tree, 0, testing::pageFive(), 640, true);
+  testing::expectSameBuckets(draw.buckets, fresh.buckets);
+  EXPECT_EQ(draw.triangles, fresh.triangles);
+  EXPECT_FLOAT_EQ(draw.far, fresh.far);
+  EXPECT_FLOAT_EQ(draw.fogStart, fresh.fogStart);
 }
 
 }  // namespace

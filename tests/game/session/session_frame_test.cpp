@@ -56,15 +56,15 @@ TEST_F(SessionFrameTest, TheWorldEntryFrameDrawsTheShownArea) {
   view.fov = 60.0f;
   render::DrawListSettings settings;
   settings.width = 640;
-  render::WorldEntryFrame const frame =
-      s.buildWorldEntryFrame(slot, area, view, settings, render::EnvironmentAnimation{}, kFrameUntextured);
+  render::WorldEntryFrame frame;
+  s.buildWorldEntryFrame(slot, area, view, settings, render::EnvironmentAnimation{}, kFrameUntextured, frame);
   ASSERT_TRUE(frame.valid);
   EXPECT_FALSE(frame.buckets.empty());
   EXPECT_GT(frame.stats.triangles, 0u);
   EXPECT_TRUE(s.persos.controlled()->drawnInView);
 
-  render::WorldEntryFrame const empty =
-      s.buildWorldEntryFrame(1 - slot, area, view, settings, render::EnvironmentAnimation{}, kFrameUntextured);
+  render::WorldEntryFrame empty;
+  s.buildWorldEntryFrame(1 - slot, area, view, settings, render::EnvironmentAnimation{}, kFrameUntextured, empty);
   EXPECT_FALSE(empty.valid);
 }
 

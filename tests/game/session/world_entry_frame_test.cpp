@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/game/characters/character_scene_fixture.h"
+#include "tests/render/bucket_fixture.h"
 
 namespace zalvern::render {
 namespace {
@@ -122,6 +123,46 @@ TEST(ProjectileNodeTreeTest, ModelsAndPartsArePlacedOnceAndPosedEachTime) {
   EXPECT_EQ(projectiles.place(shot), std::make_pair(group, node));
   EXPECT_EQ(tree.nodeCount(), nodes) << "the model is added once";
   EXPECT_EQ(tree.node(node).position, (std::array<float, 3>{4, 5, 6}));
+}
+
+
+// The frame driver keeps a workspace and a frame between frames: each build
+// gives what a fresh one gives, and a slot drawn again after an invalid frame
+// refills the memory of its first build.
+TEST_F(WorldEntryFrameTest, AFrameBuiltAgainInItsWorkspaceKeepsItsMemory) {
+  WorldEntryWorkspace workspace;
+  WorldEntryFrame frame;
+  auto buildKept = [&](int slot) {
+    buildWorldEntryFrame(workspace, frame, sources_, slot, area_, view_, settings_, EnvironmentAnimation{},
+                         untextured_);
+  };
+  auto expectFresh = [&] {
+    WorldEntryFrame const fresh = build();
+    EXPECT_EQ(frame.valid, fresh.valid);
+    EXPECT_EQ(frame.ambient, fresh.ambient);
+    EXPECT_FLOAT_EQ(frame.view.far, fresh.view.far);
+    EXPECT_EQ(frame.stats.triangles, fresh.stats.triangles);
+    EXPECT_EQ(frame.stats.objectsDrawn, fresh.stats.objectsDrawn);
+    testing::expectSameBuckets(frame.buckets, fresh.buckets);
+  };
+  buildKept(0);
+  ASSERT_TRUE(frame.valid);
+  expectFresh();
+  std::vector<DrawVertex const*> const arrays = testing::vertexArraysOf(frame.buckets);
+
+  buildKept(1);
+  EXPECT_FALSE(frame.valid);
+  EXPECT_TRUE(frame.buckets.empty());
+  EXPECT_EQ(frame.stats.triangles, 0u);
+  buildKept(0);
+  EXPECT_EQ(testing::vertexArraysOf(frame.buckets), arrays);
+  expectFresh();
+
+  // Another view and the fog of another area start from nothing of the last frame.
+  view_.eye = {300, -250, -900};
+  area_.fogDistance = 0;
+  buildKept(0);
+  expectFresh();
 }
 
 }  // namespace
