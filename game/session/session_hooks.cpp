@@ -172,6 +172,14 @@ void GameSession::fillHooks() {
     s->audio.playAnimationSounds(animation, from, to, position);
   };
   passers.characterSlotForKey = [s](int key) { return s->sceneSlots.characterSlotForKey(key); };
+  slider->queryGround = [s](float x, float y, float z, SliderDrive::Ground& ground) {
+    GroundHit hit;
+    if (!s->physics->collision.probeGround(x, y, z, hit)) return false;
+    ground.height = hit.distance;
+    ResolvedObject const surface = s->physics->collision.resolveObject(hit.object);
+    ground.surface = surface.treeNode != nullptr ? surface.treeNode->name : std::string();
+    return true;
+  };
   slider->hideRiderModel = [s](Perso& perso) { s->persos.setModelRenderSuppressed(s->persos.slotOf(perso), true); };
   slider->updateCharacterZones = [s](Perso& perso) { s->characterHost.updateCharacterZones(perso); };
   slider->updateFloorHeight = [s](Perso& perso) { s->physics->updateFloorHeight(perso); };
@@ -233,6 +241,14 @@ void GameSession::fillHooks() {
     hit = found.point;
     if (object != nullptr) *object = found.object;
     return true;
+  };
+  shooter.findSceneNode = [s](std::string const& name) {
+    auto const& shown = s->sceneGraph.shownAreas();
+    int const entry = shown.empty() ? -1 : s->sceneGraph.slotOfArea(shown.front());
+    if (entry < 0) return ObjectRef{};
+    SceneNodeTree& tree = s->sceneGraph.entry(entry).tree;
+    int const node = tree.find(name, 0);
+    return node < 0 ? ObjectRef{} : ObjectRef{&tree, node};
   };
   shooter.startCameraShake = [s](float duration, int amplitude) { s->loopHost->startCameraShake(duration, amplitude); };
   shooter.weaponObjectId = [s](int set) -> int { return set >= 0 && set < 16 ? s->global->weaponSetObject(set) : -1; };

@@ -479,6 +479,24 @@ TEST_F(GameSessionTest, FilledHooksReachTheRealParts) {
          s.passers.currentSlot = -1;
          s.passers.playerSlider.present = 0;
        }},
+      {"shooter: a named node of the shown area's decor",
+       [&] {
+         ObjectRef const found = s.shooter.findSceneNode(SyntheticGame::kSharedNode);
+         ASSERT_NE(found.tree, nullptr);
+         EXPECT_EQ(found.tree->node(found.node).name, SyntheticGame::kSharedNode);
+         ObjectRef const missing = s.shooter.findSceneNode("nowhere");
+         EXPECT_EQ(missing.tree, nullptr);
+         EXPECT_EQ(missing.node, -1);
+       }},
+      {"slider ground: the floor under the rider and its node's name",
+       [&] {
+         SliderDrive::Ground ground;
+         std::array<float, 3> const at = hero.position;
+         ASSERT_TRUE(s.slider->queryGround(at[0], at[1] - 20.0f, at[2], ground));
+         EXPECT_GT(ground.height, 0.0f);
+         EXPECT_FALSE(ground.surface.empty());
+         EXPECT_FALSE(s.slider->queryGround(at[0] + 1.0e6f, at[1], at[2], ground)) << "nothing below";
+       }},
       {"traffic step: the slider's rotation goes to the rider and its root node",
        [&] {
          std::array<float, 9> const turned{0, 0, -1, 0, 1, 0, 1, 0, 0};

@@ -162,11 +162,20 @@ TEST_F(SessionSavesTest, ACarriedObjectIsReleasedWhenASavedGameIsLoaded) {
   s.characterHost.attachObjectRecordToPersoRefHandler(hero, object);
   ASSERT_EQ(s.persos.perso(player)->carriedObject, object);
   ASSERT_EQ(s.sceneObjects.slot(object).carried, SceneObjects::kCarried);
-  // Seen as the runtime reset begins: the character still holds the object.
+  // Seen as the runtime reset begins: the character still holds the object
+  // and its placement names its slot; after the reset the placement has
+  // forgotten it.
   bool heldAtReset = false;
-  s.savedGames.hooks.resetRuntimeState = [&s, &heldAtReset, player] {
+  int placedSlotAfterReset = 0;
+  s.savedGames.hooks.resetRuntimeState = [&s, &heldAtReset, &placedSlotAfterReset, player] {
     heldAtReset = s.persos.perso(player)->carriedObject >= 0;
+    std::shared_ptr<formats::Area const> const area = s.sceneSlots.slot(s.sceneSlots.currentSlot()).area;
+    formats::CharacterPlacement const* placement =
+        s.sceneSlots.findCharacterPlacement(s.sceneSlots.currentSlot(), SyntheticGame::kCharacterId);
+    ASSERT_NE(placement, nullptr);
+    ASSERT_EQ(placement->slot, player);
     s.resetRuntimeState();
+    placedSlotAfterReset = placement->slot;
   };
   int carriedAfterReset = -1;
   s.savedGames.hooks.initializeScenario = [&s, &carriedAfterReset, object] {
@@ -180,6 +189,7 @@ TEST_F(SessionSavesTest, ACarriedObjectIsReleasedWhenASavedGameIsLoaded) {
   s.savedGames.hooks.initializeScenario = [&s] { s.InitializeScenario(); };
 
   EXPECT_TRUE(heldAtReset);
+  EXPECT_EQ(placedSlotAfterReset, -1);
   EXPECT_EQ(carriedAfterReset, SceneObjects::kTakeable) << "released by the reset";
   Perso const* reloaded = s.persos.perso(s.persos.controlledSlot());
   ASSERT_NE(reloaded, nullptr);
