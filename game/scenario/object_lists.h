@@ -15,11 +15,16 @@ class ObjectLists {
   static constexpr int kListCount = 4;
   static constexpr int kOwnListSize = 16;
 
-  // The first values of an object's IAM\OBJECT record.
+  // The first values of an object's IAM\OBJECT record: a value, the type,
+  // the flags, then the kind and the two amounts that taking the object adds
+  // to the character's statistics (the second for weapons).
   struct Header {
     std::array<int16_t, 7> values{};
     int16_t type() const { return values[1]; }
     int16_t flags() const { return values[2]; }
+    int16_t kind() const { return values[3]; }
+    int16_t amount() const { return values[4]; }
+    int16_t weaponAmount() const { return values[5]; }
     bool removable() const { return (flags() & 0x02) != 0; }
   };
 

@@ -54,6 +54,20 @@ Result<bool> loadAreaEffects(EffectSystem& effects, GameFiles const& files, unsi
                                   std::move(models.value()), skipEmitters, nodeKeys, scriptBankIds(script));
 }
 
+bool sceneNodePosition(SceneGraph const& graph, unsigned area, int node, EffectSystem::Vec3& position) {
+  int const slot = graph.slotOfArea(static_cast<int>(area));
+  if (slot < 0 || node < 0) return false;
+  SceneNodeTree const& tree = graph.entry(slot).tree;
+  if (tree.groupCount() == 0) return false;
+  // The model's nodes follow the entry's first scene node.
+  auto const& model = tree.groupModel(0);
+  if (model != nullptr && static_cast<size_t>(node) >= model->nodes.size()) return false;
+  int const index = tree.groupBase(0) + node;
+  if (!tree.valid(index)) return false;
+  position = tree.node(index).position;
+  return true;
+}
+
 void connectSceneEffects(SceneGraph& graph, EffectSystem& effects, SceneEffectsWiring wiring) {
   auto activated = graph.hooks.objectActivated;
   graph.hooks.objectActivated = [activated, &effects](int objectId) {
@@ -81,14 +95,7 @@ void connectSceneEffects(SceneGraph& graph, EffectSystem& effects, SceneEffectsW
     effects.unloadArea(area);
   };
   effects.nodePosition = [&graph](unsigned area, int node, EffectSystem::Vec3& position) {
-    int const slot = graph.slotOfArea(static_cast<int>(area));
-    if (slot < 0) return false;
-    SceneNodeTree const& tree = graph.entry(slot).tree;
-    if (tree.groupCount() == 0) return false;
-    int const index = tree.groupBase(0) + node;
-    if (node < 0 || !tree.valid(index)) return false;
-    position = tree.node(index).position;
-    return true;
+    return sceneNodePosition(graph, area, node, position);
   };
   effects.currentArea = [&graph](unsigned& area) {
     if (graph.shownAreas().empty()) return false;

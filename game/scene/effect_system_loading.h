@@ -44,6 +44,10 @@ Result<bool> loadAreaEffects(EffectSystem& effects, GameFiles const& files, unsi
                              std::string const& scriptName, formats::Scx const& script,
                              std::vector<std::pair<int32_t, bool>> const& nodeKeys, bool skipEmitters);
 
+// The position of node `node` of the scene model of the entry that holds the
+// area; false when no entry holds it or the model has no such node.
+bool sceneNodePosition(SceneGraph const& graph, unsigned area, int node, EffectSystem::Vec3& position);
+
 struct SceneEffectsWiring {
   GameFiles const* files = nullptr;
   // Whether node emitters are left out (an option of the player's settings).

@@ -178,9 +178,9 @@ class GameSession final : public ViewSession {
     CameraEntity pose;
   };
 
-  // The start menu's title page, where the intro replays after a long idle.
-  static constexpr uint32_t kTitlePage = 0x4CF118;
-  static constexpr float kTitleIdleTicks = 1800.0f;
+  // The start menu's title page, where the intro replays after a long idle:
+  // the page it opens on.
+  static constexpr uint32_t kTitlePage = StartMenu::kMainPageId;
 
   static Result<std::unique_ptr<GameSession>> create(GameFiles const& files);
   ~GameSession() override;
@@ -217,6 +217,10 @@ class GameSession final : public ViewSession {
   void loadNavMap(std::string const& name, unsigned slot);
   void areaChanged(formats::Area const& area);
   void trafficStep(float dt);
+  bool effectParentFrame(int key, EffectSystem::ParentFrame& frame);
+  void updateChildVoices(Perso& perso);
+  void exitSlider(Perso& perso);
+  void updateCombatHud();
   void effectsStep(float dt);
   bool effectListener(std::array<float, 3>& position, float& fogDistance);
   void playMusic(int track, int mode);

@@ -199,6 +199,14 @@ void GameSession::resetRuntimeState() {
   cameraModeState.value = 0;
 
   int const slot = persos.controlledSlot();
+  // The active character's placement in the current slot forgets the
+  // controlled character, so that unloading the slot leaves its record alone.
+  int const activeId = static_cast<int16_t>(world.state().activeCharacterId());
+  if (formats::CharacterPlacement const* placement =
+          sceneSlots.findCharacterPlacement(sceneSlots.currentSlot(), activeId);
+      placement != nullptr && slot >= 0 && placement->slot == slot) {
+    placement->slot = -1;
+  }
   if (slot >= 0 && slot < PersoSystem::kSlotCount) {
     Perso* player = persos.perso(slot);
     int const area = sceneSlots.areaOf(sceneSlots.currentSlot());

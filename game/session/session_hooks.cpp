@@ -1,7 +1,12 @@
 // The hooks the session fills in the parts it owns. Each captures only the
 // session and forwards to one of its members; the longer bodies are members
 // of the session below.
+#include <cctype>
+#include <cmath>
+
 #include "game/combat/nav_map_data.h"
+#include "game/loop/effect_wiring.h"
+#include "game/scene/effect_system_loading.h"
 #include "game/session/game_session.h"
 
 namespace zalvern::game {
@@ -90,6 +95,14 @@ void GameSession::fillHooks() {
   characterHost.executeMdActionCommandHandler = [s](Perso& perso) { return s->passers.ExecuteMdActionCommand(perso); };
   characterHost.executeMdActionCommandFallback = [s](Perso& perso) { return s->passers.actOnNearbyPasser(perso); };
   characterHost.setScreenFadeModeHandler = [s](int mode) { s->screenFade.setCurtain(mode != 0); };
+  characterHost.updateChildVoicesHandler = [s](Perso& perso) { s->updateChildVoices(perso); };
+  characterHost.enterSliderInterfaceModeHandler = [s](Perso&) {
+    if (s->passers.enterSlider()) return true;
+    s->characterHost.reportError(s->passers.sliderError);
+    return false;
+  };
+  characterHost.exitSliderInterfaceModeHandler = [s](Perso& perso) { s->exitSlider(perso); };
+  characterHost.updateCombatHudHandler = [s] { s->updateCombatHud(); };
 
   // The dialogues.
   dialogues.dialogueEnded = [s] { s->loop->engine().endDialogue(); };
@@ -125,6 +138,14 @@ void GameSession::fillHooks() {
   effects.characterPartPosition = [s](int slot, int part, std::array<float, 3>& position) {
     return s->characterPartPosition(slot, part, position);
   };
+  effects.parentFrame = [s](int key, EffectSystem::ParentFrame& frame) { return s->effectParentFrame(key, frame); };
+  effects.nodePosition = [s](unsigned area, int node, std::array<float, 3>& position) {
+    return sceneNodePosition(s->sceneGraph, area, node, position);
+  };
+  effects.characterMove = [s](int slot) {
+    Perso const* perso = s->persos.perso(slot);
+    return perso != nullptr && perso->control != nullptr ? perso->control->current : formats::CtlRef{};
+  };
 
   // The crowds and the slider.
   passers.queryGround = [s](float x, float y, float z, std::array<float, 3>& normal, float& height) {
@@ -137,12 +158,28 @@ void GameSession::fillHooks() {
   passers.addPlayerZoneToScene = [s](int zone) { s->characterHost.AddZoneToScene(zone, s->persos.controlledSlot()); };
   passers.addZoneToScene = [s](int zone) { s->characterHost.AddZoneToScene(zone); };
   passers.loadEngineSound = [s] { s->audio.loadEngineSound(); };
+  passers.updateEngineSound = [s](PasserSystem::TrafficObject& object, PasserSystem::Slot const&, int slot) {
+    // The slot record comes in read-only; its sound instance is written back
+    // through the passer system's own table.
+    if (slot < 0 || slot >= PasserSystem::kSlotCount) return;
+    PasserSystem::Slot& record = s->passers.slots[static_cast<size_t>(slot)];
+    s->audio.updateEngineSound(record.soundInstance, object.body, object.direction, object.baseSpeed,
+                               (object.flags & PasserSystem::kBlocked) != 0, s->passers.dt, 0x20000 | slot);
+  };
   passers.stopSound = [s](int instance) { s->audio.device().stopInstance(instance); };
   passers.playAnimationSounds = [s](formats::AniAnimation const* animation, float from, float to,
                                     std::array<float, 3> const& position) {
     s->audio.playAnimationSounds(animation, from, to, position);
   };
   passers.characterSlotForKey = [s](int key) { return s->sceneSlots.characterSlotForKey(key); };
+  slider->queryGround = [s](float x, float y, float z, SliderDrive::Ground& ground) {
+    GroundHit hit;
+    if (!s->physics->collision.probeGround(x, y, z, hit)) return false;
+    ground.height = hit.distance;
+    ResolvedObject const surface = s->physics->collision.resolveObject(hit.object);
+    ground.surface = surface.treeNode != nullptr ? surface.treeNode->name : std::string();
+    return true;
+  };
   slider->hideRiderModel = [s](Perso& perso) { s->persos.setModelRenderSuppressed(s->persos.slotOf(perso), true); };
   slider->updateCharacterZones = [s](Perso& perso) { s->characterHost.updateCharacterZones(perso); };
   slider->updateFloorHeight = [s](Perso& perso) { s->physics->updateFloorHeight(perso); };
@@ -157,6 +194,12 @@ void GameSession::fillHooks() {
 
   // The scenario world.
   world.gameClock = [s] { return static_cast<uint32_t>(s->characters.globals.clock); };
+  world.objects().applyObject = [s](ObjectLists::Header const& header) {
+    int const player = s->persos.controlledSlot();
+    if (s->persos.perso(player) == nullptr) return;
+    s->tagCharacters.applyObjectToCharacter(player, header.flags(), header.type(), header.kind(), header.amount(),
+                                            header.weaponAmount());
+  };
 
   // Physics, sounds and files.
   physics->floorAreaEntered = [s](int area) { s->sceneSlots.enterOtherSlot(area); };
@@ -198,6 +241,14 @@ void GameSession::fillHooks() {
     hit = found.point;
     if (object != nullptr) *object = found.object;
     return true;
+  };
+  shooter.findSceneNode = [s](std::string const& name) {
+    auto const& shown = s->sceneGraph.shownAreas();
+    int const entry = shown.empty() ? -1 : s->sceneGraph.slotOfArea(shown.front());
+    if (entry < 0) return ObjectRef{};
+    SceneNodeTree& tree = s->sceneGraph.entry(entry).tree;
+    int const node = tree.find(name, 0);
+    return node < 0 ? ObjectRef{} : ObjectRef{&tree, node};
   };
   shooter.startCameraShake = [s](float duration, int amplitude) { s->loopHost->startCameraShake(duration, amplitude); };
   shooter.weaponObjectId = [s](int set) -> int { return set >= 0 && set < 16 ? s->global->weaponSetObject(set) : -1; };
@@ -281,6 +332,70 @@ void GameSession::trafficStep(float stepDt) {
   PasserSystem::TrafficObject* slider = passers.currentSlider();
   if (slider == nullptr) return;
   player->rotationOverride = slider->rotation;
+  if (player->rootNode < 0) return;
+  if (SceneNodeTree* tree = persos.treeOf(player->sceneEntry); tree != nullptr && tree->valid(player->rootNode)) {
+    tree->node(player->rootNode).rotation = slider->rotation;
+  }
+}
+
+bool GameSession::effectParentFrame(int key, EffectSystem::ParentFrame& frame) {
+  auto const letter = [key](int shift) { return static_cast<char>((static_cast<uint32_t>(key) >> shift) & 0xFF); };
+  for (int slot = 0; slot < PersoSystem::kSlotCount; ++slot) {
+    Perso const* perso = persos.perso(slot);
+    if (perso == nullptr || perso->state == Perso::kFree || perso->model == nullptr || perso->rootNode < 0) continue;
+    std::string const& name = perso->model->name;
+    if (name.size() < 10) continue;
+    auto const upper = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
+    if (upper(name[7]) != letter(16) || upper(name[8]) != letter(8) || upper(name[9]) != letter(0)) continue;
+    SceneNodeTree const* tree = persos.treeOf(perso->sceneEntry);
+    if (tree == nullptr || !tree->valid(perso->rootNode)) continue;
+    SceneNodeTree::Node const& root = tree->node(perso->rootNode);
+    frame.position = root.position;
+    frame.rotation = root.rotation;
+    return true;
+  }
+  return false;
+}
+
+void GameSession::updateChildVoices(Perso& perso) {
+  if (perso.ctlFile == nullptr || perso.control == nullptr || perso.animator == nullptr || perso.rootNode < 0) return;
+  persos.applyPose(perso);
+  if (SceneNodeTree* tree = persos.treeOf(perso.sceneEntry); tree != nullptr) tree->applyTransforms(perso.rootNode);
+  effects.updateCharacterSounds(persos.slotOf(perso), *perso.ctlFile, characterMovesOf(*perso.control),
+                                perso.animator->frame);
+}
+
+void GameSession::exitSlider(Perso& perso) {
+  physics->followGround(perso, nullptr);
+  if (perso.control != nullptr) perso.control->resetQueue();
+  if (!passers.exitSlider(perso)) {
+    characterHost.reportError(passers.sliderError);
+    return;
+  }
+  std::array<float, 9> const world = persos.worldRotation(persos.slotOf(perso));
+  perso.angles[1] = std::atan2(world[8], world[6]) * 57.29578f + 180.0f;
+  trafficHost->setPlayerTransform(perso.rotation.data());
+  int const player = persos.controlledSlot();
+  if (persos.perso(player) == nullptr) return;
+  int const mode = characterHost.GetCameraMode();
+  if (mode == 0 || mode == 17) return;
+  CharacterCameraRequest& request = characters.characterCamera;
+  request.mode = 0;
+  request.subject = player;
+  request.secondSubject = player;
+  request.speed = 60.0f;
+  request.enabled = 1;
+  request.smooth = 1;
+  request.target = -1;
+  characters.sendCameraRequest();
+}
+
+void GameSession::updateCombatHud() {
+  // The gauge follows the character the shooter ran last while a sequence
+  // runs and its control is not suspended.
+  if (!shooter.active || shooter.controlSuspended) return;
+  Shooter::CombatRecord const* record = shooter.record(shooter.aiCharacter);
+  if (record != nullptr) hud->shownValue = record->health;
 }
 
 void GameSession::effectsStep(float stepDt) {

@@ -16,19 +16,18 @@ void GameSession::loadSettings() {
   savedGames.optionBlockUnreadable = false;
   std::error_code error;
   if (!path.empty() && std::filesystem::exists(path, error)) {
-    // A file that is there but whose block cannot be had keeps the defaults;
-    // saving then keeps the header the file holds.
+    // A file that is there but whose block cannot be had keeps the defaults,
+    // silently: the first slot save of the session, which keeps the header the
+    // file holds, is the one that tells.
     std::vector<uint8_t> header(formats::GameSettingsBlock::kSize, 0);
     std::ifstream in(path, std::ios::binary);
     in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
-    if (!in || in.gcount() != static_cast<std::streamsize>(header.size())) {
-      savedGames.optionBlockUnreadable = true;
-      reportError("Settings: " + path.filename().string() + ": option block cannot be read");
-    } else if (auto parsed = formats::GameSettingsBlock::parse(header); parsed.ok()) {
+    bool const whole = in && in.gcount() == static_cast<std::streamsize>(header.size());
+    auto parsed = whole ? formats::GameSettingsBlock::parse(header) : Failure{"short"};
+    if (parsed.ok()) {
       options = std::move(parsed).value();
     } else {
       savedGames.optionBlockUnreadable = true;
-      reportError(parsed.error());
     }
   }
   engineSettings = EngineSettings{};

@@ -72,14 +72,7 @@ void GameSession::step(float stepDt) {
 // After a long idle on the start menu's title page, the intro plays again.
 void GameSession::replayIntro() {
   bool const onTitle = screens.currentPageId(I2dScreens::kStartMenuScreen) == kTitlePage;
-  if (characters.globals.inputMask != 0) {
-    titleIdleTimer = 0.0f;
-    return;
-  }
-  if (!onTitle) return;
-  bool const due = titleIdleTimer > kTitleIdleTicks;
-  titleIdleTimer = (due ? 0.0f : titleIdleTimer) + dt;
-  if (!due) return;
+  if (!advanceIdleTimer(titleIdleTimer, onTitle, static_cast<int>(characters.globals.inputMask), dt)) return;
   screens.close(I2dScreens::kStartMenuScreen);
   loop->engine().step(3);
   if (moviePlayer != nullptr && !noMovies) {

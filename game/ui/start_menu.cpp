@@ -20,7 +20,6 @@ constexpr uint32_t kBuyDoneId = 0x4E2CA8;
 constexpr uint32_t kSaveMainGroupId = 0x4E2950;
 constexpr uint32_t kBuyListGroupId = 0x4E2AF0;
 constexpr uint32_t kBuyButtonsId = 0x4E2C18;
-constexpr uint32_t kMainPageId = 0x4CF218;
 constexpr uint32_t kNamePageId = 0x4CF280;
 constexpr uint32_t kSlotPageId = 0x4CF2E8;
 constexpr uint32_t kOptionsPageId = 0x4CF420;

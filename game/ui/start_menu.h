@@ -26,6 +26,8 @@ class System;
 class StartMenu {
  public:
   static constexpr int kSlotCount = 256;
+  // The page the start menu opens on: new game, load, options and quit.
+  static constexpr uint32_t kMainPageId = 0x4CF218;
   // Names are compared and kept on their first 32 bytes.
   static constexpr std::size_t kNameBytes = 32;
   static constexpr std::size_t kTypedNameBytes = 20;

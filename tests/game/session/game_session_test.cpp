@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "game/session/game_session.h"
+#include "movie/movie_player.h"
 #include "tests/game/session/session_fixture.h"
 #include "tests/support/global_writer.h"
 #include "tests/support/start_writer.h"
@@ -351,6 +352,171 @@ TEST_F(GameSessionTest, CharacterPartPositionsFollowThePartTable) {
   EXPECT_FALSE(s.effects.characterPartPosition(empty, 3, position)) << "no model there";
 }
 
+// The hooks that reach the effect system, the character statistics, the
+// traffic's sound, the slider and the combat HUD, each against the real part
+// on a started session.
+TEST_F(GameSessionTest, FilledHooksReachTheRealParts) {
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  int const player = s.persos.controlledSlot();
+  ASSERT_GE(player, 0);
+  Perso& hero = *s.persos.perso(player);
+  SceneNodeTree* heroTree = s.persos.treeOf(hero.sceneEntry);
+  ASSERT_NE(heroTree, nullptr);
+  ASSERT_GE(hero.rootNode, 0);
+
+  struct Case {
+    char const* name;
+    std::function<void()> check;
+  };
+  std::vector<Case> const cases = {
+      {"parent frame: letters 7 to 9 of the model name, upper-cased",
+       [&] {
+         auto renamed = std::make_shared<formats::ThreeDoModel>(*hero.model);
+         renamed->name = "PERSOS/abc.3DO";
+         hero.model = renamed;
+         heroTree->node(hero.rootNode).rotation = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+         EffectSystem::ParentFrame frame;
+         ASSERT_TRUE(s.effects.parentFrame(('A' << 16) | ('B' << 8) | 'C', frame));
+         EXPECT_EQ(frame.position, heroTree->node(hero.rootNode).position);
+         EXPECT_EQ(frame.rotation, (EffectSystem::Matrix{0, 0, 1, 0, 1, 0, -1, 0, 0}));
+         EXPECT_FALSE(s.effects.parentFrame(('A' << 16) | ('B' << 8) | 'D', frame));
+         renamed = std::make_shared<formats::ThreeDoModel>(*hero.model);
+         renamed->name = "ABC.3DO";
+         hero.model = renamed;
+         EXPECT_FALSE(s.effects.parentFrame(('.' << 16) | ('3' << 8) | 'D', frame)) << "a name of 7 letters";
+       }},
+      {"node position: the nodes of the area's scene model",
+       [&] {
+         int const entry = s.sceneGraph.slotOfArea(SyntheticGame::kArea);
+         ASSERT_GE(entry, 0);
+         SceneNodeTree const& tree = s.sceneGraph.entry(entry).tree;
+         auto const& decor = tree.groupModel(0);
+         ASSERT_NE(decor, nullptr);
+         int const last = static_cast<int>(decor->nodes.size()) - 1;
+         std::array<float, 3> position{};
+         ASSERT_TRUE(s.effects.nodePosition(SyntheticGame::kArea, last, position));
+         EXPECT_EQ(position, tree.node(tree.groupBase(0) + last).position);
+         EXPECT_FALSE(s.effects.nodePosition(SyntheticGame::kArea, last + 1, position)) << "past the model";
+         EXPECT_FALSE(s.effects.nodePosition(SyntheticGame::kArea, -1, position));
+         EXPECT_FALSE(s.effects.nodePosition(SyntheticGame::kNeighbourArea, 0, position)) << "not loaded";
+       }},
+      {"character move: the control's current move",
+       [&] {
+         ASSERT_NE(hero.control, nullptr);
+         EXPECT_TRUE(hero.control->current.valid());
+         EXPECT_EQ(s.effects.characterMove(player), hero.control->current);
+         EXPECT_EQ(s.effects.characterMove(100), formats::CtlRef{});
+         int const other = player == 0 ? 1 : 0;
+         EXPECT_EQ(s.effects.characterMove(other), formats::CtlRef{}) << "no control";
+       }},
+      {"child voices: the pose and the root's subtree are brought up to date",
+       [&] {
+         SceneNodeTree::Node& root = heroTree->node(hero.rootNode);
+         root.worldRotation = {};
+         s.characterHost.updateChildVoicesHandler(hero);
+         EXPECT_NE(root.worldRotation, SceneNodeTree::Mat3{});
+         root.worldRotation = {};
+         auto ctl = std::move(hero.ctlFile);
+         s.characterHost.updateChildVoicesHandler(hero);
+         hero.ctlFile = std::move(ctl);
+         EXPECT_EQ(root.worldRotation, SceneNodeTree::Mat3{}) << "without a control file nothing is done";
+       }},
+      {"apply object: the kind's statistic of the controlled character grows by the amount",
+       [&] {
+         auto const before = s.tagCharacters.GetCharacterStat(player, 2, 0);
+         ASSERT_TRUE(before.ok()) << before.error();
+         ObjectLists::Header header;
+         header.values = {0, 0, 0, 1, 5, 9, 0};  // kind 1 (statistic 2), amount 5, weapon amount 9
+         s.world.objects().applyObject(header);
+         auto const after = s.tagCharacters.GetCharacterStat(player, 2, 0);
+         ASSERT_TRUE(after.ok());
+         EXPECT_EQ(after.value(), before.value() + 5);
+       }},
+      {"engine sound: a far slider stops its sound and the slot forgets it",
+       [&] {
+         PasserSystem::TrafficObject object;
+         object.body = {1.0e5f, 0.0f, 0.0f};
+         s.passers.slots[3].soundInstance = 2;
+         s.passers.updateEngineSound(object, s.passers.slots[3], 3);
+         EXPECT_EQ(s.passers.slots[3].soundInstance, -1);
+       }},
+      {"combat HUD: the gauge shows the health of the shooter's character",
+       [&] {
+         s.shooter.active = true;
+         s.shooter.aiCharacter = 5;
+         s.shooter.records[5].health = 42;
+         s.hud->shownValue = 7;
+         s.shooter.controlSuspended = true;
+         s.characterHost.updateCombatHudHandler();
+         EXPECT_EQ(s.hud->shownValue, 7) << "suspended";
+         s.shooter.controlSuspended = false;
+         s.shooter.aiCharacter = 100;
+         s.characterHost.updateCombatHudHandler();
+         EXPECT_EQ(s.hud->shownValue, 7) << "no such character";
+         s.shooter.aiCharacter = 5;
+         s.characterHost.updateCombatHudHandler();
+         EXPECT_EQ(s.hud->shownValue, 42);
+         s.shooter.active = false;
+       }},
+      {"slider: without one, entering and leaving report the passer system's message",
+       [&] {
+         float const heading = hero.angles[1];
+         EXPECT_FALSE(s.characterHost.enterSliderInterfaceModeHandler(hero));
+         s.characterHost.exitSliderInterfaceModeHandler(hero);
+         EXPECT_EQ(s.characterHost.messages.occurrences("no active slider !"), 2u);
+         EXPECT_EQ(hero.angles[1], heading);
+       }},
+      {"slider: leaving turns the character to its model's heading",
+       [&] {
+         s.passers.playerSlider.present = 1;
+         s.passers.playerSlider.slot.mode = 5;
+         s.passers.currentSlot = PasserSystem::kPlayerSliderSlot;
+         s.characterHost.exitSliderInterfaceModeHandler(hero);
+         EXPECT_EQ(s.passers.playerSlider.slot.mode, 7);
+         std::array<float, 9> const world = s.persos.worldRotation(player);
+         EXPECT_NEAR(hero.angles[1], std::atan2(world[8], world[6]) * 57.29578f + 180.0f, 1e-3);
+         s.passers.currentSlot = -1;
+         s.passers.playerSlider.present = 0;
+       }},
+      {"shooter: a named node of the shown area's decor",
+       [&] {
+         ObjectRef const found = s.shooter.findSceneNode(SyntheticGame::kSharedNode);
+         ASSERT_NE(found.tree, nullptr);
+         EXPECT_EQ(found.tree->node(found.node).name, SyntheticGame::kSharedNode);
+         ObjectRef const missing = s.shooter.findSceneNode("nowhere");
+         EXPECT_EQ(missing.tree, nullptr);
+         EXPECT_EQ(missing.node, -1);
+       }},
+      {"slider ground: nothing below the point",
+       [&] {
+         SliderDrive::Ground ground;
+         ground.height = 5.0f;
+         EXPECT_FALSE(s.slider->queryGround(hero.position[0] + 1.0e6f, hero.position[1], hero.position[2], ground));
+         EXPECT_EQ(ground.height, 5.0f);
+         EXPECT_TRUE(ground.surface.empty());
+       }},
+      {"traffic step: the slider's rotation goes to the rider and its root node",
+       [&] {
+         std::array<float, 9> const turned{0, 0, -1, 0, 1, 0, 1, 0, 0};
+         s.passers.playerSlider.present = 1;
+         s.passers.playerSlider.object.rotation = turned;
+         s.passers.currentSlot = PasserSystem::kPlayerSliderSlot;
+         hero.useRotationOverride = 1;
+         s.trafficStep(0.0f);
+         EXPECT_EQ(hero.rotationOverride, turned);
+         EXPECT_EQ(heroTree->node(hero.rootNode).rotation, turned);
+         hero.useRotationOverride = 0;
+         s.passers.currentSlot = -1;
+         s.passers.playerSlider.present = 0;
+       }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.check();
+  }
+}
+
 TEST_F(GameSessionTest, MenuKeyCountsOnItsRisingEdgeOnly) {
   ASSERT_TRUE(make());
   GameSession& s = *session;
@@ -428,6 +594,72 @@ TEST_F(GameSessionTest, DtFreezesFromTheStepAfterThePause) {
   EXPECT_EQ(s.dt, 0.0f) << "the step after the pause ends still sees it";
   s.step(1.0f);
   EXPECT_EQ(s.dt, 1.0f);
+}
+
+class TitleReplayPlayer : public MoviePlayer {
+ public:
+  void playMovie(std::string const& path, int, bool&, bool) override { played.push_back(path); }
+  void showSplash(std::string const&, int) override {}
+  std::vector<std::string> played;
+};
+
+// The start menu's title page left idle: the intro plays again on the step
+// after 1801 idle ticks; any input starts the count again.
+TEST(GameSessionStepTest, TheTitlePageReplaysTheIntroAfterALongIdle) {
+  struct Case {
+    char const* name;
+    int inputStep;  // the step whose input mask is set; -1 none
+    int steps;
+    bool replayed;
+  };
+  std::vector<Case> const cases = {
+      {"1801 idle ticks", -1, 1801, false},
+      {"the step after them", -1, 1802, true},
+      {"input on the way", 100, 1802, false},
+      {"input on the way, then long enough", 100, 1904, true},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SessionWorld world;
+    ASSERT_TRUE(world.make());
+    GameSession& s = *world.session;
+    TitleReplayPlayer movies;
+    s.setMoviePlayer(&movies);
+    s.openScreen(I2dScreens::kStartMenuScreen, -1, -1);
+    ASSERT_EQ(s.screens.currentPageId(I2dScreens::kStartMenuScreen), GameSession::kTitlePage);
+    for (int step = 1; step <= c.steps; ++step) {
+      s.setInputMask(step == c.inputStep ? 0x4u : 0u);
+      s.step(1.0f);
+    }
+    EXPECT_EQ(s.startMenuOpen(), !c.replayed);
+    EXPECT_EQ(movies.played, c.replayed ? std::vector<std::string>{"FLIS/GAME.mpg"} : std::vector<std::string>{});
+  }
+}
+
+// Destroying a session in the middle of a game: an area loaded, the player
+// walking with an object in hand, a speech, a screen and a shooting sequence
+// under way. The members go in reverse order; a hook still filled would reach
+// one already gone, which the address sanitizer of the test build reports.
+TEST(GameSessionLifetimeTest, ADestroyedRunningSessionReachesNoPartItLost) {
+  testing::SessionWorld world;
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  int const player = s.persos.controlledSlot();
+  ASSERT_GE(player, 0);
+  for (int i = 0; i < 10; ++i) {
+    s.setInputMask(0x4);
+    s.step(1.0f);
+  }
+  Perso& hero = *s.persos.perso(player);
+  int const object =
+      s.sceneObjects.addObjectToEntry(SyntheticGame::kObjectId, SyntheticGame::kObjectModel + ".3DO", hero.sceneEntry);
+  ASSERT_GE(object, 0) << (s.sceneObjects.warnings().empty() ? "" : s.sceneObjects.warnings().back());
+  s.characterHost.attachObjectRecordToPersoRefHandler(hero, object);
+  s.startSpeech(player, "hello");
+  s.openScreen(I2dScreens::kPauseMenuScreen, -1, -1);
+  s.shooter.active = true;
+  world.session.reset();
+  SUCCEED();
 }
 
 TEST_F(GameSessionTest, StartLoadsAreaZeroAndControlsThePlayer) {

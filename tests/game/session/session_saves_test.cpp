@@ -120,6 +120,83 @@ TEST_F(SessionSavesTest, ASavedSlotLoadsThePlayerBackIntoItsPlaceAndArea) {
   }
 }
 
+// A save-games file whose option block the session cannot take: the start
+// keeps the defaults without a word, and the slot saves keep the file's own
+// block, which is reported once for the whole session.
+TEST_F(SessionSavesTest, AnUnreadableOptionBlockIsReportedOnceASession) {
+  std::vector<uint8_t> image = savesCopyWithNeighbours();
+  std::fill_n(image.begin(), 64, uint8_t{0xEE});
+  std::vector<uint8_t> const block(image.begin(), image.begin() + formats::kGamesHeaderSize);
+  ASSERT_TRUE(makeOverCopy(image));
+  GameSession& s = *session;
+  s.start();
+  EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+  EXPECT_TRUE(s.savedGames.optionBlockUnreadable);
+
+  s.menuHost.setGameName("KEPT");
+  ASSERT_TRUE(s.menuHost.saveToSlot(3).ok());
+  ASSERT_TRUE(s.menuHost.saveToSlot(5).ok());
+  ASSERT_TRUE(s.menuHost.saveToSlot(3).ok());
+  ASSERT_EQ(s.engineErrors().size(), 1u);
+  EXPECT_EQ(s.engineErrorCounts().occurrences(s.engineErrors().front()), 1u) << s.engineErrors().front();
+  std::vector<uint8_t> const after = testing::readFile(savesPath);
+  EXPECT_TRUE(std::equal(block.begin(), block.end(), after.begin())) << "the player's block stays";
+  EXPECT_EQ(after[formats::saveSlotOffset(5)], 'K');
+}
+
+// The player holds an object when a saved game is loaded: the object leaves
+// its hand before the character goes, and the reloaded player holds nothing.
+TEST_F(SessionSavesTest, ACarriedObjectIsReleasedWhenASavedGameIsLoaded) {
+  ASSERT_TRUE(makeOverCopy(savesCopyWithNeighbours()));
+  GameSession& s = *session;
+  s.start();
+  uint32_t const clock = walkPlayer(s, 0, 5);
+  int const player = s.persos.controlledSlot();
+  ASSERT_GE(player, 0);
+  ASSERT_TRUE(s.menuHost.saveToSlot(3).ok());
+
+  Perso& hero = *s.persos.perso(player);
+  int const object =
+      s.sceneObjects.addObjectToEntry(SyntheticGame::kObjectId, SyntheticGame::kObjectModel + ".3DO", hero.sceneEntry);
+  ASSERT_GE(object, 0) << (s.sceneObjects.warnings().empty() ? "" : s.sceneObjects.warnings().back());
+  s.characterHost.attachObjectRecordToPersoRefHandler(hero, object);
+  ASSERT_EQ(s.persos.perso(player)->carriedObject, object);
+  ASSERT_EQ(s.sceneObjects.slot(object).carried, SceneObjects::kCarried);
+  // Seen as the runtime reset begins: the character still holds the object;
+  // a placement of the active character that names the controlled slot has
+  // forgotten it after the reset.
+  bool heldAtReset = false;
+  int placedSlotAfterReset = 0;
+  s.savedGames.hooks.resetRuntimeState = [&s, &heldAtReset, &placedSlotAfterReset, player] {
+    heldAtReset = s.persos.perso(player)->carriedObject >= 0;
+    std::shared_ptr<formats::Area const> const area = s.sceneSlots.slot(s.sceneSlots.currentSlot()).area;
+    formats::CharacterPlacement const* placement =
+        s.sceneSlots.findCharacterPlacement(s.sceneSlots.currentSlot(), SyntheticGame::kCharacterId);
+    ASSERT_NE(placement, nullptr);
+    placement->slot = static_cast<int16_t>(player);  // as when the row placed the player
+    s.resetRuntimeState();
+    placedSlotAfterReset = placement->slot;
+  };
+  int carriedAfterReset = -1;
+  s.savedGames.hooks.initializeScenario = [&s, &carriedAfterReset, object] {
+    carriedAfterReset = s.sceneObjects.slot(object).carried;
+    s.InitializeScenario();
+  };
+  s.requestLoad(3);
+  s.setGameClockMs(clock);
+  s.step(1.0f);
+  s.savedGames.hooks.resetRuntimeState = [&s] { s.resetRuntimeState(); };
+  s.savedGames.hooks.initializeScenario = [&s] { s.InitializeScenario(); };
+
+  EXPECT_TRUE(heldAtReset);
+  EXPECT_EQ(placedSlotAfterReset, -1);
+  EXPECT_EQ(carriedAfterReset, SceneObjects::kTakeable) << "released by the reset";
+  Perso const* reloaded = s.persos.perso(s.persos.controlledSlot());
+  ASSERT_NE(reloaded, nullptr);
+  EXPECT_EQ(reloaded->carriedObject, -1);
+  EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+}
+
 TEST_F(SessionSavesTest, TheMenuHostReachesTheSessionsSavedGames) {
   struct Case {
     char const* name;
