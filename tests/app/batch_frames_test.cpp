@@ -128,17 +128,17 @@ double changedShare(ScreenshotPixels const& a, ScreenshotPixels const& b, Pictur
   return static_cast<double>(changed) / static_cast<double>((r.x1 - r.x0) * (r.y1 - r.y0));
 }
 
-// After 30 steps the camera looks from z 118 at the origin, level with the
-// room's wall: the wall's middle fills the upper middle of the picture, the
-// floor the lower part, the area's clear colour the top corners, and the
-// player stands left of the middle (world +x is to the left) in front of the
-// wall's end.
+// After 30 steps the camera still looks from 118 units along +z at the
+// origin, 30 units above the floor of area 0: the wall fills the upper middle
+// of the picture, the floor its lower part, the area's clear colour the top
+// corners, and the player, on the floor at x 38 (+x shows to the left), stands
+// in the left half.
 TEST(BatchFramesTest, ScreenshotShowsTheArea) {
   using testing::SyntheticGame;
   BatchGame batch;
   PictureRegion const wall{500, 150, 1100, 380};
   PictureRegion const floor{500, 450, 1200, 700};
-  PictureRegion const sky{1180, 0, 1280, 90};
+  PictureRegion const corner{1180, 0, 1280, 90};
   PictureRegion const player{0, 0, 640, 720};
   std::vector<uint32_t> const body{SyntheticGame::kLegsColour, SyntheticGame::kTorsoColour,
                                    SyntheticGame::kHeadColour};
@@ -153,6 +153,7 @@ TEST(BatchFramesTest, ScreenshotShowsTheArea) {
        "MSAA: 4x requested, 4x used (1280 x 720)"},
   };
   std::vector<ScreenshotPixels> pictures;
+  pictures.reserve(std::size(settings));
   for (Setting const& setting : settings) {
     SCOPED_TRACE(setting.name);
     std::string const shot = (batch.home.path() / "area.bmp").string();
@@ -164,9 +165,9 @@ TEST(BatchFramesTest, ScreenshotShowsTheArea) {
     ASSERT_EQ(picture.height, 720);
     EXPECT_GT(colourShare(picture, wall, {SyntheticGame::kWallColour}), 0.95);
     EXPECT_GT(colourShare(picture, floor, {SyntheticGame::kFloorColour}), 0.95);
-    EXPECT_GT(colourShare(picture, sky, {SyntheticGame::kAmbientColour}), 0.95);
-    // No part of the room shows the body's colours; the player covers a good
-    // part of the left half.
+    EXPECT_GT(colourShare(picture, corner, {SyntheticGame::kAmbientColour}), 0.95);
+    // Only the player shows the body's colours: its legs, torso and head in
+    // the left half, nothing in the right half.
     EXPECT_LT(colourShare(picture, {640, 0, 1280, 720}, body), 0.001);
     EXPECT_GT(colourShare(picture, player, body), 0.03);
     EXPECT_GT(colourShare(picture, player, {SyntheticGame::kLegsColour}), 0.01);
