@@ -3,8 +3,10 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "tests/support/program_runner.h"
 #include "tests/support/synthetic_game.h"
@@ -63,48 +65,117 @@ TEST(BatchFramesTest, BenchmarkPrintsItsTableAndWritesTheCsv) {
       << failed.output;
 }
 
-// The share of pixels in a region that differ from the picture's corner (the background).
-double coveredShare(SDL_Surface* picture, int x0, int y0, int x1, int y1) {
-  SDL_Surface* rgba = SDL_ConvertSurface(picture, SDL_PIXELFORMAT_RGBA32);
-  auto const* pixels = static_cast<uint8_t const*>(rgba->pixels);
-  auto at = [&](int x, int y) { return pixels + static_cast<size_t>(y) * rgba->pitch + static_cast<size_t>(x) * 4; };
-  uint8_t const* background = at(0, 0);
-  size_t covered = 0;
-  for (int y = y0; y < y1; ++y) {
-    for (int x = x0; x < x1; ++x) {
-      uint8_t const* p = at(x, y);
-      covered += std::abs(p[0] - background[0]) + std::abs(p[1] - background[1]) + std::abs(p[2] - background[2]) > 24;
+// A picture read back as 0xRRGGBB words.
+struct ScreenshotPixels {
+  explicit ScreenshotPixels(std::string const& path) {
+    SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
+    if (loaded == nullptr) return;
+    SDL_Surface* rgba = SDL_ConvertSurface(loaded, SDL_PIXELFORMAT_RGBA32);
+    SDL_DestroySurface(loaded);
+    if (rgba == nullptr) return;
+    width = rgba->w;
+    height = rgba->h;
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+      auto const* row = static_cast<uint8_t const*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
+      for (int x = 0; x < width; ++x) {
+        uint8_t const* p = row + static_cast<size_t>(x) * 4;
+        pixels[static_cast<size_t>(y) * width + x] = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+      }
     }
+    SDL_DestroySurface(rgba);
   }
-  SDL_DestroySurface(rgba);
-  return static_cast<double>(covered) / ((x1 - x0) * (y1 - y0));
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// Whether each channel is within `tolerance` of the colour's (film grain and
+// the blended edges of multisampling move them a little).
+bool nearColour(uint32_t pixel, uint32_t colour, int tolerance = 24) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    int const a = static_cast<int>((pixel >> shift) & 0xFF);
+    int const b = static_cast<int>((colour >> shift) & 0xFF);
+    if (std::abs(a - b) > tolerance) return false;
+  }
+  return true;
 }
 
+struct PictureRegion {
+  int x0, y0, x1, y1;
+};
+
+// The share of the region's pixels that show one of the colours.
+double colourShare(ScreenshotPixels const& picture, PictureRegion const& r, std::vector<uint32_t> const& colours) {
+  size_t shown = 0;
+  for (int y = r.y0; y < r.y1; ++y) {
+    for (int x = r.x0; x < r.x1; ++x) {
+      uint32_t const p = picture.at(x, y);
+      shown += std::any_of(colours.begin(), colours.end(), [p](uint32_t c) { return nearColour(p, c); }) ? 1 : 0;
+    }
+  }
+  return static_cast<double>(shown) / static_cast<double>((r.x1 - r.x0) * (r.y1 - r.y0));
+}
+
+// The share of the region's pixels that differ between two pictures.
+double changedShare(ScreenshotPixels const& a, ScreenshotPixels const& b, PictureRegion const& r) {
+  size_t changed = 0;
+  for (int y = r.y0; y < r.y1; ++y) {
+    for (int x = r.x0; x < r.x1; ++x) changed += a.at(x, y) != b.at(x, y) ? 1 : 0;
+  }
+  return static_cast<double>(changed) / static_cast<double>((r.x1 - r.x0) * (r.y1 - r.y0));
+}
+
+// After 30 steps the camera still looks from 118 units along +z at the
+// origin, 30 units above the floor of area 0: the wall fills the upper middle
+// of the picture, the floor its lower part, the area's clear colour the top
+// corners, and the player, on the floor at x 38 (+x shows to the left), stands
+// in the left half.
 TEST(BatchFramesTest, ScreenshotShowsTheArea) {
-  GTEST_SKIP() << "the synthetic game has no visible floor or player body yet";
+  using testing::SyntheticGame;
   BatchGame batch;
+  PictureRegion const wall{500, 150, 1100, 380};
+  PictureRegion const floor{500, 450, 1200, 700};
+  PictureRegion const corner{1180, 0, 1280, 90};
+  PictureRegion const player{0, 0, 640, 720};
+  std::vector<uint32_t> const body{SyntheticGame::kLegsColour, SyntheticGame::kTorsoColour,
+                                   SyntheticGame::kHeadColour};
   struct Setting {
     char const* name;
     std::string ini;
+    char const* log;
   };
   Setting const settings[] = {
-      {"defaults", ""},
-      {"ambient occlusion, 4x MSAA and film grain", "ambient_occlusion = 1\nmsaa = 4\nfilm_grain = 2\n"},
+      {"defaults", "", "Engine settings: filtering bilinear, supersampling 1x, MSAA 1x"},
+      {"ambient occlusion, 4x MSAA and film grain", "ambient_occlusion = on\nmsaa = 4\nfilm_grain = high\n",
+       "MSAA: 4x requested, 4x used (1280 x 720)"},
   };
+  std::vector<ScreenshotPixels> pictures;
+  pictures.reserve(std::size(settings));
   for (Setting const& setting : settings) {
     SCOPED_TRACE(setting.name);
     std::string const shot = (batch.home.path() / "area.bmp").string();
     auto const run = batch.run({"--run-frames", "30", "--screenshot", shot}, setting.ini);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    SDL_Surface* picture = SDL_LoadBMP(shot.c_str());
-    ASSERT_NE(picture, nullptr) << SDL_GetError();
-    EXPECT_EQ(picture->w, 1280);
-    EXPECT_EQ(picture->h, 720);
-    // The decor fills the middle of the picture; the player stands in its lower centre.
-    EXPECT_GT(coveredShare(picture, 320, 180, 960, 540), 0.25);
-    EXPECT_GT(coveredShare(picture, 560, 360, 720, 620), 0.05);
-    SDL_DestroySurface(picture);
+    EXPECT_NE(run.output.find(setting.log), std::string::npos) << run.output;
+    ScreenshotPixels const& picture = pictures.emplace_back(shot);
+    ASSERT_EQ(picture.width, 1280);
+    ASSERT_EQ(picture.height, 720);
+    EXPECT_GT(colourShare(picture, wall, {SyntheticGame::kWallColour}), 0.95);
+    EXPECT_GT(colourShare(picture, floor, {SyntheticGame::kFloorColour}), 0.95);
+    EXPECT_GT(colourShare(picture, corner, {SyntheticGame::kAmbientColour}), 0.95);
+    // Only the player shows the body's colours: its legs, torso and head in
+    // the left half, nothing in the right half.
+    EXPECT_LT(colourShare(picture, {640, 0, 1280, 720}, body), 0.001);
+    EXPECT_GT(colourShare(picture, player, body), 0.03);
+    EXPECT_GT(colourShare(picture, player, {SyntheticGame::kLegsColour}), 0.01);
+    EXPECT_GT(colourShare(picture, player, {SyntheticGame::kTorsoColour}), 0.01);
+    EXPECT_GT(colourShare(picture, player, {SyntheticGame::kHeadColour}), 0.001);
   }
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_GT(changedShare(pictures[0], pictures[1], floor), 0.5) << "the film grain";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The raster list of the synthetic game's first area as the scene runtime
-// loads it: the decor's panels and the placed character, in one bucket.
+// loads it: the decor's room and panels and the placed character, in one
+// bucket.
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,14 @@ TEST(SyntheticAreaRaster, DecorAndPlacedCharacterOfTheLoadedSlot) {
   MaterialsProvider const untextured = [](formats::ThreeDoModel const&) { return ModelMaterials{}; };
   list.submitTree(entry.tree, 0, untextured, -1);
 
-  // The decor's three panels (two rooms and the shared node) and the
-  // character's hip triangle.
-  EXPECT_EQ(list.stats().nodesDrawn, 4u);
-  EXPECT_EQ(list.stats().triangles, 7u);
+  // The decor's root with the room, its three panels (two rooms and the
+  // shared node), and the character's legs, torso and head. Seen from above
+  // the floor, far down -z and from the low-x side of the character: the
+  // floor's top (the wall turns its back), the panels' fronts, and three faces
+  // of each of the character's boxes (low x, low z, and its underside, the
+  // eye being below the character's raised placement).
+  EXPECT_EQ(list.stats().nodesDrawn, 7u);
+  EXPECT_EQ(list.stats().triangles, 2u + 6u + 3u * 6u);
   int heroRoots = 0;
   for (auto const& root : list.roots()) {
     if (root.node != hero.rootNode) continue;
@@ -50,12 +55,12 @@ TEST(SyntheticAreaRaster, DecorAndPlacedCharacterOfTheLoadedSlot) {
   EXPECT_EQ(heroRoots, 1);
   int fromHero = 0;
   for (auto const& t : list.triangles()) fromHero += t.sourceNode == hero.rootNode ? 1 : 0;
-  EXPECT_EQ(fromHero, 1);
+  EXPECT_EQ(fromHero, 6) << "three faces of the legs";
 
   auto const buckets = list.buildDrawList(view, DrawListSettings{});
   ASSERT_EQ(buckets.size(), 1u);
   EXPECT_EQ(buckets[0].key, kWhitePage | SceneRasterList::kKeyNoFog);
-  EXPECT_EQ(buckets[0].vertices.size(), 21u);
+  EXPECT_EQ(buckets[0].vertices.size(), 3u * list.stats().triangles);
   for (auto const& v : buckets[0].vertices) {
     EXPECT_GE(v.x, 0.0f);
     EXPECT_LE(v.x, 640.0f);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -64,6 +65,8 @@ std::vector<uint8_t> area0() {
   header.script = "AREA0";
   header.sky = "SKY";
   header.musicTrack = 3;
+  uint32_t const ambient = SyntheticGame::kAmbientColour;
+  header.ambientColours = {ambient, ambient, ambient, ambient};
   return writeArea(layout, header);
 }
 
@@ -113,6 +116,83 @@ void addPanel(ThreeDoNodeFixture& node) {
   node.values[0] = std::bit_cast<uint32_t>(3.0f);
   node.values[1] = std::bit_cast<uint32_t>(1.0f);
   node.values[2] = std::bit_cast<uint32_t>(1.0f);
+}
+
+using Point = std::array<float, 3>;
+
+// Appends a quad of four corners in drawing order with its own four vertices
+// of one colour; the corners turn so that (c1 - c0) x (c2 - c0) points along
+// the outward normal (y points down).
+void addFace(ThreeDoNodeFixture& node, std::array<Point, 4> const& corners, Point const& normal, uint32_t colour) {
+  auto const first = static_cast<uint16_t>(node.vertices.size());
+  for (Point const& corner : corners) {
+    formats::ThreeDoModel::VertexRecord v;
+    v.words = {std::bit_cast<uint32_t>(corner[0]), std::bit_cast<uint32_t>(corner[1]),
+               std::bit_cast<uint32_t>(corner[2]), std::bit_cast<uint32_t>(normal[0]),
+               std::bit_cast<uint32_t>(normal[1]), std::bit_cast<uint32_t>(normal[2]),
+               0,
+               colour};
+    node.vertices.push_back(v);
+  }
+  formats::ThreeDoModel::Quad quad;
+  quad.corners = {first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2),
+                  static_cast<uint16_t>(first + 3)};
+  quad.word = 0xFFFFFFFF;  // no material
+  quad.values = normal;
+  node.quads.push_back(quad);
+}
+
+// A quad in the plane `axis` = `at` between `low` and `high` on the two other
+// axes, facing the positive or the negative side of that axis.
+void addAxisFace(ThreeDoNodeFixture& node, std::size_t axis, float at, bool positive, Point const& low,
+                 Point const& high, uint32_t colour) {
+  std::size_t const u = (axis + 1) % 3;
+  std::size_t const v = (axis + 2) % 3;
+  auto corner = [&](bool highU, bool highV) {
+    Point p{};
+    p[axis] = at;
+    p[u] = highU ? high[u] : low[u];
+    p[v] = highV ? high[v] : low[v];
+    return p;
+  };
+  Point normal{};
+  normal[axis] = positive ? 1.0f : -1.0f;
+  if (positive) {
+    addFace(node, {corner(false, false), corner(true, false), corner(true, true), corner(false, true)}, normal, colour);
+  } else {
+    addFace(node, {corner(false, false), corner(false, true), corner(true, true), corner(true, false)}, normal, colour);
+  }
+}
+
+// A closed box of six outward faces between two corners.
+void addBox(ThreeDoNodeFixture& node, Point const& low, Point const& high, uint32_t colour) {
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    addAxisFace(node, axis, low[axis], false, low, high, colour);
+    addAxisFace(node, axis, high[axis], true, low, high, colour);
+  }
+}
+
+// The node's bounding sphere and box around its vertices, in its own frame.
+void boundVertices(ThreeDoNodeFixture& node) {
+  Point low{}, high{};
+  for (std::size_t i = 0; i < node.vertices.size(); ++i) {
+    Point const p = node.vertices[i].position();
+    for (std::size_t k = 0; k < 3; ++k) {
+      low[k] = i == 0 ? p[k] : std::min(low[k], p[k]);
+      high[k] = i == 0 ? p[k] : std::max(high[k], p[k]);
+    }
+  }
+  Point centre{};
+  float radius = 0.0f;
+  for (std::size_t k = 0; k < 3; ++k) {
+    centre[k] = (low[k] + high[k]) / 2.0f;
+    radius += (high[k] - centre[k]) * (high[k] - centre[k]);
+  }
+  node.values = {std::bit_cast<uint32_t>(std::sqrt(radius)), std::bit_cast<uint32_t>(centre[0]),
+                 std::bit_cast<uint32_t>(centre[1]),         std::bit_cast<uint32_t>(centre[2]),
+                 std::bit_cast<uint32_t>(low[0]),            std::bit_cast<uint32_t>(low[1]),
+                 std::bit_cast<uint32_t>(low[2]),            std::bit_cast<uint32_t>(high[0]),
+                 std::bit_cast<uint32_t>(high[1]),           std::bit_cast<uint32_t>(high[2])};
 }
 
 ThreeDoNodeFixture characterNode(uint32_t id, std::string name, uint32_t parent, uint32_t child, uint32_t sibling,
@@ -200,6 +280,16 @@ std::vector<uint8_t> sceneEffects() {
   return writeSfx(fixture).data();
 }
 
+// The room of area 0 on its root node: a floor facing up and a wall 200
+// units high at its far end, facing the start position.
+void addRoom(ThreeDoNodeFixture& root) {
+  float const floor = SyntheticGame::kFloorHeight;
+  float const wall = SyntheticGame::kWallDistance;
+  addAxisFace(root, 1, floor, false, {-260, 0, wall}, {260, 0, 110}, SyntheticGame::kFloorColour);
+  addAxisFace(root, 2, wall, true, {-260, floor - 200, 0}, {260, floor, 0}, SyntheticGame::kWallColour);
+  boundVertices(root);
+}
+
 }  // namespace
 
 ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std::string const& prefix,
@@ -241,15 +331,19 @@ ThreeDoModelFixture characterFixture() {
   constexpr uint32_t kNone = 0xFFFFFFFF;
   ThreeDoNodeFixture hip = characterNode(1, "Hanche", kNone, 2, 9, {0, -30, 0});
   ThreeDoNodeFixture shadow = characterNode(9, "Ombre", kNone, kNone, kNone, {0, 0, 0});
-  formats::ThreeDoModel::VertexRecord vertex;
-  hip.vertices = {vertex, vertex, vertex};
-  formats::ThreeDoModel::Triangle triangle;
-  triangle.corners = {0, 1, 2};
-  hip.triangles = {triangle};
+  // A figure 72 units tall (a person of 1.8 m) standing where the lowest
+  // touch sphere ends, 20 units above the root: legs on the hip, a torso on
+  // the chest (20 above the hip) and a head on the head (10 above the chest).
+  addBox(hip, {-8, -52, -5}, {8, -20, 5}, SyntheticGame::kLegsColour);
+  boundVertices(hip);
   ThreeDoNodeFixture chest = characterNode(2, "Buste", 1, 3, kNone, {0, -50, 0});
   chest.parentOffset = {0, -20, 0};
+  addBox(chest, {-11, -58, -6}, {11, -32, 6}, SyntheticGame::kTorsoColour);
+  boundVertices(chest);
   ThreeDoNodeFixture head = characterNode(3, "Tete", 2, kNone, 4, {0, -60, 0});
   head.parentOffset = {0, -10, 0};
+  addBox(head, {-6, -62, -6}, {6, -48, 6}, SyntheticGame::kHeadColour);
+  boundVertices(head);
   ThreeDoNodeFixture hand = characterNode(4, "Maing", 2, 5, kNone, {10, -40, 0});
   hand.parentOffset = {10, 10, 0};
   ThreeDoNodeFixture fire = characterNode(5, "Tire1", 4, kNone, 6, {10, -40, 10});
@@ -269,6 +363,7 @@ void writeSyntheticGame(TempFolder const& folder) {
   for (auto& node : decor0.nodes) {
     if (node.name == SyntheticGame::kEmitterNode) node.flags |= 0x40000000;  // emits effects
   }
+  addRoom(decor0.nodes.front());
   folder.write("MESHES/DECORS/DECOR0.3DO", writeThreeDo(decor0).data());
   folder.write("MESHES/DECORS/DECOR1.3DO",
                writeThreeDo(decorFixture("decor1", 5, "hall", {SyntheticGame::kSharedNode})).data());

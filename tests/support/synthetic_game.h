@@ -60,6 +60,21 @@ struct SyntheticGame {
   static constexpr int16_t kEffectSprite = 20;
   static constexpr int kEffectParticles = 2;
   static inline std::string const kEmitterNode = "room1";
+  // Area 0's room, on its decor's root node (world units, y pointing down):
+  // a floor at kFloorHeight from x -260 to 260 and z kWallDistance to 110,
+  // and a wall at z kWallDistance facing +z, 200 units high. The area's four
+  // ambient colours (its fog and clear colour) are kAmbientColour.
+  static constexpr float kFloorHeight = 30.0f;
+  static constexpr float kWallDistance = -300.0f;
+  static constexpr uint32_t kFloorColour = 0x708060;
+  static constexpr uint32_t kWallColour = 0x906848;
+  static constexpr uint32_t kAmbientColour = 0x283848;
+  // The character's body: boxes of one colour each on its hip (legs), chest
+  // (torso) and head nodes, 72 units from the feet to the top of the head;
+  // the feet are where its lowest touch sphere ends.
+  static constexpr uint32_t kLegsColour = 0x2848A0;
+  static constexpr uint32_t kTorsoColour = 0xC03828;
+  static constexpr uint32_t kHeadColour = 0xE8C8A0;
 };
 
 // The character's model, as written to MESHES/PERSOS/HERO.3DO.

@@ -54,9 +54,12 @@ TEST_F(WorldEntryFrameTest, ShownSlotDrawsDecorAndCharacter) {
   EXPECT_FLOAT_EQ(frame.view.far, 3937.0078f);
   EXPECT_FLOAT_EQ(frame.view.fogStart, 984.25195f);
   EXPECT_FLOAT_EQ(frame.view.fov, 60.0f);
-  EXPECT_EQ(frame.stats.triangles, 7u) << "three decor panels and the character's hip";
+  // The floor's top, the fronts of the three decor panels, and three faces
+  // of each of the character's three boxes; all between the fog's start and
+  // end, so in one bucket.
+  EXPECT_EQ(frame.stats.triangles, 2u + 6u + 3u * 6u);
   ASSERT_EQ(frame.buckets.size(), 1u);
-  EXPECT_EQ(frame.buckets[0].vertices.size(), 21u);
+  EXPECT_EQ(frame.buckets[0].vertices.size(), 3u * frame.stats.triangles);
   EXPECT_EQ(hero_->drawnInView, 1) << "the character's drawn flag follows its root";
 }
 
@@ -87,7 +90,7 @@ TEST_F(WorldEntryFrameTest, PlayerBeyondTheClassicViewIsNotDrawn) {
   sources_.playerBeyondClassicView = true;
   WorldEntryFrame const frame = build();
   ASSERT_TRUE(frame.valid);
-  EXPECT_EQ(frame.stats.triangles, 6u);
+  EXPECT_EQ(frame.stats.triangles, 2u + 6u) << "the room and the panels alone";
   EXPECT_EQ(hero_->drawnInView, 0);
 }
 
