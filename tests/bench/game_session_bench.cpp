@@ -14,7 +14,8 @@ namespace {
 
 using namespace zalvern;
 
-constexpr uint32_t kWalkForward = 0x4;
+constexpr uint32_t kWalkForward = testing::SyntheticGame::kForwardInput;
+constexpr int kQueuedMasks = 16;  // the game view queues 16 copies of the step's mask
 constexpr int kWarmUpSteps = 60;
 
 void BM_SessionStep(benchmark::State& state) {
@@ -35,6 +36,7 @@ void BM_SessionStep(benchmark::State& state) {
   uint32_t clock = 0;
   auto step = [&] {
     session.setInputMask(kWalkForward);
+    session.inputQueues().masks.assign(kQueuedMasks, kWalkForward);
     session.setGameClockMs(clock += 33);
     session.step(1.0f);
   };

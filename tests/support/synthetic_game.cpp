@@ -115,6 +115,31 @@ void addPanel(ThreeDoNodeFixture& node) {
   node.values[2] = std::bit_cast<uint32_t>(1.0f);
 }
 
+// A square floor of half-width kFloorHalfWidth in the plane y = 0 around the
+// origin, facing up (-y), where the player starts.
+constexpr float kFloorHalfWidth = 400.0f;
+
+void addPlayerFloor(ThreeDoNodeFixture& node) {
+  auto vertex = [](float x, float z) {
+    formats::ThreeDoModel::VertexRecord v;
+    v.words = {std::bit_cast<uint32_t>(x), 0, std::bit_cast<uint32_t>(z), 0, std::bit_cast<uint32_t>(-1.0f), 0, 0,
+               0x6A7A5A};
+    return v;
+  };
+  float const h = kFloorHalfWidth;
+  node.vertices = {vertex(-h, -h), vertex(-h, h), vertex(h, h), vertex(h, -h)};
+  formats::ThreeDoModel::Quad floor;
+  floor.corners = {0, 1, 2, 3};
+  floor.word = 0xFFFFFFFF;  // no material
+  floor.values = {0.0f, -1.0f, 0.0f};
+  node.quads = {floor};
+  node.values[0] = std::bit_cast<uint32_t>(h * 1.5f);
+  node.values[4] = std::bit_cast<uint32_t>(-h);
+  node.values[6] = std::bit_cast<uint32_t>(-h);
+  node.values[7] = std::bit_cast<uint32_t>(h);
+  node.values[9] = std::bit_cast<uint32_t>(h);
+}
+
 ThreeDoNodeFixture characterNode(uint32_t id, std::string name, uint32_t parent, uint32_t child, uint32_t sibling,
                                  std::array<float, 3> position) {
   ThreeDoNodeFixture node;
@@ -127,20 +152,22 @@ ThreeDoNodeFixture characterNode(uint32_t id, std::string name, uint32_t parent,
   return node;
 }
 
-// The start move's bank: the root turns and moves 2 units a frame along x,
-// the head nods.
-std::vector<uint8_t> characterBank() {
+// The character's banks: four frames in which the head nods; in the walk's
+// the root also turns and moves kWalkStride units a frame along x, while the
+// stand's root stays where it is.
+std::vector<uint8_t> characterBank(bool walking) {
   AnimTrackSpec root{1, "Hanche", {}, {}};
   AnimTrackSpec head{3, "Tete", {}, {}};
   for (int k = 0; k <= 4; ++k) {
     float const half = 0.05f * static_cast<float>(k);
-    root.translations.push_back({k == 0 ? 0.0f : 2.0f, 0.0f, 0.0f});
-    root.rotations.push_back({std::cos(half), 0.0f, std::sin(half), 0.0f});
+    float const stride = k == 0 || !walking ? 0.0f : SyntheticGame::kWalkStride;
+    float const turn = walking ? half : 0.0f;
+    root.translations.push_back({stride, 0.0f, 0.0f});
+    root.rotations.push_back({std::cos(turn), 0.0f, std::sin(turn), 0.0f});
     head.rotations.push_back({std::cos(half), std::sin(half), 0.0f, 0.0f});
   }
   return writeAnimBank({4, {root, head}});
 }
-
 
 uint32_t floatBits(float value) {
   uint32_t out;
@@ -229,12 +256,26 @@ ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std
 }
 
 std::vector<uint8_t> characterControlFile(bool startGroup) {
+  // Both moves play round while their input lasts and take the input that
+  // led to them off the queue, so that holding the forward action keeps the
+  // walk going and letting it go queues the stand.
+  constexpr uint32_t kInputDriven = 0x400;
+  constexpr uint32_t kPopOnEntry = 0x100000;
   CtlMoveSpec stand;
   stand.id = 10;
-  stand.flags = 0x20;
+  stand.flags = 0x20 | kInputDriven | kPopOnEntry;
   stand.name = "Stand";
-  stand.bank = characterBank();
-  return writeCtlFile({0, {{100, startGroup ? 1u : 0u, "Idle", {stand}}}, {}});
+  stand.childIds = {11};
+  setMoveFields(stand, {.inputCondition = SyntheticGame::kForwardInput << 15});  // forward not held
+  stand.bank = characterBank(false);
+  CtlMoveSpec walk;
+  walk.id = 11;
+  walk.flags = kInputDriven | kPopOnEntry;
+  walk.name = "Walk";
+  walk.childIds = {10};
+  setMoveFields(walk, {.inputCondition = SyntheticGame::kForwardInput});
+  walk.bank = characterBank(true);
+  return writeCtlFile({0, {{100, startGroup ? 1u : 0u, "Idle", {stand, walk}}}, {}});
 }
 
 ThreeDoModelFixture characterFixture() {
@@ -280,6 +321,15 @@ void writeSyntheticGame(TempFolder const& folder) {
   folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL", characterControlFile());
   folder.write("IAM/START", syntheticStartFile());
   folder.write("IAM/GLOBAL", syntheticGlobalFile());
+}
+
+void writeFloorUnderThePlayer(TempFolder const& folder) {
+  ThreeDoModelFixture decor = decorFixture("decor0", 4, "room", {SyntheticGame::kSharedNode});
+  for (auto& node : decor.nodes) {
+    if (node.name == SyntheticGame::kEmitterNode) node.flags |= 0x40000000;  // emits effects
+  }
+  addPlayerFloor(decor.nodes.front());
+  folder.write("MESHES/DECORS/DECOR0.3DO", writeThreeDo(decor).data());
 }
 
 std::vector<uint8_t> syntheticStartFile() {
