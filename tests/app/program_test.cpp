@@ -247,8 +247,10 @@ TEST(ProgramTest, ARecordedSessionOf120StepsReplaysIdentically) {
   auto const diverged = runProgram({"--game-dir", game.path().string(), "--nofmv", "--replay", changed.string(),
                                     "--screenshot", shot, "--run-frames", "120"},
                                    home.path(), environment);
-  EXPECT_TRUE(contains(diverged, "Replay: divergence at frame 40: ")) << diverged.output;
-  EXPECT_TRUE(contains(diverged, "Replay: end of recording at frame 120, divergence above after 39 identical frames"))
+  EXPECT_TRUE(contains(diverged, "Replay: divergence at frame " + std::to_string(kChangedFrame) + ": "))
+      << diverged.output;
+  EXPECT_TRUE(contains(diverged, "Replay: end of recording at frame 120, divergence above after " +
+                                     std::to_string(kChangedFrame - 1) + " identical frames"))
       << diverged.output;
 }
 

@@ -564,17 +564,21 @@ TEST_F(GameSessionTest, RestartWithoutStartDataKeepsTheRunningGame) {
 
 // Sixty steps of the synthetic game with a floor: the player lands on it and
 // its animation plays either way, but only the forward action walks it over
-// the floor; without input it stands where it was placed.
+// the floor; without input it stands where it was placed, and once the action
+// is let go it stands again where the walk took it.
 TEST(GameSessionWalkTest, TheForwardActionWalksThePlayerAndNoInputLeavesItStanding) {
+  constexpr int kSteps = 60;
+  constexpr int kStillFrom = 50;  // the released player stands from here on
   struct Case {
     char const* name;
-    uint32_t inputMask;
-    int move;  // the move the player's control file stands at in the end
+    int heldSteps;  // the forward action is held for the first heldSteps steps
+    int move;       // the move the player's control file stands at in the end
     bool moves;
   };
   Case const cases[] = {
-      {"forward held", SyntheticGame::kForwardInput, 1, true},
+      {"forward held", kSteps, 1, true},
       {"no input", 0, 0, false},
+      {"forward let go after 30 steps", 30, 0, true},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -588,15 +592,18 @@ TEST(GameSessionWalkTest, TheForwardActionWalksThePlayerAndNoInputLeavesItStandi
     ASSERT_NE(perso->animator, nullptr);
     ASSERT_NE(perso->control, nullptr);
     auto const start = perso->position;
+    auto still = start;
     std::vector<float> frames;
-    for (int i = 0; i < 60; ++i) {
-      s.setInputMask(c.inputMask);
-      s.inputQueues().masks.assign(16, c.inputMask);
+    for (int i = 0; i < kSteps; ++i) {
+      uint32_t const mask = i < c.heldSteps ? SyntheticGame::kForwardInput : 0;
+      s.setInputMask(mask);
+      s.inputQueues().masks.assign(16, mask);  // as the game view queues a step's input
       s.setGameClockMs(static_cast<uint32_t>(i * 33));
       s.step(1.0f);
       if (std::find(frames.begin(), frames.end(), perso->animator->frame) == frames.end()) {
         frames.push_back(perso->animator->frame);
       }
+      if (i + 1 == kStillFrom) still = perso->position;
     }
     EXPECT_GE(frames.size(), 3u) << "the animation plays its frames";
     EXPECT_EQ(perso->control->current.move, c.move);
@@ -606,6 +613,7 @@ TEST(GameSessionWalkTest, TheForwardActionWalksThePlayerAndNoInputLeavesItStandi
     } else {
       EXPECT_LT(moved, 1e-3f);
     }
+    if (c.heldSteps < kStillFrom) EXPECT_EQ(perso->position, still);
   }
 }
 
