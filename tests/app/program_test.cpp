@@ -1,6 +1,11 @@
 // End-to-end runs of the program: exit codes and the start-up's messages.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
+
+#include "formats/recording.h"
+#include "formats/trace_file.h"
 #include "platform/engine_version.h"
 #include "tests/support/adp_writer.h"
 #include "tests/support/bmp_writer.h"
@@ -215,6 +220,37 @@ TEST(ProgramTest, ARecordedSessionOf120StepsReplaysIdentically) {
                                    home.path(), environment);
   EXPECT_TRUE(contains(replayed, "Replay: end of recording at frame 120, all identical")) << replayed.output;
   EXPECT_FALSE(contains(replayed, "Replay: divergence")) << replayed.output;
+
+  // The same recording with the forward action given to frame 40 alone: the
+  // player takes a step of its walk in that frame, so the replay parts from
+  // the recording there.
+  constexpr uint32_t kChangedFrame = 40;
+  std::filesystem::path const changed = home.path() / "runs" / "walk-changed";
+  std::filesystem::copy(record, changed, std::filesystem::copy_options::recursive);
+  testing::TraceBuilder edited;
+  int changedInputs = 0;
+  auto const header = formats::readTraceFile(formats::traceFilePath(record), [&](formats::TraceRecord const& r) {
+    std::array<int32_t, 6> values = r.values;
+    if (r.type == static_cast<uint16_t>(formats::TraceRecordType::frameInputs) && r.frame == kChangedFrame) {
+      EXPECT_EQ(values[2], 0) << "the recorded frame had no input";
+      values[2] = values[3] = static_cast<int32_t>(testing::SyntheticGame::kForwardInput);  // mask, first queued
+      ++changedInputs;
+    }
+    edited.add(r.type, r.frame, values);
+  });
+  ASSERT_TRUE(header.has_value());
+  ASSERT_EQ(changedInputs, 1);
+  edited.headerText = *header;
+  home.write("runs/walk-changed/trace.bin", edited.bytes());
+
+  auto const diverged = runProgram({"--game-dir", game.path().string(), "--nofmv", "--replay", changed.string(),
+                                    "--screenshot", shot, "--run-frames", "120"},
+                                   home.path(), environment);
+  EXPECT_TRUE(contains(diverged, "Replay: divergence at frame " + std::to_string(kChangedFrame) + ": "))
+      << diverged.output;
+  EXPECT_TRUE(contains(diverged, "Replay: end of recording at frame 120, divergence above after " +
+                                     std::to_string(kChangedFrame - 1) + " identical frames"))
+      << diverged.output;
 }
 
 }  // namespace

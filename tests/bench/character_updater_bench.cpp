@@ -24,6 +24,8 @@ using zalvern::bench::allocations;
 using namespace zalvern::game;
 
 struct QuietHost : CharacterHost {
+  // The forward action held: every character walks.
+  uint32_t nextInputMask() override { return zalvern::testing::SyntheticGame::kForwardInput; }
   void ApplyInputBindings(int32_t) override {}
   void GetMouseDeltas(int32_t& dx, int32_t& dy) override { dx = dy = 0; }
   int GetCameraMode() override { return 0; }
@@ -65,7 +67,7 @@ void BM_CharacterUpdate(benchmark::State& state) {
     p.boundsMaxY = -20;
     p.position = {static_cast<float>(slot % 10) * 300.0f - 1500.0f, 20.0f, static_cast<float>(slot / 10) * 300.0f - 1500.0f};
     p.lastValidPosition = p.position;
-    updater.installControl(slot, file, false);
+    updater.installControl(slot, file, true);
   }
   // Let the first steps settle their buffers.
   for (int i = 0; i < 10; ++i) updater.update();

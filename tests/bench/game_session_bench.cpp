@@ -14,7 +14,8 @@ namespace {
 
 using namespace zalvern;
 
-constexpr uint32_t kWalkForward = 0x4;
+constexpr uint32_t kWalkForward = testing::SyntheticGame::kForwardInput;
+constexpr int kQueuedMasks = 16;  // the game view queues 16 copies of the step's mask
 constexpr int kWarmUpSteps = 60;
 
 void BM_SessionStep(benchmark::State& state) {
@@ -33,16 +34,22 @@ void BM_SessionStep(benchmark::State& state) {
     return;
   }
   uint32_t clock = 0;
+  // The allocations of the session's step alone: the input queue is filled
+  // before it, as the game view fills it.
+  uint64_t stepAllocations = 0;
   auto step = [&] {
     session.setInputMask(kWalkForward);
+    session.inputQueues().masks.assign(kQueuedMasks, kWalkForward);
     session.setGameClockMs(clock += 33);
+    uint64_t const before = allocations.load();
     session.step(1.0f);
+    stepAllocations += allocations.load() - before;
   };
   for (int i = 0; i < kWarmUpSteps; ++i) step();
-  uint64_t const before = allocations.load();
+  stepAllocations = 0;
   for (auto _ : state) step();
   state.counters["allocations_per_step"] =
-      benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+      benchmark::Counter(static_cast<double>(stepAllocations) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_SessionStep)->Unit(benchmark::kMicrosecond);
 

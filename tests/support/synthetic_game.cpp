@@ -207,20 +207,22 @@ ThreeDoNodeFixture characterNode(uint32_t id, std::string name, uint32_t parent,
   return node;
 }
 
-// The start move's bank: the root turns and moves 2 units a frame along x,
-// the head nods.
-std::vector<uint8_t> characterBank() {
+// The character's banks: four frames in which the head nods; in the walk's
+// the root also turns and moves kWalkStride units a frame along x, while the
+// stand's root stays where it is.
+std::vector<uint8_t> characterBank(bool walking) {
   AnimTrackSpec root{1, "Hanche", {}, {}};
   AnimTrackSpec head{3, "Tete", {}, {}};
   for (int k = 0; k <= 4; ++k) {
     float const half = 0.05f * static_cast<float>(k);
-    root.translations.push_back({k == 0 ? 0.0f : 2.0f, 0.0f, 0.0f});
-    root.rotations.push_back({std::cos(half), 0.0f, std::sin(half), 0.0f});
+    float const stride = k == 0 || !walking ? 0.0f : SyntheticGame::kWalkStride;
+    float const turn = walking ? half : 0.0f;
+    root.translations.push_back({stride, 0.0f, 0.0f});
+    root.rotations.push_back({std::cos(turn), 0.0f, std::sin(turn), 0.0f});
     head.rotations.push_back({std::cos(half), std::sin(half), 0.0f, 0.0f});
   }
   return writeAnimBank({4, {root, head}});
 }
-
 
 uint32_t floatBits(float value) {
   uint32_t out;
@@ -319,12 +321,26 @@ ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std
 }
 
 std::vector<uint8_t> characterControlFile(bool startGroup) {
+  // Both moves play round while their input lasts and take the input that
+  // led to them off the queue, so that holding the forward action keeps the
+  // walk going and letting it go queues the stand.
+  constexpr uint32_t kInputDriven = 0x400;
+  constexpr uint32_t kPopOnEntry = 0x100000;
   CtlMoveSpec stand;
   stand.id = 10;
-  stand.flags = 0x20;
+  stand.flags = 0x20 | kInputDriven | kPopOnEntry;
   stand.name = "Stand";
-  stand.bank = characterBank();
-  return writeCtlFile({0, {{100, startGroup ? 1u : 0u, "Idle", {stand}}}, {}});
+  stand.childIds = {11};
+  setMoveFields(stand, {.inputCondition = SyntheticGame::kForwardInput << 15});  // forward not held
+  stand.bank = characterBank(false);
+  CtlMoveSpec walk;
+  walk.id = 11;
+  walk.flags = kInputDriven | kPopOnEntry;
+  walk.name = "Walk";
+  walk.childIds = {10};
+  setMoveFields(walk, {.inputCondition = SyntheticGame::kForwardInput});
+  walk.bank = characterBank(true);
+  return writeCtlFile({0, {{100, startGroup ? 1u : 0u, "Idle", {stand, walk}}}, {}});
 }
 
 ThreeDoModelFixture characterFixture() {

@@ -39,9 +39,11 @@ struct SyntheticGame {
   static inline std::string const kObjectModel = "KEY";
   // The character of area 0: model HERO (root "Hanche" beside a geometry-less
   // "Ombre", body parts "Buste", "Tete" and "Maing", fire node "Tire1" aimed
-  // by "Vise1"), control file ANIMS/HEROANIM.CTL whose start move plays a
-  // 4-frame bank, placed at kCharacterPosition facing kCharacterHeading (file
-  // units: 1024 is a quarter turn) with its placed bit set.
+  // by "Vise1"), control file ANIMS/HEROANIM.CTL whose start move stands
+  // and whose walk (entered while kForwardInput is held) moves the root
+  // kWalkStride units a frame, placed at kCharacterPosition facing
+  // kCharacterHeading (file units: 1024 is a quarter turn) with its placed
+  // bit set.
   static constexpr int16_t kCharacterId = 300;
   static constexpr int16_t kCharacterPlacedBit = 2;
   static constexpr int16_t kCharacterHeading = 1024;
@@ -52,6 +54,10 @@ struct SyntheticGame {
   static constexpr int32_t kStartHeading = 1024;
   static inline std::string const kCharacterModel = "HERO";
   static inline std::string const kCharacterAnimations = "HEROANIM";
+  // The input bit of the forward action, and the walk's root motion a frame
+  // (along the model's x).
+  static constexpr uint32_t kForwardInput = 0x4;
+  static constexpr float kWalkStride = 2.0f;
   // The scene effects of area 0 (SCPTDATA/AREA0.SFX): effect kEffectId
   // bursts kEffectParticles sprites of the script's sprite kEffectSprite (a
   // model of two frames) every step from the decor node kEmitterNode, which
@@ -80,9 +86,12 @@ struct SyntheticGame {
 // The character's model, as written to MESHES/PERSOS/HERO.3DO.
 ThreeDoModelFixture characterFixture();
 // The character's control file, as written to ANIMS/HEROANIM.CTL: one start
-// group (id 100) with the move "Stand", whose root walks 2 units a frame
-// along x over four frames. Without `startGroup` the group is not marked as
-// the start group: the file has no start move.
+// group (id 100) whose entry move "Stand" (move 0) holds the root still and
+// offers "Walk" (move 1) while the forward action is held; the walk's root
+// moves kWalkStride units a frame along x over four frames and goes back to
+// the stand when the action is let go. Both banks have four frames. Without
+// `startGroup` the group is not marked as the start group: the file has no
+// start move.
 std::vector<uint8_t> characterControlFile(bool startGroup = true);
 
 // Writes IAM/AREA, IAM/SCENE, the decors, the sky, the object model, the

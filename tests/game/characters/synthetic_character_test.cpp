@@ -1,6 +1,6 @@
 // The synthetic game's character loaded end to end: the area load places it
-// in its scene slot with its nodes and body, and its control file's start
-// animation plays and moves its root.
+// in its scene slot with its nodes and body, and its control file's stand
+// holds its root while the walk's animation moves it.
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ TEST(SyntheticCharacter, AClearPlacedBitLoadsTheCharacterWithoutShowingIt) {
   EXPECT_EQ(scene.graph.entry(0).tree.node(hero.rootNode).group, hero.modelGroup);
 }
 
-TEST_F(SyntheticCharacterTest, TheStartAnimationPlaysAndMovesTheRoot) {
+TEST_F(SyntheticCharacterTest, TheStandHoldsTheRootAndTheWalkMovesIt) {
   auto bytes = files.read("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL");
   ASSERT_TRUE(bytes.ok()) << bytes.error();
   auto ctl = formats::parseCtlFile(bytes.value());
@@ -84,35 +84,49 @@ TEST_F(SyntheticCharacterTest, TheStartAnimationPlaysAndMovesTheRoot) {
   formats::CtlFile const& control = ctl.value();
   formats::CtlRef const start = control.startMove(control.startGroupIndex());
   ASSERT_TRUE(start.valid());
-  int32_t const bankIndex =
-      control.groups[static_cast<size_t>(start.group)].moves[static_cast<size_t>(start.move)].bankIndex;
-  ASSERT_GE(bankIndex, 0);
-  formats::AnimBank const& bank = control.banks[static_cast<size_t>(bankIndex)];
+  auto const& moves = control.groups[static_cast<size_t>(start.group)].moves;
+  formats::CtlFile::Move const& stand = moves[static_cast<size_t>(start.move)];
+  // The stand offers the walk for the forward action.
+  ASSERT_EQ(stand.children.size(), 1u);
+  ASSERT_LT(stand.children[0], moves.size());
+  formats::CtlFile::Move const& walk = moves[stand.children[0]];
+  EXPECT_EQ(walk.inputCondition(), SyntheticGame::kForwardInput);
 
-  Perso& hero = *persos.perso(0);
-  ASSERT_NE(hero.animator, nullptr);
-  CharacterAnimator& animator = *hero.animator;
-  animator.setOrientation(hero.rotation);
-  EXPECT_FLOAT_EQ(animator.setAnimation(&bank, 1), 4.0f);
-  // Two frames of 2 units along x, turned by the heading of 90 degrees.
-  math::Vec3 total{};
-  float next = 0.0f;
-  for (float to : {1.0f, 2.0f}) {
-    math::Vec3 motion{};
-    ASSERT_TRUE(animator.advanceWithRootMotion(to, false, 1.0f, false, motion, next, nullptr));
-    for (std::size_t axis = 0; axis < 3; ++axis) total[axis] += motion[axis];
+  struct Case {
+    char const* name;
+    formats::CtlFile::Move const* move;
+    float stride;  // root motion a frame along the model's x
+  };
+  Case const cases[] = {{"stand", &stand, 0.0f}, {"walk", &walk, SyntheticGame::kWalkStride}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GE(c.move->bankIndex, 0);
+    formats::AnimBank const& bank = control.banks[static_cast<size_t>(c.move->bankIndex)];
+    Perso& hero = *persos.perso(0);
+    ASSERT_NE(hero.animator, nullptr);
+    CharacterAnimator& animator = *hero.animator;
+    animator.setOrientation(hero.rotation);
+    EXPECT_FLOAT_EQ(animator.setAnimation(&bank, 1), 4.0f);
+    // Two frames, turned by the heading of 90 degrees.
+    math::Vec3 total{};
+    float next = 0.0f;
+    for (float to : {1.0f, 2.0f}) {
+      math::Vec3 motion{};
+      ASSERT_TRUE(animator.advanceWithRootMotion(to, false, 1.0f, false, motion, next, nullptr));
+      for (std::size_t axis = 0; axis < 3; ++axis) total[axis] += motion[axis];
+    }
+    math::Vec3 const expected = math::vectorTimesMatrixDouble({2.0f * c.stride, 0.0f, 0.0f}, hero.rotation);
+    for (std::size_t axis = 0; axis < 3; ++axis) EXPECT_NEAR(total[axis], expected[axis], 1e-4f) << axis;
+
+    // The pose reaches the nodes: the head shows frame 2 of its track.
+    persos.applyPoses();
+    SceneNodeTree const& tree = graph.entry(0).tree;
+    formats::AnimBank::Track const* head = bank.findTrack(3);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(tree.node(hero.bodyPartNodes[PersoSystem::kHeadPart]).rotation,
+              math::quaternionToMatrix(head->rotations[2]));
+    EXPECT_EQ(tree.node(hero.rootNode).extraRotation, hero.rotation);
   }
-  math::Vec3 const expected = math::vectorTimesMatrixDouble({4.0f, 0.0f, 0.0f}, hero.rotation);
-  for (std::size_t axis = 0; axis < 3; ++axis) EXPECT_NEAR(total[axis], expected[axis], 1e-4f) << axis;
-
-  // The pose reaches the nodes: the head shows frame 2 of its track.
-  persos.applyPoses();
-  SceneNodeTree const& tree = graph.entry(0).tree;
-  formats::AnimBank::Track const* head = bank.findTrack(3);
-  ASSERT_NE(head, nullptr);
-  EXPECT_EQ(tree.node(hero.bodyPartNodes[PersoSystem::kHeadPart]).rotation,
-            math::quaternionToMatrix(head->rotations[2]));
-  EXPECT_EQ(tree.node(hero.rootNode).extraRotation, hero.rotation);
 }
 
 }  // namespace

@@ -74,7 +74,9 @@ struct UpdaterEndToEnd : ::testing::Test {
 TEST_F(UpdaterEndToEnd, TheSyntheticCharacterWalksAndLandsThroughTheUpdater) {
   auto ctl = formats::parseCtlFile(zalvern::testing::characterControlFile());
   ASSERT_TRUE(ctl.ok()) << ctl.error();
-  host.masks = {0x1, 0x1, 0x0, 0x2, 0x2, 0x0};
+  // The forward action held all the way: the control file walks only then.
+  host.masks = {zalvern::testing::SyntheticGame::kForwardInput};
+  host.repeatLast = true;
   hero.position = {0, -200, 0};
   hero.lastValidPosition = hero.position;
   ASSERT_TRUE(updater.installControl(0, std::make_shared<formats::CtlFile const>(std::move(ctl).value()), true));
@@ -109,7 +111,17 @@ std::shared_ptr<formats::CtlFile const> steeredFile() {
     for (auto& translation : track.translations) translation = {0.0f, 0.0f, 0.0f};
   }
   file->banks.push_back(std::move(still));
-  if (synthetic.ok() && !synthetic.value().banks.empty()) file->banks.push_back(synthetic.value().banks[0]);
+  // The synthetic walk's bank: its root moves along x.
+  if (synthetic.ok()) {
+    formats::CtlFile const& source = synthetic.value();
+    formats::CtlRef const entry = source.startMove(source.startGroupIndex());
+    EXPECT_TRUE(entry.valid());
+    if (entry.valid()) {
+      auto const& moves = source.groups[static_cast<size_t>(entry.group)].moves;
+      uint32_t const walk = moves[static_cast<size_t>(entry.move)].children.at(0);
+      file->banks.push_back(source.banks.at(static_cast<size_t>(moves.at(walk).bankIndex)));
+    }
+  }
   formats::CtlFile::Group group;
   group.id = 100;
   group.flags = 1;

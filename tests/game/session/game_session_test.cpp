@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "game/session/game_session.h"
 #include "movie/movie_player.h"
@@ -792,21 +794,58 @@ TEST_F(GameSessionTest, RestartWithoutStartDataKeepsTheRunningGame) {
   EXPECT_EQ(s.persos.controlledSlot(), player);
 }
 
-TEST_F(GameSessionTest, TheWalkingPlayerAdvancesItsAnimationAndMoves) {
-  ASSERT_TRUE(makeAndStart());
-  GameSession& s = *session;
-  int const player = s.persos.controlledSlot();
-  ASSERT_GE(player, 0);
-  Perso const* perso = s.persos.perso(player);
-  auto const start = perso->position;
-  for (int i = 0; i < 60; ++i) {
-    s.setInputMask(0x4);
-    s.setGameClockMs(static_cast<uint32_t>(i * 33));
-    s.step(1.0f);
+// Sixty steps of the synthetic game with a floor: the player lands on it and
+// its animation plays either way, but only the forward action walks it over
+// the floor; without input it stands where it was placed, and once the action
+// is let go it stands again where the walk took it.
+TEST(GameSessionWalkTest, TheForwardActionWalksThePlayerAndNoInputLeavesItStanding) {
+  constexpr int kSteps = 60;
+  constexpr int kStillFrom = 50;  // the released player stands from here on
+  struct Case {
+    char const* name;
+    int heldSteps;  // the forward action is held for the first heldSteps steps
+    int move;       // the move the player's control file stands at in the end
+    bool moves;
+  };
+  Case const cases[] = {
+      {"forward held", kSteps, 1, true},
+      {"no input", 0, 0, false},
+      {"forward let go after 30 steps", 30, 0, true},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SessionWorld world;
+    ASSERT_TRUE(world.makeAndStart());
+    GameSession& s = *world.session;
+    int const player = s.persos.controlledSlot();
+    ASSERT_GE(player, 0);
+    Perso const* perso = s.persos.perso(player);
+    ASSERT_NE(perso->animator, nullptr);
+    ASSERT_NE(perso->control, nullptr);
+    auto const start = perso->position;
+    auto still = start;
+    std::vector<float> frames;
+    for (int i = 0; i < kSteps; ++i) {
+      uint32_t const mask = i < c.heldSteps ? SyntheticGame::kForwardInput : 0;
+      s.setInputMask(mask);
+      s.inputQueues().masks.assign(16, mask);  // as the game view queues a step's input
+      s.setGameClockMs(static_cast<uint32_t>(i * 33));
+      s.step(1.0f);
+      if (std::find(frames.begin(), frames.end(), perso->animator->frame) == frames.end()) {
+        frames.push_back(perso->animator->frame);
+      }
+      if (i + 1 == kStillFrom) still = perso->position;
+    }
+    EXPECT_GE(frames.size(), 3u) << "the animation plays its frames";
+    EXPECT_EQ(perso->control->current.move, c.move);
+    float const moved = std::hypot(perso->position[0] - start[0], perso->position[2] - start[2]);
+    if (c.moves) {
+      EXPECT_GT(moved, 1.0f);
+    } else {
+      EXPECT_LT(moved, 1e-3f);
+    }
+    if (c.heldSteps < kStillFrom) EXPECT_EQ(perso->position, still);
   }
-  ASSERT_NE(perso->animator, nullptr);
-  float const moved = std::hypot(perso->position[0] - start[0], perso->position[2] - start[2]);
-  EXPECT_GT(moved, 1.0f);
 }
 
 }  // namespace

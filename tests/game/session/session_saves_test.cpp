@@ -97,14 +97,13 @@ TEST_F(SessionSavesTest, ASavedSlotLoadsThePlayerBackIntoItsPlaceAndArea) {
   perso = s.persos.perso(s.persos.controlledSlot());
   ASSERT_NE(perso, nullptr);
   // The slot holds the position in file units, which the load turns back into
-  // world units; in the load's step the start move carries the player on
-  // along the floor as in the first step after the start (2 units a frame,
-  // up to 4 units), and it falls the first step of a fall back towards the
-  // floor, which the conversion (less a unit) left it just above.
+  // world units; without input the start move stands, and in the load's
+  // step the player falls the first step of a fall back towards the floor,
+  // which the conversion (less a unit) left it just above.
   std::array<float, 3> expected{};
   for (std::size_t axis = 0; axis < 3; ++axis)
     expected[axis] = static_cast<float>(math::toFileDistance(saved[axis]) * 100 / 256) * 0.39370078f - 1.0f;
-  EXPECT_LE(std::hypot(perso->position[0] - expected[0], perso->position[2] - expected[2]), 4.0f + 1e-3f);
+  EXPECT_LE(std::hypot(perso->position[0] - expected[0], perso->position[2] - expected[2]), 1e-3f);
   ASSERT_LT(expected[1] + PersoSystem::kCharacterGravity / 30.0f, saved[1]) << "still above the floor";
   EXPECT_NEAR(perso->position[1], expected[1] + PersoSystem::kCharacterGravity / 30.0f, 1e-3);
   EXPECT_EQ(s.menuHost.gameName(), "WANDERER");
