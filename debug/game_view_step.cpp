@@ -153,6 +153,7 @@ formats::TraceInputs::Frame const* GameView::gatherStepInput(uint64_t timestampU
     queues.masks.assign(kInputQueueCopies, record_.firstQueuedMask);
   } else if (traceFrame != nullptr && !traceFrame->keyEvents.empty()) {
     queues.masks.clear();
+    // A frame with more queued inputs than the queue holds keeps the first ones.
     for (auto const& [order, mask] : traceFrame->keyEvents) queues.masks.push_back(mask);
   } else {
     uint32_t const mouseActions = holdActive || traceInputs_ ? 0u : (mouse & ~suppressed);
@@ -164,7 +165,7 @@ formats::TraceInputs::Frame const* GameView::gatherStepInput(uint64_t timestampU
   if (traceInputs_) {
     queues.mouse.clear();
     if (traceFrame != nullptr) {
-      for (auto const& event : traceFrame->mouseEvents) queues.mouse.emplace_back(event.dx, event.dy);
+      for (auto const& event : traceFrame->mouseEvents) queues.mouse.push_back({event.dx, event.dy});
     }
   } else {
     if (!holdActive && !overlay && !replayed_ && aiming) {
@@ -182,7 +183,7 @@ formats::TraceInputs::Frame const* GameView::gatherStepInput(uint64_t timestampU
     }
     if (mouseDx != 0 || mouseDy != 0) {
       if (queues.mouse.empty()) {
-        queues.mouse.emplace_back(mouseDx, mouseDy);
+        queues.mouse.push_back({mouseDx, mouseDy});
       } else {
         queues.mouse.front().first += mouseDx;
         queues.mouse.front().second += mouseDy;

@@ -6,13 +6,13 @@
 // mouse deltas, and the handshake that opens and closes 2D screens.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "game/characters/character_host.h"
+#include "game/loop/fixed_queue.h"
 
 namespace zalvern::game {
 
@@ -27,9 +27,14 @@ class HudGauges;
 struct CharacterGlobals;
 
 // The queues of input masks and mouse deltas that the characters consume.
+// The game view refills them every step, so they hold their values in place:
+// a step queues 16 copies of its mask, or a replayed frame's queued inputs (a
+// handful per frame), and the capacity leaves room to spare. A full queue
+// drops the newest values and keeps the ones the characters read first.
 struct CharacterInputQueues {
-  std::deque<uint32_t> masks;
-  std::deque<std::pair<int32_t, int32_t>> mouse;
+  static constexpr std::size_t kCapacity = 64;
+  FixedQueue<uint32_t, kCapacity> masks;
+  FixedQueue<std::pair<int32_t, int32_t>, kCapacity> mouse;
 };
 
 class GameCharacterHost : public CharacterHost {

@@ -34,14 +34,14 @@ void BM_SessionStep(benchmark::State& state) {
     return;
   }
   uint32_t clock = 0;
-  // The allocations of the session's step alone: the input queue is filled
-  // before it, as the game view fills it.
+  // The allocations of a whole step: the input queue filled as the game view
+  // fills it, then the session's step.
   uint64_t stepAllocations = 0;
   auto step = [&] {
+    uint64_t const before = allocations.load();
     session.setInputMask(kWalkForward);
     session.inputQueues().masks.assign(kQueuedMasks, kWalkForward);
     session.setGameClockMs(clock += 33);
-    uint64_t const before = allocations.load();
     session.step(1.0f);
     stepAllocations += allocations.load() - before;
   };

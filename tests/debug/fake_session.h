@@ -16,6 +16,12 @@
 
 namespace zalvern::testing {
 
+// The values of one of the character host's input queues, oldest first.
+template <typename Queue>
+std::vector<typename Queue::value_type> queuedValues(Queue const& queue) {
+  return {queue.begin(), queue.end()};
+}
+
 class FakeSession : public game::ViewSession {
  public:
   // Settings and state the test sets.

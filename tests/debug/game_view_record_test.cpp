@@ -327,6 +327,17 @@ TEST_F(GameViewRecordTest, InputTraceDrivesTheStepsAndAnswersDraws) {
 TEST_F(GameViewRecordTest, InputTraceFillsTheQueues) {
   TraceBuilder trace;
   trace.add(12, 1, {0x41}).add(15, 2, {0x8, 0, 2}).add(15, 2, {0x2, 0, 1}).add(16, 2, {5, -4, 0, 1});
+  // A frame with more queued inputs and mouse motions than the queues hold.
+  constexpr auto kHeld = static_cast<int32_t>(game::CharacterInputQueues::kCapacity);
+  std::vector<uint32_t> firstMasks;
+  std::vector<std::pair<int32_t, int32_t>> firstMotions;
+  for (int32_t i = 0; i < kHeld + 3; ++i) {
+    trace.add(15, 4, {0x100 + i, 0, i}).add(16, 4, {i, -i, 0, i});
+    if (i < kHeld) {
+      firstMasks.push_back(static_cast<uint32_t>(0x100 + i));
+      firstMotions.emplace_back(i, -i);
+    }
+  }
   auto const path = temp_.write("oracle.bin", trace.bytes());
   GameView view;
   FakeSession& fake = start(view);
@@ -334,14 +345,18 @@ TEST_F(GameViewRecordTest, InputTraceFillsTheQueues) {
   ASSERT_TRUE(view.loadReplay(path.string())) << view.lastError();
   EXPECT_FALSE(fake.seed.has_value());
 
+  using testing::queuedValues;
   view.runFrames(1);
-  EXPECT_EQ(fake.inputQueues().masks, std::deque<uint32_t>(16, 0x41u));
+  EXPECT_EQ(queuedValues(fake.inputQueues().masks), std::vector<uint32_t>(16, 0x41u));
   EXPECT_TRUE(fake.inputQueues().mouse.empty());
   view.runFrames(1);
-  EXPECT_EQ(fake.inputQueues().masks, (std::deque<uint32_t>{0x2, 0x8}));
-  EXPECT_EQ(fake.inputQueues().mouse, (std::deque<std::pair<int32_t, int32_t>>{{5, -4}}));
+  EXPECT_EQ(queuedValues(fake.inputQueues().masks), (std::vector<uint32_t>{0x2, 0x8}));
+  EXPECT_EQ(queuedValues(fake.inputQueues().mouse), (std::vector<std::pair<int32_t, int32_t>>{{5, -4}}));
   view.runFrames(1);
   EXPECT_TRUE(fake.inputQueues().mouse.empty()) << "emptied in every frame";
+  view.runFrames(1);
+  EXPECT_EQ(queuedValues(fake.inputQueues().masks), firstMasks) << "the first queued inputs are kept";
+  EXPECT_EQ(queuedValues(fake.inputQueues().mouse), firstMotions);
   view.finish();
 }
 

@@ -290,7 +290,7 @@ TEST_F(GameViewTest, HoldFillsTheInputQueue) {
   steps(61);
   EXPECT_EQ(view_.stepRecord().inputMask, 0x2001u);
   EXPECT_EQ(view_.stepRecord().firstQueuedMask, 0x2001u);
-  EXPECT_EQ(fake.inputQueues().masks, std::deque<uint32_t>(16, 0x2001u));
+  EXPECT_EQ(testing::queuedValues(fake.inputQueues().masks), std::vector<uint32_t>(16, 0x2001u));
   steps(1);
   EXPECT_EQ(view_.stepRecord().inputMask, 0x5u) << "an empty hold still holds one step";
   steps(1);
