@@ -493,6 +493,11 @@ class Shooter : public ShooterService {
   void setHiddenBelow(ObjectRef const& ref, bool hidden);
   void updateCellOf(CombatRecord& record, Pose const& own);
   static float animationFrames(CombatRecord const& record);
+  // A boss's animation moves on by the boss speed; the frame it left is kept.
+  void advanceBossFrame(CharacterAnimator& animator) const {
+    animator.previousFrame = animator.frame;
+    animator.frame += bossSpeed;
+  }
   Animation const* chooseSideStep(Perso& perso, CombatRecord& record);
   void crossIntoPassage(Perso& perso, CombatRecord& record, Pose const& own);
   void crossPassage(Perso& perso, CombatRecord& record, Pose const& own);

@@ -187,8 +187,7 @@ bool Shooter::shootActionStep(Perso& perso, int slot, CombatRecord& r, Pose& own
   if (r.weapon != nullptr && r.fireCooldown <= 0.0f) r.fireCooldown = r.weapon->fireInterval;
   CharacterAnimator* animator = perso.animator.get();
   if (animator == nullptr) return false;
-  animator->previousFrame = animator->frame;
-  animator->frame += bossSpeed;
+  advanceBossFrame(*animator);
   bool const hasTarget = r.target >= 0 && r.target < kRecordCount;
   Pose const target = hasTarget ? poseOf(r.target) : own;
   int const frames = r.animation != nullptr && r.animation->bank != nullptr
@@ -234,10 +233,8 @@ bool Shooter::chargeStep(Perso& perso, int slot, CombatRecord& r, Pose& own) {
   }
   bool const clear = t != nullptr && r.navLayer != 0xFF && nav.lineIsClear(r.navLayer, r.cellX, r.cellZ, t->cellX, t->cellZ);
   if (!clear || (blocked && r.waitTimer >= 0.0f)) {
-    animator->previousFrame = animator->frame;
-    animator->frame += bossSpeed;
-    float const frames = r.animation != nullptr && r.animation->bank != nullptr
-                             ? static_cast<float>(r.animation->bank->frameCount) : 0.0f;
+    advanceBossFrame(*animator);
+    float const frames = animationFrames(r);
     if (animator->frame >= frames) {
       animator->previousFrame = 0.0f;
       animator->frame = bossSpeed + 1.0f;
@@ -266,8 +263,7 @@ bool Shooter::chargeStep(Perso& perso, int slot, CombatRecord& r, Pose& own) {
 bool Shooter::leapStep(Perso& perso, int slot, CombatRecord& r, Pose& own) {
   CharacterAnimator* animator = perso.animator.get();
   if (animator == nullptr) return false;
-  animator->previousFrame = animator->frame;
-  animator->frame += bossSpeed;
+  advanceBossFrame(*animator);
   float const frames = animationFrames(r);
   if (animator->frame >= frames) {
     r.nextAnimation = animationById(r, kLandingId);
@@ -286,8 +282,7 @@ bool Shooter::leapStep(Perso& perso, int slot, CombatRecord& r, Pose& own) {
 bool Shooter::strikeStep(Perso& perso, int slot, CombatRecord& r, Pose& own) {
   CharacterAnimator* animator = perso.animator.get();
   if (animator == nullptr) return true;
-  animator->previousFrame = animator->frame;
-  animator->frame += bossSpeed;
+  advanceBossFrame(*animator);
   float const frames = animationFrames(r);
   if (animator->frame >= frames) return true;
   bool const hasTarget = r.target >= 0 && r.target < kRecordCount;
@@ -374,8 +369,7 @@ void Shooter::weakPointAi(Perso& perso, CombatRecord& r) {
   auto loopWalk = [&](bool& ended) {
     ended = false;
     if (animator == nullptr) return;
-    animator->previousFrame = animator->frame;
-    animator->frame += bossSpeed;
+    advanceBossFrame(*animator);
     float const frames = animationFrames(r);
     if (animator->frame >= frames) {
       ended = true;
@@ -432,10 +426,8 @@ void Shooter::weakPointAi(Perso& perso, CombatRecord& r) {
       break;
     case 20: {
       if (animator != nullptr) {
-        animator->previousFrame = animator->frame;
-        animator->frame += bossSpeed;
-        float const frames = r.animation != nullptr && r.animation->bank != nullptr
-                                 ? static_cast<float>(r.animation->bank->frameCount) : 0.0f;
+        advanceBossFrame(*animator);
+        float const frames = animationFrames(r);
         if (animator->frame >= frames) {
           animator->previousFrame = 0.0f;
           animator->frame = bossSpeed + 1.0f;

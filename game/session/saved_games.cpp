@@ -46,21 +46,8 @@ int32_t SavedGames::timeOfDay() const {
 bool SavedGames::editSavesFile(char const* name, std::function<Result<bool>(std::span<uint8_t>)> const& edit) {
   fs::path const path = savesFolder();
   auto image = formats::readGamesFile(path);
-  if (!image.ok()) {
-    report(std::string(name) + ": " + image.error());
-    return false;
-  }
-  auto edited = edit(image.value());
-  if (!edited.ok()) {
-    report(std::string(name) + ": " + edited.error());
-    return false;
-  }
-  auto written = formats::writeGamesFile(path, image.value());
-  if (!written.ok()) {
-    report(std::string(name) + ": " + written.error());
-    return false;
-  }
-  return true;
+  if (!reportFailure(name, image) || !reportFailure(name, edit(image.value()))) return false;
+  return reportFailure(name, formats::writeGamesFile(path, image.value()));
 }
 
 bool SavedGames::saveCurrentGameToSlot(int slot) {
@@ -152,16 +139,7 @@ void SavedGames::loadSavedGame(int slot) {
 
 bool SavedGames::writeNewFile(char const* name, fs::path const& path) {
   auto image = formats::newGamesImage(parts_.options.serialize());
-  if (!image.ok()) {
-    report(std::string(name) + ": " + image.error());
-    return false;
-  }
-  auto written = formats::writeGamesFile(path, image.value());
-  if (!written.ok()) {
-    report(std::string(name) + ": " + written.error());
-    return false;
-  }
-  return true;
+  return reportFailure(name, image) && reportFailure(name, formats::writeGamesFile(path, image.value()));
 }
 
 void SavedGames::WriteSaveGameData() {

@@ -121,6 +121,13 @@ class SavedGames {
 
  private:
   void report(std::string const& message) const;
+  // True when `result` holds a value; otherwise reports "<name>: <error>".
+  template <typename T>
+  bool reportFailure(char const* name, Result<T> const& result) const {
+    if (result.ok()) return true;
+    report(std::string(name) + ": " + result.error());
+    return false;
+  }
   // The file the listings and loads read: the override or the resolved IAM/GAMES.
   Result<std::filesystem::path> readPath() const;
   // The low 32 bits of the clock modulo those of the day length.

@@ -23,6 +23,19 @@ using testing::runProgram;
 using testing::TempFolder;
 using testing::TempGameFolder;
 
+// The environment of the record and replay runs: dummy audio and their own
+// temporary folder. The Vulkan validation layer, when installed, keeps a
+// shader cache in the temporary folder: switched off, so the folder shows
+// only the program's files.
+std::vector<std::string> recordingEnvironment(TempFolder const& temporary) {
+  return {"SDL_AUDIO_DRIVER=dummy", "TMPDIR=" + temporary.path().string(),
+          "VK_LAYER_DISABLES=VK_VALIDATION_FEATURE_DISABLE_SHADER_VALIDATION_CACHE_EXT"};
+}
+
+bool printed(testing::ProgramRun const& run, std::string const& text) {
+  return run.output.find(text) != std::string::npos;
+}
+
 TEST(ProgramTest, AutomatedRunWithoutGameFolderExitsOne) {
   TempFolder home;
   auto const run = runProgram({"--slot", "0", "--frames", "1"}, home.path(), {"ZALVERN_GAME_DIR="});
@@ -144,21 +157,14 @@ TEST(ProgramTest, RecordThenReplayAFolder) {
   home.write("data/Zalvern/new-zalvern/engine.ini", "msaa = 2\ngame_dir = " + game.path().string() + "\n");
   std::filesystem::path const record = home.path() / "runs" / "first";
   std::string const shot = (home.path() / "shot.bmp").string();
-  // The Vulkan validation layer, when installed, keeps a shader cache in the
-  // temporary folder: switched off, so the folder shows only the program's files.
-  std::vector<std::string> const environment{
-      "SDL_AUDIO_DRIVER=dummy", "TMPDIR=" + temporary.path().string(),
-      "VK_LAYER_DISABLES=VK_VALIDATION_FEATURE_DISABLE_SHADER_VALIDATION_CACHE_EXT"};
-  auto contains = [](testing::ProgramRun const& run, std::string const& text) {
-    return run.output.find(text) != std::string::npos;
-  };
+  std::vector<std::string> const environment = recordingEnvironment(temporary);
 
   // Screenshots may fail while the renderers are missing: the steps still run.
   auto const recorded = runProgram({"--game-dir", game.path().string(), "--record", record.string(), "--screenshot",
                                     shot, "--run-frames", "20"},
                                    home.path(), environment);
-  EXPECT_TRUE(contains(recorded, "Record: into " + record.string())) << recorded.output;
-  EXPECT_TRUE(contains(recorded, "Record: 20 frames in " + record.string())) << recorded.output;
+  EXPECT_TRUE(printed(recorded, "Record: into " + record.string())) << recorded.output;
+  EXPECT_TRUE(printed(recorded, "Record: 20 frames in " + record.string())) << recorded.output;
   EXPECT_EQ(testing::readFile(record / "GAMES"), testing::readFile(game.path() / "IAM" / "GAMES"));
   auto const ini = testing::readFile(record / "engine.ini");
   std::string const iniText(ini.begin(), ini.end());
@@ -169,11 +175,11 @@ TEST(ProgramTest, RecordThenReplayAFolder) {
   auto const replayed = runProgram({"--game-dir", game.path().string(), "--replay", record.string(), "--slot", "3",
                                     "--screenshot", shot, "--run-frames", "25"},
                                    home.path(), environment);
-  EXPECT_TRUE(contains(replayed, "Replay: 20 frames recorded by 0.1.1 (dt = 1), seed ")) << replayed.output;
-  EXPECT_TRUE(contains(replayed, "--save, --slot: no effect, the recording's are used")) << replayed.output;
-  EXPECT_TRUE(contains(replayed, "Clock: from the recording")) << replayed.output;
-  EXPECT_TRUE(contains(replayed, "Replay: end of recording at frame 20, all identical")) << replayed.output;
-  EXPECT_FALSE(contains(replayed, "Record: ")) << replayed.output;
+  EXPECT_TRUE(printed(replayed, "Replay: 20 frames recorded by 0.1.1 (dt = 1), seed ")) << replayed.output;
+  EXPECT_TRUE(printed(replayed, "--save, --slot: no effect, the recording's are used")) << replayed.output;
+  EXPECT_TRUE(printed(replayed, "Clock: from the recording")) << replayed.output;
+  EXPECT_TRUE(printed(replayed, "Replay: end of recording at frame 20, all identical")) << replayed.output;
+  EXPECT_FALSE(printed(replayed, "Record: ")) << replayed.output;
   EXPECT_TRUE(std::filesystem::is_empty(temporary.path())) << "the replay's folder is removed";
   EXPECT_EQ(testing::readFile(record / "GAMES"), testing::readFile(game.path() / "IAM" / "GAMES"));
 
@@ -183,14 +189,14 @@ TEST(ProgramTest, RecordThenReplayAFolder) {
   auto const traced = runProgram({"--game-dir", game.path().string(), "--replay", tracePath, "--screenshot", shot,
                                   "--run-frames", "5"},
                                  home.path(), environment);
-  EXPECT_TRUE(contains(traced, "Replay: 3 trace frames with inputs, up to frame 3")) << traced.output;
+  EXPECT_TRUE(printed(traced, "Replay: 3 trace frames with inputs, up to frame 3")) << traced.output;
   EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
 
   std::string const notATrace = (home.path() / "none.bin").string();
   auto const missing = runProgram({"--game-dir", game.path().string(), "--replay", notATrace}, home.path(),
                                   environment);
   EXPECT_EQ(missing.exitCode, 1) << missing.output;
-  EXPECT_TRUE(contains(missing, "Replay: Trace inputs: not a v2 oracle trace: " + notATrace)) << missing.output;
+  EXPECT_TRUE(printed(missing, "Replay: Trace inputs: not a v2 oracle trace: " + notATrace)) << missing.output;
 }
 
 // The real session recorded for 120 steps replays identically.
@@ -202,24 +208,19 @@ TEST(ProgramTest, ARecordedSessionOf120StepsReplaysIdentically) {
   game.writeInstallationMarkers();
   std::filesystem::path const record = home.path() / "runs" / "walk";
   std::string const shot = (home.path() / "shot.bmp").string();
-  std::vector<std::string> const environment{
-      "SDL_AUDIO_DRIVER=dummy", "TMPDIR=" + temporary.path().string(),
-      "VK_LAYER_DISABLES=VK_VALIDATION_FEATURE_DISABLE_SHADER_VALIDATION_CACHE_EXT"};
-  auto contains = [](testing::ProgramRun const& run, std::string const& text) {
-    return run.output.find(text) != std::string::npos;
-  };
+  std::vector<std::string> const environment = recordingEnvironment(temporary);
 
   auto const recorded = runProgram({"--game-dir", game.path().string(), "--nofmv", "--record", record.string(),
                                     "--screenshot", shot, "--run-frames", "120"},
                                    home.path(), environment);
-  ASSERT_TRUE(contains(recorded, "Record: 120 frames in " + record.string())) << recorded.output;
-  EXPECT_TRUE(contains(recorded, "Game: area 0 loaded")) << recorded.output;
+  ASSERT_TRUE(printed(recorded, "Record: 120 frames in " + record.string())) << recorded.output;
+  EXPECT_TRUE(printed(recorded, "Game: area 0 loaded")) << recorded.output;
 
   auto const replayed = runProgram({"--game-dir", game.path().string(), "--nofmv", "--replay", record.string(),
                                     "--screenshot", shot, "--run-frames", "120"},
                                    home.path(), environment);
-  EXPECT_TRUE(contains(replayed, "Replay: end of recording at frame 120, all identical")) << replayed.output;
-  EXPECT_FALSE(contains(replayed, "Replay: divergence")) << replayed.output;
+  EXPECT_TRUE(printed(replayed, "Replay: end of recording at frame 120, all identical")) << replayed.output;
+  EXPECT_FALSE(printed(replayed, "Replay: divergence")) << replayed.output;
 
   // The same recording with the forward action given to frame 40 alone: the
   // player takes a step of its walk in that frame, so the replay parts from
@@ -246,9 +247,9 @@ TEST(ProgramTest, ARecordedSessionOf120StepsReplaysIdentically) {
   auto const diverged = runProgram({"--game-dir", game.path().string(), "--nofmv", "--replay", changed.string(),
                                     "--screenshot", shot, "--run-frames", "120"},
                                    home.path(), environment);
-  EXPECT_TRUE(contains(diverged, "Replay: divergence at frame " + std::to_string(kChangedFrame) + ": "))
+  EXPECT_TRUE(printed(diverged, "Replay: divergence at frame " + std::to_string(kChangedFrame) + ": "))
       << diverged.output;
-  EXPECT_TRUE(contains(diverged, "Replay: end of recording at frame 120, divergence above after " +
+  EXPECT_TRUE(printed(diverged, "Replay: end of recording at frame 120, divergence above after " +
                                      std::to_string(kChangedFrame - 1) + " identical frames"))
       << diverged.output;
 }
