@@ -286,6 +286,15 @@ class EffectSystem {
 
   // The sprites bound to a key, from the head of its list.
   std::vector<Sprite const*> spritesOfNode(int key) const;
+  // The same without a list: visit(sprite) for each, in that order.
+  template <typename Visit>
+  void forEachSpriteOfNode(int key, Visit&& visit) const {
+    auto const it = spritesByKey_.find(key);
+    if (it == spritesByKey_.end()) return;
+    for (int i = it->second; i >= 0; i = sprites_[static_cast<std::size_t>(i)].next) {
+      visit(sprites_[static_cast<std::size_t>(i)]);
+    }
+  }
 
   // One game step: node emitters, movers, then emissions and particles.
   void update(float dt);
@@ -309,6 +318,8 @@ class EffectSystem {
   int setOfArea(unsigned area) const;
 
   EffectSet const& set(int index) const { return sets_[static_cast<std::size_t>(index)]; }
+  // The script-data sprites the character events draw with.
+  std::vector<SpriteModel> const& spriteModels() const { return spriteModels_; }
   int currentSet() const { return currentSet_; }
   std::vector<Sprite> const& sprites() const { return sprites_; }
   int spriteCount() const { return spriteCount_; }
@@ -325,6 +336,8 @@ class EffectSystem {
   float lastDt() const { return dt_; }
   // Each problem once, in the order first reported.
   std::vector<std::string> const& warnings() const { return warnings_.entries(); }
+  // A problem of the effects met outside the system (the loading of their files).
+  void addWarning(std::string const& message) { warnings_.report(message); }
   RepeatedMessages const& repeatedWarnings() const { return warnings_; }
 
  private:

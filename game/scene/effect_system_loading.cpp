@@ -45,11 +45,11 @@ Result<bool> loadAreaEffects(EffectSystem& effects, GameFiles const& files, unsi
                              std::vector<std::pair<int32_t, bool>> const& nodeKeys, bool skipEmitters) {
   std::string const file = sceneEffectsFileName(scriptName);
   auto bytes = files.read("SCPTDATA/" + file);
-  if (!bytes.ok()) return Failure{"SCPTDATA/" + file + ": " + bytes.error()};
+  if (!bytes.ok()) return false;
   auto parsed = formats::parseSceneEffects(bytes.value());
   if (!parsed.ok()) return Failure{"SCPTDATA/" + file + ": " + parsed.error()};
   auto models = loadScriptSprites(files, scriptName, script);
-  if (!models.ok()) return Failure{"SCPTDATA/" + file + ": " + models.error()};
+  if (!models.ok()) return failureOf(models);
   return effects.loadSceneEffects(area, std::make_shared<formats::SceneEffects const>(std::move(parsed.value())),
                                   std::move(models.value()), skipEmitters, nodeKeys, scriptBankIds(script));
 }

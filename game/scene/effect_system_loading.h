@@ -37,9 +37,11 @@ std::vector<std::pair<int32_t, bool>> decorNodeKeys(formats::ThreeDoModel const&
 std::vector<int16_t> scriptBankIds(formats::Scx const& script);
 
 // Reads "SCPTDATA/" + the effect file of the script, parses it, loads the
-// script's sprites and hands everything to the effect system. A failure
-// answers "SCPTDATA/" + file + ": " + message; a file that finds no free
-// scene set answers false.
+// script's sprites and hands everything to the effect system. Most scripts
+// have no effect file: one that cannot be read answers false without a
+// message, as does a file that finds no free scene set. A file that does not
+// parse answers "SCPTDATA/" + file + ": " + the parser's message, sprites
+// that do not load their loader's message.
 Result<bool> loadAreaEffects(EffectSystem& effects, GameFiles const& files, unsigned area,
                              std::string const& scriptName, formats::Scx const& script,
                              std::vector<std::pair<int32_t, bool>> const& nodeKeys, bool skipEmitters);

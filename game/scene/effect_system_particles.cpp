@@ -74,11 +74,7 @@ void EffectSystem::unbindSprite(int index) {
 
 std::vector<EffectSystem::Sprite const*> EffectSystem::spritesOfNode(int key) const {
   std::vector<Sprite const*> out;
-  auto it = spritesByKey_.find(key);
-  if (it == spritesByKey_.end()) return out;
-  for (int i = it->second; i >= 0; i = sprites_[static_cast<std::size_t>(i)].next) {
-    out.push_back(&sprites_[static_cast<std::size_t>(i)]);
-  }
+  forEachSpriteOfNode(key, [&out](Sprite const& sprite) { out.push_back(&sprite); });
   return out;
 }
 

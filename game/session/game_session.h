@@ -51,6 +51,7 @@
 #include "game/scene/scene_slots.h"
 #include "game/scene/scene_sources.h"
 #include "game/session/noise_random_stream.h"
+#include "game/session/object_records.h"
 #include "game/session/saved_games.h"
 #include "game/session/view_session.h"
 #include "game/session/world_entry_frame.h"
@@ -60,6 +61,9 @@
 #include "game/ui/hud.h"
 #include "game/ui/i2d_screens.h"
 #include "game/ui/screen_message.h"
+#include "game/ui/ui_records.h"
+#include "game/ui/ui_scenes.h"
+#include "game/ui/ui_text_sources.h"
 #include "render/screen_fade.h"
 #include "render/shift_effect.h"
 #include "render/ui2d_list.h"
@@ -181,6 +185,8 @@ class GameSession final : public ViewSession {
   // The start menu's title page, where the intro replays after a long idle:
   // the page it opens on.
   static constexpr uint32_t kTitlePage = StartMenu::kMainPageId;
+  // The scene script whose data a new game and the intro replay load.
+  static inline std::string const kStartScript = "aventure.SCX";
 
   static Result<std::unique_ptr<GameSession>> create(GameFiles const& files);
   ~GameSession() override;
@@ -226,6 +232,43 @@ class GameSession final : public ViewSession {
   void playMusic(int track, int mode);
   void clearMessageLine();
   uint32_t worldTime() const { return world.clockMs(); }
+
+  // Scene content: script data (sprites and the global sound bank) read once
+  // per name, the shooter's effects, the models of the 2D screens.
+  void loadScriptData(std::string const& name);
+  void installShootEffects(std::vector<uint8_t> const& sfxBytes);
+  void loadUiModels();
+  void loadUiPlayerModel(std::string const& ctlName);
+
+  // Object records and object lists. The list, shop and combination
+  // operations answer for the shown list (objectListIndex).
+  ObjectLists::Header const* objectRecord(int id);
+  ui::ObjectTextSource objectTextSource();
+  void hideShownObject();
+  // The position and camera target (0x20000000 + address) of the n-th enabled
+  // place, -1 when there is none. A place in another area switches to it once
+  // the game step is over.
+  int placePosition(int n, std::array<float, 3>* position);
+  // The low half of `packed` is the first index, the high half the second
+  // (0xFFFF: an action on the first object alone).
+  ui::HostResult combineObjects(unsigned packed);
+  ui::HostResult UseObjectFromList(int index);
+  void setObjectList(int list);
+  ui::HostResult objectCount();
+  ui::HostResult showObject(int index);
+  ui::HostResult objectPrice(int index);
+  ui::HostResult objectCommand(int index, int command);
+  ui::HostResult objectStatus(int index);
+  int flagListCount() const;
+  void selectObject(int index);
+  void clearSelectedObject();
+  void closeObjectView();
+  int objectItemState(int index);
+  ui::HostResult buyObject(int index);
+  ui::HostResult sellObject(int index);
+  // Takes `amount` from the player's statistic 5 (16-bit values); false, with
+  // nothing taken, when it holds less.
+  bool spendStat5(int amount);
 
   // ViewSession.
   audio::SoundDevice* soundDevice() override { return &audio.device(); }
@@ -314,6 +357,11 @@ class GameSession final : public ViewSession {
   void fillHooks();
   void unhook();
   void replayIntro();
+  formats::Global::Destination const* enabledPlace(int n) const;
+  void collectSprites(int area);
+  void showObjectModel(std::string const& file);
+  std::optional<int> playerStat(int stat);
+  bool setPlayerStat(int stat, int value);
 
  public:
   // Outward links and bookkeeping.
@@ -338,6 +386,8 @@ class GameSession final : public ViewSession {
   GameObjectModelSource objectModelSource;
 
   // 2D frame, HUD, text and media state.
+  UiScenes uiScenes;
+  bool objectIndexRead = false;
   ScreenMessage screenMessage;
   bool hudEnabled = false;
   render::Ui2dList overlayDrawList;
@@ -346,6 +396,7 @@ class GameSession final : public ViewSession {
   render::ShiftEffectGenerator shiftGenerator;
   std::shared_ptr<render::ShiftEffect const> shiftEffect;
   NoiseRandomStream noiseRandom;
+  ObjectRecordCache objectRecordCache;
 
   // The scenario world and the scene.
   World world;
@@ -385,7 +436,17 @@ class GameSession final : public ViewSession {
   bool noMovies = false;
   bool movieStopRequested = false;
   float titleIdleTimer = 0.0f;
+  std::string objectLabel;
+  std::map<std::string, std::vector<SpriteModel>> scriptDataSets;
+  int selectedObject = -1;
   int objectListIndex = -1;
+  // The object a list screen shows, the object-id slot that holds its model
+  // (UI scene 256 + slot) and the state a combination needs.
+  int shownObjectId = -1;
+  int shownObjectSlot = -1;
+  int combineState = 0;
+  // An area switch asked for during the step, run once the step is over; -1 none.
+  int pendingAreaSwitch = -1;
   CollisionTreeList collisionTrees;
   std::unique_ptr<CharacterPhysics> physics;
   RandomStream random;
@@ -399,6 +460,7 @@ class GameSession final : public ViewSession {
   render::ProjectileNodeTree projectileTree;
   render::LightCache lightCache;
   render::WorldEntryWorkspace frameWorkspace;
+  std::vector<render::RasterSprite> frameSprites;
 
   // Combat.
   std::unique_ptr<Duel> duel;

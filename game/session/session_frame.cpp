@@ -2,6 +2,8 @@
 // and their scene entries, the world entry frame built from the session's
 // parts, the screen geometry and the save thumbnail.
 
+#include <algorithm>
+
 #include "game/session/game_session.h"
 
 namespace zalvern::game {
@@ -67,7 +69,32 @@ void GameSession::buildWorldEntryFrame(int slot, formats::Area const& area, rend
   sources.crowdDetail = static_cast<int>(engineSettings.crowdDetail);
   sources.enhancedLighting = engineSettings.enhancedLighting;
   sources.smoothLightTransitions = engineSettings.smoothLightTransitions;
+  if (slot >= 0 && slot < SceneGraph::kEntryCount) {
+    collectSprites(sceneGraph.entry(slot).areaId);
+    sources.sprites = frameSprites;
+  }
   render::buildWorldEntryFrame(frameWorkspace, frame, sources, slot, area, view, settings, environment, materials);
+}
+
+// The effect sprites bound to the area, as the raster list draws them. The
+// effect system keeps each sprite's opacity in its `transparency` (0 clear,
+// 1 solid): particles that do not fade keep half, sprites with a colour of
+// their own are solid.
+void GameSession::collectSprites(int area) {
+  frameSprites.clear();
+  effects.forEachSpriteOfNode(area, [this](EffectSystem::Sprite const& sprite) {
+    if (sprite.model == nullptr || sprite.model->model == nullptr) return;
+    render::RasterSprite& out = frameSprites.emplace_back();
+    out.position = sprite.position;
+    out.frame = sprite.frame < 0 ? render::RasterSprite::kNoFrame : static_cast<uint16_t>(sprite.frame);
+    out.sheet = sprite.model->model.get();
+    out.blendType = sprite.mode;
+    out.scaleX = sprite.width;
+    out.scaleY = sprite.height;
+    out.angle = sprite.angle;
+    out.alpha = std::clamp(sprite.transparency, 0.0f, 1.0f);
+    out.colour = sprite.colour;
+  });
 }
 
 // The picture of the last drawn frame becomes the thumbnail that the next

@@ -31,14 +31,12 @@ void GameSession::fillHooks() {
     return slot >= 0 && slot < SceneSlots::kObjectSlots ? s->sceneSlots.objectIds()[static_cast<size_t>(slot)]
                                                         : int16_t{-1};
   };
-  sceneGraph.hooks.objectActivated = [s](int objectId) { s->effects.triggerObjectEffects(objectId); };
+  // The effect halves of these two, objectActivated and the effect system's
+  // node and area queries come from connectSceneEffects below.
   sceneGraph.hooks.sceneScriptLoaded = [s](unsigned area, std::string const& name, formats::Scx const& scx) {
     s->audio.loadSceneSounds(area, name, scx);
   };
-  sceneGraph.hooks.areaUnloaded = [s](unsigned area) {
-    s->effects.unloadArea(area);
-    s->audio.unloadSceneSounds(area);
-  };
+  sceneGraph.hooks.areaUnloaded = [s](unsigned area) { s->audio.unloadSceneSounds(area); };
   sceneGraph.hooks.startMusic = [s](int16_t track, int mode) { s->playMusic(track, mode); };
   sceneGraph.hooks.transitionCamera = [s](int value) {
     CharacterCameraRequest& request = s->characters.characterCamera;
@@ -121,12 +119,11 @@ void GameSession::fillHooks() {
 
   // The effect system.
   effects.listener = [s](std::array<float, 3>& position, float& fog) { return s->effectListener(position, fog); };
-  effects.currentArea = [s](unsigned& area) {
-    auto const& shown = s->sceneGraph.shownAreas();
-    if (shown.empty()) return false;
-    area = static_cast<unsigned>(shown.front());
-    return true;
-  };
+  SceneEffectsWiring wiring;
+  wiring.files = files;
+  wiring.skipEmitters = [s] { return s->options.rendererChoice2 != 0; };
+  wiring.warn = [s](std::string const& message) { s->effects.addWarning(message); };
+  connectSceneEffects(sceneGraph, effects, std::move(wiring));
   effects.playSound = [s](unsigned area, short soundId, bool loop, std::array<float, 3> const* position,
                           float minDistance, float maxDistance, unsigned owner) {
     std::optional<std::array<float, 3>> where;
@@ -139,9 +136,6 @@ void GameSession::fillHooks() {
     return s->characterPartPosition(slot, part, position);
   };
   effects.parentFrame = [s](int key, EffectSystem::ParentFrame& frame) { return s->effectParentFrame(key, frame); };
-  effects.nodePosition = [s](unsigned area, int node, std::array<float, 3>& position) {
-    return sceneNodePosition(s->sceneGraph, area, node, position);
-  };
   effects.characterMove = [s](int slot) {
     Perso const* perso = s->persos.perso(slot);
     return perso != nullptr && perso->control != nullptr ? perso->control->current : formats::CtlRef{};
@@ -194,6 +188,7 @@ void GameSession::fillHooks() {
 
   // The scenario world.
   world.gameClock = [s] { return static_cast<uint32_t>(s->characters.globals.clock); };
+  world.objects().objectHeader = [s](int objectId) { return s->objectRecord(objectId); };
   world.objects().applyObject = [s](ObjectLists::Header const& header) {
     int const player = s->persos.controlledSlot();
     if (s->persos.perso(player) == nullptr) return;
@@ -250,9 +245,18 @@ void GameSession::fillHooks() {
     int const node = tree.find(name, 0);
     return node < 0 ? ObjectRef{} : ObjectRef{&tree, node};
   };
+  shooter.installShootEffects = [s](std::vector<uint8_t> const& bytes) { s->installShootEffects(bytes); };
   shooter.startCameraShake = [s](float duration, int amplitude) { s->loopHost->startCameraShake(duration, amplitude); };
   shooter.weaponObjectId = [s](int set) -> int { return set >= 0 && set < 16 ? s->global->weaponSetObject(set) : -1; };
   shooter.inventoryIndexOf = [s](int objectId) { return s->world.objects().indexOf(0, objectId); };
+  shooter.objectFileName = [s](int objectId) {
+    return s->objectRecord(objectId) != nullptr ? s->objectRecordCache.files[static_cast<std::size_t>(objectId)]
+                                                 : std::string();
+  };
+  shooter.objectType = [s](int objectId) -> std::optional<int> {
+    if (s->objectRecord(objectId) == nullptr) return std::nullopt;
+    return s->objectRecordCache.types[static_cast<std::size_t>(objectId)];
+  };
   shooter.readFile = [s](std::string const& path) { return s->files->read(path); };
   shooter.showHealth = [s](int value) { s->hud->shownValue = value; };
   shooter.showAmmo = [s](int count) { s->hud->shownCount = count; };

@@ -1,6 +1,7 @@
 // The session's start and step, and the three hosts through which the game
 // loop, the scenario engine and the zones call back into it.
 #include <cstdio>
+#include <utility>
 
 #include "game/session/game_session.h"
 #include "movie/movie_player.h"
@@ -9,6 +10,7 @@ namespace zalvern::game {
 
 void GameSession::start() {
   loadSettings();
+  loadScriptData(kStartScript);
   loop->engine().step(0);
   world.timer().setFlags(1);
 }
@@ -50,6 +52,10 @@ void GameSession::step(float stepDt) {
   audio.updateMusic(dt, options.voiceAttenuation, options.musicAttenuation, options.effectsAttenuation, false);
   replayIntro();
   loop->step(dt);
+  if (pendingAreaSwitch >= 0) {
+    int const area = std::exchange(pendingAreaSwitch, -1);
+    SwitchSceneArea(area);
+  }
 
   if (speech.slot >= 0) {
     uint32_t const now = world.clockMs();
@@ -79,6 +85,7 @@ void GameSession::replayIntro() {
     moviePlayer->playMovie("FLIS/GAME.mpg", 0, movieStopRequested, true);
   }
   menuKeyWasDown = true;
+  loadScriptData(kStartScript);
   loop->engine().step(2);
 }
 

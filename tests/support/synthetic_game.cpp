@@ -10,8 +10,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "formats/object_table.h"
 #include "tests/support/anim_bank_writer.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/ctl_writer.h"
+#include "tests/support/font_files.h"
 #include "tests/support/iam_writer.h"
 #include "tests/support/scene_writer.h"
 #include "tests/support/scx_camera_writer.h"
@@ -19,6 +22,7 @@
 #include "tests/support/sfx_writer.h"
 #include "tests/support/start_writer.h"
 #include "tests/support/tag_assembler.h"
+#include "tests/support/wav_writer.h"
 
 namespace zalvern::testing {
 
@@ -40,7 +44,7 @@ SceneRecordLayout withEntryScript(SceneRecordLayout layout, bool area,
   return layout;
 }
 
-std::vector<uint8_t> area0() {
+std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   SceneRecordLayout layout;
   layout.tables[0].push_back(characterPlacementRow(-1, SyntheticGame::kCharacterId, SyntheticGame::kCharacterPosition,
                                                    SyntheticGame::kCharacterHeading,
@@ -55,9 +59,12 @@ std::vector<uint8_t> area0() {
                                                  SyntheticGame::kObjectModel));
   layout.tables[6].push_back(cameraRow(SyntheticGame::kCameraId));
   layout.tables[7].push_back(addressRow(0, SyntheticGame::kScriptKind, 0));
-  // The entry script shows a tag message (host command 92), then ends.
-  layout = withEntryScript(layout, true,
-                           TagAssembler().op(SyntheticGame::kEntryCommand).w(SyntheticGame::kEntryMessage).end().build());
+  // The entry script shows a tag message (host command 92), in the
+  // command-94 variant also a cutscene picture, then ends.
+  TagAssembler entry;
+  entry.op(SyntheticGame::kEntryCommand).w(SyntheticGame::kEntryMessage);
+  if (variant.cutsceneCommand) entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
+  layout = withEntryScript(layout, true, entry.end().build());
   // The script-table row starts at the entry script.
   layout.tables[7][0] = addressRow(layout.entryScript, SyntheticGame::kScriptKind, 0);
   AreaHeaderLayout header;
@@ -67,11 +74,14 @@ std::vector<uint8_t> area0() {
   header.musicTrack = 3;
   uint32_t const ambient = SyntheticGame::kAmbientColour;
   header.ambientColours = {ambient, ambient, ambient, ambient};
+  header.weather = variant.weather;
   return writeArea(layout, header);
 }
 
 std::vector<uint8_t> area1() {
-  SceneRecordLayout layout = withEntryScript({}, true);
+  SceneRecordLayout layout;
+  layout.tables[5].push_back(pointRow(SyntheticGame::kPlacePosition, 0, SyntheticGame::kPlaceAddress));
+  layout = withEntryScript(layout, true);
   AreaHeaderLayout header;
   header.decor = "DECOR1";
   header.musicTrack = 5;
@@ -292,6 +302,87 @@ void addRoom(ThreeDoNodeFixture& root) {
   boundVertices(root);
 }
 
+// The object table: the weapon, the applied object, the picture, empty
+// records up to the key of area 0.
+std::vector<uint8_t> objectTable() {
+  std::vector<std::vector<uint8_t>> records(SyntheticGame::kObjectCount, objectRecord({}, "", "", ""));
+  auto record = [&records](int16_t id, std::array<int16_t, 7> values, std::string const& file, std::string const& name,
+                           std::string const& text) {
+    values[0] = id;
+    records[static_cast<std::size_t>(id)] = objectRecord(values, file, name, text);
+  };
+  // Weapon class (0x20), discardable; 30 rounds of ammunition come with it.
+  record(SyntheticGame::kWeaponObject, {0, 2, 0x22, 0, 0, 30, 0}, SyntheticGame::kWeaponModel, "Gun", "A small gun.");
+  // Applied when taken (bit 0), weapon class: type 12 adds to statistic 4.
+  record(SyntheticGame::kAppliedObject, {0, 12, 0x21, 0, 0, SyntheticGame::kAppliedAmount, 0}, "", "Purse",
+         "Coins.");
+  record(SyntheticGame::kPictureObject, {0, 16, 0, 0, 0, 0, 0}, SyntheticGame::kPictureFile, "Plan", "A plan.");
+  record(SyntheticGame::kObjectId, {0, 1, 0x2, 0, 0, SyntheticGame::kKeyPrice, 3}, SyntheticGame::kObjectModel,
+         "Key", "An old key with a long story.");
+  return writeFixedRecords(records, formats::ObjectDefinition::kStride);
+}
+
+std::vector<uint8_t> solidBmp(int32_t width, int32_t height, uint32_t colour) {
+  BmpFixture fixture;
+  fixture.width = width;
+  fixture.height = -height;
+  fixture.storedPixels.assign(static_cast<std::size_t>(width * height), colour);
+  return writeBmp(fixture).take();
+}
+
+// A 256 x 256 map of palette indexes with slopes in both directions.
+std::vector<uint8_t> cloudMap() {
+  BmpFixture fixture;
+  fixture.width = 256;
+  fixture.height = 256;
+  fixture.bits = 8;
+  fixture.palette.assign(256, 0);
+  for (int row = 0; row < 256; ++row) {
+    for (int column = 0; column < 256; ++column) {
+      fixture.storedPixels.push_back(static_cast<uint32_t>((column * 3 + row * 5) & 255));
+    }
+  }
+  return writeBmp(fixture).take();
+}
+
+// The start script of the game's script data: one sound and one sprite of
+// two frames.
+std::vector<uint8_t> startScript() {
+  std::vector<uint8_t> const flash = writeThreeDo(decorFixture("flash", 3, "g")).data();
+  std::vector<uint8_t> samples(400);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 7);
+  return ScxWriter()
+      .sounds({{"chime", static_cast<uint16_t>(SyntheticGame::kStartSound), wavFile({}, samples)}})
+      .sprites({{"flash", static_cast<uint16_t>(SyntheticGame::kStartSprite), flash, {5, 6, 7, 8}}})
+      .end()
+      .bytes();
+}
+
+// The characters' shadow: one square of four points, 200 units wide, lying
+// flat and facing up.
+std::vector<uint8_t> shadowModel() {
+  ThreeDoNodeFixture root;
+  root.id = 1;
+  root.name = "ombre";
+  addAxisFace(root, 1, 0.0f, false, {-100, 0, -100}, {100, 0, 100}, 0x404040);
+  boundVertices(root);
+  ThreeDoModelFixture fixture;
+  fixture.nodes = {root};
+  fixture.topNodeId = 1;
+  return writeThreeDo(fixture).data();
+}
+
+// A light above area 0's floor, reaching the whole room.
+ThreeDoLightFixture roomLight() {
+  ThreeDoLightFixture light;
+  light.name = "lamp";
+  light.values = {1000, 500, 0, 0, 1};
+  light.bytes = {40, 160, 255};
+  light.position = {0, SyntheticGame::kFloorHeight - 150.0f, -100};
+  light.points = {{{0, SyntheticGame::kFloorHeight, -100}, {0, 0, 0}, {-300, -300, -400}, {300, 300, 200}, {0, 0, 0}}};
+  return light;
+}
+
 }  // namespace
 
 ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std::string const& prefix,
@@ -372,14 +463,15 @@ ThreeDoModelFixture characterFixture() {
   return fixture;
 }
 
-void writeSyntheticGame(TempFolder const& folder) {
-  folder.write("IAM/AREA", writeIamArchive({area0(), area1()}));
+void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& variant) {
+  folder.write("IAM/AREA", writeIamArchive({area0(variant), area1()}));
   folder.write("IAM/SCENE", writeIamArchive({scene0()}));
   ThreeDoModelFixture decor0 = decorFixture("decor0", 4, "room", {SyntheticGame::kSharedNode});
   for (auto& node : decor0.nodes) {
     if (node.name == SyntheticGame::kEmitterNode) node.flags |= 0x40000000;  // emits effects
   }
   addRoom(decor0.nodes.front());
+  if (variant.decorLight) decor0.lights.push_back(roomLight());
   folder.write("MESHES/DECORS/DECOR0.3DO", writeThreeDo(decor0).data());
   folder.write("MESHES/DECORS/DECOR1.3DO",
                writeThreeDo(decorFixture("decor1", 5, "hall", {SyntheticGame::kSharedNode})).data());
@@ -391,6 +483,27 @@ void writeSyntheticGame(TempFolder const& folder) {
   folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL", characterControlFile());
   folder.write("IAM/START", syntheticStartFile());
   folder.write("IAM/GLOBAL", syntheticGlobalFile());
+
+  folder.write("IAM/OBJECT", objectTable());
+  folder.write("MESHES/OBJETS/" + SyntheticGame::kWeaponModel + ".3DO", objectModel());
+  folder.write("MESHES/MISC/shadows.3DO", shadowModel());
+  folder.write("SCPTDATA/aventure.SCX", startScript());
+  std::vector<std::vector<uint8_t>> const fonts = writeSampleFonts();
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
+    folder.write("FONTS/" + std::string(kSampleFontNames[i]) + ".FNT", fonts[i]);
+  }
+  folder.write("IMAGES/turncd.bmp",
+               solidBmp(SyntheticGame::kLogoWidth, SyntheticGame::kLogoHeight, SyntheticGame::kLogoColour));
+  folder.write("Images/snow.bmp", solidBmp(8, 8, SyntheticGame::kSnowColour));
+  folder.write("Images/sand.bmp", solidBmp(8, 8, SyntheticGame::kSandColour));
+  folder.write("IMAGES/cloud.bmp", cloudMap());
+  folder.write("Images/jauge1.bmp", solidBmp(64, 16, 0x20A020));
+  folder.write("Images/jauge2.bmp", solidBmp(64, 16, 0xA02020));
+  folder.write("Images/jaugeg.bmp", solidBmp(32, 8, 0x2020A0));
+  folder.write("IMAGES/" + SyntheticGame::kPictureFile + ".BMP", solidBmp(64, 48, 0x808020));
+  if (variant.cutsceneCommand) {
+    folder.write("IMAGES/001a2b.BMP", solidBmp(320, 240, SyntheticGame::kCutsceneColour));
+  }
 }
 
 std::vector<uint8_t> syntheticStartFile() {
@@ -409,10 +522,24 @@ std::vector<uint8_t> syntheticStartFile() {
   };
   put(72, SyntheticGame::kCharacterAnimations);
   put(144, SyntheticGame::kCharacterModel);
+  // The place of area 1 is enabled.
+  auto state = formats::parseStartFile(bytes);
+  EXPECT_TRUE(state.ok()) << state.error();
+  if (!state.ok() || !state.value().setAddressEnabled(SyntheticGame::kPlaceAddress, true)) return bytes;
+  auto const all = state.value().bytes();
+  std::copy_n(all.begin(), bytes.size(), bytes.begin());
   return bytes;
 }
 
-std::vector<uint8_t> syntheticGlobalFile() { return writeGlobal(GlobalLayout{}); }
+std::vector<uint8_t> syntheticGlobalFile() {
+  GlobalLayout layout;
+  layout.combinations.push_back({SyntheticGame::kObjectId, SyntheticGame::kAppliedObject, SyntheticGame::kPictureObject, 1});
+  layout.destinations.push_back({SyntheticGame::kHiddenAddress, SyntheticGame::kArea, "Square"});
+  layout.destinations.push_back({SyntheticGame::kPlaceAddress, SyntheticGame::kNeighbourArea, SyntheticGame::kPlaceName});
+  layout.settings[SyntheticGame::kWeaponSet] = SyntheticGame::kWeaponObject;
+  layout.settings[16] = SyntheticGame::kObjectId;  // the special object of the combinations
+  return writeGlobal(layout);
+}
 
 formats::ScenarioState syntheticScenarioState() {
   ScenarioImageLayout layout = smallScenario();

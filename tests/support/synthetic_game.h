@@ -81,6 +81,53 @@ struct SyntheticGame {
   static constexpr uint32_t kLegsColour = 0x2848A0;
   static constexpr uint32_t kTorsoColour = 0xC03828;
   static constexpr uint32_t kHeadColour = 0xE8C8A0;
+
+  // IAM/OBJECT, one record per object id: a weapon (type 2, weapon class,
+  // model GUN) that weapon set kWeaponSet names, an object applied when it is
+  // taken (flag bit 0, type 12: it adds kAppliedAmount to the player's
+  // statistic 4), a picture (type 16, IMAGES/PLAN.BMP) and the key of area 0
+  // (kObjectId, discardable, priced kKeyPrice). The other ids have empty
+  // records.
+  static constexpr int16_t kWeaponObject = 1;
+  static constexpr int16_t kAppliedObject = 2;
+  static constexpr int16_t kPictureObject = 3;
+  static constexpr int kWeaponSet = 10;
+  static constexpr int16_t kAppliedAmount = 25;
+  static constexpr int16_t kKeyPrice = 40;
+  static constexpr int kObjectCount = 8;
+  static inline std::string const kWeaponModel = "GUN";
+  static inline std::string const kPictureFile = "PLAN";
+  // IAM/GLOBAL: the key with the applied object makes the picture once the
+  // key was used alone (the special object is the key); two places, the
+  // first (address kHiddenAddress in area 0) not enabled, the second
+  // (address kPlaceAddress in area 1, at kPlacePosition) enabled in the start
+  // data.
+  static constexpr int16_t kHiddenAddress = 4;
+  static constexpr int16_t kPlaceAddress = 5;
+  static constexpr std::array<int32_t, 3> kPlacePosition{40, 30, -60};
+  static inline std::string const kPlaceName = "Hall";
+  // The pictures: the loading logo, the weather flakes, the HUD gauges (each
+  // of one colour) and the cloud map; the start script's (aventure.SCX) sound
+  // kStartSound and sprite kStartSprite.
+  static constexpr int16_t kStartSound = 31;
+  static constexpr uint32_t kLogoColour = 0x20C0E0;
+  static constexpr int kLogoWidth = 48;
+  static constexpr int kLogoHeight = 24;
+  static constexpr uint32_t kSnowColour = 0xF0F0F0;
+  static constexpr uint32_t kSandColour = 0xD0A050;
+  static constexpr int16_t kStartSprite = 30;
+  // The command-94 variant's picture (IMAGES/001a2b.BMP), 320 x 240 of one colour.
+  static constexpr int32_t kCutsceneImage = 0x1A2B;
+  static constexpr uint32_t kCutsceneColour = 0xC02080;
+};
+
+// What a variant of the synthetic game changes in area 0: its weather kind
+// (1 rain, 2 snow, 3 sand), its entry script also running host command 94
+// with kCutsceneImage, and a light in its decor.
+struct SyntheticGameVariant {
+  uint16_t weather = 0;
+  bool cutsceneCommand = false;
+  bool decorLight = false;
 };
 
 // The character's model, as written to MESHES/PERSOS/HERO.3DO.
@@ -94,10 +141,11 @@ ThreeDoModelFixture characterFixture();
 // start move.
 std::vector<uint8_t> characterControlFile(bool startGroup = true);
 
-// Writes IAM/AREA, IAM/SCENE, the decors, the sky, the object model, the
-// scene script, the character's files and the start data (IAM/START and an
-// IAM/GLOBAL without tables) into the folder.
-void writeSyntheticGame(TempFolder const& folder);
+// Writes IAM/AREA, IAM/SCENE, the decors, the sky, the object models, the
+// scene scripts, the character's files, the fonts, the pictures, the object
+// table, the shadow model and the start data (IAM/START and IAM/GLOBAL) into
+// the folder.
+void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& variant = {});
 
 // The game's start data: area 0 with scene 0 linked, the synthetic character
 // active (its row names its model and control file) at kStartPosition facing

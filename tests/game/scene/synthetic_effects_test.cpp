@@ -63,8 +63,16 @@ TEST_F(SyntheticEffectsTest, EmitterSpritesLiveWithTheirArea) {
   EXPECT_EQ(effects.spriteCount(), 0);
 }
 
-TEST_F(SyntheticEffectsTest, AMissingEffectFileIsReported) {
+// Most scene scripts have no effect file: a missing one is no problem, a
+// broken one is.
+TEST_F(SyntheticEffectsTest, AMissingEffectFileIsNormalABrokenOneIsReported) {
   ASSERT_TRUE(std::filesystem::remove(folder.path() / "SCPTDATA" / "AREA0.SFX"));
+  ASSERT_TRUE(load(0, SyntheticGame::kArea).ok());
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  EXPECT_EQ(effects.setOfArea(SyntheticGame::kArea), -1);
+
+  slots.unloadSlot(0);
+  folder.write("SCPTDATA/AREA0.SFX", std::vector<uint8_t>{1, 2, 3});
   ASSERT_TRUE(load(0, SyntheticGame::kArea).ok());
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].rfind("SCPTDATA/AREA0.SfX: ", 0), 0u) << warnings[0];

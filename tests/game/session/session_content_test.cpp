@@ -1,0 +1,166 @@
+// Scene content of a running session over the synthetic game: the start
+// script's data, area 0's effects as the session wires them and their sprites
+// in the world entry frame, the shooter's effects and the models of the 2D
+// screens.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "game/session/game_session.h"
+#include "tests/game/session/session_fixture.h"
+#include "tests/support/sfx_writer.h"
+#include "tests/support/synthetic_game.h"
+
+namespace zalvern::game {
+namespace {
+
+using testing::SyntheticGame;
+
+struct SessionContentTest : testing::SessionFixture {
+  std::vector<std::string> effectWarnings() const { return session->effects.warnings(); }
+  long emitters() const {
+    auto const& all = session->effects.nodeEmitters();
+    return std::count_if(all.begin(), all.end(), [](auto const& e) { return e.lifetime != 0.0f; });
+  }
+};
+
+render::MaterialsProvider const kUntextured = [](formats::ThreeDoModel const&) { return render::ModelMaterials{}; };
+
+TEST_F(SessionContentTest, TheStartScriptsDataIsReadOnceAndGivesTheGlobalBankItsSounds) {
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  ASSERT_EQ(s.scriptDataSets.count(GameSession::kStartScript), 1u);
+  auto const& sprites = s.scriptDataSets.at(GameSession::kStartScript);
+  ASSERT_EQ(sprites.size(), 1u);
+  EXPECT_EQ(sprites[0].id, SyntheticGame::kStartSprite);
+  ASSERT_EQ(s.effects.spriteModels().size(), 1u);
+  EXPECT_EQ(s.effects.spriteModels()[0].id, SyntheticGame::kStartSprite);
+  EXPECT_NE(s.audio.sceneSoundById(audio::GameAudio::kGlobalBank, SyntheticGame::kStartSound),
+            audio::GameAudio::kNoSound);
+
+  // Again: the cached set is installed, nothing is read.
+  ASSERT_TRUE(std::filesystem::remove(folder.path() / "SCPTDATA" / "aventure.SCX"));
+  s.effects.setSpriteModels({});
+  s.loadScriptData(GameSession::kStartScript);
+  EXPECT_EQ(s.effects.spriteModels().size(), 1u);
+  EXPECT_TRUE(effectWarnings().empty()) << effectWarnings().front();
+}
+
+TEST_F(SessionContentTest, AMissingScriptIsWarnedOnceAndLeavesAnEmptySet) {
+  ASSERT_TRUE(make());
+  GameSession& s = *session;
+  s.loadScriptData("fight.SCX");
+  s.loadScriptData("fight.SCX");
+  ASSERT_EQ(effectWarnings().size(), 1u);
+  EXPECT_EQ(effectWarnings()[0], "fight.SCX: Game files: not found: SCPTDATA/fight.SCX");
+  EXPECT_TRUE(s.scriptDataSets.at("fight.SCX").empty());
+  EXPECT_TRUE(s.effects.spriteModels().empty());
+}
+
+TEST_F(SessionContentTest, AreaZeroLoadsItsEffectsAndTheFrameDrawsTheirSprites) {
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  int const set = s.effects.setOfArea(SyntheticGame::kArea);
+  ASSERT_GE(set, 1) << (effectWarnings().empty() ? "" : effectWarnings().front());
+  EXPECT_EQ(emitters(), 1);
+  s.step(1.0f);
+  auto const sprites = s.effects.spritesOfNode(SyntheticGame::kArea);
+  ASSERT_FALSE(sprites.empty());
+
+  // A view of the emitted sprites, wherever the decor puts them.
+  int const slot = s.currentAreaSlot();
+  formats::Area const area = *s.loadArea(SyntheticGame::kArea);
+  render::SceneView view;
+  view.target = sprites[0]->position;
+  view.eye = {view.target[0], view.target[1] - 20.0f, view.target[2] - 60.0f};
+  render::DrawListSettings settings;
+  settings.width = 1280;
+  render::WorldEntryFrame frame;
+  s.buildWorldEntryFrame(slot, area, view, settings, render::EnvironmentAnimation{}, kUntextured, frame);
+  ASSERT_TRUE(frame.valid);
+  ASSERT_EQ(s.frameSprites.size(), sprites.size());
+  EXPECT_EQ(s.frameSprites[0].position, sprites[0]->position);
+  EXPECT_EQ(s.frameSprites[0].sheet, sprites[0]->model->model.get());
+  EXPECT_FLOAT_EQ(s.frameSprites[0].scaleX, sprites[0]->width);
+  EXPECT_FLOAT_EQ(s.frameSprites[0].alpha, sprites[0]->transparency);
+  uint64_t const withSprites = frame.stats.triangles;
+
+  s.effects.unloadArea(SyntheticGame::kArea);
+  s.buildWorldEntryFrame(slot, area, view, settings, render::EnvironmentAnimation{}, kUntextured, frame);
+  EXPECT_TRUE(s.frameSprites.empty());
+  EXPECT_GT(withSprites, frame.stats.triangles);
+}
+
+TEST_F(SessionContentTest, TheEmitterSwitchOfTheOptionsLeavesNodeEmittersOut) {
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  EXPECT_EQ(emitters(), 1);
+  s.options.rendererChoice2 = 1;
+  s.SwitchSceneArea(SyntheticGame::kArea);
+  EXPECT_GE(s.effects.setOfArea(SyntheticGame::kArea), 1);
+  EXPECT_EQ(emitters(), 0);
+}
+
+TEST_F(SessionContentTest, ShootEffectsReportWhatIsMissingAndStillLoad) {
+  ASSERT_TRUE(make());
+  GameSession& s = *session;
+  s.shooter.installShootEffects({1, 2, 3});
+  ASSERT_EQ(effectWarnings().size(), 1u);
+  EXPECT_EQ(effectWarnings()[0].rfind("shoot2.sfx: ", 0), 0u) << effectWarnings()[0];
+  EXPECT_EQ(s.scriptDataSets.count("shoot2.SCX"), 0u);
+
+  testing::SfxFileFixture effects;
+  s.shooter.installShootEffects(testing::writeSfx(effects).data());
+  ASSERT_EQ(effectWarnings().size(), 2u);
+  EXPECT_EQ(effectWarnings()[1], "shoot2.SCX: Game files: not found: SCPTDATA/shoot2.SCX");
+  ASSERT_EQ(s.scriptDataSets.count("shoot2.SCX"), 1u);
+  EXPECT_TRUE(s.scriptDataSets.at("shoot2.SCX").empty());
+
+  // With the script, its sprites come along.
+  folder.write("SCPTDATA/shoot2.SCX", files.read("SCPTDATA/aventure.SCX").value());
+  s.shooter.installShootEffects(testing::writeSfx(effects).data());
+  EXPECT_EQ(effectWarnings().size(), 2u);
+  EXPECT_EQ(s.scriptDataSets.at("shoot2.SCX").size(), 1u);
+  EXPECT_EQ(s.effects.spriteModels().size(), 1u);
+}
+
+TEST_F(SessionContentTest, TheScreensModelsAndThePosedPlayer) {
+  ASSERT_TRUE(make());
+  GameSession& s = *session;
+  s.loadUiPlayerModel(SyntheticGame::kCharacterAnimations + ".CTL");
+  EXPECT_EQ(s.uiScenes.find(5), nullptr) << "no player yet";
+  EXPECT_TRUE(s.engineErrors().empty());
+
+  s.start();
+  folder.write("MESHES/OBJETS/anneau.3DO", files.read("MESHES/OBJETS/KEY.3DO").value());
+  s.loadUiModels();
+  EXPECT_EQ(s.uiScenes.find(2), nullptr);
+  EXPECT_NE(s.uiScenes.find(3), nullptr);
+  EXPECT_EQ(s.uiScenes.find(4), nullptr);
+  std::vector<std::string> const& errors = s.engineErrors();
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[0].rfind("Scene setek.3DO: ", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[1].rfind("Scene imager.3DO: ", 0), 0u) << errors[1];
+  EXPECT_EQ(errors[2], "ANIMS/F1AVNT.CTL: Game files: not found: ANIMS/F1AVNT.CTL");
+
+  // The stand of the player's move graph nods the head at its first frame.
+  s.loadUiPlayerModel(SyntheticGame::kCharacterAnimations + ".CTL");
+  SceneNodeTree* player = s.uiScenes.find(5);
+  ASSERT_NE(player, nullptr);
+  int const head = player->find("Tete", 0);
+  ASSERT_GE(head, 0);
+  EXPECT_NE(player->node(head).rotation, SceneNodeTree::kIdentity);
+
+  // Without a start group the model keeps its file pose.
+  folder.write("ANIMS/NOSTART.CTL", testing::characterControlFile(false));
+  s.loadUiPlayerModel("NOSTART.CTL");
+  player = s.uiScenes.find(5);
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->node(player->find("Tete", 0)).rotation, SceneNodeTree::kIdentity);
+  EXPECT_EQ(s.engineErrors().size(), 3u);
+}
+
+}  // namespace
+}  // namespace zalvern::game
