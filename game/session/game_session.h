@@ -59,8 +59,12 @@
 #include "game/traffic/slider_drive.h"
 #include "game/traffic/traffic_camera_host.h"
 #include "game/ui/hud.h"
+#include "game/ui/font_set.h"
 #include "game/ui/i2d_screens.h"
 #include "game/ui/screen_message.h"
+#include "game/ui/screen_table.h"
+#include "game/ui/text_bank.h"
+#include "game/ui/text_layout.h"
 #include "game/ui/ui_records.h"
 #include "game/ui/ui_scenes.h"
 #include "game/ui/ui_text_sources.h"
@@ -148,6 +152,7 @@ class GameSession final : public ViewSession {
     void updateCamera() override;
     void placeSkyMesh() override;
     void updateOverlay() override;
+    void showTimerText(std::string const& text) override;
     void updateCameraModeFlag() override;
     GameSession* session;
   };
@@ -232,6 +237,16 @@ class GameSession final : public ViewSession {
   void playMusic(int track, int mode);
   void clearMessageLine();
   uint32_t worldTime() const { return world.clockMs(); }
+
+  // Text: the context every writer lays out with (HUD and overlay writers
+  // pass the step's panels: their text goes into the text image), loading
+  // the fonts on first use; the 2D screens' text banks, read once a name.
+  TextContext const& textContext(std::vector<TextRun>* panels);
+  ui::TextBank const* textBank(std::string const& name);
+  // The width of the 4:3 band of the stored screen size.
+  int classicWidth() const;
+  std::pair<int, int> textAreaSize();
+  int drawDialogueText(int left, int top, int right, int bottom, std::string const& text);
 
   // Scene content: script data (sprites and the global sound bank) read once
   // per name, the shooter's effects, the models of the 2D screens.
@@ -359,6 +374,10 @@ class GameSession final : public ViewSession {
   void replayIntro();
   formats::Global::Destination const* enabledPlace(int n) const;
   void collectSprites(int area);
+  void loadFonts();
+  void prepareTextImage();
+  void markWorldShownByScreens();
+  void drawOverlayTexts();
   void showObjectModel(std::string const& file);
   std::optional<int> playerStat(int stat);
   bool setPlayerStat(int stat, int value);
@@ -388,7 +407,16 @@ class GameSession final : public ViewSession {
   // 2D frame, HUD, text and media state.
   UiScenes uiScenes;
   bool objectIndexRead = false;
+  // The game's fonts; without their files every step tries them once again.
+  struct SessionFonts {
+    FontSet set;
+    bool loaded = false;
+    uint64_t triedStep = UINT64_MAX;
+  } fonts;
   ScreenMessage screenMessage;
+  // The texts the step's HUD and overlay writers laid out into the text
+  // image: emptied at the start of every step, blitted by every frame.
+  std::vector<TextRun> hudPanelEntries;
   bool hudEnabled = false;
   render::Ui2dList overlayDrawList;
   render::ScreenFade screenFade;
@@ -396,6 +424,11 @@ class GameSession final : public ViewSession {
   render::ShiftEffectGenerator shiftGenerator;
   std::shared_ptr<render::ShiftEffect const> shiftEffect;
   NoiseRandomStream noiseRandom;
+  // The text image, sized to the text area; `textCoverageChanged` while the
+  // renderer has not taken what the last step wrote.
+  ScreenImage textCoverage;
+  bool textCoverageChanged = false;
+  std::map<std::string, ui::TextBank> textBankCache;
   ObjectRecordCache objectRecordCache;
 
   // The scenario world and the scene.
@@ -461,6 +494,10 @@ class GameSession final : public ViewSession {
   render::LightCache lightCache;
   render::WorldEntryWorkspace frameWorkspace;
   std::vector<render::RasterSprite> frameSprites;
+  // The one text context the text writers refill, and the page each open
+  // screen was last tested on for showing the world, by instance serial.
+  TextContext textContextState;
+  std::map<uint32_t, int32_t> notedPages;
 
   // Combat.
   std::unique_ptr<Duel> duel;

@@ -112,6 +112,10 @@ void GameSession::fillHooks() {
   dialogues.fallbackSpeaker = [s] { return s->sceneSlots.characterSlotForKey(1); };
   dialogues.dialogueLoaded = [s] { s->clearMessageLine(); };
   dialogues.subtitlesEnabled = [s] { return s->engineSettings.subtitles; };
+  dialogues.textAreaSize = [s] { return s->textAreaSize(); };
+  dialogues.drawDialogueText = [s](int left, int top, int right, int bottom, std::string const& text) {
+    return s->drawDialogueText(left, top, right, bottom, text);
+  };
 
   // The game loop.
   loop->setTrafficStep([s](float stepDt) { s->trafficStep(stepDt); });

@@ -40,6 +40,7 @@ void GameSession::step(float stepDt) {
 
   rawDt = stepDt;
   dt = pausedLastStep ? 0.0f : stepDt;
+  prepareTextImage();
 
   collisionTrees.trees.clear();
   for (int const area : sceneGraph.shownAreas()) {
@@ -52,6 +53,7 @@ void GameSession::step(float stepDt) {
   audio.updateMusic(dt, options.voiceAttenuation, options.musicAttenuation, options.effectsAttenuation, false);
   replayIntro();
   loop->step(dt);
+  if (hudEnabled && !hudPanelEntries.empty()) textCoverageChanged = true;
   if (pendingAreaSwitch >= 0) {
     int const area = std::exchange(pendingAreaSwitch, -1);
     SwitchSceneArea(area);
@@ -229,6 +231,8 @@ void GameSession::LoopHost::updateOverlay() {
   auto const& shown = s.sceneGraph.shownAreas();
   s.worldLayerCount = 0;
   if (globals.worldShown != 0 && !shown.empty()) s.worldLayerCount = shown.size() == 1 ? 1 : 2;
+  s.markWorldShownByScreens();
+  s.drawOverlayTexts();
   s.shootOverlayActive = s.openScreenCode != 0;
   s.shiftEffect = s.shiftGenerator.generate(static_cast<int>(s.world.clockMs()), s.options.logicalWidth(),
                                             s.options.logicalHeight(),

@@ -15,17 +15,15 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/bitmap.h"
 #include "game/ui/font_set.h"
 
 namespace zalvern::game {
 
 // The frame's full-screen image; pixels are RGBA bytes in memory order
-// (red in the low byte). The layout writes only opaque values and zero.
-struct ScreenImage {
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> pixels;  // width x height, rows from the top
-};
+// (red in the low byte), rows from the top. The layout writes only opaque
+// values and zero. It is a bitmap, so the UI renderer uploads it as it is.
+using ScreenImage = formats::Bitmap;
 
 struct TextRun {
   int x = 0;  // pen position where the run starts, after scrolling
