@@ -1,5 +1,6 @@
 #include "game/session/game_session.h"
 
+#include "game/ui/world_names_data.h"
 #include "movie/movie_player.h"
 
 namespace zalvern::game {
@@ -28,6 +29,7 @@ GameSession::GameSession(GameFiles const& gameFiles, formats::ScenarioState stat
       miscMeshSource(gameFiles),
       persoModelSource(gameFiles),
       objectModelSource(gameFiles),
+      districtNames(&builtInWorldNames()),
       world(std::move(state)),
       tagVm(world),
       sceneScripts(&sceneGraphEffects),

@@ -26,6 +26,7 @@
 #include "formats/option_block.h"
 #include "formats/result.h"
 #include "formats/scenario_state.h"
+#include "formats/world_names.h"
 #include "game/characters/character_physics.h"
 #include "game/characters/character_updater.h"
 #include "game/characters/perso_system.h"
@@ -179,6 +180,21 @@ class GameSession final : public ViewSession {
     GameSession* session;
   };
 
+  // The picture that holds the player: its index (the cache key is index +
+  // 0x8000), its file name and what started it.
+  struct CutsceneImage {
+    int32_t index = -1;
+    std::string name;
+    uint8_t shown = 0;
+    uint8_t freed = 0;
+    uint8_t fromTagMessage = 0;
+    uint8_t byCommand = 0;  // host command 94's: a new key press releases it
+  };
+  struct TagMessageState {
+    CutsceneImage cutscene;
+    int32_t cutsceneCounter = 0;  // numbers the pictures of host command 94
+  };
+
   // The camera modes of host commands 150 and 151, the camera's underwater
   // state, and the pose that camera requests point to.
   struct CameraModeState {
@@ -254,6 +270,18 @@ class GameSession final : public ViewSession {
   void installShootEffects(std::vector<uint8_t> const& sfxBytes);
   void loadUiModels();
   void loadUiPlayerModel(std::string const& ctlName);
+
+  // Pictures by image index, loaded once (an empty one included); a slot's
+  // stored thumbnail; the cutscene picture of host command 94 and of a tag
+  // message, drawn each step while it holds the player (UpdateCutsceneSequence).
+  std::shared_ptr<formats::Bitmap const> image(int index);
+  std::shared_ptr<formats::Bitmap const> loadSlotThumbnail(int slot);
+  void showCutsceneImage(std::span<int32_t const> args);
+  void drawCutsceneImage(Perso& character);
+  // A tag message about a picture object starts its picture; the next
+  // message ends a picture a message started.
+  void startMessagePicture(int objectId);
+  void endMessagePicture();
 
   // Object records and object lists. The list, shop and combination
   // operations answer for the shown list (objectListIndex).
@@ -345,8 +373,8 @@ class GameSession final : public ViewSession {
   void startFadeNoise() override { shiftGenerator.start(static_cast<int>(world.clockMs())); }
 
   // Drawing: the shown areas' world entry frames and what the view reads
-  // around them. The 2D frame, the poses and the characters' shadows keep
-  // the view's neutral defaults.
+  // around them.
+  render::UiRenderer::Sources uiSources() override;
   bool ambientOcclusion() const override { return engineSettings.ambientOcclusion; }
   int filmGrain() const override { return static_cast<int>(engineSettings.filmGrain); }
   std::pair<int, int> screenSize() const override;
@@ -375,6 +403,8 @@ class GameSession final : public ViewSession {
   formats::Global::Destination const* enabledPlace(int n) const;
   void collectSprites(int area);
   void loadFonts();
+  void addCutscenePicture(formats::Bitmap const& picture, int key);
+  void forgetThumbnail(int slot);
   void prepareTextImage();
   void markWorldShownByScreens();
   void drawOverlayTexts();
@@ -428,8 +458,12 @@ class GameSession final : public ViewSession {
   // renderer has not taken what the last step wrote.
   ScreenImage textCoverage;
   bool textCoverageChanged = false;
+  std::map<int, std::shared_ptr<formats::Bitmap const>> imageCache;
   std::map<std::string, ui::TextBank> textBankCache;
+  TagMessageState tagMessageState;
   ObjectRecordCache objectRecordCache;
+  // The district names of the district pictures (images 768 to 771).
+  formats::WorldNames const* districtNames;
 
   // The scenario world and the scene.
   World world;

@@ -65,19 +65,17 @@ bool SavedGames::saveCurrentGameToSlot(int slot) {
   formats::ScenarioState::Image const state = parts_.scenarioState.snapshotForSave(
       static_cast<int16_t>(current.areaId), static_cast<int16_t>(current.sceneId), pose);
 
-  std::vector<uint8_t> thumbnail(formats::kThumbnailSize);
-  for (std::size_t i = 0; i < currentSave.thumbnail.size(); ++i) {
-    thumbnail[2 * i] = static_cast<uint8_t>(currentSave.thumbnail[i]);
-    thumbnail[2 * i + 1] = static_cast<uint8_t>(currentSave.thumbnail[i] >> 8);
-  }
   formats::SaveSlotData data;
   data.nameField = currentSave.nameField;
   data.day = parts_.characters.day;
   data.timeOfDay = timeOfDay();
   data.state = state;
-  data.thumbnail = thumbnail;
+  data.thumbnail = currentSave.thumbnail;
 
-  if (!savesWritable) return true;
+  if (!savesWritable) {
+    changed(slot);
+    return true;
+  }
 
   if (optionBlockUnreadable) {
     // The session runs on defaults because the file's own block could not be
@@ -88,17 +86,36 @@ bool SavedGames::saveCurrentGameToSlot(int slot) {
       report("SaveCurrentGameToSlot: the option block of " + savesFolder().string() +
              " could not be read; it is kept as it is");
     }
-    return editSavesFile("SaveCurrentGameToSlot", [slot, &data](std::span<uint8_t> bytes) {
+    bool const saved = editSavesFile("SaveCurrentGameToSlot", [slot, &data](std::span<uint8_t> bytes) {
       std::vector<uint8_t> const kept(bytes.begin(),
                                       bytes.begin() + static_cast<std::ptrdiff_t>(
                                                           std::min(bytes.size(), formats::kGamesHeaderSize)));
       return formats::storeSaveSlot(bytes, slot, kept, data);
     });
+    if (saved) changed(slot);
+    return saved;
   }
   std::vector<uint8_t> const header = parts_.options.serialize();
-  return editSavesFile("SaveCurrentGameToSlot", [slot, &header, &data](std::span<uint8_t> bytes) {
+  bool const saved = editSavesFile("SaveCurrentGameToSlot", [slot, &header, &data](std::span<uint8_t> bytes) {
     return formats::storeSaveSlot(bytes, slot, header, data);
   });
+  if (saved) changed(slot);
+  return saved;
+}
+
+void SavedGames::changed(int slot) const {
+  if (hooks.slotChanged) hooks.slotChanged(slot);
+}
+
+std::optional<render::SaveThumbnail> SavedGames::readThumbnail(int slot) const {
+  if (slot < 0 || slot >= kSlotCount) return std::nullopt;
+  auto const path = readPath();
+  if (!path.ok()) return std::nullopt;
+  std::ifstream in(path.value(), std::ios::binary);
+  render::SaveThumbnail thumbnail{};
+  std::size_t const offset = formats::saveSlotOffset(slot) + formats::kSaveSlotHeaderSize + formats::kSaveStateSize;
+  if (!in || !readAt(in, offset, thumbnail)) return std::nullopt;
+  return thumbnail;
 }
 
 void SavedGames::loadSavedGame(int slot) {

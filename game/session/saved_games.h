@@ -15,6 +15,7 @@
 #include <functional>
 #include <istream>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -26,6 +27,7 @@
 #include "formats/scenario_state.h"
 #include "game/ui/save_slot_details.h"
 #include "game/ui/start_menu.h"
+#include "render/save_thumbnail.h"
 
 namespace zalvern::vm {
 class TagVm;
@@ -40,13 +42,14 @@ class SceneSlots;
 class SavedGames {
  public:
   static constexpr int kSlotCount = StartMenu::kSlotCount;
-  static constexpr std::size_t kThumbnailPixels = 128 * 96;
 
   // The running game as a save records it.
   struct CurrentSave {
     std::string name;
     std::array<uint8_t, 32> nameField{};  // the name as written into slots
-    std::array<uint16_t, kThumbnailPixels> thumbnail{};
+    // The last frame's picture as the save slot stores it (128 x 96 5-5-5
+    // words, little-endian); black until the first one is taken.
+    render::SaveThumbnail thumbnail{};
   };
 
   // The parts of the session the saves read and write. They outlive this object.
@@ -70,6 +73,9 @@ class SavedGames {
     std::function<void(std::string const&)> countMissingHandler;
     std::function<void()> resetRuntimeState;
     std::function<void()> initializeScenario;
+    // A slot's contents changed on disk or in the overlay (a save or a
+    // clear); -1 when any number of slots may have.
+    std::function<void(int slot)> slotChanged;
   };
 
   explicit SavedGames(Parts const& parts) : parts_(parts) {}
@@ -88,6 +94,10 @@ class SavedGames {
   // Reads and checks the slot first; only a readable slot resets the running
   // game and replaces its state. A failure is reported and changes nothing.
   void loadSavedGame(int slot);
+
+  // The stored thumbnail of a slot, read from the file the loads read;
+  // nothing when the file, the slot or its bytes cannot be had.
+  std::optional<render::SaveThumbnail> readThumbnail(int slot) const;
 
   // The start menu's operations (the session's menu host forwards them).
   bool loadSlotNames(std::array<std::string, kSlotCount>& names);
@@ -134,6 +144,7 @@ class SavedGames {
   int32_t timeOfDay() const;
   bool writeNewFile(char const* name, std::filesystem::path const& path);
   void forgetSlot(int slot);
+  void changed(int slot) const;
   // Anything at the path, a broken link or an entry that cannot be examined included.
   static bool somethingAt(std::filesystem::path const& path);
   // Reads exactly out.size() bytes at the offset; false when the seek or the read falls short.

@@ -58,23 +58,27 @@ void SavedGames::forgetSlot(int slot) {
 void SavedGames::clearSlot(int slot) {
   if (slot < 0 || slot >= kSlotCount) return;
   if (savesWritable) {
-    (void)editSavesFile("ClearSaveSlot", [slot](std::span<uint8_t> bytes) {  // reports its own failure
+    bool const cleared = editSavesFile("ClearSaveSlot", [slot](std::span<uint8_t> bytes) {  // reports its own failure
       return formats::clearSaveSlot(bytes, slot);
     });
+    if (cleared) changed(slot);
     return;
   }
   clearedSlots.insert(slot);
   forgetSlot(slot);
+  changed(slot);
 }
 
 void SavedGames::clearSlotsByName(std::string const& name) {
   if (savesWritable) {
     if (!somethingAt(savesFolder())) return;
-    (void)editSavesFile("ClearSaveSlotsByName", [&name](std::span<uint8_t> bytes) -> Result<bool> {  // reports itself
-      auto cleared = formats::clearSaveSlotsByName(bytes, name);
-      if (!cleared.ok()) return failureOf(cleared);
-      return true;
-    });
+    bool const cleared =
+        editSavesFile("ClearSaveSlotsByName", [&name](std::span<uint8_t> bytes) -> Result<bool> {  // reports itself
+          auto count = formats::clearSaveSlotsByName(bytes, name);
+          if (!count.ok()) return failureOf(count);
+          return true;
+        });
+    if (cleared) changed(-1);
     return;
   }
   std::array<std::string, kSlotCount> names;
@@ -83,6 +87,7 @@ void SavedGames::clearSlotsByName(std::string const& name) {
     if (names[static_cast<std::size_t>(slot)] != name) continue;
     clearedSlots.insert(slot);
     forgetSlot(slot);
+    changed(slot);
   }
 }
 

@@ -98,14 +98,19 @@ void GameSession::collectSprites(int area) {
 }
 
 // The picture of the last drawn frame becomes the thumbnail that the next
-// save writes: 128 x 96 5-5-5 pixels, top row first.
+// save writes, as it is.
 void GameSession::takeThumbnail(render::SaveThumbnail const& thumbnail) {
-  auto& pixels = savedGames.currentSave.thumbnail;
-  static_assert(SavedGames::kThumbnailPixels == render::kSaveThumbnailWidth * render::kSaveThumbnailHeight);
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    pixels[i] = static_cast<uint16_t>(thumbnail[2 * i] | thumbnail[2 * i + 1] << 8);
-  }
+  savedGames.currentSave.thumbnail = thumbnail;
   thumbnailRequest = false;
+}
+
+render::UiRenderer::Sources GameSession::uiSources() {
+  render::UiRenderer::Sources sources;
+  // Only a step that wrote text hands the image on: the renderer keeps the last upload.
+  if (textCoverageChanged) sources.screenImage = &textCoverage;
+  textCoverageChanged = false;
+  sources.bitmapImage = [this](int id) { return image(id); };
+  return sources;
 }
 
 }  // namespace zalvern::game

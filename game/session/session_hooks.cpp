@@ -19,6 +19,7 @@ void GameSession::fillHooks() {
   savedGames.hooks.countMissingHandler = [s](std::string const& name) { s->characterHost.countMissing(name); };
   savedGames.hooks.resetRuntimeState = [s] { s->resetRuntimeState(); };
   savedGames.hooks.initializeScenario = [s] { s->InitializeScenario(); };
+  savedGames.hooks.slotChanged = [s](int slot) { s->forgetThumbnail(slot); };
 
   // The scene graph.
   sceneGraph.hooks.loadNavMap = [s](std::string const& name, unsigned slot) { s->loadNavMap(name, slot); };
@@ -94,6 +95,7 @@ void GameSession::fillHooks() {
   characterHost.executeMdActionCommandFallback = [s](Perso& perso) { return s->passers.actOnNearbyPasser(perso); };
   characterHost.setScreenFadeModeHandler = [s](int mode) { s->screenFade.setCurtain(mode != 0); };
   characterHost.updateChildVoicesHandler = [s](Perso& perso) { s->updateChildVoices(perso); };
+  characterHost.updateCutsceneSequenceHandler = [s](Perso& perso) { s->drawCutsceneImage(perso); };
   characterHost.enterSliderInterfaceModeHandler = [s](Perso&) {
     if (s->passers.enterSlider()) return true;
     s->characterHost.reportError(s->passers.sliderError);

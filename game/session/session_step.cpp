@@ -17,6 +17,7 @@ void GameSession::start() {
 
 void GameSession::step(float stepDt) {
   CharacterGlobals& globals = characters.globals;
+  bool const screenWasOpen = !screens.instances.empty();
   overlayDrawList.clear();
 
   // The menu key counts on its rising edge only.
@@ -75,6 +76,9 @@ void GameSession::step(float stepDt) {
     speech.update(now);
   }
   pausedLastStep = globals.textMenuSuspended != 0;
+  // A screen opening over the world: the next frame's picture, before its 2D
+  // layers, becomes the thumbnail of the saves made from it.
+  if (!screenWasOpen && !screens.instances.empty()) thumbnailRequest = true;
 }
 
 // After a long idle on the start menu's title page, the intro plays again.
@@ -130,6 +134,9 @@ bool GameSession::LoopHost::hostCommand(int code, std::span<int32_t const> args,
   GameSession& s = *session;
   ++s.hostCommandCounts[static_cast<uint16_t>(code)];
   switch (code) {
+    case 94:
+      s.showCutsceneImage(args);
+      break;
     case 118:
     case 119:
       if (args.size() >= 3) {

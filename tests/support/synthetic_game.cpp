@@ -500,6 +500,8 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("Images/jauge1.bmp", solidBmp(64, 16, 0x20A020));
   folder.write("Images/jauge2.bmp", solidBmp(64, 16, 0xA02020));
   folder.write("Images/jaugeg.bmp", solidBmp(32, 8, 0x2020A0));
+  // The picture object's picture, as an object picture and as a message's picture.
+  folder.write("Images/" + SyntheticGame::kPictureFile + ".BMP", solidBmp(64, 48, 0x808020));
   folder.write("IMAGES/" + SyntheticGame::kPictureFile + ".BMP", solidBmp(64, 48, 0x808020));
   if (variant.cutsceneCommand) {
     folder.write("IMAGES/001a2b.BMP", solidBmp(320, 240, SyntheticGame::kCutsceneColour));

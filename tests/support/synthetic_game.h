@@ -85,9 +85,9 @@ struct SyntheticGame {
   // IAM/OBJECT, one record per object id: a weapon (type 2, weapon class,
   // model GUN) that weapon set kWeaponSet names, an object applied when it is
   // taken (flag bit 0, type 12: it adds kAppliedAmount to the player's
-  // statistic 4), a picture (type 16, IMAGES/PLAN.BMP) and the key of area 0
-  // (kObjectId, discardable, priced kKeyPrice). The other ids have empty
-  // records.
+  // statistic 4), a picture (type 16, PLAN.BMP in Images/ and IMAGES/) and
+  // the key of area 0 (kObjectId, discardable, priced kKeyPrice). The other
+  // ids have empty records.
   static constexpr int16_t kWeaponObject = 1;
   static constexpr int16_t kAppliedObject = 2;
   static constexpr int16_t kPictureObject = 3;

@@ -62,7 +62,10 @@ TEST_F(SavedGamesTest, SaveAndLoadBackPutTheGameWhereItWas) {
   player->angles = {0.0f, 90.0f, 0.0f};
   persos.activate(5);
   saves.setGameName("Journey");
-  saves.currentSave.thumbnail.fill(0x1234);
+  for (std::size_t i = 0; i < saves.currentSave.thumbnail.size(); i += 2) {
+    saves.currentSave.thumbnail[i] = 0x34;
+    saves.currentSave.thumbnail[i + 1] = 0x12;
+  }
   characters.day = 60;
   characters.clock = 3'600'123;
 

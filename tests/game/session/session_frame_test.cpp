@@ -96,7 +96,7 @@ TEST_F(SessionFrameTest, ScreenSizeAndPillarboxFollowTheOptionsAndWidescreen) {
   }
 }
 
-TEST_F(SessionFrameTest, TakingTheThumbnailStoresItsWordsAndEndsTheRequest) {
+TEST_F(SessionFrameTest, TakingTheThumbnailKeepsItsBytesAndEndsTheRequest) {
   ASSERT_TRUE(make());
   GameSession& s = *session;
   s.thumbnailRequest = true;
@@ -108,9 +108,7 @@ TEST_F(SessionFrameTest, TakingTheThumbnailStoresItsWordsAndEndsTheRequest) {
   bytes[bytes.size() - 1] = 0x7F;
   s.takeThumbnail(bytes);
   EXPECT_FALSE(s.thumbnailRequested());
-  EXPECT_EQ(s.savedGames.currentSave.thumbnail.front(), 0x1234);
-  EXPECT_EQ(s.savedGames.currentSave.thumbnail[1], 0);
-  EXPECT_EQ(s.savedGames.currentSave.thumbnail.back(), 0x7FFF);
+  EXPECT_EQ(s.savedGames.currentSave.thumbnail, bytes);
 }
 
 TEST_F(SessionFrameTest, CameraCarriesItsRollAndSettingsReachTheView) {
