@@ -63,7 +63,7 @@ class WeatherDrawList {
   bool empty() const { return size_ == 0; }
   WeatherDrawData const& operator[](std::size_t i) const { return records_[i]; }
   WeatherDrawData& operator[](std::size_t i) { return records_[i]; }
-  WeatherDrawData& back() { return records_[size_ - 1]; }
+  WeatherDrawData& back() { return records_[size_ - 1]; }  // the last appended
   WeatherDrawData const* begin() const { return records_.data(); }
   WeatherDrawData const* end() const { return records_.data() + size_; }
 
@@ -72,6 +72,13 @@ class WeatherDrawList {
   std::size_t size_ = 0;
 };
 
+// Rain and sand cycle idle (a wait of 480 s or more) -> starting (a 20 s
+// ramp, zone 23 as it begins) -> full (150 s or more) -> ending (a 10 s ramp,
+// zone 24 as it begins, the particles placed anew at every update) -> idle;
+// snow turns full at once and stays full. The effect starts in the ending
+// state of a weather that is not there. A roof within 5 m above the eye ends
+// rain and sand within 200 ms and holds the idle wait. A forced weather
+// writes `state`, `start`, `duration` and `count` directly.
 class WeatherEffect {
  public:
   using Vec3 = math::Vec3;

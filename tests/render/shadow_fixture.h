@@ -26,12 +26,12 @@ constexpr uint32_t kShadowFlags = 0x4000;
 
 // Body parts of the hero and their model-space positions and radii: feet at
 // y 0, the head 65 units up. The root carries the faces, so it is the root.
-struct PartSpec {
+struct BodyPart {
   char const* name;
   math::Vec3 position;
   float radius;
 };
-constexpr PartSpec kHeroParts[] = {
+constexpr BodyPart kHeroParts[] = {
     {"Tete", {0, -65, 2}, 9.0f},     {"Buste", {3, -48, 5}, 16.0f},  {"Brasd", {12, -50, 0}, 7.0f},
     {"Brasg", {-12, -50, 0}, 7.0f}, {"Avantd", {14, -36, 4}, 28.0f}, {"Avantg", {-14, -36, 4}, 6.0f},
     {"Cuisseg", {-6, -28, 0}, 8.0f}, {"Cuissed", {6, -28, 0}, 8.0f}, {"Jambeg", {-6, -12, 0}, 6.0f},
@@ -43,7 +43,7 @@ void setRadius(formats::ThreeDoModel::Node& node, float radius) { node.values[0]
 
 game::ModelPtr heroModel() {
   std::vector<game::ModelNodeSpec> specs{{"Corps", -1, {0, -40, 0}, 6}};
-  for (PartSpec const& part : kHeroParts) specs.push_back({part.name, 0, part.position, 2});
+  for (BodyPart const& part : kHeroParts) specs.push_back({part.name, 0, part.position, 2});
   auto model = std::make_shared<formats::ThreeDoModel>(*game::buildModel(specs));
   setRadius(model->nodes[0], kHeroRadius);
   for (std::size_t i = 0; i < std::size(kHeroParts); ++i) setRadius(model->nodes[i + 1], kHeroParts[i].radius);
