@@ -55,9 +55,14 @@ void ScreenFade::setCurtain(bool closed) {
 
 std::vector<ScreenFade::Quad> ScreenFade::update(float dt, int32_t width, int32_t height) {
   std::vector<Quad> quads;
+  update(dt, width, height, quads);
+  return quads;
+}
+
+void ScreenFade::update(float dt, int32_t width, int32_t height, std::vector<Quad>& quads) {
+  quads.clear();
   addFade(quads, dt, width, height);
   addCurtain(quads, dt, width, height);
-  return quads;
 }
 
 void ScreenFade::addFade(std::vector<Quad>& quads, float dt, int32_t width, int32_t height) {

@@ -39,6 +39,8 @@ class ScreenFade {
   void setCurtain(bool closed);
   // Advances by `dt` ticks; the fade quad first, then the bottom and the top bar.
   std::vector<Quad> update(float dt, int32_t width, int32_t height);
+  // The same into `quads`, emptied first; its memory is kept.
+  void update(float dt, int32_t width, int32_t height, std::vector<Quad>& quads);
 
   int32_t type = kNone;
   uint32_t colour = 0;  // 0xRRGGBB

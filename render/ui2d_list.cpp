@@ -223,10 +223,21 @@ std::vector<Ui2dCommand const*> Ui2dList::visibleInOrder() const {
 
 std::vector<Ui2dRect> Ui2dList::noiseRects() const {
   std::vector<Ui2dRect> out;
-  for (Ui2dCommand const* c : visibleInOrder()) {
-    if (auto const* noise = std::get_if<Ui2dNoise>(&c->payload)) out.push_back(noise->rect);
-  }
+  noiseRects(out);
   return out;
+}
+
+void Ui2dList::noiseRects(std::vector<Ui2dRect>& out) const {
+  out.clear();
+  // In drawing order, as visibleInOrder walks it.
+  int32_t current = head_;
+  for (std::size_t steps = 0; current >= 0 && steps < commands_.size(); ++steps) {
+    Ui2dCommand const& c = commands_[static_cast<std::size_t>(current)];
+    if (auto const* noise = std::get_if<Ui2dNoise>(&c.payload); noise != nullptr && !c.hidden) {
+      out.push_back(noise->rect);
+    }
+    current = c.next;
+  }
 }
 
 void Ui2dList::refreshNoise(std::function<std::shared_ptr<NoiseEffect const>(Ui2dRect const&)> const& make) {

@@ -179,6 +179,8 @@ class Ui2dList {
   std::vector<Ui2dCommand const*> allCommands() const;
   std::vector<Ui2dCommand const*> visibleInOrder() const;
   std::vector<Ui2dRect> noiseRects() const;
+  // The same into `out`, emptied first; its memory is kept.
+  void noiseRects(std::vector<Ui2dRect>& out) const;
   void refreshNoise(std::function<std::shared_ptr<NoiseEffect const>(Ui2dRect const&)> const& make);
 
   // Fits the 4:3 layout of `width` logical pixels into a screen wider by

@@ -73,6 +73,7 @@ void GameSession::wire() {
 
   tagVm.setRandom(&random);
   passers.randomStream = &random;
+  passers.miscMeshes = &miscMeshSource;
   navMap.host = &navDoorHost;
   navMap.randomSource.stream = &random;
 
@@ -116,6 +117,7 @@ void GameSession::wire() {
   world.setShooter(&shooter);
   shooter.random.stream = &random;
   shooter.effects = &effects;
+  weather.random.stream = &random;
 
   hudHost = std::make_unique<HudHost>(*this);
   hud = Hud::create(hudHost.get());
@@ -208,6 +210,9 @@ void GameSession::unhook() {
   slider->raycastScene = {};
   world.setShooter(nullptr);
   savedGames.hooks = {};
+  weather.timeMs = {};
+  weather.segmentHitsScene = {};
+  weather.addZoneToScene = {};
 }
 
 void GameSession::reportError(std::string const& message) { engineErrors_.report(message); }
@@ -221,6 +226,11 @@ std::vector<std::string> GameSession::collectWarnings() {
   append(persos.warnings());
   append(physics->errors.entries());
   append(sceneObjects.warnings());
+  append(dialogues.errors);
+  append(characterHost.messages.entries());
+  for (auto const& [name, count] : missingDrawerCounts) {
+    out.push_back("UI: no drawer for " + name + " (" + std::to_string(count) + " in the last frame)");
+  }
   return out;
 }
 

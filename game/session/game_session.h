@@ -69,9 +69,14 @@
 #include "game/ui/ui_records.h"
 #include "game/ui/ui_scenes.h"
 #include "game/ui/ui_text_sources.h"
+#include "render/character_shadows.h"
+#include "render/cloud_effect.h"
+#include "render/effect_quads.h"
+#include "render/noise_effect.h"
 #include "render/screen_fade.h"
 #include "render/shift_effect.h"
 #include "render/ui2d_list.h"
+#include "render/weather_effect.h"
 #include "vm/tag_vm.h"
 
 namespace zalvern::game {
@@ -372,9 +377,36 @@ class GameSession final : public ViewSession {
   bool fadeNoiseRunning() const override { return shiftGenerator.active(); }
   void startFadeNoise() override { shiftGenerator.start(static_cast<int>(world.clockMs())); }
 
-  // Drawing: the shown areas' world entry frames and what the view reads
-  // around them.
+  // Drawing: the frame's 2D picture (buildUiFrame; the view knows it as
+  // compose2dFrame), the shown areas' world entry frames, the characters'
+  // poses and shadows, and what the view reads around them.
+  render::Ui2dList const* compose2dFrame() override;
+  void buildUiFrame();
   render::UiRenderer::Sources uiSources() override;
+  void setNoiseState(int scanline, int bandsOn, int burst) override { noiseState = {scanline, bandsOn, burst}; }
+  void applyPoses() override { persos.applyPoses(); }
+  void prepareShadows() override;
+  UiSceneModel uiSceneModel(int sceneId) override;
+  int weatherState() const override { return weather.state; }
+  void startWeather(int state, uint32_t startMs, uint32_t timeLimit, int particles) override;
+  // True while a wide window shows the player more than 24 units outside
+  // the 4:3 view of the one camera that allows it: its model and shadow are
+  // then left out.
+  bool playerBeyondClassicView() const;
+  // Whether a point lies more than 24 units outside the horizontal extent of
+  // the view through a 640 x 480 viewport, or more than 24 units behind the eye.
+  static bool outsideClassicView(Camera::View const& view, std::array<float, 3> const& position);
+  // The step's parts of the frame: the screen fade's quads and the weather
+  // of the shown areas.
+  void updateScreenFade();
+  void updateWeather();
+  void addAreaWeather(int area);
+  // Projects the step's weather into the list's underlay at the given screen size.
+  void drawWeather(render::Ui2dList& list, int width, int height);
+  void drawLoadingLogo();
+  void generateNoise();
+  // The animated cloud sky behind a screen's page, in a frame of that size.
+  void drawCloudOverlay(int frameWidth, int frameHeight);
   bool ambientOcclusion() const override { return engineSettings.ambientOcclusion; }
   int filmGrain() const override { return static_cast<int>(engineSettings.filmGrain); }
   std::pair<int, int> screenSize() const override;
@@ -403,6 +435,7 @@ class GameSession final : public ViewSession {
   formats::Global::Destination const* enabledPlace(int n) const;
   void collectSprites(int area);
   void loadFonts();
+  void markLitRoots(int slot);
   void addCutscenePicture(formats::Bitmap const& picture, int key);
   void forgetThumbnail(int slot);
   void prepareTextImage();
@@ -448,18 +481,40 @@ class GameSession final : public ViewSession {
   // image: emptied at the start of every step, blitted by every frame.
   std::vector<TextRun> hudPanelEntries;
   bool hudEnabled = false;
+  render::Ui2dList uiDrawList;
   render::Ui2dList overlayDrawList;
   render::ScreenFade screenFade;
   int worldLayerCount = 0;
+  std::vector<render::ScreenFade::Quad> fadeQuads;
+  render::NoiseState noiseState;
+  render::WeatherEffect weather;
+  render::WeatherDrawList weatherDraws;
   render::ShiftEffectGenerator shiftGenerator;
   std::shared_ptr<render::ShiftEffect const> shiftEffect;
-  NoiseRandomStream noiseRandom;
+  // The noise images of a step's noise rectangles.
+  struct NoiseCache {
+    int64_t key = -1;
+    std::vector<render::Ui2dRect> rects;
+    std::vector<std::shared_ptr<render::NoiseEffect const>> images;
+  } noiseCache;
   // The text image, sized to the text area; `textCoverageChanged` while the
   // renderer has not taken what the last step wrote.
   ScreenImage textCoverage;
   bool textCoverageChanged = false;
   std::map<int, std::shared_ptr<formats::Bitmap const>> imageCache;
+  // The UI particle elements' quads, for the open screens' frames.
+  render::EffectQuads uiParticles;
+  NoiseRandomStream noiseRandom;
+  // The cloud sky: its effect, once its picture failed for good, and the
+  // layer of the frame that drew it.
+  struct Cloud {
+    std::unique_ptr<render::CloudEffect> effect;
+    bool unavailable = false;
+    std::shared_ptr<formats::Bitmap const> layer;
+  } cloud;
   std::map<std::string, ui::TextBank> textBankCache;
+  // The missing element drawers of the last frame, by name.
+  std::map<std::string, int> missingDrawerCounts;
   TagMessageState tagMessageState;
   ObjectRecordCache objectRecordCache;
   // The district names of the district pictures (images 768 to 771).
@@ -528,6 +583,9 @@ class GameSession final : public ViewSession {
   render::LightCache lightCache;
   render::WorldEntryWorkspace frameWorkspace;
   std::vector<render::RasterSprite> frameSprites;
+  std::vector<render::Ui2dRect> noiseRectsScratch;
+  ui::ObjectTextSource frameObjectTexts;
+  bool shadowModelTried = false;
   // The one text context the text writers refill, and the page each open
   // screen was last tested on for showing the world, by instance serial.
   TextContext textContextState;
@@ -552,6 +610,8 @@ class GameSession final : public ViewSession {
   std::unique_ptr<Hud> hud;
   int openScreenCode = 0;
   bool shootOverlayActive = false;
+  // The characters' shadows of the frame, one mesh per scene slot.
+  render::CharacterShadows::Meshes shadowRecords;
   CameraModeState cameraModeState;
   std::unique_ptr<GameLoop> loop;
   std::filesystem::path savesPathOverride;

@@ -69,11 +69,31 @@ void GameSession::buildWorldEntryFrame(int slot, formats::Area const& area, rend
   sources.crowdDetail = static_cast<int>(engineSettings.crowdDetail);
   sources.enhancedLighting = engineSettings.enhancedLighting;
   sources.smoothLightTransitions = engineSettings.smoothLightTransitions;
+  sources.playerBeyondClassicView = playerBeyondClassicView();
   if (slot >= 0 && slot < SceneGraph::kEntryCount) {
     collectSprites(sceneGraph.entry(slot).areaId);
     sources.sprites = frameSprites;
+    sources.shadows = &shadowRecords[static_cast<std::size_t>(slot)];
+    markLitRoots(slot);
   }
   render::buildWorldEntryFrame(frameWorkspace, frame, sources, slot, area, view, settings, environment, materials);
+}
+
+// The decor's lights light the decor's roots and the characters placed in
+// its slot. A decor without lights keeps the colours its vertices carry.
+void GameSession::markLitRoots(int slot) {
+  SceneNodeTree& tree = sceneGraph.entry(slot).tree;
+  formats::ThreeDoModel const* decor = tree.groupCount() > 0 ? tree.groupModel(0).get() : nullptr;
+  uint8_t const lit = decor != nullptr && !decor->lights.empty() ? 1 : 0;
+  int root = tree.groupRoot(0);
+  for (int steps = 0; tree.valid(root) && steps < tree.nodeCount(); ++steps, root = tree.node(root).nextSibling) {
+    if (tree.node(root).homeGroup == 0) tree.node(root).lit = lit;
+  }
+  for (int i = 0; i < PersoSystem::kSlotCount; ++i) {
+    Perso const* perso = persos.perso(i);
+    if (perso == nullptr || perso->sceneEntry != slot || perso->rootNode < 0 || !tree.valid(perso->rootNode)) continue;
+    tree.node(perso->rootNode).lit = lit;
+  }
 }
 
 // The effect sprites bound to the area, as the raster list draws them. The
@@ -110,6 +130,7 @@ render::UiRenderer::Sources GameSession::uiSources() {
   if (textCoverageChanged) sources.screenImage = &textCoverage;
   textCoverageChanged = false;
   sources.bitmapImage = [this](int id) { return image(id); };
+  sources.cloudImage = cloud.layer;
   return sources;
 }
 

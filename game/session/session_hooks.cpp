@@ -222,6 +222,14 @@ void GameSession::fillHooks() {
     return s->shooter.damageCharacter(character, amount, at);
   };
 
+  // The weather.
+  weather.timeMs = [s] { return static_cast<unsigned>(s->world.clockMs()); };
+  weather.segmentHitsScene = [s](render::WeatherEffect::Vec3 const& from, render::WeatherEffect::Vec3 const& to) {
+    SceneRayHit found;
+    return s->physics->collision.raycast(from, to, found, 0);
+  };
+  weather.addZoneToScene = [s](int zone) { s->characterHost.AddZoneToScene(zone); };
+
   // The duel.
   duel->duelEnding = [s] { s->shooter.stopShooting(); };
   duel->fightFinished = [s] { s->loop->engine().endDuelWait(); };

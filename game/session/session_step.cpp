@@ -241,6 +241,8 @@ void GameSession::LoopHost::updateOverlay() {
   s.markWorldShownByScreens();
   s.drawOverlayTexts();
   s.shootOverlayActive = s.openScreenCode != 0;
+  s.updateScreenFade();
+  s.updateWeather();
   s.shiftEffect = s.shiftGenerator.generate(static_cast<int>(s.world.clockMs()), s.options.logicalWidth(),
                                             s.options.logicalHeight(),
                                             [&s](uint32_t key) { return s.noiseRandom.next(key); });

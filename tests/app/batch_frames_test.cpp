@@ -16,8 +16,8 @@ namespace zalvern {
 namespace {
 
 struct BatchGame {
-  BatchGame() {
-    testing::writeSyntheticGame(game);
+  explicit BatchGame(testing::SyntheticGameVariant const& variant = {}) {
+    testing::writeSyntheticGame(game, variant);
     game.writeInstallationMarkers();
   }
   testing::ProgramRun run(std::vector<std::string> args, std::string const& ini = "") const {
@@ -176,6 +176,31 @@ TEST(BatchFramesTest, ScreenshotShowsTheArea) {
   }
   ASSERT_EQ(pictures.size(), 2u);
   EXPECT_GT(changedShare(pictures[0], pictures[1], floor), 0.5) << "the film grain";
+}
+
+// The command-94 variant: area 0's entry script shows picture 001a2b, which
+// fills the 4:3 screen stretched over the whole window and holds the player.
+TEST(BatchFramesTest, ACutscenePictureCoversTheFrame) {
+  BatchGame batch({.cutsceneCommand = true});
+  std::string const shot = (batch.home.path() / "picture.bmp").string();
+  auto const run = batch.run({"--run-frames", "60", "--screenshot", shot});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  ScreenshotPixels const picture(shot);
+  ASSERT_EQ(picture.width, 1280);
+  ASSERT_EQ(picture.height, 720);
+  EXPECT_GT(colourShare(picture, {0, 0, 1280, 720}, {testing::SyntheticGame::kCutsceneColour}), 0.98);
+}
+
+// The snow variant: the flakes of area 0's snow fall in front of the camera
+// (snow needs no clock), wherever the decor stands.
+TEST(BatchFramesTest, SnowFallsInFrontOfTheCamera) {
+  BatchGame batch({.weather = 2});
+  std::string const shot = (batch.home.path() / "snow.bmp").string();
+  auto const run = batch.run({"--run-frames", "60", "--screenshot", shot});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  ScreenshotPixels const picture(shot);
+  ASSERT_EQ(picture.width, 1280);
+  EXPECT_GT(colourShare(picture, {0, 0, 1280, 720}, {testing::SyntheticGame::kSnowColour}), 0.01);
 }
 
 }  // namespace

@@ -53,4 +53,64 @@ void BM_SessionStep(benchmark::State& state) {
 }
 BENCHMARK(BM_SessionStep)->Unit(benchmark::kMicrosecond);
 
+// The frame's 2D picture (buildUiFrame) in the snow variant at 1280 x 720
+// widescreen: the step's 200 snow flakes, 20 text panels and 100 overlay
+// commands (quads, bitmaps and triangles), and a noise rectangle of a screen
+// with its images, as frames between two steps compose it.
+void BM_BuildUiFrame(benchmark::State& state) {
+  testing::TempGameFolder folder;
+  testing::writeSyntheticGame(folder, {.weather = 2});
+  GameFiles files(folder.path());
+  auto created = game::GameSession::create(files);
+  if (!created.ok()) {
+    state.SkipWithError(created.error().c_str());
+    return;
+  }
+  game::GameSession& session = *created.value();
+  session.start();
+  session.options.screenWidth = 1280;
+  session.options.screenHeight = 720;
+  session.engineSettings.widescreen = true;
+  session.setHudEnabled(true);
+  uint32_t clock = 0;
+  for (int i = 0; i < 10; ++i) {
+    session.setGameClockMs(clock += 33);
+    session.step(1.0f);
+  }
+  if (session.weatherDraws.empty() || session.weatherDraws[0].flakes.size() != 200) {
+    state.SkipWithError("no snow");
+    return;
+  }
+  session.hudPanelEntries.resize(20);
+  for (std::size_t i = 0; i < session.hudPanelEntries.size(); ++i) {
+    TextRun& panel = session.hudPanelEntries[i];
+    panel.left = static_cast<int>(i) * 40;
+    panel.top = 600;
+    panel.right = panel.left + 36;
+    panel.bottom = 620;
+    panel.layer = 11;
+    panel.visible = true;
+  }
+  render::Ui2dList& overlay = session.overlayDrawList;
+  overlay.clear();
+  for (int i = 0; i < 100; ++i) {
+    switch (i % 3) {
+      case 0: overlay.addQuad({}, 4); break;
+      case 1: overlay.addBitmap({0, 0, 8, 8}, {i, i, i + 8, i + 8}, (uint64_t{1} << 32) | 400u, 6); break;
+      default: overlay.addTriangle({}, 7); break;
+    }
+  }
+  auto frame = [&] {
+    session.buildUiFrame();
+    session.uiDrawList.addNoise({100, 100, 160, 120}, 3);
+    session.generateNoise();
+  };
+  for (int i = 0; i < 10; ++i) frame();
+  uint64_t const before = allocations.load();
+  for (auto _ : state) frame();
+  state.counters["allocations_per_frame"] = benchmark::Counter(
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_BuildUiFrame)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -15,7 +15,7 @@
 namespace zalvern::testing {
 
 struct SessionWorld {
-  SessionWorld() { writeSyntheticGame(folder); }
+  explicit SessionWorld(SyntheticGameVariant const& variant = {}) { writeSyntheticGame(folder, variant); }
 
   // Makes the session; false (with the failure recorded) when the factory refuses.
   bool make() {

@@ -327,5 +327,38 @@ TEST_F(SessionImagesTest, MessagePicturesEndWithTheNextMessage) {
             "twice");
 }
 
+// The command-94 variant: area 0's entry script shows picture 001a2b over
+// the whole screen until a key is pressed.
+TEST(SessionPictureVariantTest, AreaZerosPictureHoldsThePlayerUntilANewKey) {
+  testing::SessionWorld world(testing::SyntheticGameVariant{.cutsceneCommand = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  Perso* player = s.persos.controlled();
+  ASSERT_NE(player, nullptr);
+  for (int i = 0; i < 5 && player->controlMode != Perso::kModeCutscene; ++i) {
+    s.setInputMask(0);
+    s.step(1.0f);
+  }
+  ASSERT_EQ(player->controlMode, Perso::kModeCutscene);
+  EXPECT_EQ(s.tagMessageState.cutscene.name, "001a2b");
+  EXPECT_EQ(s.tagMessageState.cutscene.index, 0x4000);
+  s.setInputMask(0);
+  s.step(1.0f);
+  bool covered = false;
+  for (auto const& command : s.overlayDrawList.commands()) {
+    auto const* bitmap = std::get_if<render::Ui2dBitmap>(&command.payload);
+    if (bitmap == nullptr || bitmap->bitmapId != (kImage | 0xC000u)) continue;
+    covered = bitmap->destination.x0 == 0 && bitmap->destination.y0 == 0 && bitmap->destination.x1 == 640 &&
+              bitmap->destination.y1 == 480;
+  }
+  EXPECT_TRUE(covered);
+  EXPECT_EQ(player->controlMode, Perso::kModeCutscene);
+  s.setInputMask(SyntheticGame::kForwardInput);
+  s.step(1.0f);
+  EXPECT_EQ(player->controlMode, Perso::kModeControlFile);
+  EXPECT_EQ(s.characters.globals.worldShown, 1);
+  EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+}
+
 }  // namespace
 }  // namespace zalvern::game
