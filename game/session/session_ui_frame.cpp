@@ -39,8 +39,7 @@ constexpr float kBeyondViewMargin = 24.0f;
 constexpr int kCloudSurface = 640;
 constexpr int kCloudHeight = 480;
 
-render::SceneView cameraView(Camera const& camera, int width, int height, bool keep43) {
-  Camera::View const& seen = camera.view();
+render::SceneView cameraView(Camera::View const& seen, int width, int height, bool keep43) {
   render::SceneView view;
   view.eye = seen.eye;
   view.target = seen.target;
@@ -173,7 +172,7 @@ void GameSession::drawLoadingLogo() {
 
 void GameSession::drawWeather(render::Ui2dList& list, int width, int height) {
   if (weatherDraws.empty()) return;
-  render::SceneView const view = cameraView(*sceneCamera, width, height, engineSettings.widescreen);
+  render::SceneView const view = cameraView(sceneCamera->view(), width, height, engineSettings.widescreen);
   render::ViewTransform const transform = render::makeViewTransform(view);
   auto const inside = [width, height](int x, int y) { return x >= 0 && x <= width && y >= 0 && y <= height; };
   for (render::WeatherDrawData const& record : weatherDraws) {
@@ -308,15 +307,7 @@ bool GameSession::playerBeyondClassicView() const {
 }
 
 bool GameSession::outsideClassicView(Camera::View const& seen, std::array<float, 3> const& position) {
-  render::SceneView view;
-  view.eye = seen.eye;
-  view.target = seen.target;
-  view.roll = seen.roll;
-  view.fov = seen.fieldOfView > 1.0f ? seen.fieldOfView : kDefaultFov;
-  view.near = kNear;
-  view.viewportWidth = 640;
-  view.viewportHeight = 480;
-  render::ViewTransform const transform = render::makeViewTransform(view);
+  render::ViewTransform const transform = render::makeViewTransform(cameraView(seen, 640, 480, false));
   std::array<double, 3> const at = toView(transform, {position[0], position[1], position[2]});
   double const depth = at[2];
   if (depth <= 0.0) return depth < -kBeyondViewMargin;

@@ -18,17 +18,29 @@ constexpr uint32_t kWalkForward = testing::SyntheticGame::kForwardInput;
 constexpr int kQueuedMasks = 16;  // the game view queues 16 copies of the step's mask
 constexpr int kWarmUpSteps = 60;
 
-void BM_SessionStep(benchmark::State& state) {
-  testing::TempGameFolder folder;
-  testing::writeSyntheticGame(folder);
-  GameFiles files(folder.path());
-  auto created = game::GameSession::create(files);
-  if (!created.ok()) {
-    state.SkipWithError(created.error().c_str());
-    return;
+// A started session over the synthetic game (a variant of it); null, with
+// the benchmark skipped, when it cannot be made.
+struct BenchGame {
+  explicit BenchGame(testing::SyntheticGameVariant const& variant = {}) { testing::writeSyntheticGame(folder, variant); }
+  game::GameSession* start(benchmark::State& state) {
+    auto created = game::GameSession::create(files);
+    if (!created.ok()) {
+      state.SkipWithError(created.error().c_str());
+      return nullptr;
+    }
+    session = std::move(created).value();
+    session->start();
+    return session.get();
   }
-  game::GameSession& session = *created.value();
-  session.start();
+  testing::TempGameFolder folder;
+  GameFiles files{folder.path()};
+  std::unique_ptr<game::GameSession> session;
+};
+
+void BM_SessionStep(benchmark::State& state) {
+  BenchGame game;
+  if (game.start(state) == nullptr) return;
+  game::GameSession& session = *game.session;
   if (session.playerCharacter() < 0) {
     state.SkipWithError("the player was not placed");
     return;
@@ -58,16 +70,9 @@ BENCHMARK(BM_SessionStep)->Unit(benchmark::kMicrosecond);
 // commands (quads, bitmaps and triangles), and a noise rectangle of a screen
 // with its images, as frames between two steps compose it.
 void BM_BuildUiFrame(benchmark::State& state) {
-  testing::TempGameFolder folder;
-  testing::writeSyntheticGame(folder, {.weather = 2});
-  GameFiles files(folder.path());
-  auto created = game::GameSession::create(files);
-  if (!created.ok()) {
-    state.SkipWithError(created.error().c_str());
-    return;
-  }
-  game::GameSession& session = *created.value();
-  session.start();
+  BenchGame game({.weather = 2});
+  if (game.start(state) == nullptr) return;
+  game::GameSession& session = *game.session;
   session.options.screenWidth = 1280;
   session.options.screenHeight = 720;
   session.engineSettings.widescreen = true;
@@ -83,7 +88,7 @@ void BM_BuildUiFrame(benchmark::State& state) {
   }
   session.hudPanelEntries.resize(20);
   for (std::size_t i = 0; i < session.hudPanelEntries.size(); ++i) {
-    TextRun& panel = session.hudPanelEntries[i];
+    game::TextRun& panel = session.hudPanelEntries[i];
     panel.left = static_cast<int>(i) * 40;
     panel.top = 600;
     panel.right = panel.left + 36;

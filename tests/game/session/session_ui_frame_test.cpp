@@ -35,28 +35,30 @@ std::size_t underlayOf(render::Ui2dList const& list) {
                                                 [](auto const& p) { return std::holds_alternative<Payload>(p); }));
 }
 
+// Looking at the player from behind and above.
+render::SceneView viewOfPlayer(GameSession& session) {
+  Perso const& player = *session.persos.controlled();
+  render::SceneView view;
+  view.target = player.position;
+  view.eye = {player.position[0], player.position[1] - 120.0f, player.position[2] + 200.0f};
+  view.viewportWidth = 1280;
+  view.viewportHeight = 720;
+  return view;
+}
+
+// The world entry frame of the shown area as the frame driver builds it.
+render::WorldEntryFrame entryFrameOf(GameSession& session, render::SceneView const& view) {
+  render::DrawListSettings settings;
+  settings.width = 1280;
+  render::WorldEntryFrame built;
+  session.buildWorldEntryFrame(session.currentAreaSlot(), *session.loadArea(SyntheticGame::kArea), view, settings,
+                               render::EnvironmentAnimation{}, kUntextured, built);
+  return built;
+}
+
 struct UiFrameTest : testing::SessionFixture {
   render::Ui2dList const& frame() { return *session->compose2dFrame(); }
-  // A view of the shown area as the frame driver makes it.
-  render::WorldEntryFrame entryFrame(render::SceneView const& view) {
-    GameSession& s = *session;
-    render::DrawListSettings settings;
-    settings.width = 1280;
-    render::WorldEntryFrame built;
-    s.buildWorldEntryFrame(s.currentAreaSlot(), *s.loadArea(SyntheticGame::kArea), view, settings,
-                           render::EnvironmentAnimation{}, kUntextured, built);
-    return built;
-  }
-  // Looking at the player from behind and above.
-  render::SceneView playerView() {
-    Perso const& player = *session->persos.controlled();
-    render::SceneView view;
-    view.target = player.position;
-    view.eye = {player.position[0], player.position[1] - 120.0f, player.position[2] + 200.0f};
-    view.viewportWidth = 1280;
-    view.viewportHeight = 720;
-    return view;
-  }
+  render::WorldEntryFrame entryFrame(render::SceneView const& view) { return entryFrameOf(*session, view); }
 };
 
 TEST_F(UiFrameTest, WorldLayersFollowTheShownAreas) {
@@ -274,7 +276,7 @@ TEST_F(UiFrameTest, ThePlayersShadowIsInItsSlotsMeshAndTheFrameDrawsIt) {
   ASSERT_TRUE(makeAndStart());
   GameSession& s = *session;
   for (int i = 0; i < 5; ++i) s.step(1.0f);
-  render::SceneView const view = playerView();
+  render::SceneView const view = viewOfPlayer(s);
   entryFrame(view);  // the player is drawn in the view: its shadow counts
   s.applyPoses();
   s.prepareShadows();
@@ -302,14 +304,7 @@ TEST(UiFrameLightTest, TheDecorsLightLightsTheDecorAndThePlayer) {
     GameSession& s = *world.session;
     s.step(1.0f);
     Perso const& player = *s.persos.controlled();
-    render::SceneView view;
-    view.target = player.position;
-    view.eye = {player.position[0], player.position[1] - 120.0f, player.position[2] + 200.0f};
-    render::DrawListSettings settings;
-    settings.width = 1280;
-    render::WorldEntryFrame built;
-    s.buildWorldEntryFrame(s.currentAreaSlot(), *s.loadArea(SyntheticGame::kArea), view, settings,
-                           render::EnvironmentAnimation{}, kUntextured, built);
+    render::WorldEntryFrame const built = entryFrameOf(s, viewOfPlayer(s));
     ASSERT_TRUE(built.valid);
     EXPECT_EQ(built.stats.litInstances >= 2, light) << built.stats.litInstances;
     EXPECT_EQ(s.sceneGraph.entry(player.sceneEntry).tree.node(player.rootNode).lit, light ? 1 : 0);
