@@ -391,6 +391,15 @@ std::vector<uint8_t> characterControlFile(bool startGroup) {
   return writeCtlFile({0, {{100, startGroup ? 1u : 0u, "Idle", {stand, walk}}}, {}});
 }
 
+ThreeDoModelFixture areaDecorFixture() {
+  ThreeDoModelFixture decor = decorFixture("decor0", 4, "room", {SyntheticGame::kSharedNode});
+  for (auto& node : decor.nodes) {
+    if (node.name == SyntheticGame::kEmitterNode) node.flags |= 0x40000000;  // emits effects
+  }
+  addRoom(decor.nodes.front());
+  return decor;
+}
+
 ThreeDoModelFixture characterFixture() {
   constexpr uint32_t kNone = 0xFFFFFFFF;
   ThreeDoNodeFixture hip = characterNode(1, "Hanche", kNone, 2, 9, {0, -30, 0});
@@ -423,12 +432,7 @@ ThreeDoModelFixture characterFixture() {
 void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& variant) {
   folder.write("IAM/AREA", writeIamArchive({area0(variant), area1()}));
   folder.write("IAM/SCENE", writeIamArchive({scene0()}));
-  ThreeDoModelFixture decor0 = decorFixture("decor0", 4, "room", {SyntheticGame::kSharedNode});
-  for (auto& node : decor0.nodes) {
-    if (node.name == SyntheticGame::kEmitterNode) node.flags |= 0x40000000;  // emits effects
-  }
-  addRoom(decor0.nodes.front());
-  folder.write("MESHES/DECORS/DECOR0.3DO", writeThreeDo(decor0).data());
+  folder.write("MESHES/DECORS/DECOR0.3DO", writeThreeDo(areaDecorFixture()).data());
   folder.write("MESHES/DECORS/DECOR1.3DO",
                writeThreeDo(decorFixture("decor1", 5, "hall", {SyntheticGame::kSharedNode})).data());
   folder.write("MESHES/MISC/SKY.3DO", writeThreeDo(decorFixture("sky", 2, "dome")).data());

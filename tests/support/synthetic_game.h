@@ -122,6 +122,9 @@ struct SyntheticGameVariant {
   bool outdoor = false;
 };
 
+// Area 0's decor, as written to MESHES/DECORS/DECOR0.3DO: the room on its
+// root node "decor0", the rooms and the shared node as children.
+ThreeDoModelFixture areaDecorFixture();
 // The character's model, as written to MESHES/PERSOS/HERO.3DO.
 ThreeDoModelFixture characterFixture();
 // The character's control file, as written to ANIMS/HEROANIM.CTL: one start
