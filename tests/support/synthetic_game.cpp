@@ -21,6 +21,7 @@
 #include "tests/support/sfx_writer.h"
 #include "tests/support/start_writer.h"
 #include "tests/support/tag_assembler.h"
+#include "tests/support/wav_writer.h"
 
 namespace zalvern::testing {
 
@@ -449,7 +450,11 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
                                   SyntheticGame::kTagJingle, SyntheticGame::kSystemJingle}) {
     folder.write("VOICEOFF/" + name, adpTone(false));
   }
-  if (variant.outdoor) writeOutdoorArea(folder, outdoorGraph(), outdoorAnimationClasses(), outdoorSkinNames());
+  if (variant.outdoor) {
+    writeOutdoorArea(folder, outdoorGraph(), outdoorAnimationClasses(), outdoorSkinNames());
+    std::vector<int16_t> const hum(2205, 500);
+    folder.write("SOUNDS/sliderm01.wav", wavFile({}, pcm16Bytes(hum)));
+  }
 }
 
 std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
@@ -462,11 +467,13 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
   layout.angle = SyntheticGame::kStartHeading;
   std::vector<uint8_t> bytes = writeStartFile(layout);
   // The active character's row (state offset 60): its control file name at
-  // row offset 72, its model name at 144.
+  // row offset 72, its duel control file (bank 2) at 90, its model name at
+  // 144.
   auto put = [&bytes](std::size_t at, std::string const& text) {
     std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(60 + at));
   };
   put(72, SyntheticGame::kCharacterAnimations);
+  put(90, SyntheticGame::kDuelAnimations);
   put(144, SyntheticGame::kCharacterModel);
   if (variant.duel) {
     auto state = formats::parseStartFile(bytes);

@@ -118,7 +118,8 @@ struct SyntheticGameVariant {
   // A second character, and an entry script that starts a duel with it.
   bool duel = false;
   // Outdoors: the traffic of tests/support/outdoor_fixture (its trajectory
-  // graph, animations and skins) with passers and slider paths.
+  // graph, animations and skins) with passers and slider paths, and the
+  // slider's engine sound.
   bool outdoor = false;
 };
 
