@@ -28,6 +28,7 @@ namespace zalvern::testing {
 namespace {
 
 constexpr uint8_t kStartTagDuel = 0x3E;
+constexpr uint8_t kSetTagCameraEntity = 0x5F;
 constexpr uint8_t kWaitTagCameraEntity = 0x60;
 
 // A file name without its extension.
@@ -51,6 +52,25 @@ std::vector<uint8_t> cameraRow(int16_t id) {
   std::vector<uint8_t> row(44, 0);
   row[24] = static_cast<uint8_t>(id & 0xFF);
   row[25] = static_cast<uint8_t>((id >> 8) & 0xFF);
+  return row;
+}
+
+// A camera record of mode 12 with a fixed eye and target (file units) and
+// its field of view (file angle units).
+std::vector<uint8_t> fixedCameraRow(int16_t id, std::array<int32_t, 3> eye, std::array<int32_t, 3> target,
+                                    int16_t fieldOfView) {
+  std::vector<uint8_t> row = cameraRow(id);
+  auto put = [&row](std::size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) row[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    put(4 * axis, static_cast<uint32_t>(eye[axis]), 4);
+    put(12 + 4 * axis, static_cast<uint32_t>(target[axis]), 4);
+  }
+  put(26, 12, 2);                                // mode: the record's own camera
+  put(30, static_cast<uint16_t>(fieldOfView), 2);
+  put(32, 0xFFFF, 2);                            // target bound to nothing
+  put(34, 0xFFFF, 2);                            // eye bound to nothing
   return row;
 }
 
@@ -88,11 +108,16 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   layout.tables[3].push_back(objectDefinitionRow({SyntheticGame::kObjectId, 0, 0, 0, 0, 0, 0},
                                                  SyntheticGame::kObjectModel));
   layout.tables[6].push_back(cameraRow(SyntheticGame::kCameraId));
+  // 774 file units are 118 world units; 853 file angle units 75 degrees.
+  if (variant.fixedCamera) {
+    layout.tables[6].push_back(fixedCameraRow(SyntheticGame::kFixedCameraId, {0, 0, 774}, {0, 0, 0}, 853));
+  }
   layout.tables[7].push_back(addressRow(0, SyntheticGame::kScriptKind, 0));
   // The entry script shows a tag message (host command 92); the variants
-  // then wait for a camera travel and run a host command, or start a duel;
-  // then it ends.
+  // set the fixed camera first, or then wait for a camera travel and run a
+  // host command, or start a duel; then it ends.
   TagAssembler entry;
+  if (variant.fixedCamera) entry.op(kSetTagCameraEntity).v(SyntheticGame::kFixedCameraId).v(0).w(0);
   entry.op(SyntheticGame::kEntryCommand).w(SyntheticGame::kEntryMessage);
   if (variant.cameraWait) {
     entry.op(kWaitTagCameraEntity).v(SyntheticGame::kCameraId).v(SyntheticGame::kCameraTravel).v(0);

@@ -109,6 +109,10 @@ struct SyntheticGame {
   static constexpr std::array<int32_t, 3> kOpponentPosition{-256, 0, -256};
   static constexpr int16_t kOpponentHeading = 3072;
   static constexpr int16_t kDuelCameraTravel = 40;
+  // The fixed-camera variant: area 0's entry script first sets its camera
+  // kFixedCameraId, whose eye stands 118 units along +z from the origin and
+  // looks at it with a field of view of 75 degrees (SetTagCameraEntity).
+  static constexpr int16_t kFixedCameraId = 13;
 };
 
 // What a variant of the synthetic game changes in area 0.
@@ -117,6 +121,8 @@ struct SyntheticGameVariant {
   bool cameraWait = false;
   // A second character, and an entry script that starts a duel with it.
   bool duel = false;
+  // The camera stays where area 0's fixed camera puts it.
+  bool fixedCamera = false;
   // Outdoors: the traffic of tests/support/outdoor_fixture (its trajectory
   // graph, animations and skins) with passers and slider paths, and the
   // slider's engine sound.
