@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/session/game_session.h"
+#include "game/ui/world_names_data.h"
 #include "tests/game/session/session_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -124,6 +125,14 @@ TEST_F(SessionMusicTest, APacedTrackWithoutItsFileLeavesTheMusicStopped) {
   EXPECT_EQ(s.audio.music(), kNoSound);
   EXPECT_FALSE(s.loadPacer.active()) << "a file without a size is not read";
   EXPECT_TRUE(s.audio.errors().empty()) << "and not reported";
+}
+
+TEST_F(SessionMusicTest, TheLockScreensSoundsTakeTheWorldNamesSoundPlace) {
+  ASSERT_TRUE(make());
+  std::string const place = builtInWorldNames().soundPlace;
+  ASSERT_EQ(place.size(), 3u);
+  EXPECT_EQ(session->audio.uiSoundName(30), place + "001");
+  EXPECT_EQ(session->audio.uiSoundName(34), place + "005");
 }
 
 }  // namespace
