@@ -289,7 +289,9 @@ TEST_F(SessionHostsTest, ASlidersRotationOverridesThePlayersUntilItsOwnComesBack
     SCOPED_TRACE(c.name);
     session->trafficHost->setPlayerTransform(c.rotation.data());
     EXPECT_EQ(p.useRotationOverride != 0, c.overridden);
-    if (c.overridden) EXPECT_EQ(p.rotationOverride, slider);
+    if (c.overridden) {
+      EXPECT_EQ(p.rotationOverride, slider);
+    }
     EXPECT_TRUE(root.extraRotationSet);
     EXPECT_EQ(root.extraRotation, c.rotation);
   }
