@@ -90,8 +90,8 @@ class MpegBitBuffer {
   // True when the bits from the (aligned) position on begin a start code.
   bool atStartCode();
   int32_t readVlc(MpegVlcTree const& tree) {
-    // Every tree is at most 16 levels deep. (Asking for 32 bits, more than a
-    // code needs, fetches the next packet early, as the walk always has.)
+    // A code takes at most 16 bits. The lookup asks for 32, as the walk
+    // always has, so that more data is fetched at the same points.
     if (tree.lookup != nullptr && has(32)) {
       uint32_t const step = tree.step(peekHeld(16));
       bitIndex_ += step & 31u;

@@ -235,40 +235,6 @@ constexpr MpegVlcCode kCoefficient[] = {
     {"0000 0000 0001 1011", rl(31, 1)},
 };
 
-// The steps of MpegVideoVlc::coefficientSteps, from the coefficient tree.
-template <size_t StepCount, size_t Size>
-constexpr std::array<uint32_t, StepCount> buildCoefficientSteps(std::array<int32_t, Size> const& tree) {
-  // The step of the code that a walk of the top `count` of `bits` ended on,
-  // after `bitsBefore` bits of an earlier step.
-  auto leafStep = [](MpegVlcWalk const& walk, uint32_t bitsBefore, uint32_t bits, uint32_t count) {
-    uint32_t const length = bitsBefore + walk.used;
-    int const value = static_cast<int16_t>(walk.entry & 0xFFFF) == -1 ? 0 : static_cast<int16_t>(walk.entry >> 16);
-    if (value == MpegVideoVlc::kCoefficientEscape) return MpegVideoVlc::kStepEscape | length;
-    if (value == 0x0001) {
-      bool const levelOne = ((bits >> (count - 1 - walk.used)) & 1u) != 0;
-      return levelOne ? (1u << 16) | (length + 1) : MpegVideoVlc::kStepEnd | (length + 1);
-    }
-    return (static_cast<uint32_t>(value & 0xFF) << 16) | (static_cast<uint32_t>(value >> 8) << 8) | length;
-  };
-  std::array<uint32_t, StepCount> steps{};
-  uint32_t next = 256;
-  for (uint32_t prefix = 0; prefix < 256; ++prefix) {
-    MpegVlcWalk const walk = walkMpegVlcTree(tree, 0, prefix, 8);
-    if (walk.leaf) {
-      steps[prefix] = leafStep(walk, 0, prefix, 8);
-      continue;
-    }
-    uint32_t const depth = mpegVlcDepth(tree, walk.index);
-    steps[prefix] = (next << 16) | (depth << 8) | MpegVideoVlc::kStepLink;
-    for (uint32_t rest = 0; rest < (1u << depth); ++rest) {
-      steps[next + rest] = leafStep(walkMpegVlcTree(tree, walk.index, rest, depth), 8, rest, depth);
-    }
-    next += 1u << depth;
-  }
-  if (next != StepCount) throw "the coefficient steps take another count of entries";
-  return steps;
-}
-
 #define ZALVERN_MPEG_TREE(name, codes)                                                             \
   constexpr auto name##Entries = buildMpegVlcTree<mpegVlcTreeSize(codes)>(codes);                  \
   constexpr auto name##Lookup = buildMpegVlcLookup<mpegVlcLookupSize(name##Entries)>(name##Entries); \
@@ -309,8 +275,25 @@ MpegVlcTree const MpegVideoVlc::motionCode = kMotionCodeTree;
 MpegVlcTree const MpegVideoVlc::dcSizeLuminance = kDcSizeLuminanceTree;
 MpegVlcTree const MpegVideoVlc::dcSizeChrominance = kDcSizeChrominanceTree;
 MpegVlcTree const MpegVideoVlc::coefficient = kCoefficientTree;
+
+namespace {
+
+// The step of a coefficient code past the first position.
+constexpr uint32_t coefficientStep(MpegVlcWalk const& walk, uint32_t bitsBefore, uint32_t bits, uint32_t count) {
+  uint32_t const length = bitsBefore + walk.used;
+  int const value = static_cast<int16_t>(walk.entry & 0xFFFF) == -1 ? 0 : static_cast<int16_t>(walk.entry >> 16);
+  if (value == MpegVideoVlc::kCoefficientEscape) return MpegVideoVlc::kStepEscape | length;
+  if (value == 0x0001) {
+    bool const levelOne = ((bits >> (count - 1 - walk.used)) & 1u) != 0;
+    return levelOne ? (1u << 16) | (length + 1) : MpegVideoVlc::kStepEnd | (length + 1);
+  }
+  return (static_cast<uint32_t>(value & 0xFF) << 16) | (static_cast<uint32_t>(value >> 8) << 8) | length;
+}
+
+}  // namespace
+
 std::array<uint32_t, MpegVideoVlc::kCoefficientStepCount> const MpegVideoVlc::coefficientSteps =
-    buildCoefficientSteps<MpegVideoVlc::kCoefficientStepCount>(kCoefficientEntries);
+    buildMpegVlcSteps<kCoefficientStepCount>(kCoefficientEntries, coefficientStep, kStepLink);
 
 std::span<MpegVlcTable const> mpegVideoVlcTables() { return kTables; }
 

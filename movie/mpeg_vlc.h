@@ -115,29 +115,43 @@ constexpr size_t mpegVlcLookupSize(std::array<int32_t, Size> const& tree) {
   return size;
 }
 
-template <size_t LookupSize, size_t Size>
-constexpr std::array<uint32_t, LookupSize> buildMpegVlcLookup(std::array<int32_t, Size> const& tree) {
-  auto leafStep = [](MpegVlcWalk const& walk, uint32_t bitsBefore) {
-    int16_t const low = static_cast<int16_t>(walk.entry & 0xFFFF);
-    uint32_t const value = low == -1 ? 0u : static_cast<uint32_t>(static_cast<uint16_t>(walk.entry >> 16));
-    return (value << 16) | MpegVlcTree::kLeaf | (bitsBefore + walk.used);
-  };
-  std::array<uint32_t, LookupSize> lookup{};
+// A two-level lookup of a tree: a step for each value of the next 8 bits,
+// which either ends on a leaf or links (kind `linkKind`, the count d of
+// further bits in bits 8..11, the index of their steps in bits 16..31) to the
+// 2^d steps of the codes that go on. `leafStep(walk, bitsBefore, bits,
+// count)` makes the step of the leaf that a walk along the top `count` of
+// `bits`, after `bitsBefore` bits of an earlier step, ended on.
+template <size_t LookupSize, size_t Size, typename LeafStep>
+constexpr std::array<uint32_t, LookupSize> buildMpegVlcSteps(std::array<int32_t, Size> const& tree, LeafStep leafStep,
+                                                             uint32_t linkKind) {
+  std::array<uint32_t, LookupSize> steps{};
   uint32_t next = 256;
   for (uint32_t prefix = 0; prefix < 256; ++prefix) {
     MpegVlcWalk const walk = walkMpegVlcTree(tree, 0, prefix, 8);
     if (walk.leaf) {
-      lookup[prefix] = leafStep(walk, 0);
+      steps[prefix] = leafStep(walk, 0, prefix, 8);
       continue;
     }
     uint32_t const depth = mpegVlcDepth(tree, walk.index);
-    lookup[prefix] = (next << 16) | (depth << 8);
+    steps[prefix] = (next << 16) | (depth << 8) | linkKind;
     for (uint32_t rest = 0; rest < (1u << depth); ++rest) {
-      lookup[next + rest] = leafStep(walkMpegVlcTree(tree, walk.index, rest, depth), 8);
+      steps[next + rest] = leafStep(walkMpegVlcTree(tree, walk.index, rest, depth), 8, rest, depth);
     }
     next += 1u << depth;
   }
-  return lookup;
+  if (next != LookupSize) throw "a lookup of another size";
+  return steps;
+}
+
+// The lookup of MpegVlcTree.
+template <size_t LookupSize, size_t Size>
+constexpr std::array<uint32_t, LookupSize> buildMpegVlcLookup(std::array<int32_t, Size> const& tree) {
+  auto leafStep = [](MpegVlcWalk const& walk, uint32_t bitsBefore, uint32_t, uint32_t) {
+    int16_t const low = static_cast<int16_t>(walk.entry & 0xFFFF);
+    uint32_t const value = low == -1 ? 0u : static_cast<uint32_t>(static_cast<uint16_t>(walk.entry >> 16));
+    return (value << 16) | MpegVlcTree::kLeaf | (bitsBefore + walk.used);
+  };
+  return buildMpegVlcSteps<LookupSize>(tree, leafStep, 0);
 }
 
 // The video stream's tables. Special values: an address increment of 34 is

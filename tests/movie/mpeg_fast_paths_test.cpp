@@ -6,13 +6,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
+#include <span>
 
+#include "movie/mpeg_coefficients.h"
 #include "movie/mpeg_idct.h"
 #include "movie/mpeg_video_decoder.h"
 #include "movie/mpeg_vlc.h"
-#include "tests/support/ffmpeg_tool.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/bit_writer.h"
 
 namespace zalvern {
 namespace {
@@ -155,34 +157,101 @@ TEST(MpegFastPathsTest, TheBlockWriterMatchesThePlainTransform) {
   }
 }
 
-// The last picture of an elementary stream ends a few bytes before the data:
-// its last coefficients are read through the buffer. With zero bytes after
-// it, which read as the missing bits do, they are read from whole words.
-TEST(MpegFastPathsTest, CoefficientsNearTheEndOfTheDataReadAsFurtherOn) {
-  if (!testing::ffmpegAvailable()) GTEST_SKIP() << "ffmpeg is not installed";
-  testing::TempFolder folder;
-  testing::ClipSpec spec;
-  spec.video = "testsrc2=size=96x64:rate=25";
-  spec.frames = 7;
-  spec.videoOptions = "-c:v mpeg1video -g 3 -bf 1 -q:v 2";
-  spec.muxer = "mpeg1video";
-  auto const bytes = testing::ffmpegMake(folder.path(), clipArgs(spec), "clip.m1v");
-  ASSERT_FALSE(bytes.empty());
-  auto padded = bytes;
-  padded.resize(bytes.size() + 64, 0);
-
-  auto decode = [](std::vector<uint8_t> const& stream) {
-    auto decoder = MpegVideoDecoder::create(MpegBitBuffer::fromMemory(stream.data(), stream.size()));
-    std::vector<std::vector<uint8_t>> pictures;
-    while (MpegFrame const* frame = decoder->decodeFrame()) {
-      size_t const size = frame->y.width * frame->y.height + 2 * frame->cb.width * frame->cb.height;
-      pictures.emplace_back(frame->y.data, frame->y.data + size);  // the planes lie one after another
+TEST(MpegFastPathsTest, CoefficientsReadTheSameFromWholeWordsAndNearTheEnd) {
+  std::span<MpegVlcCode const> codes;
+  for (MpegVlcTable const& table : mpegVideoVlcTables()) {
+    if (table.name == "dct_coefficient") codes = table.codes;
+  }
+  ASSERT_FALSE(codes.empty());
+  std::array<uint8_t, 64> matrix;
+  for (int i = 0; i < 64; ++i) matrix[i] = static_cast<uint8_t>(8 + i);
+  std::mt19937 random(11);
+  for (int trial = 0; trial < 600; ++trial) {
+    bool const intra = trial % 3 == 0;
+    int const quantizer = 1 + trial % 31;
+    // Codes of the table, run 0 level 1 in both its forms, and escapes with
+    // short and long levels; then the end of block (a non-intra block has at
+    // least one coefficient).
+    testing::BitWriter bits;
+    std::map<int, bool> negative;  // written position -> sign
+    int n = intra ? 1 : 0;
+    bool pastTheEnd = false;
+    for (int count = static_cast<int>(random() % 12) + (intra ? 0 : 1); count > 0; --count) {
+      int run = 0;
+      int level = 1;
+      uint32_t const kind = random() % 8;
+      MpegVlcCode const& code = codes[random() % codes.size()];
+      bool const escape = kind == 1;
+      if (escape) {
+        run = static_cast<int>(random() % 64);
+        level = static_cast<int>(random() % 511) - 255;
+        bits.code("0000 01").bits(static_cast<uint32_t>(run), 6);
+        if (level >= 1 && level <= 127) {
+          bits.bits(static_cast<uint32_t>(level), 8);
+        } else if (level <= -1 && level >= -127) {
+          bits.bits(static_cast<uint32_t>(level + 256), 8);
+        } else if (level >= 0) {
+          bits.bits(0, 8).bits(static_cast<uint32_t>(level), 8);
+        } else {
+          bits.bits(128, 8).bits(static_cast<uint32_t>(level + 256), 8);
+        }
+      } else if (kind == 0 || code.value == 0x0001 || code.value == MpegVideoVlc::kCoefficientEscape) {
+        bits.code(n == 0 ? "1" : "11");
+      } else {
+        bits.code(code.bits);
+        run = code.value >> 8;
+        level = code.value & 0xFF;
+      }
+      if (!escape) {
+        if (random() % 2) level = -level;
+        bits.bits(level < 0 ? 1 : 0, 1);
+      }
+      n += run;
+      if (n > 63) {
+        pastTheEnd = true;
+        break;
+      }
+      negative[MpegVideoTables::zigzag[n]] = level < 0;
+      ++n;
     }
-    return pictures;
-  };
-  auto const plain = decode(bytes);
-  EXPECT_EQ(plain.size(), 7u);
-  EXPECT_EQ(decode(padded), plain);
+    bits.code("10");
+    size_t const end = bits.bitCount();
+    std::vector<uint8_t> const exact = std::move(bits).take();
+    std::vector<uint8_t> padded = exact;
+    padded.resize(exact.size() + 16, 0);
+
+    auto read = [&](std::vector<uint8_t> const& bytes, std::array<int32_t, 64>& block, uint64_t& position) {
+      auto buffer = MpegBitBuffer::fromBytes(bytes);
+      block.fill(0);
+      int const last = mpegReadCoefficients(*buffer, block.data(), matrix.data(), quantizer, intra, intra ? 1 : 0);
+      position = buffer->bitIndex();
+      return last;
+    };
+    std::array<int32_t, 64> near{};
+    std::array<int32_t, 64> whole{};
+    uint64_t nearPosition = 0;
+    uint64_t wholePosition = 0;
+    int const nearLast = read(exact, near, nearPosition);
+    int const wholeLast = read(padded, whole, wholePosition);
+    ASSERT_EQ(nearLast, wholeLast) << "trial " << trial;
+    ASSERT_EQ(near, whole) << "trial " << trial;
+    ASSERT_EQ(nearPosition, wholePosition) << "trial " << trial;
+    if (pastTheEnd) {
+      EXPECT_EQ(wholeLast, -1) << "trial " << trial;
+      continue;
+    }
+    EXPECT_EQ(wholeLast, n) << "trial " << trial;
+    EXPECT_EQ(wholePosition, end) << "trial " << trial;
+    for (int z = intra ? 1 : 0; z < 64; ++z) {
+      auto const written = negative.find(z);
+      if (written == negative.end()) {
+        EXPECT_EQ(whole[z], 0) << "trial " << trial << " z " << z;
+      } else if (z != 0 || !intra) {
+        EXPECT_NE(whole[z], 0) << "trial " << trial << " z " << z;
+        if (whole[z] != 0) EXPECT_EQ(whole[z] < 0, written->second) << "trial " << trial << " z " << z;
+      }
+    }
+  }
 }
 
 }  // namespace
