@@ -90,8 +90,8 @@ inline __m128i averageOfFour(__m128i a, __m128i b, __m128i c, __m128i d) {
 
 #endif
 
-// One block of the prediction, a row at a time. (x + y + 1) >> 1 is the
-// rounded average of SSE2.
+// One block of the prediction, a row at a time (in SSE2, _mm_avg_epu8 is
+// exactly (x + y + 1) >> 1).
 template <int Size, bool Average, bool OddH, bool OddV>
 void predictBlock(uint8_t const* source, uint8_t* dest, int width) {
   for (int y = 0; y < Size; ++y, source += width, dest += width) {
