@@ -222,6 +222,12 @@ std::vector<std::string> GameSession::collectWarnings() {
   append(persos.warnings());
   append(physics->errors.entries());
   append(sceneObjects.warnings());
+  // The lists of the parts the session's hosts serve.
+  append(speech.warnings);
+  append(sceneCamera->messageCounts().entries());
+  append(passers.errors.entries());
+  append(shooter.messages.entries());
+  append(duel->messages.entries());
   return out;
 }
 

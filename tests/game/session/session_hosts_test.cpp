@@ -34,6 +34,23 @@ constexpr std::array<float, 3> kAboveFloor{0.0f, SyntheticGame::kFloorHeight - 1
 
 struct SessionHostsTest : testing::SessionFixture {};
 
+// The messages of the parts the hosts serve follow the engine errors and the
+// other parts' warnings, each once.
+TEST_F(SessionHostsTest, ThePartsOfTheHostsListTheirMessagesAmongTheWarnings) {
+  ASSERT_TRUE(make());
+  GameSession& s = *session;
+  s.reportError("Engine: first");
+  s.speech.warnings.push_back("Speech: a");
+  s.sceneCamera->reportMessage("SetCameraMode(mode outside table)");
+  s.sceneCamera->reportMessage("SetCameraMode(mode outside table)");
+  s.passers.errors.report("Passers: b");
+  s.shooter.messages.report("Shooter: c");
+  s.duel->messages.report("Duel: d");
+  std::vector<std::string> const expected = {"Engine: first", "Speech: a", "SetCameraMode(mode outside table)",
+                                             "Passers: b", "Shooter: c", "Duel: d"};
+  EXPECT_EQ(s.collectWarnings(), expected);
+}
+
 // --- The camera host ---------------------------------------------------------
 
 TEST_F(SessionHostsTest, CameraHostFindsThePlayerAndAnswersNothingOutsideItsTables) {

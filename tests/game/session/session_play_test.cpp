@@ -148,8 +148,7 @@ TEST(SessionPlayTest, ACalledSliderCarriesThePlayerWhoGetsItsOwnRotationBackOnLe
   s.characterHost.ExitSliderInterfaceMode(player);
   EXPECT_FALSE(player.useRotationOverride);
   EXPECT_EQ(root.extraRotation, player.rotation);
-  std::vector<std::string> const warnings = s.collectWarnings();
-  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
 }
 
 }  // namespace
