@@ -47,6 +47,8 @@ void GameView::step(uint64_t timestampUs) {
 
   if (!clock_.fixedStep()) countMeasuredStep(timestampUs);
   session.step(record_.dt);
+  // A cut breaks the view's continuity with the previous frame.
+  if (session.takeCameraCut()) spdlog::debug("Game view: frame {}: camera cut", stepCount_ + 1);
   environmentShown_ = environmentRunning_;
   environmentRunning_.advance(record_.dt);
   clock_.afterStep(timestampUs, session.speechSyncState(), session.paused());

@@ -64,6 +64,7 @@ void GameSession::wire() {
   sceneGraphEffects.persos = &persos;
   sceneGraphEffects.effects = &effects;
   sceneGraphEffects.audio = &audio;
+  audio.setLockPlaceName(builtInWorldNames().soundPlace);
   sceneGraph.setDecorSource(&decorSource);
   sceneGraph.setPersoHooks(&persos);
   sceneGraph.setPathHooks(&passers);
@@ -231,6 +232,12 @@ std::vector<std::string> GameSession::collectWarnings() {
   for (auto const& [name, count] : missingDrawerCounts) {
     out.push_back("UI: no drawer for " + name + " (" + std::to_string(count) + " in the last frame)");
   }
+  // The lists of the parts the session's hosts serve.
+  append(speech.warnings);
+  append(sceneCamera->messageCounts().entries());
+  append(passers.errors.entries());
+  append(shooter.messages.entries());
+  append(duel->messages.entries());
   return out;
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/game_audio.h"
@@ -61,6 +62,7 @@
 #include "game/traffic/traffic_camera_host.h"
 #include "game/ui/hud.h"
 #include "game/ui/font_set.h"
+#include "game/ui/hud_drawing.h"
 #include "game/ui/i2d_screens.h"
 #include "game/ui/screen_message.h"
 #include "game/ui/screen_table.h"
@@ -112,32 +114,85 @@ class GameSession final : public ViewSession {
     GameSession* session;
     bool quit = false;
   };
+  // The crowds' and the slider's way to the player, the camera and the
+  // scene (session_traffic_host.cpp).
   class TrafficHost : public TrafficCameraHost {
    public:
     explicit TrafficHost(GameSession& session) : session(&session) {}
+    Perso* playerPerso() override;
+    int playerIndex() override;
+    int getCameraMode() override;
+    void setCameraMode(CameraRequest& request) override;
+    void setScreenFadeMode(int mode) override;
+    void pausePlayerControl(bool paused) override;
+    void showPlayerModel() override;
+    void setPlayerPosition(std::array<float, 3> const& delta) override;
+    void setPlayerTransform(float const* rotation) override;
+    void resolvePlayerCollision() override;
+    void clearPendingRequest() override;
+    bool isSceneActive() override;
+    int currentAreaCode() override;
+    int areaCodeOf(Perso& perso) override;
+    void closeScreens() override;
+    bool isOnGround(std::array<float, 3> const& point) override;
     GameSession* session;
   };
+  // What the camera reads of the world (session_camera_host.cpp; the duel's
+  // two answers in session_duel.cpp).
   class SessionCameraHost : public CameraHost {
    public:
     explicit SessionCameraHost(GameSession& session) : session(&session) {}
+    bool sceneScriptCamera(SceneScriptCamera& out, double dt) override;
+    PersoPose persoPose(int slot) override;
+    PersoPose playerPose() override;
+    AimPoints persoAimPoints(int slot) override;
+    bool objectPose(int objectSlot, Vec3& position, Vec3& angles) override;
+    int playerSlot() override;
+    bool isSlotShown(int sceneEntry) override;
+    bool groundHeight(Vec3 const& position, float& height, bool& water) override;
+    bool raycast(Vec3 const& from, Vec3 const& to, Vec3& hitPoint, bool& water) override;
+    void cameraCut() override;
+    void cameraMoveFinished(int eventId) override;
+    void setPlayerUnderwater(bool underwater) override;
+    bool trafficObjectPosition(int id, Vec3& position) override;
+    bool trafficObjectDirection(int id, Vec3& direction) override;
+    bool addressPose(int id, Vec3& position, int16_t& angle) override;
     bool isDuelActive() override;
     bool duelCameraPoints(Vec3& eye, Vec3& target) override;
     GameSession* session;
   };
+  // What the duel asks of the session (session_duel.cpp).
   class DuelHost : public Duel::Host {
    public:
     explicit DuelHost(GameSession& session) : session(&session) {}
+    void setCameraMode(CharacterCameraRequest const& request) override;
+    void initializeHudGauges() override;
+    void setScreenFadeMode(int mode) override;
     GameSession* session;
   };
+  // The doors of the navigation map's area (session_hud_host.cpp).
   class NavDoorHost : public NavMap::Host {
    public:
     explicit NavDoorHost(GameSession& session) : session(&session) {}
+    int doorPassage(int first, int second) override;
+    bool isAreaLoaded() override;
+    void activateDoor(int objectId) override;
     GameSession* session;
   };
+  // The HUD's view of the game and its drawing into the overlay list
+  // (session_hud_host.cpp).
   class HudHost : public Hud::Host {
    public:
     explicit HudHost(GameSession& session) : session(&session) {}
+    HudViewport viewport() override;
     int timeMs() override;
+    int characterStat(int character, int stat) override;
+    bool hasPlayer() override;
+    void drawGauge(HudGaugeDraw const& gauge) override;
+    void drawLevelBar(HudLevelBarDraw const& bar) override;
+    void drawParticle(HudParticle const& particle) override;
+    // The HUD draws only while it is on and its pictures are loaded.
+    bool drawing() const;
     GameSession* session;
   };
 
@@ -195,10 +250,6 @@ class GameSession final : public ViewSession {
     uint8_t fromTagMessage = 0;
     uint8_t byCommand = 0;  // host command 94's: a new key press releases it
   };
-  struct TagMessageState {
-    CutsceneImage cutscene;
-    int32_t cutsceneCounter = 0;  // numbers the pictures of host command 94
-  };
 
   // The camera modes of host commands 150 and 151, the camera's underwater
   // state, and the pose that camera requests point to.
@@ -206,6 +257,17 @@ class GameSession final : public ViewSession {
     int value = 0;
     bool underwater = false;
     CameraEntity pose;
+  };
+
+  // The voice-off or jingle of the last message: its file name without the
+  // folder, and whether the voice-off plays (the message line then shows
+  // only with subtitles on); the cutscene picture and the counter of host
+  // command 94's pictures.
+  struct TagMessageState {
+    std::string voiceOff;
+    bool voicePlaying = false;
+    CutsceneImage cutscene;
+    int32_t cutsceneCounter = 0;
   };
 
   // The start menu's title page, where the intro replays after a long idle:
@@ -255,7 +317,10 @@ class GameSession final : public ViewSession {
   void updateCombatHud();
   void effectsStep(float dt);
   bool effectListener(std::array<float, 3>& position, float& fogDistance);
+  // Starts a track at once, or through the load pacer while it paces.
   void playMusic(int track, int mode);
+  // The game audio's errors of the step become engine errors.
+  void takeAudioErrors();
   void clearMessageLine();
   uint32_t worldTime() const { return world.clockMs(); }
 
@@ -332,7 +397,10 @@ class GameSession final : public ViewSession {
   }
   void setRandomSeed(uint32_t seed) override { random.setForcedSeed(seed); }
   void setExactEnd(bool exactEnd) override { characters.exactFrameEnd = exactEnd; }
-  void setHudEnabled(bool enabled) override { hudEnabled = enabled; }
+  // Loads the HUD's pictures and names the first time it is turned on.
+  void setHudEnabled(bool enabled) override;
+  // Reads and clears the camera's cut mark.
+  bool takeCameraCut() override { return std::exchange(cameraCutPending, false); }
   int frameRate() const override { return engineSettings.frameRate; }
   int leftStickSensitivity() const override { return engineSettings.leftStickSensitivity; }
   int rightStickSensitivity() const override { return engineSettings.rightStickSensitivity; }
@@ -497,6 +565,7 @@ class GameSession final : public ViewSession {
     std::vector<render::Ui2dRect> rects;
     std::vector<std::shared_ptr<render::NoiseEffect const>> images;
   } noiseCache;
+  std::optional<HudResources> hudResources;
   // The text image, sized to the text area; `textCoverageChanged` while the
   // renderer has not taken what the last step wrote.
   ScreenImage textCoverage;
@@ -589,6 +658,7 @@ class GameSession final : public ViewSession {
   // The one text context the text writers refill, and the page each open
   // screen was last tested on for showing the world, by instance serial.
   TextContext textContextState;
+  std::vector<std::string> spareRunTexts;
   std::map<uint32_t, int32_t> notedPages;
 
   // Combat.
@@ -613,6 +683,8 @@ class GameSession final : public ViewSession {
   // The characters' shadows of the frame, one mesh per scene slot.
   render::CharacterShadows::Meshes shadowRecords;
   CameraModeState cameraModeState;
+  // Set when the camera cut; the view reads and clears it.
+  bool cameraCutPending = false;
   std::unique_ptr<GameLoop> loop;
   std::filesystem::path savesPathOverride;
   ViewHooks viewHooks;

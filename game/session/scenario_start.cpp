@@ -172,7 +172,7 @@ void GameSession::SwitchSceneArea(int area) {
 
 void GameSession::resetRuntimeState() {
   CharacterGlobals& globals = characters.globals;
-  audio.playMusic(0, true);
+  playMusic(0, 1);
   sceneSlots.setMusicTrack(-1);
   static_cast<PauseMenu::Host&>(menuHost).applyInputBindings(0);
 

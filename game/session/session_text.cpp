@@ -56,6 +56,7 @@ TextContext const& GameSession::textContext(std::vector<TextRun>* panels) {
   context.highlight = 0;
   context.image = panels != nullptr && hudEnabled ? &textCoverage : nullptr;
   context.runs = panels;
+  context.spareTexts = panels == &hudPanelEntries ? &spareRunTexts : nullptr;
   if (fonts.loaded) {
     fonts.set.setScale(engineSettings.fontScaling ? fontScaleFor(context.width, context.height) : 1.0);
     fonts.set.setVectorRuneFont(engineSettings.vectorRuneFont);
@@ -104,6 +105,8 @@ void GameSession::prepareTextImage() {
       }
     }
   }
+  // The texts keep their memory for the panels of this step.
+  for (TextRun& panel : hudPanelEntries) spareRunTexts.push_back(std::move(panel.text));
   hudPanelEntries.clear();
 }
 
@@ -132,7 +135,7 @@ void GameSession::drawOverlayTexts() {
   }
   Perso const* player = persos.controlled();
   bool const selecting = player != nullptr && player->controlMode == kSelectionMode;
-  bool const shown = engineSettings.subtitles || audio.voice() == audio::GameAudio::kNoSound;
+  bool const shown = engineSettings.subtitles || !tagMessageState.voicePlaying;
   screenMessage.draw(static_cast<int>(now), selecting, textContext(&hudPanelEntries), shown);
 }
 

@@ -158,6 +158,8 @@ class ViewSession {
   virtual std::optional<PlayerView> player() const { return std::nullopt; }
   virtual int playerCharacter() const { return -1; }
   virtual CameraView camera() const { return {}; }
+  // True once after the camera cut (no continuity with the previous view).
+  virtual bool takeCameraCut() { return false; }
 
   // Drawing. The view asks for the 2D frame first, then prepares the poses
   // and shadows, then builds the loaded areas' frames.

@@ -310,8 +310,15 @@ class Layout {
       RunResult result =
           drawGlyphRun(fonts_, ctx_, ctx_.image, x, y, bytes, first.red, first.green, first.blue, first.font, clip);
       if (ctx_.runs != nullptr) {
-        ctx_.runs->push_back(TextRun{x, y, bytes, first.red, first.green, first.blue, first.font, box_.layer,
-                                     result.left, result.top, result.right, result.bottom, result.visible, 0});
+        std::string text;
+        if (ctx_.spareTexts != nullptr && !ctx_.spareTexts->empty()) {
+          text = std::move(ctx_.spareTexts->back());
+          ctx_.spareTexts->pop_back();
+        }
+        text.assign(bytes);
+        ctx_.runs->push_back(TextRun{x, y, std::move(text), first.red, first.green, first.blue, first.font,
+                                     box_.layer, result.left, result.top, result.right, result.bottom, result.visible,
+                                     0});
       }
       x = result.penX;
       k = end;

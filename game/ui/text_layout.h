@@ -66,6 +66,9 @@ struct TextContext {
   int highlight = 0;       // non-zero: text inside a {B} toggle is red
   ScreenImage* image = nullptr;
   std::vector<TextRun>* runs = nullptr;
+  // Strings whose memory the texts of new runs take, last first (a caller
+  // that drops its runs again and again recycles their texts here).
+  std::vector<std::string>* spareTexts = nullptr;
   // Working storage of the layout, kept between calls so that laying out
   // allocates nothing but the runs' strings.
   mutable std::vector<TextCell> cells;

@@ -1,7 +1,10 @@
 // One game step of the session on the synthetic game with the player walking
-// area 0: the time of a step (in microseconds) and the heap allocations a
-// step makes once the game runs.
+// area 0 and the camera following it: the time of a step (in microseconds)
+// and the heap allocations a step makes once the game runs. The second case
+// adds the HUD and a message line on the screen.
 #include <benchmark/benchmark.h>
+
+#include <limits>
 
 #include "game/session/game_session.h"
 #include "tests/bench/allocation_counter.h"
@@ -37,13 +40,21 @@ struct BenchGame {
   std::unique_ptr<game::GameSession> session;
 };
 
+// Arg 0: walking; arg 1: walking with the HUD on and a message line shown.
 void BM_SessionStep(benchmark::State& state) {
+  bool const overlays = state.range(0) != 0;
   BenchGame game;
   if (game.start(state) == nullptr) return;
   game::GameSession& session = *game.session;
   if (session.playerCharacter() < 0) {
     state.SkipWithError("the player was not placed");
     return;
+  }
+  if (overlays) {
+    session.setHudEnabled(true);
+    session.screenMessage.show("The key of the old door.", 0, game::TextContext{});
+    // The line stays on the screen however long the benchmark runs.
+    session.screenMessage.expiry = std::numeric_limits<int32_t>::max();
   }
   uint32_t clock = 0;
   // The allocations of a whole step: the input queue filled as the game view
@@ -58,12 +69,16 @@ void BM_SessionStep(benchmark::State& state) {
     stepAllocations += allocations.load() - before;
   };
   for (int i = 0; i < kWarmUpSteps; ++i) step();
+  if (session.camera().mode != 0) {
+    state.SkipWithError("the camera does not follow the player");
+    return;
+  }
   stepAllocations = 0;
   for (auto _ : state) step();
   state.counters["allocations_per_step"] =
       benchmark::Counter(static_cast<double>(stepAllocations) / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_SessionStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SessionStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The frame's 2D picture (buildUiFrame) in the snow variant at 1280 x 720
 // widescreen: the step's 200 snow flakes, 20 text panels and 100 overlay

@@ -11,11 +11,13 @@
 #include <cstring>
 
 #include "formats/object_table.h"
+#include "tests/support/adp_writer.h"
 #include "tests/support/anim_bank_writer.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/support/ctl_writer.h"
 #include "tests/support/font_files.h"
 #include "tests/support/iam_writer.h"
+#include "tests/support/outdoor_fixture.h"
 #include "tests/support/scene_writer.h"
 #include "tests/support/scx_camera_writer.h"
 #include "tests/support/scx_writer.h"
@@ -28,10 +30,50 @@ namespace zalvern::testing {
 
 namespace {
 
+constexpr uint8_t kStartTagDuel = 0x3E;
+constexpr uint8_t kSetTagCameraEntity = 0x5F;
+constexpr uint8_t kWaitTagCameraEntity = 0x60;
+
+// A file name without its extension.
+std::string stem(std::string const& name) { return name.substr(0, name.find('.')); }
+
+// A short tone of one second's tenth, as the game's ADP files hold music
+// (stereo) and voices (mono).
+std::vector<uint8_t> adpTone(bool stereo) {
+  std::vector<int16_t> samples(stereo ? 4410 : 2205);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i % 64 < 32 ? 3000 : -3000);
+  return stereo ? adpFile({1, 1024, 0, {}, -1}, encodeImaStereo(samples))
+                : adpFile({2, 1024, 1, {}, -1}, encodeFilterMono(samples));
+}
+
+// The skins of the outdoor area's passers and vehicles: the first two of
+// the passer class 1, the first of class 2, the slider and the motorbike,
+// as its area record selects them.
+std::vector<std::string> outdoorSkinNames() { return {"PSH_FN", "CMH_FN", "FSH_FN", "sli_fn", "moto"}; }
+
 std::vector<uint8_t> cameraRow(int16_t id) {
   std::vector<uint8_t> row(44, 0);
   row[24] = static_cast<uint8_t>(id & 0xFF);
   row[25] = static_cast<uint8_t>((id >> 8) & 0xFF);
+  return row;
+}
+
+// A camera record of mode 12 with a fixed eye and target (file units) and
+// its field of view (file angle units).
+std::vector<uint8_t> fixedCameraRow(int16_t id, std::array<int32_t, 3> eye, std::array<int32_t, 3> target,
+                                    int16_t fieldOfView) {
+  std::vector<uint8_t> row = cameraRow(id);
+  auto put = [&row](std::size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) row[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    put(4 * axis, static_cast<uint32_t>(eye[axis]), 4);
+    put(12 + 4 * axis, static_cast<uint32_t>(target[axis]), 4);
+  }
+  put(26, 12, 2);                                // mode: the record's own camera
+  put(30, static_cast<uint16_t>(fieldOfView), 2);
+  put(32, 0xFFFF, 2);                            // target bound to nothing
+  put(34, 0xFFFF, 2);                            // eye bound to nothing
   return row;
 }
 
@@ -52,17 +94,40 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   layout.tables[4].push_back(characterRow({.text8 = "Hero",
                                            .animationSet = SyntheticGame::kCharacterAnimations,
                                            .modelName = SyntheticGame::kCharacterModel,
-                                           .characterId = static_cast<uint16_t>(SyntheticGame::kCharacterId)}));
+                                           .characterId = static_cast<uint16_t>(SyntheticGame::kCharacterId),
+                                           .controlFile2 = SyntheticGame::kDuelAnimations}));
+  if (variant.duel) {
+    layout.tables[0].push_back(characterPlacementRow(-1, SyntheticGame::kOpponentId, SyntheticGame::kOpponentPosition,
+                                                     SyntheticGame::kOpponentHeading,
+                                                     SyntheticGame::kOpponentPlacedBit));
+    layout.tables[4].push_back(characterRow({.text8 = "Foe",
+                                             .animationSet = SyntheticGame::kCharacterAnimations,
+                                             .modelName = SyntheticGame::kCharacterModel,
+                                             .characterId = static_cast<uint16_t>(SyntheticGame::kOpponentId),
+                                             .controlFile2 = SyntheticGame::kDuelAnimations}));
+  }
   layout.tables[1].push_back(objectPlacementRow(-1, SyntheticGame::kObjectId, {100, 0, 200}, {0, 90, 0},
                                                 SyntheticGame::kObjectPlacement));
   layout.tables[3].push_back(objectDefinitionRow({SyntheticGame::kObjectId, 0, 0, 0, 0, 0, 0},
                                                  SyntheticGame::kObjectModel));
   layout.tables[6].push_back(cameraRow(SyntheticGame::kCameraId));
+  // 774 file units are 118 world units; 853 file angle units 75 degrees.
+  if (variant.fixedCamera) {
+    layout.tables[6].push_back(fixedCameraRow(SyntheticGame::kFixedCameraId, {0, 0, 774}, {0, 0, 0}, 853));
+  }
   layout.tables[7].push_back(addressRow(0, SyntheticGame::kScriptKind, 0));
-  // The entry script shows a tag message (host command 92), in the
-  // command-94 variant also a cutscene picture, then ends.
+  // The entry script shows a tag message (host command 92); the variants
+  // set the fixed camera first, or then wait for a camera travel and run a
+  // host command, or start a duel, or show a cutscene picture (host command
+  // 94); then it ends.
   TagAssembler entry;
+  if (variant.fixedCamera) entry.op(kSetTagCameraEntity).v(SyntheticGame::kFixedCameraId).v(0).w(0);
   entry.op(SyntheticGame::kEntryCommand).w(SyntheticGame::kEntryMessage);
+  if (variant.cameraWait) {
+    entry.op(kWaitTagCameraEntity).v(SyntheticGame::kCameraId).v(SyntheticGame::kCameraTravel).v(0);
+    entry.op(SyntheticGame::kCameraWaitCommand);
+  }
+  if (variant.duel) entry.op(kStartTagDuel).v(SyntheticGame::kOpponentId).v(SyntheticGame::kDuelCameraTravel).v(0);
   if (variant.cutsceneCommand) entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
   layout = withEntryScript(layout, true, entry.end().build());
   // The script-table row starts at the entry script.
@@ -71,10 +136,17 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   header.decor = "DECOR0";
   header.script = "AREA0";
   header.sky = "SKY";
-  header.musicTrack = 3;
+  header.musicTrack = SyntheticGame::kMusicTrack;
   uint32_t const ambient = SyntheticGame::kAmbientColour;
   header.ambientColours = {ambient, ambient, ambient, ambient};
   header.weather = variant.weather;
+  if (variant.outdoor) {
+    formats::Area const outdoor = outdoorArea();
+    header.pathGraph = stem(OutdoorFixture::kGraphName);
+    header.animationSet = stem(OutdoorFixture::kAnimationName);
+    header.pedestrianSkins = outdoor.pedestrianSkins;
+    header.vehicleSkins = outdoor.vehicleSkins;
+  }
   return writeArea(layout, header);
 }
 
@@ -434,6 +506,15 @@ std::vector<uint8_t> characterControlFile(bool startGroup) {
   return writeCtlFile({0, {{100, startGroup ? 1u : 0u, "Idle", {stand, walk}}}, {}});
 }
 
+ThreeDoModelFixture areaDecorFixture() {
+  ThreeDoModelFixture decor = decorFixture("decor0", 4, "room", {SyntheticGame::kSharedNode});
+  for (auto& node : decor.nodes) {
+    if (node.name == SyntheticGame::kEmitterNode) node.flags |= 0x40000000;  // emits effects
+  }
+  addRoom(decor.nodes.front());
+  return decor;
+}
+
 ThreeDoModelFixture characterFixture() {
   constexpr uint32_t kNone = 0xFFFFFFFF;
   ThreeDoNodeFixture hip = characterNode(1, "Hanche", kNone, 2, 9, {0, -30, 0});
@@ -466,11 +547,7 @@ ThreeDoModelFixture characterFixture() {
 void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& variant) {
   folder.write("IAM/AREA", writeIamArchive({area0(variant), area1()}));
   folder.write("IAM/SCENE", writeIamArchive({scene0()}));
-  ThreeDoModelFixture decor0 = decorFixture("decor0", 4, "room", {SyntheticGame::kSharedNode});
-  for (auto& node : decor0.nodes) {
-    if (node.name == SyntheticGame::kEmitterNode) node.flags |= 0x40000000;  // emits effects
-  }
-  addRoom(decor0.nodes.front());
+  ThreeDoModelFixture decor0 = areaDecorFixture();
   if (variant.decorLight) decor0.lights.push_back(roomLight());
   folder.write("MESHES/DECORS/DECOR0.3DO", writeThreeDo(decor0).data());
   folder.write("MESHES/DECORS/DECOR1.3DO",
@@ -481,8 +558,19 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("SCPTDATA/AREA0.SFX", sceneEffects());
   folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO", writeThreeDo(characterFixture()).data());
   folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL", characterControlFile());
-  folder.write("IAM/START", syntheticStartFile());
+  folder.write("ANIMS/" + SyntheticGame::kDuelAnimations + ".CTL", characterControlFile());
+  folder.write("IAM/START", syntheticStartFile(variant));
   folder.write("IAM/GLOBAL", syntheticGlobalFile());
+  folder.write("TRACKS/" + std::to_string(SyntheticGame::kMusicTrack) + ".ADP", adpTone(true));
+  for (std::string const& name : {SyntheticGame::kKeyVoiceOff, SyntheticGame::kJingleVoiceOff,
+                                  SyntheticGame::kTagJingle, SyntheticGame::kSystemJingle}) {
+    folder.write("VOICEOFF/" + name, adpTone(false));
+  }
+  if (variant.outdoor) {
+    writeOutdoorArea(folder, outdoorGraph(), outdoorAnimationClasses(), outdoorSkinNames());
+    std::vector<int16_t> const hum(2205, 500);
+    folder.write("SOUNDS/sliderm01.wav", wavFile({}, pcm16Bytes(hum)));
+  }
 
   folder.write("IAM/OBJECT", objectTable());
   folder.write("MESHES/OBJETS/" + SyntheticGame::kWeaponModel + ".3DO", objectModel());
@@ -508,7 +596,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   }
 }
 
-std::vector<uint8_t> syntheticStartFile() {
+std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
   ScenarioImageLayout layout = smallScenario();
   layout.linkedScenes = {SyntheticGame::kScene, -1, -1};
   layout.currentArea = SyntheticGame::kArea;
@@ -518,18 +606,20 @@ std::vector<uint8_t> syntheticStartFile() {
   layout.angle = SyntheticGame::kStartHeading;
   std::vector<uint8_t> bytes = writeStartFile(layout);
   // The active character's row (state offset 60): its control file name at
-  // row offset 72, its model name at 144.
+  // row offset 72, its duel control file (bank 2) at 90, its model name at
+  // 144.
   auto put = [&bytes](std::size_t at, std::string const& text) {
     std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(60 + at));
   };
   put(72, SyntheticGame::kCharacterAnimations);
+  put(90, SyntheticGame::kDuelAnimations);
   put(144, SyntheticGame::kCharacterModel);
-  // The place of area 1 is enabled.
+  // The place of area 1 is enabled; in the duel variant the opponent is placed.
   auto state = formats::parseStartFile(bytes);
   EXPECT_TRUE(state.ok()) << state.error();
   if (!state.ok() || !state.value().setAddressEnabled(SyntheticGame::kPlaceAddress, true)) return bytes;
-  auto const all = state.value().bytes();
-  std::copy_n(all.begin(), bytes.size(), bytes.begin());
+  if (variant.duel && !state.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1)) return bytes;
+  std::copy_n(state.value().bytes().begin(), bytes.size(), bytes.begin());
   return bytes;
 }
 

@@ -119,17 +119,63 @@ struct SyntheticGame {
   // The command-94 variant's picture (IMAGES/001a2b.BMP), 320 x 240 of one colour.
   static constexpr int32_t kCutsceneImage = 0x1A2B;
   static constexpr uint32_t kCutsceneColour = 0xC02080;
+
+  // Area 0's music: track kMusicTrack, TRACKS/2.ADP (a short stereo tone).
+  static constexpr int kMusicTrack = 2;
+  // The voice-offs in VOICEOFF/ (short mono tones): the key's (the object
+  // model name), one of the names the messages replace by the jingle
+  // kTagJingle, the jingle itself and the system messages' jingle.
+  static inline std::string const kKeyVoiceOff = "KEY.ADP";
+  static inline std::string const kJingleVoiceOff = "ZVOT12.ADP";
+  static inline std::string const kTagJingle = "JINGOFF3.ADP";
+  static inline std::string const kSystemJingle = "JINGOFF2.ADP";
+  // The character's duel move graph (its row's bank 2, also the opponent's):
+  // ANIMS/HERODUEL.CTL, the same graph as its own.
+  static inline std::string const kDuelAnimations = "HERODUEL";
+
+  // The camera-wait variant: after its message, area 0's entry script asks
+  // for camera kCameraId with a travel of kCameraTravel ticks and waits for
+  // it (WaitTagCameraEntity), then runs host command kCameraWaitCommand.
+  static constexpr int16_t kCameraTravel = 20;
+  static constexpr uint8_t kCameraWaitCommand = 150;
+  // The duel variant: a second character (id kOpponentId, the HERO model)
+  // placed in area 0 at kOpponentPosition facing the player (file units)
+  // with its placed bit set, and an entry script that starts a duel with it
+  // (StartTagDuel) after its message.
+  static constexpr int16_t kOpponentId = 301;
+  static constexpr int16_t kOpponentPlacedBit = 3;
+  static constexpr std::array<int32_t, 3> kOpponentPosition{-256, 0, -256};
+  static constexpr int16_t kOpponentHeading = 3072;
+  static constexpr int16_t kDuelCameraTravel = 40;
+  // The fixed-camera variant: area 0's entry script first sets its camera
+  // kFixedCameraId, whose eye stands 118 units along +z from the origin and
+  // looks at it with a field of view of 75 degrees (SetTagCameraEntity).
+  static constexpr int16_t kFixedCameraId = 13;
 };
 
-// What a variant of the synthetic game changes in area 0: its weather kind
-// (1 rain, 2 snow, 3 sand), its entry script also running host command 94
-// with kCutsceneImage, and a light in its decor.
+// What a variant of the synthetic game changes in area 0.
 struct SyntheticGameVariant {
+  // The entry script waits for a camera travel, then runs a host command.
+  bool cameraWait = false;
+  // A second character, and an entry script that starts a duel with it.
+  bool duel = false;
+  // The camera stays where area 0's fixed camera puts it.
+  bool fixedCamera = false;
+  // Outdoors: the traffic of tests/support/outdoor_fixture (its trajectory
+  // graph, animations and skins) with passers and slider paths, and the
+  // slider's engine sound.
+  bool outdoor = false;
+  // Its weather kind (1 rain, 2 snow, 3 sand).
   uint16_t weather = 0;
+  // The entry script also runs host command 94 with kCutsceneImage.
   bool cutsceneCommand = false;
+  // A light in its decor.
   bool decorLight = false;
 };
 
+// Area 0's decor, as written to MESHES/DECORS/DECOR0.3DO: the room on its
+// root node "decor0", the rooms and the shared node as children.
+ThreeDoModelFixture areaDecorFixture();
 // The character's model, as written to MESHES/PERSOS/HERO.3DO.
 ThreeDoModelFixture characterFixture();
 // The character's control file, as written to ANIMS/HEROANIM.CTL: one start
@@ -142,15 +188,16 @@ ThreeDoModelFixture characterFixture();
 std::vector<uint8_t> characterControlFile(bool startGroup = true);
 
 // Writes IAM/AREA, IAM/SCENE, the decors, the sky, the object models, the
-// scene scripts, the character's files, the fonts, the pictures, the object
-// table, the shadow model and the start data (IAM/START and IAM/GLOBAL) into
-// the folder.
+// scene scripts, the character's files, the music track, the voice-offs, the
+// fonts, the pictures, the object table, the shadow model and the start data
+// (IAM/START and IAM/GLOBAL) into the folder.
 void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& variant = {});
 
 // The game's start data: area 0 with scene 0 linked, the synthetic character
 // active (its row names its model and control file) at kStartPosition facing
-// kStartHeading (file units), the area's own placement of it left unplaced.
-std::vector<uint8_t> syntheticStartFile();
+// kStartHeading (file units), the area's own placement of it left unplaced;
+// in the duel variant the opponent's placed bit is set.
+std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant = {});
 std::vector<uint8_t> syntheticGlobalFile();
 
 // The scenario state of the synthetic game: area 0 linked to scene 0, the
