@@ -150,6 +150,24 @@ TEST_F(TextLayoutTest, MeasuringDrawsAndRecordsNothing) {
   EXPECT_EQ(drawTextBox(box, ctx, 10, 10, 50, 200, text, nullptr), 0);
 }
 
+// A caller that drops its runs step after step hands their texts back: the
+// next runs take those strings, last first, with the memory they hold.
+TEST_F(TextLayoutTest, RunsTakeTheSpareTextsTheCallerRecycled) {
+  std::vector<std::string> spare{std::string(40, 'x'), std::string(64, 'y')};
+  char const* const last = spare.back().data();
+  ctx.spareTexts = &spare;
+  TextBox box;
+  drawTextBox(box, ctx, 10, 10, 600, 200, "{C}a long first run of text {I255000000}and a second", nullptr);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_TRUE(spare.empty());
+  EXPECT_EQ(runs[0].text.data(), last);
+  EXPECT_EQ(runs[0].text, "a long first run of text ");
+  EXPECT_EQ(runs[1].text, "and a second");
+  drawTextBox(box, ctx, 10, 10, 600, 200, "a third", nullptr);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[2].text, "a third") << "without spares the text is its own";
+}
+
 TEST_F(TextLayoutTest, RunsClearTheirAreaAndWriteTheirGlyphs) {
   image.pixels.assign(image.pixels.size(), 0xABCDEFu);
   TextBox box;
