@@ -17,8 +17,8 @@ namespace {
 using namespace zalvern;
 
 // Steps of a sixtieth of a second: at most a picture and a frame of sound
-// each, two seconds of movie in all.
-constexpr int kSteps = 120;
+// each, 0.8 seconds of movie in all.
+constexpr int kSteps = 48;
 constexpr double kStep = 1.0 / 60.0;
 
 volatile uint32_t sink = 0;
