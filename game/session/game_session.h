@@ -283,6 +283,7 @@ class GameSession final : public ViewSession {
 
   // Engine errors: one entry per message, every report counted.
   void reportError(std::string const& message) override;
+  std::string startFailure() const override { return startFailure_; }
   std::vector<std::string> collectWarnings() override;
   std::vector<std::string> const& engineErrors() const { return engineErrors_.entries(); }
   RepeatedMessages const& engineErrorCounts() const { return engineErrors_; }
@@ -690,7 +691,11 @@ class GameSession final : public ViewSession {
   ViewHooks viewHooks;
 
  private:
+  // A scenario's area or player did not load: logged at once, the first kept.
+  void reportStartFailure(std::string const& message);
+
   RepeatedMessages engineErrors_;
+  std::string startFailure_;
 };
 
 }  // namespace zalvern::game

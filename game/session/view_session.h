@@ -91,6 +91,9 @@ class ViewSession {
   virtual void playStartupMovies(bool /*interactive*/) {}
   virtual std::vector<std::string> collectWarnings() { return {}; }
   virtual void reportError(std::string const& /*message*/) {}
+  // The first failure to load the start data of a scenario (its area, the
+  // player); empty while they loaded.
+  virtual std::string startFailure() const { return {}; }
   virtual bool quitRequested() const { return false; }
 
   // Set up by the view before the session starts.
