@@ -112,7 +112,7 @@ std::optional<render::SaveThumbnail> SavedGames::readThumbnail(int slot) const {
   if (slot < 0 || slot >= kSlotCount) return std::nullopt;
   auto const path = readPath();
   if (!path.ok()) return std::nullopt;
-  std::ifstream in(path.value(), std::ios::binary);
+  std::ifstream in = formats::openRegularFile(path.value());
   render::SaveThumbnail thumbnail{};
   std::size_t const offset = formats::saveSlotOffset(slot) + formats::kSaveSlotHeaderSize + formats::kSaveStateSize;
   if (!in || !readAt(in, offset, thumbnail)) return std::nullopt;
