@@ -45,6 +45,10 @@ function(zalvern_library name folder)
     add_library(zalvern_${name} STATIC ${sources})
     target_link_libraries(zalvern_${name} PUBLIC zalvern_common ${deps})
     target_link_libraries(zalvern_${name} PUBLIC spdlog::spdlog fmt::fmt)
+    # A folder's files are compiled a few at a time in one unit: most of their
+    # compile time goes to the headers they share.
+    set_target_properties(zalvern_${name} PROPERTIES UNITY_BUILD ${ZALVERN_UNITY_LIBRARIES}
+                                                     UNITY_BUILD_BATCH_SIZE ${ZALVERN_UNITY_BATCH})
   else()
     add_library(zalvern_${name} INTERFACE)
     target_link_libraries(zalvern_${name} INTERFACE zalvern_common ${deps})

@@ -9,7 +9,7 @@ namespace zalvern::formats {
 
 namespace {
 
-bool hasMagic(Bytes header) {
+bool hasTraceMagic(Bytes header) {
   return header.size() >= kTraceHeaderSize &&
          std::memcmp(header.data(), kTraceMagic.data(), kTraceMagic.size()) == 0;
 }
@@ -48,7 +48,7 @@ std::string traceHeaderText(Bytes header) {
 }
 
 std::optional<std::string> readTraceBytes(Bytes file, TraceRecordSink const& sink) {
-  if (!hasMagic(file)) return std::nullopt;
+  if (!hasTraceMagic(file)) return std::nullopt;
   TraceRecordSequence sequence;
   sequence.feed(file.subspan(kTraceHeaderSize), sink);
   return traceHeaderText(file.first(kTraceHeaderSize));
@@ -59,7 +59,7 @@ std::optional<std::string> readTraceFile(std::filesystem::path const& path, Trac
   if (!in) return std::nullopt;
   std::vector<uint8_t> buffer(kTraceHeaderSize);
   in.read(reinterpret_cast<char*>(buffer.data()), kTraceHeaderSize);
-  if (static_cast<size_t>(in.gcount()) != kTraceHeaderSize || !hasMagic(buffer)) return std::nullopt;
+  if (static_cast<size_t>(in.gcount()) != kTraceHeaderSize || !hasTraceMagic(buffer)) return std::nullopt;
   std::string text = traceHeaderText(buffer);
 
   TraceRecordSequence sequence;
