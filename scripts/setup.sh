@@ -112,7 +112,7 @@ else
   cmake -S "$src" -B "$cache_root/sdl3-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF \
     -DSDL_TEST_LIBRARY=OFF -DSDL_EXAMPLES=OFF -DSDL_WAYLAND=OFF -DSDL_INSTALL_DOCS=OFF >&2
-  cmake --build "$cache_root/sdl3-build" >&2
+  cmake --build "$cache_root/sdl3-build" -j "${ZALVERN_JOBS:-$(nproc)}" >&2
   cmake --install "$cache_root/sdl3-build" >&2
   echo "$ver" > "$prefix/.sdl3-done"
 fi
