@@ -6,14 +6,14 @@
 namespace zalvern::formats {
 namespace {
 
-constexpr uint64_t kHeaderSize = 36;
+constexpr uint64_t kCameraHeaderSize = 36;
 constexpr uint64_t kStateSize = 52;
 constexpr uint64_t kKeySize = 28;
 constexpr uint64_t kTakeSize = 24;
 constexpr uint64_t kEditingSize = 32;
 
 // Maps record ids to the index of the first record that carries them.
-class FirstIndex {
+class CameraIdIndex {
  public:
   void add(uint32_t id) { map_.emplace(id, count_++); }
   bool find(uint32_t id, uint32_t& index) const {
@@ -38,7 +38,7 @@ ScxCameraFile::Editing const* ScxCameraFile::findEditing(uint8_t id) const {
 }
 
 Result<ScxCameraFile> parseScxCamera(Bytes bytes) {
-  if (bytes.size() < kHeaderSize) return Failure{"SCX: camera file too short"};
+  if (bytes.size() < kCameraHeaderSize) return Failure{"SCX: camera file too short"};
   uint8_t const* base = bytes.data();
   uint32_t const version = loadU32(base);
   if (version != 3) {
@@ -48,16 +48,16 @@ Result<ScxCameraFile> parseScxCamera(Bytes bytes) {
   uint32_t const keyCount = loadU32(base + 8);
   uint32_t const takeCount = loadU32(base + 12);
   uint32_t const editingCount = loadU32(base + 16);
-  uint64_t needed = extentOf(kHeaderSize, stateCount, kStateSize);
+  uint64_t needed = extentOf(kCameraHeaderSize, stateCount, kStateSize);
   needed = extentOf(needed, keyCount, kKeySize);
   needed = extentOf(needed, takeCount, kTakeSize);
   needed = extentOf(needed, editingCount, kEditingSize);
   if (needed > bytes.size()) return Failure{"SCX: truncated camera file"};
 
   ScxCameraFile out;
-  uint64_t position = kHeaderSize;
+  uint64_t position = kCameraHeaderSize;
 
-  FirstIndex stateIds;
+  CameraIdIndex stateIds;
   out.states.resize(stateCount);
   for (uint32_t i = 0; i < stateCount; ++i, position += kStateSize) {
     uint8_t const* p = base + position;
@@ -65,7 +65,7 @@ Result<ScxCameraFile> parseScxCamera(Bytes bytes) {
     for (size_t v = 0; v < 8; ++v) out.states[i].values[v] = loadF32(p + 16 + 4 * v);
   }
 
-  FirstIndex keyIds;
+  CameraIdIndex keyIds;
   out.keys.resize(keyCount);
   for (uint32_t i = 0; i < keyCount; ++i, position += kKeySize) {
     uint8_t const* p = base + position;
@@ -76,7 +76,7 @@ Result<ScxCameraFile> parseScxCamera(Bytes bytes) {
     out.keys[i].time = loadF32(p + 8);
   }
 
-  FirstIndex takeIds;
+  CameraIdIndex takeIds;
   uint64_t const takeRecords = position;
   uint64_t references = takeRecords + kTakeSize * takeCount;
   out.takes.resize(takeCount);

@@ -11,7 +11,7 @@ namespace zalvern::formats {
 
 namespace {
 
-bool hasMagic(Bytes header) {
+bool hasTraceMagic(Bytes header) {
   return header.size() >= kTraceHeaderSize &&
          std::memcmp(header.data(), kTraceMagic.data(), kTraceMagic.size()) == 0;
 }
@@ -51,7 +51,7 @@ std::string traceHeaderText(Bytes header) {
 }
 
 std::optional<std::string> readTraceBytes(Bytes file, TraceRecordSink const& sink, TraceTail* tail) {
-  if (!hasMagic(file)) return std::nullopt;
+  if (!hasTraceMagic(file)) return std::nullopt;
   TraceRecordSequence sequence;
   Bytes const records = file.subspan(kTraceHeaderSize);
   sequence.feed(records, sink);
@@ -65,7 +65,7 @@ std::optional<std::string> readTraceFile(std::filesystem::path const& path, Trac
   if (!in) return std::nullopt;
   std::vector<uint8_t> buffer(kTraceHeaderSize);
   in.read(reinterpret_cast<char*>(buffer.data()), kTraceHeaderSize);
-  if (static_cast<size_t>(in.gcount()) != kTraceHeaderSize || !hasMagic(buffer)) return std::nullopt;
+  if (static_cast<size_t>(in.gcount()) != kTraceHeaderSize || !hasTraceMagic(buffer)) return std::nullopt;
   std::string text = traceHeaderText(buffer);
 
   TraceRecordSequence sequence;

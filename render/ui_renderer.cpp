@@ -18,7 +18,7 @@ namespace zalvern::render {
 
 namespace {
 
-constexpr std::array<float, 4> kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr std::array<float, 4> kUiWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
 std::array<float, 4> colourOf(uint32_t argb) {
   return {static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
@@ -353,7 +353,7 @@ void UiRenderer::addTexturedRect(Ui2dBox const& source, Ui2dBox const& destinati
   appendRect(vertices_, static_cast<float>(destination.x0), static_cast<float>(destination.y0),
              static_cast<float>(destination.x1), static_cast<float>(destination.y1),
              static_cast<float>(source.x0) / w, static_cast<float>(source.y0) / h, static_cast<float>(source.x1) / w,
-             static_cast<float>(source.y1) / h, kWhite);
+             static_cast<float>(source.y1) / h, kUiWhite);
   joinBatch(kOpaque, texture, first);
 }
 

@@ -26,7 +26,7 @@ constexpr uint32_t kPageMask = 63;
 constexpr std::array<char const*, 5> kShaderNames{"z3de_vs", "z3de_main", "z3de_depth", "z3de_main_ms",
                                                   "z3de_depth_ms"};
 
-float byteOf(uint32_t word, int shift) { return static_cast<float>((word >> shift) & 0xFF) / 255.0f; }
+float colorByteOf(uint32_t word, int shift) { return static_cast<float>((word >> shift) & 0xFF) / 255.0f; }
 
 SDL_GPUColorTargetBlendState blendState(int kind) {
   switch (kind) {
@@ -74,14 +74,14 @@ Z3deRenderer::GpuVertex Z3deRenderer::toGpuVertex(DrawVertex const& vertex, uint
   out.position = {static_cast<float>((double{vertex.x} / frame.viewportWidth * 2.0 - 1.0) * z),
                   static_cast<float>((1.0 - double{vertex.y} / frame.viewportHeight * 2.0) * z), 1.0f, vertex.z};
   out.uv = {vertex.u, vertex.v};
-  out.colour = {byteOf(vertex.colour, 16), byteOf(vertex.colour, 8), byteOf(vertex.colour, 0),
-                byteOf(vertex.colour, 24)};
+  out.colour = {colorByteOf(vertex.colour, 16), colorByteOf(vertex.colour, 8), colorByteOf(vertex.colour, 0),
+                colorByteOf(vertex.colour, 24)};
   out.depth = vertex.z;
   out.uv2 = {vertex.secondU, vertex.secondV};
   if (vertex.lightCount != 0) {
     out.viewPosition = {vertex.viewX, vertex.viewY, vertex.z};
     out.normal = vertex.normal;
-    out.ambient = {byteOf(vertex.unlit, 16), byteOf(vertex.unlit, 8), byteOf(vertex.unlit, 0), 0.0f};
+    out.ambient = {colorByteOf(vertex.unlit, 16), colorByteOf(vertex.unlit, 8), colorByteOf(vertex.unlit, 0), 0.0f};
     out.light = {static_cast<float>(lightBase + vertex.lightFirst), static_cast<float>(vertex.lightCount)};
   }
   return out;

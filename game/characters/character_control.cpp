@@ -42,7 +42,7 @@ constexpr uint32_t kInputBits = 0x7FFF;
 constexpr uint32_t kFirstNegation = 0x8000;
 constexpr uint16_t kChildrenReversed = 0x20;
 
-ControlHost::Vector scaled(std::array<float, 3> const& v, float a) { return {v[0] * a, v[1] * a, v[2] * a}; }
+ControlHost::Vector scaledVector(std::array<float, 3> const& v, float a) { return {v[0] * a, v[1] * a, v[2] * a}; }
 
 }  // namespace
 
@@ -378,11 +378,11 @@ void CharacterControl::currentMoveActs(Move const& move) {
   float amount = 0.0f;
   if ((move.flags & kTranslationWindow) != 0 && move.hasTranslation()) {
     auto const t = move.translation();
-    if (windowAmount(t.start, t.end, prevFrame, frame, amount)) host->moveLocal(scaled(t.values, amount));
+    if (windowAmount(t.start, t.end, prevFrame, frame, amount)) host->moveLocal(scaledVector(t.values, amount));
   }
   if ((move.flags & kRotationWindow) != 0 && move.hasRotation()) {
     auto const r = move.rotation();
-    if (windowAmount(r.start, r.end, prevFrame, frame, amount)) host->rotate(scaled(r.values, amount));
+    if (windowAmount(r.start, r.end, prevFrame, frame, amount)) host->rotate(scaledVector(r.values, amount));
   }
 }
 

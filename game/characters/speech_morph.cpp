@@ -12,7 +12,7 @@ namespace zalvern::game {
 namespace {
 
 constexpr uint32_t kNoId = 0xFFFFFFFFu;
-constexpr math::Quat kIdentityQuat{1, 0, 0, 0};
+constexpr math::Quat kMorphIdentityQuat{1, 0, 0, 0};
 
 // The index of the first morph track with `id`; -1 when none has it.
 int32_t morphTrackOf(formats::ThreeDmMorph const& morph, uint32_t id) {
@@ -133,7 +133,7 @@ void SpeechMorph::buildLayouts() {
       bank->tracks.resize(layout.tracks.size());
       for (std::size_t i = 0; i < layout.tracks.size(); ++i) {
         bank->tracks[i].id = morph.trackIds[static_cast<std::size_t>(layout.tracks[i].morphTrack)];
-        bank->tracks[i].rotations.assign(2, kIdentityQuat);
+        bank->tracks[i].rotations.assign(2, kMorphIdentityQuat);
       }
     }
   };

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -140,17 +141,20 @@ TEST(ProgramHardeningTest, SignalsStopBatchRuns) {
 }
 
 // Bad input of every kind ends with its message and exit code, and leaves the
-// game folder as it was.
-TEST(ProgramHardeningTest, BadInputEndsWithItsMessage) {
-  struct Case {
+// game folder as it was. Each case is its own test, so that the shards of the
+// test program share the runs.
+struct BadInputCase {
     char const* name;
     // Prepares the world and gives the arguments after --game-dir.
     std::function<std::vector<std::string>(RunWorld&)> prepare;
     int exitCode;
     // The lines the output holds, and further checks after the run.
     std::function<std::vector<std::string>(RunWorld const&)> lines;
-    std::function<void(RunWorld const&, ProgramRun const&)> check;
-  };
+  std::function<void(RunWorld const&, ProgramRun const&)> check;
+};
+
+std::vector<BadInputCase> const& badInputCases() {
+  using Case = BadInputCase;
   auto none = [](RunWorld const&, ProgramRun const&) {};
   auto shotArgs = [](RunWorld const& w, std::vector<std::string> more) {
     std::vector<std::string> args = {"--screenshot", w.shot(), "--run-frames", "5"};
@@ -160,7 +164,7 @@ TEST(ProgramHardeningTest, BadInputEndsWithItsMessage) {
   auto const validSaves =
       testing::writeSaveGamesImage(formats::GameSettingsBlock().serialize(), {{.slot = 2, .name = "Kept"}});
 
-  std::vector<Case> const cases = {
+  static std::vector<Case> const cases = {
       // Counts.
       {"a benchmark above its maximum",
        [](RunWorld&) { return std::vector<std::string>{"--bench", "2147483647"}; }, 1,
@@ -345,26 +349,39 @@ TEST(ProgramHardeningTest, BadInputEndsWithItsMessage) {
        },
        none},
   };
-
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunWorld world;
-    std::vector<std::string> args = {"--game-dir", world.gameDir()};
-    std::vector<std::string> const more = c.prepare(world);
-    if (more.size() >= 2 && more[0] == "--game-dir") {
-      args = more;
-      args.erase(args.begin(), args.begin() + 2);
-    } else {
-      args.insert(args.end(), more.begin(), more.end());
-    }
-    auto const before = world.gameFiles();
-    ProgramRun const run = world.run(args);
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
-    for (std::string const& line : c.lines(world)) EXPECT_TRUE(outputHolds(run, line)) << line << "\n" << run.output;
-    c.check(world, run);
-    EXPECT_EQ(world.gameFiles(), before) << "the game folder is left as it was";
-  }
+  return cases;
 }
+
+class ProgramBadInputTest : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(ProgramBadInputTest, EndsWithItsMessage) {
+  BadInputCase const& c = badInputCases()[GetParam()];
+  SCOPED_TRACE(c.name);
+  RunWorld world;
+  std::vector<std::string> args = {"--game-dir", world.gameDir()};
+  std::vector<std::string> const more = c.prepare(world);
+  if (more.size() >= 2 && more[0] == "--game-dir") {
+    args = more;
+    args.erase(args.begin(), args.begin() + 2);
+  } else {
+    args.insert(args.end(), more.begin(), more.end());
+  }
+  auto const before = world.gameFiles();
+  ProgramRun const run = world.run(args);
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+  for (std::string const& line : c.lines(world)) EXPECT_TRUE(outputHolds(run, line)) << line << "\n" << run.output;
+  c.check(world, run);
+  EXPECT_EQ(world.gameFiles(), before) << "the game folder is left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramBadInputTest, ::testing::Range<size_t>(0, badInputCases().size()),
+                         [](::testing::TestParamInfo<size_t> const& info) {
+                           std::string name;
+                           for (char ch : std::string(badInputCases()[info.param].name)) {
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           }
+                           return name;
+                         });
 
 // Start-up data that does not read is reported at once, with its file and the
 // reader's message, and an automated run whose start area or player did not

@@ -20,7 +20,7 @@ std::filesystem::path programPath() {
 }
 
 namespace {
-std::string quoted(std::string const& text) {
+std::string runnerQuoted(std::string const& text) {
   std::string out = "'";
   for (char c : text) {
     if (c == '\'') out += "'\\''";
@@ -33,12 +33,12 @@ std::string quoted(std::string const& text) {
 std::string commandLine(std::vector<std::string> const& args, std::filesystem::path const& home,
                         std::vector<std::string> const& environment, std::vector<std::string> const& launcher,
                         std::filesystem::path const& log) {
-  std::string command = "env ASAN_OPTIONS=detect_leaks=0 HOME=" + quoted(home.string()) + " XDG_DATA_HOME=" + quoted((home / "data").string());
-  for (auto const& entry : environment) command += " " + quoted(entry);
-  for (auto const& word : launcher) command += " " + quoted(word);
-  command += " " + quoted(programPath().string());
-  for (auto const& arg : args) command += " " + quoted(arg);
-  command += " >" + quoted(log.string()) + " 2>&1 </dev/null";
+  std::string command = "env ASAN_OPTIONS=detect_leaks=0 HOME=" + runnerQuoted(home.string()) + " XDG_DATA_HOME=" + runnerQuoted((home / "data").string());
+  for (auto const& entry : environment) command += " " + runnerQuoted(entry);
+  for (auto const& word : launcher) command += " " + runnerQuoted(word);
+  command += " " + runnerQuoted(programPath().string());
+  for (auto const& arg : args) command += " " + runnerQuoted(arg);
+  command += " >" + runnerQuoted(log.string()) + " 2>&1 </dev/null";
   return command;
 }
 
