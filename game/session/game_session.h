@@ -342,6 +342,13 @@ class GameSession final : public ViewSession {
   void loadUiModels();
   void loadUiPlayerModel(std::string const& ctlName);
 
+  // Image indexes of the session's own pictures, and the bitmap id that
+  // draws the picture of an image index (the index, 1 in the high half).
+  static constexpr int kSnowImage = 384;
+  static constexpr int kSandImage = 385;
+  static constexpr int kLoadingLogoImage = 400;
+  static constexpr uint64_t imageBitmapId(int index) { return uint64_t{1} << 32 | static_cast<uint32_t>(index); }
+
   // Pictures by image index, loaded once (an empty one included); a slot's
   // stored thumbnail; the cutscene picture of host command 94 and of a tag
   // message, drawn each step while it holds the player (UpdateCutsceneSequence).

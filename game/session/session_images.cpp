@@ -19,13 +19,9 @@ constexpr int kCutsceneKeyOffset = 0x8000;
 constexpr int kObjectPictureFirst = 1024;
 constexpr int kThumbnailFirst = 512;
 constexpr int kThumbnailLast = 767;
-constexpr int kLoadingLogo = 400;
-constexpr int kSnowFlake = 384;
-constexpr int kSandFlake = 385;
 constexpr int kGaugeFirst = 256;
 constexpr int kPictureType = 16;
 constexpr int kCutsceneLayer = 3;
-constexpr uint64_t kImageBitmap = uint64_t{1} << 32;
 
 std::shared_ptr<formats::Bitmap const> readPicture(GameFiles const& files, std::string const& path, bool keyed) {
   auto bytes = files.read(path);
@@ -66,10 +62,10 @@ std::shared_ptr<formats::Bitmap const> GameSession::image(int index) {
     }
   } else if (index >= kThumbnailFirst && index <= kThumbnailLast) {
     picture = loadSlotThumbnail(index - kThumbnailFirst);
-  } else if (index == kLoadingLogo) {
+  } else if (index == kLoadingLogoImage) {
     picture = readPicture(*files, "IMAGES/turncd.bmp", true);
-  } else if (index == kSnowFlake || index == kSandFlake) {
-    picture = readPicture(*files, index == kSnowFlake ? "Images/snow.bmp" : "Images/sand.bmp", true);
+  } else if (index == kSnowImage || index == kSandImage) {
+    picture = readPicture(*files, index == kSnowImage ? "Images/snow.bmp" : "Images/sand.bmp", true);
   } else if (index >= kGaugeFirst && index <= kGaugeFirst + 2) {
     static char const* const kGauges[] = {"Images/jauge1.bmp", "Images/jauge2.bmp", "Images/jaugeg.bmp"};
     picture = readPicture(*files, kGauges[index - kGaugeFirst], true);
@@ -190,7 +186,7 @@ void GameSession::addCutscenePicture(formats::Bitmap const& picture, int key) {
     destination = {(width - u) / 2, (height - v) / 2, (width + u) / 2, (height + v) / 2};
   }
   overlayDrawList.addBitmap({0, 0, picture.width, picture.height}, destination,
-                            kImageBitmap | static_cast<uint32_t>(key), kCutsceneLayer);
+                            imageBitmapId(key), kCutsceneLayer);
 }
 
 void GameSession::startMessagePicture(int objectId) {

@@ -18,10 +18,6 @@ namespace zalvern::game {
 
 namespace {
 
-constexpr int kLoadingLogo = 400;
-constexpr int kSnowFlake = 384;
-constexpr int kSandFlake = 385;
-constexpr uint64_t kImageBitmap = uint64_t{1} << 32;
 constexpr int kLogoLayer = 15;
 constexpr int kLogoMargin = 8;
 constexpr int kSideBarLayer = 1;
@@ -157,7 +153,7 @@ void GameSession::buildUiFrame() {
 }
 
 void GameSession::drawLoadingLogo() {
-  std::shared_ptr<formats::Bitmap const> const logo = image(kLoadingLogo);
+  std::shared_ptr<formats::Bitmap const> const logo = image(kLoadingLogoImage);
   if (logo == nullptr) return;
   int const band = classicWidth();
   int const height = screenSize().second;
@@ -166,7 +162,7 @@ void GameSession::drawLoadingLogo() {
   list.addBitmap({0, 0, logo->width, logo->height},
                  {band - logo->width - kLogoMargin, height - logo->height - kLogoMargin, band - kLogoMargin,
                   height - kLogoMargin},
-                 kImageBitmap | kLoadingLogo, kLogoLayer);
+                 imageBitmapId(kLoadingLogoImage), kLogoLayer);
   list.horizontalMode = render::Ui2dList::kModeLayout43;
 }
 
@@ -185,7 +181,7 @@ void GameSession::drawWeather(render::Ui2dList& list, int width, int height) {
       list.underlay.emplace_back(line);
     }
     if (record.flakes.empty()) continue;
-    int const index = record.sand ? kSandFlake : kSnowFlake;
+    int const index = record.sand ? kSandImage : kSnowImage;
     std::shared_ptr<formats::Bitmap const> const flake = image(index);
     if (flake == nullptr) continue;
     for (render::WeatherSegment const& segment : record.flakes) {
@@ -195,7 +191,7 @@ void GameSession::drawWeather(render::Ui2dList& list, int width, int height) {
       if (p.x0 - half < 0 || p.y0 - half < 0 || width - p.x0 < half || height - p.y0 < half) continue;
       list.underlay.emplace_back(render::Ui2dBitmap{{0, 0, flake->width, flake->height},
                                                     {p.x0 - half, p.y0 - half, p.x0 + half, p.y0 + half},
-                                                    kImageBitmap | static_cast<uint32_t>(index)});
+                                                    imageBitmapId(index)});
     }
   }
 }

@@ -26,7 +26,7 @@ struct SessionContentTest : testing::SessionFixture {
   }
 };
 
-render::MaterialsProvider const kUntextured = [](formats::ThreeDoModel const&) { return render::ModelMaterials{}; };
+render::MaterialsProvider const kSpritesUntextured = [](formats::ThreeDoModel const&) { return render::ModelMaterials{}; };
 
 TEST_F(SessionContentTest, TheStartScriptsDataIsReadOnceAndGivesTheGlobalBankItsSounds) {
   ASSERT_TRUE(makeAndStart());
@@ -78,7 +78,7 @@ TEST_F(SessionContentTest, AreaZeroLoadsItsEffectsAndTheFrameDrawsTheirSprites) 
   render::DrawListSettings settings;
   settings.width = 1280;
   render::WorldEntryFrame frame;
-  s.buildWorldEntryFrame(slot, area, view, settings, render::EnvironmentAnimation{}, kUntextured, frame);
+  s.buildWorldEntryFrame(slot, area, view, settings, render::EnvironmentAnimation{}, kSpritesUntextured, frame);
   ASSERT_TRUE(frame.valid);
   ASSERT_EQ(s.frameSprites.size(), sprites.size());
   EXPECT_EQ(s.frameSprites[0].position, sprites[0]->position);
@@ -88,7 +88,7 @@ TEST_F(SessionContentTest, AreaZeroLoadsItsEffectsAndTheFrameDrawsTheirSprites) 
   uint64_t const withSprites = frame.stats.triangles;
 
   s.effects.unloadArea(SyntheticGame::kArea);
-  s.buildWorldEntryFrame(slot, area, view, settings, render::EnvironmentAnimation{}, kUntextured, frame);
+  s.buildWorldEntryFrame(slot, area, view, settings, render::EnvironmentAnimation{}, kSpritesUntextured, frame);
   EXPECT_TRUE(s.frameSprites.empty());
   EXPECT_GT(withSprites, frame.stats.triangles);
 }

@@ -18,7 +18,7 @@ namespace {
 using testing::SyntheticGame;
 using testing::SyntheticGameVariant;
 
-render::MaterialsProvider const kUntextured = [](formats::ThreeDoModel const&) { return render::ModelMaterials{}; };
+render::MaterialsProvider const kShadowsUntextured = [](formats::ThreeDoModel const&) { return render::ModelMaterials{}; };
 
 template <typename Payload>
 std::vector<render::Ui2dCommand const*> commandsOf(render::Ui2dList const& list) {
@@ -52,7 +52,7 @@ render::WorldEntryFrame entryFrameOf(GameSession& session, render::SceneView con
   settings.width = 1280;
   render::WorldEntryFrame built;
   session.buildWorldEntryFrame(session.currentAreaSlot(), *session.loadArea(SyntheticGame::kArea), view, settings,
-                               render::EnvironmentAnimation{}, kUntextured, built);
+                               render::EnvironmentAnimation{}, kShadowsUntextured, built);
   return built;
 }
 
