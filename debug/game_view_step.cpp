@@ -17,6 +17,8 @@ constexpr uint32_t kPauseKeyBit = 0x80000000u;
 constexpr int kInputQueueCopies = 16;
 constexpr int kHoldDelay = 60;
 constexpr uint32_t kForceFadeDelay = 150;
+// Steps after which a slot still waiting for a start menu is reported.
+constexpr uint32_t kStartMenuWait = 300;
 constexpr int kLookDeadZone = 8000;
 
 int32_t takeWholePart(float& accumulator) {
@@ -51,6 +53,7 @@ void GameView::step(uint64_t timestampUs) {
   environmentRunning_.advance(record_.dt);
   clock_.afterStep(timestampUs, session.speechSyncState(), session.paused());
   ++stepCount_;
+  if (stepCount_ == kStartMenuWait) slotNotRequested();
   traceFrame_ = nullptr;
   if (traceWriter_) recordFrameCheck();
   if (replayed_) checkReplayFrame();
@@ -60,6 +63,15 @@ void GameView::step(uint64_t timestampUs) {
     lastPaused_ = gamePaused;
     spdlog::info("Game view: frame {}: game {}", stepCount_, gamePaused ? "suspended (pause)" : "resumed");
   }
+}
+
+bool GameView::slotNotRequested() {
+  if (startMenuSlot_ < 0 || slotRequested_) return false;
+  if (!slotWarned_) {
+    slotWarned_ = true;
+    spdlog::warn("Game view: frame {}: save {} not requested: no start menu has opened", stepCount_, startMenuSlot_);
+  }
+  return true;
 }
 
 void GameView::runAutomation() {
