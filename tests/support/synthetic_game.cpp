@@ -34,6 +34,7 @@ std::vector<uint8_t> cameraRow(int16_t id) {
 }
 
 constexpr uint8_t kActivateAreaScene = 0x39;
+constexpr uint8_t kShowI2dBitmap = 0x46;
 
 // An entry script placed in the record's tail; by default it ends at once.
 SceneRecordLayout withEntryScript(SceneRecordLayout layout, bool area,
@@ -91,11 +92,11 @@ std::vector<uint8_t> area1() {
   return writeArea(layout, header);
 }
 
-// The title area: a floor under the start position, and an entry script
-// that opens the start menu and waits for it to close.
+// The title area: its decor TITLE, and an entry script that opens the start
+// menu and waits for it to close.
 std::vector<uint8_t> titleArea() {
   SceneRecordLayout const layout = withEntryScript(
-      {}, true, TagAssembler().op(0x46).v(SyntheticGame::kStartMenuScreen).v(-1).v(-1).end().build());
+      {}, true, TagAssembler().op(kShowI2dBitmap).v(SyntheticGame::kStartMenuScreen).v(-1).v(-1).end().build());
   AreaHeaderLayout header;
   header.decor = "TITLE";
   uint32_t const ambient = SyntheticGame::kAmbientColour;
@@ -408,6 +409,15 @@ std::vector<ThreeDoNodeFixture> roomNodes(uint32_t firstId) {
   return {parent, ground, back};
 }
 
+// The title area's decor: a floor under the start position on its root.
+ThreeDoModelFixture titleDecor() {
+  ThreeDoModelFixture title = decorFixture("title", 1, "");
+  addAxisFace(title.nodes.front(), 1, SyntheticGame::kFloorHeight, false, {-200, 0, -200}, {200, 0, 200},
+              SyntheticGame::kFloorColour);
+  boundVertices(title.nodes.front());
+  return title;
+}
+
 }  // namespace
 
 std::array<float, 9> roomTurn() { return math::quaternionToMatrix(kQuarterTurn); }
@@ -494,11 +504,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameOptions const& op
   IamRecords areas = {area0(), area1()};
   if (options.startMenu) {
     areas.push_back(titleArea());
-    ThreeDoModelFixture title = decorFixture("title", 1, "");
-    addAxisFace(title.nodes.front(), 1, SyntheticGame::kFloorHeight, false, {-200, 0, -200}, {200, 0, 200},
-                SyntheticGame::kFloorColour);
-    boundVertices(title.nodes.front());
-    folder.write("MESHES/DECORS/TITLE.3DO", writeThreeDo(title).data());
+    folder.write("MESHES/DECORS/TITLE.3DO", writeThreeDo(titleDecor()).data());
   }
   if (options.savedGame) folder.write("IAM/GAMES", syntheticSavesFile());
   folder.write("IAM/AREA", writeIamArchive(areas));

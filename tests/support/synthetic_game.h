@@ -2,7 +2,9 @@
 // A small synthetic game folder for the scene runtime: two areas whose decors
 // share a node name, a scene linked to the first area, a sky, a scene script,
 // a placed object and a placed character with its model and control file,
-// with the scenario state that links them.
+// with the scenario state that links them. The first area's room hangs away
+// from the origin under a node that its script turns, as a real decor's
+// pieces do. Options add a start that opens the start menu and a saved game.
 
 #include <array>
 #include <cstdint>
