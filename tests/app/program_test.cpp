@@ -337,9 +337,7 @@ TEST(ProgramTest, ThePlayerWalksTheTurnedRoomUntilItsWallStopsIt) {
   ASSERT_TRUE(header.has_value());
   ASSERT_EQ(checks.size(), 200u);
 
-  // The saved place in world units (file units x 100 / 256 x 0.3937, less one).
-  auto world = [](int32_t file) { return static_cast<float>(file * 100 / 256) * 0.39370078f - 1.0f; };
-  float const x = world(SyntheticGame::kSavedPosition[0]);
+  float const x = testing::worldPlace(SyntheticGame::kSavedPosition)[0];
   float const stop = SyntheticGame::kWallDistance + 12.0f + 1.0f;  // the body's widest sphere, one unit short
   EXPECT_EQ(checks.front().area, SyntheticGame::kTitleArea) << "the run starts on the title area";
   EXPECT_EQ(checks.back().area, SyntheticGame::kArea) << "the saved game is in area 0";

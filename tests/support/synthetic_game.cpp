@@ -420,6 +420,14 @@ ThreeDoModelFixture titleDecor() {
 
 }  // namespace
 
+std::array<float, 3> worldPlace(std::array<int32_t, 3> const& file) {
+  std::array<float, 3> out{};
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    out[axis] = static_cast<float>(file[axis] * 100 / 256) * 0.39370078f - 1.0f;
+  }
+  return out;
+}
+
 std::array<float, 9> roomTurn() { return math::quaternionToMatrix(kQuarterTurn); }
 
 ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std::string const& prefix,

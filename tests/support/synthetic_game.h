@@ -123,6 +123,10 @@ struct SyntheticGameOptions {
   bool savedGame = false;
 };
 
+// Where a scenario's file position (the start data's, a save's) puts the
+// active character in world units: file x 100 / 256 x 0.3937, less one.
+std::array<float, 3> worldPlace(std::array<int32_t, 3> const& file);
+
 // The rotation that area 0's scene script gives the room's node in its first
 // tick (row-major, points turn as p x M), for fixtures that load the area
 // without running its scripts.

@@ -37,9 +37,9 @@ TEST(SessionStartMenuTest, TheStartMenuWaitsForItsChoiceAndASlotChosenThereLoads
   Perso const* player = s.persos.controlled();
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(player->controlMode, Perso::kModeControlFile);
-  auto worldUnits = [](int32_t file) { return static_cast<float>(file * 100 / 256) * 0.39370078f - 1.0f; };
-  EXPECT_NEAR(player->position[0], worldUnits(SyntheticGame::kSavedPosition[0]), 1e-3);
-  EXPECT_NEAR(player->position[2], worldUnits(SyntheticGame::kSavedPosition[2]), 1e-3);
+  std::array<float, 3> const saved = testing::worldPlace(SyntheticGame::kSavedPosition);
+  EXPECT_NEAR(player->position[0], saved[0], 1e-3);
+  EXPECT_NEAR(player->position[2], saved[2], 1e-3);
   EXPECT_EQ(s.menuHost.gameName(), SyntheticGame::kSavedName);
   EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
 }

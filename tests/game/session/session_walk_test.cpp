@@ -16,12 +16,6 @@ namespace {
 
 using testing::SyntheticGame;
 
-std::array<float, 3> worldPlace(std::array<int32_t, 3> const& file) {
-  std::array<float, 3> out{};
-  for (std::size_t axis = 0; axis < 3; ++axis) out[axis] = static_cast<float>(file[axis] * 100 / 256) * 0.39370078f - 1.0f;
-  return out;
-}
-
 // The room's node takes its quarter turn in the first step's scene script:
 // from then on the floor's and the wall's corners, in their nodes' world
 // frames, are the room's, though no vertex holds a room coordinate.
@@ -103,7 +97,7 @@ TEST(SessionWalkTest, ThePlayerWalksTwoUnitsAStepFromAStartAndFromALoad) {
     ASSERT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
     Perso const* player = s.persos.controlled();
     ASSERT_NE(player, nullptr);
-    std::array<float, 3> const from = worldPlace(c.place);
+    std::array<float, 3> const from = testing::worldPlace(c.place);
     float const walked = std::hypot(player->position[0] - from[0], player->position[2] - from[2]);
     EXPECT_NEAR(walked, 2.0f * kSteps, 1e-3);
     EXPECT_NEAR(player->position[1], SyntheticGame::kFloorHeight + 20.0f, 1e-3) << "on the room's floor";
