@@ -57,6 +57,10 @@ uint16_t startSound(audio::SoundDevice& device, std::string const& name, std::ve
     spdlog::error("Play: {}: {}", name, stream.error());
     return audio::SoundDevice::kNoSound;
   }
+  if (audio::AdpError const error = stream.value().blocksError(); error != audio::AdpError::None) {
+    spdlog::error("Play: {}: {}", name, audio::adpErrorMessage(error));
+    return audio::SoundDevice::kNoSound;
+  }
   spdlog::info("Play: {}: {} stream, mode {}, {} Hz output", name, music ? "music" : "voice",
                stream.value().codecByte(), stream.value().rate());
   uint16_t const handle = device.openStream(std::move(stream).value(), loop);

@@ -12,6 +12,7 @@
 #include "app/play_tool.h"
 #include "app/run_options.h"
 #include "debug/game_view.h"
+#include "formats/engine_settings.h"
 #include "formats/recording.h"
 #include "formats/path_text.h"
 #include "platform/app_window.h"
@@ -73,6 +74,21 @@ int runInteractiveLoop(AppWindow& app, debug::GameView& view, RunOptions const& 
   return 0;
 }
 
+// An unattended run fails when its scenario's area or player did not load, or
+// when its replay ran short of input because the replayed file is damaged.
+int unattendedVerdict(debug::GameView& view) {
+  int code = 0;
+  if (game::ViewSession const* session = view.session(); session != nullptr && !session->startFailure().empty()) {
+    spdlog::error("Game: the start data did not load: {}", session->startFailure());
+    code = 1;
+  }
+  if (auto const cut = view.replayCutAt()) {
+    spdlog::error("Replay: stopped early at frame {}: the file is damaged", *cut);
+    code = 1;
+  }
+  return code;
+}
+
 }  // namespace
 
 int runProgram(int argc, char** argv) {
@@ -86,6 +102,10 @@ int runProgram(int argc, char** argv) {
 
   std::filesystem::path const folder = prefFolder();
   std::filesystem::path const engineIniPath = folder.empty() ? std::filesystem::path{} : folder / "engine.ini";
+  // Every reader of the file goes on without it; said once, here.
+  if (auto const settings = EngineSettings::load(engineIniPath); !settings.ok()) {
+    spdlog::warn("{}; its settings are not used", settings.error());
+  }
 
   if (options.gameFolder.empty()) {
     char const* base = SDL_GetBasePath();  // owned by SDL
@@ -199,6 +219,7 @@ int runProgram(int argc, char** argv) {
   } else {
     exitCode = runInteractiveLoop(app, view, options);
   }
+  if (options.automated() && unattendedVerdict(view) != 0) exitCode = 1;
   // An automated run that never got to load its slot did not do what it was
   // asked, whatever else it did.
   if ((batch || options.frames >= 0) && view.slotNotRequested()) exitCode = 1;

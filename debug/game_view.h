@@ -114,6 +114,9 @@ class GameView {
             std::string const& saveFile, bool noMovies, bool interactive);
   // After init: an input trace of the first engine to replay.
   bool loadReplay(std::string const& replay);
+  // When the replayed file is damaged and the run went as far as the frame at
+  // which its reading stopped: that frame. The replay then ran short of input.
+  std::optional<uint32_t> replayCutAt() const;
 
   void handleEvent(SDL_Event const& event);
   // Runs the game steps that this frame's time asks for.
@@ -121,9 +124,14 @@ class GameView {
   void drawDebugWindow();
   void render(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* target, uint32_t width, uint32_t height);
   void postFrame();
-  void runFrames(int count);
+  // Runs `count` game steps; false when a quit event (a closed window, Ctrl+C,
+  // a termination signal) stopped them first.
+  bool runFrames(int count);
   bool saveScreenshot(std::string const& path, int width, int height);
+  // False also when a quit event stopped it (see stopped()).
   bool bench(int frames, int width, int height, std::string const& csvPath);
+  // A quit event arrived during a batch run: it ends at the next step.
+  bool stopped() const { return stopped_; }
   // One benchmark frame: a step, the frame drawn offscreen and waited for.
   bool benchFrame(int width, int height, BenchRecord& record);
   // Releases GPU objects, the audio output and the session; before the window closes.
@@ -183,6 +191,8 @@ class GameView {
   };
 
   bool overlayWantsKeyboard() const;
+  // Takes a pending quit event, the only event a batch run reads; sticky.
+  bool quitArrived();
   bool captureLiveInput(int device, int& code) const;
   // Steps of the look accumulators per second: 30 in fixed step, else the frame rate.
   float lookRateFactor() const;
@@ -193,6 +203,7 @@ class GameView {
   void recordFrameCheck();
   void checkReplayFrame();
   std::optional<int> answerDraw(uint32_t key);
+  static void warnIfDamaged(std::filesystem::path const& file, formats::TraceTail const& tail);
   void finishRecording();
   void installSessionHooks();
   bool due(int delay) const;
@@ -332,6 +343,7 @@ class GameView {
   uint32_t stepCount_ = 0;
   MeasuredStats measured_;
   bool paused_ = false;
+  bool stopped_ = false;
 
   // Input.
   bool escapeHeld_ = false;

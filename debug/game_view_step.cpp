@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "debug/game_view.h"
 #include "platform/frame_input.h"
@@ -20,6 +21,13 @@ constexpr uint32_t kForceFadeDelay = 150;
 // Steps after which a slot still waiting for a start menu is reported.
 constexpr uint32_t kStartMenuWait = 300;
 constexpr int kLookDeadZone = 8000;
+
+// a + b held to the 32-bit range: the queue's deltas add up over the frames in
+// which nothing drains it, and a replayed delta may be as large as a record holds.
+int32_t saturatingAdd(int32_t a, int32_t b) {
+  int64_t const sum = int64_t{a} + b;
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
 
 int32_t takeWholePart(float& accumulator) {
   float const whole = std::trunc(accumulator);
@@ -49,6 +57,8 @@ void GameView::step(uint64_t timestampUs) {
 
   if (!clock_.fixedStep()) countMeasuredStep(timestampUs);
   session.step(record_.dt);
+  // A cut breaks the view's continuity with the previous frame.
+  if (session.takeCameraCut()) spdlog::debug("Game view: frame {}: camera cut", stepCount_ + 1);
   environmentShown_ = environmentRunning_;
   environmentRunning_.advance(record_.dt);
   clock_.afterStep(timestampUs, session.speechSyncState(), session.paused());
@@ -197,8 +207,8 @@ formats::TraceInputs::Frame const* GameView::gatherStepInput(uint64_t timestampU
       if (queues.mouse.empty()) {
         queues.mouse.push_back({mouseDx, mouseDy});
       } else {
-        queues.mouse.front().first += mouseDx;
-        queues.mouse.front().second += mouseDy;
+        queues.mouse.front().first = saturatingAdd(queues.mouse.front().first, mouseDx);
+        queues.mouse.front().second = saturatingAdd(queues.mouse.front().second, mouseDy);
       }
     }
   }

@@ -456,6 +456,25 @@ TEST_F(GameViewTest, PauseChangesAreLogged) {
   EXPECT_EQ(linesEqual(log, "Game view: frame 6: game resumed"), 1u);
 }
 
+// A quit event (Ctrl+C and termination signals arrive as one) stops a batch
+// run before its next step; it stays seen, so the benchmark after stops too.
+TEST_F(GameViewTest, AQuitEventStopsTheBatchSteps) {
+  ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS)) << SDL_GetError();
+  FakeSession& fake = start();
+  EXPECT_TRUE(view_.runFrames(5));
+  EXPECT_FALSE(view_.stopped());
+  SDL_Event quit{};
+  quit.type = SDL_EVENT_QUIT;
+  ASSERT_TRUE(SDL_PushEvent(&quit));
+  EXPECT_FALSE(view_.runFrames(1000));
+  EXPECT_TRUE(view_.stopped());
+  EXPECT_EQ(fake.steps.size(), 5u);
+  EXPECT_FALSE(view_.bench(10, 64, 64, ""));
+  EXPECT_EQ(view_.lastError(), "Bench: stopped");
+  EXPECT_EQ(fake.steps.size(), 5u);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
 TEST_F(GameViewTest, ClockStatisticsOnlyForMoreThanOneMeasuredStep) {
   {
     LogCapture log;

@@ -1,10 +1,16 @@
 #include "tests/support/program_runner.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace zalvern::testing {
 
@@ -22,25 +28,101 @@ std::string quoted(std::string const& text) {
   }
   return out + "'";
 }
-}  // namespace
 
-ProgramRun runProgram(std::vector<std::string> const& args, std::filesystem::path const& home,
-                      std::vector<std::string> const& environment, std::vector<std::string> const& launcher) {
-  std::filesystem::path const log = home / "program-output.txt";
+// The shell command that runs the program with its output in `log`.
+std::string commandLine(std::vector<std::string> const& args, std::filesystem::path const& home,
+                        std::vector<std::string> const& environment, std::vector<std::string> const& launcher,
+                        std::filesystem::path const& log) {
   std::string command = "env ASAN_OPTIONS=detect_leaks=0 HOME=" + quoted(home.string()) + " XDG_DATA_HOME=" + quoted((home / "data").string());
   for (auto const& entry : environment) command += " " + quoted(entry);
   for (auto const& word : launcher) command += " " + quoted(word);
   command += " " + quoted(programPath().string());
   for (auto const& arg : args) command += " " + quoted(arg);
   command += " >" + quoted(log.string()) + " 2>&1 </dev/null";
+  return command;
+}
 
-  ProgramRun run;
-  int const status = std::system(command.c_str());
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(log);
+std::string fileText(std::filesystem::path const& path) {
+  std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
-  run.output = text.str();
+  return text.str();
+}
+
+}  // namespace
+
+ProgramRun runProgram(std::vector<std::string> const& args, std::filesystem::path const& home,
+                      std::vector<std::string> const& environment, std::vector<std::string> const& launcher) {
+  std::filesystem::path const log = home / "program-output.txt";
+  ProgramRun run;
+  int const status = std::system(commandLine(args, home, environment, launcher, log).c_str());
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.output = fileText(log);
+  return run;
+}
+
+RunningProgram::RunningProgram(std::vector<std::string> const& args, std::filesystem::path const& home,
+                               std::vector<std::string> const& environment)
+    : log_(home / "program-output.txt") {
+  // "exec": the child's process is the program itself, so signals reach it.
+  std::string const command = "exec " + commandLine(args, home, environment, {}, log_);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  char const* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+  if (posix_spawn(&pid_, "/bin/sh", nullptr, &attributes, const_cast<char* const*>(argv), environ) != 0) pid_ = -1;
+  posix_spawnattr_destroy(&attributes);
+}
+
+RunningProgram::~RunningProgram() {
+  if (pid_ <= 0 || ended()) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+}
+
+std::string RunningProgram::output() const { return fileText(log_); }
+
+bool RunningProgram::ended() {
+  if (pid_ <= 0 || status_) return true;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) == 0) return false;
+  status_ = status;
+  return true;
+}
+
+bool RunningProgram::waitForOutput(std::string_view text, std::chrono::seconds timeout) {
+  auto const end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (output().find(text) != std::string::npos) return true;
+    if (ended()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+void RunningProgram::signal(int number) const {
+  if (pid_ > 0 && !status_) ::kill(pid_, number);
+}
+
+ProgramRun RunningProgram::finish(std::chrono::seconds timeout) {
+  auto const end = std::chrono::steady_clock::now() + timeout;
+  while (!ended() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (!ended()) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    status_ = -1;
+  }
+  ProgramRun run;
+  run.exitCode = pid_ > 0 && *status_ >= 0 && WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
+  run.output = output();
   return run;
 }
 

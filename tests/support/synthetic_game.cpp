@@ -12,19 +12,45 @@
 #include <cstring>
 
 #include "math/rotation.h"
+#include "tests/support/adp_writer.h"
 #include "tests/support/anim_bank_writer.h"
 #include "tests/support/ctl_writer.h"
 #include "tests/support/iam_writer.h"
+#include "tests/support/outdoor_fixture.h"
 #include "tests/support/scene_writer.h"
 #include "tests/support/scx_camera_writer.h"
 #include "tests/support/scx_writer.h"
 #include "tests/support/sfx_writer.h"
 #include "tests/support/start_writer.h"
 #include "tests/support/tag_assembler.h"
+#include "tests/support/wav_writer.h"
 
 namespace zalvern::testing {
 
 namespace {
+
+constexpr uint8_t kActivateAreaScene = 0x39;
+constexpr uint8_t kStartTagDuel = 0x3E;
+constexpr uint8_t kShowI2dBitmap = 0x46;
+constexpr uint8_t kSetTagCameraEntity = 0x5F;
+constexpr uint8_t kWaitTagCameraEntity = 0x60;
+
+// A file name without its extension.
+std::string stem(std::string const& name) { return name.substr(0, name.find('.')); }
+
+// A short tone of one second's tenth, as the game's ADP files hold music
+// (stereo) and voices (mono).
+std::vector<uint8_t> adpTone(bool stereo) {
+  std::vector<int16_t> samples(stereo ? 4410 : 2205);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i % 64 < 32 ? 3000 : -3000);
+  return stereo ? adpFile({1, 1024, 0, {}, -1}, encodeImaStereo(samples))
+                : adpFile({2, 1024, 1, {}, -1}, encodeFilterMono(samples));
+}
+
+// The skins of the outdoor area's passers and vehicles: the first two of
+// the passer class 1, the first of class 2, the slider and the motorbike,
+// as its area record selects them.
+std::vector<std::string> outdoorSkinNames() { return {"PSH_FN", "CMH_FN", "FSH_FN", "sli_fn", "moto"}; }
 
 std::vector<uint8_t> cameraRow(int16_t id) {
   std::vector<uint8_t> row(44, 0);
@@ -33,8 +59,24 @@ std::vector<uint8_t> cameraRow(int16_t id) {
   return row;
 }
 
-constexpr uint8_t kActivateAreaScene = 0x39;
-constexpr uint8_t kShowI2dBitmap = 0x46;
+// A camera record of mode 12 with a fixed eye and target (file units) and
+// its field of view (file angle units).
+std::vector<uint8_t> fixedCameraRow(int16_t id, std::array<int32_t, 3> eye, std::array<int32_t, 3> target,
+                                    int16_t fieldOfView) {
+  std::vector<uint8_t> row = cameraRow(id);
+  auto put = [&row](std::size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) row[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    put(4 * axis, static_cast<uint32_t>(eye[axis]), 4);
+    put(12 + 4 * axis, static_cast<uint32_t>(target[axis]), 4);
+  }
+  put(26, 12, 2);                                // mode: the record's own camera
+  put(30, static_cast<uint16_t>(fieldOfView), 2);
+  put(32, 0xFFFF, 2);                            // target bound to nothing
+  put(34, 0xFFFF, 2);                            // eye bound to nothing
+  return row;
+}
 
 // An entry script placed in the record's tail; by default it ends at once.
 SceneRecordLayout withEntryScript(SceneRecordLayout layout, bool area,
@@ -45,7 +87,7 @@ SceneRecordLayout withEntryScript(SceneRecordLayout layout, bool area,
   return layout;
 }
 
-std::vector<uint8_t> area0() {
+std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   SceneRecordLayout layout;
   layout.tables[0].push_back(characterPlacementRow(-1, SyntheticGame::kCharacterId, SyntheticGame::kCharacterPosition,
                                                    SyntheticGame::kCharacterHeading,
@@ -53,34 +95,58 @@ std::vector<uint8_t> area0() {
   layout.tables[4].push_back(characterRow({.text8 = "Hero",
                                            .animationSet = SyntheticGame::kCharacterAnimations,
                                            .modelName = SyntheticGame::kCharacterModel,
-                                           .characterId = static_cast<uint16_t>(SyntheticGame::kCharacterId)}));
+                                           .characterId = static_cast<uint16_t>(SyntheticGame::kCharacterId),
+                                           .controlFile2 = SyntheticGame::kDuelAnimations}));
+  if (variant.duel) {
+    layout.tables[0].push_back(characterPlacementRow(-1, SyntheticGame::kOpponentId, SyntheticGame::kOpponentPosition,
+                                                     SyntheticGame::kOpponentHeading,
+                                                     SyntheticGame::kOpponentPlacedBit));
+    layout.tables[4].push_back(characterRow({.text8 = "Foe",
+                                             .animationSet = SyntheticGame::kCharacterAnimations,
+                                             .modelName = SyntheticGame::kCharacterModel,
+                                             .characterId = static_cast<uint16_t>(SyntheticGame::kOpponentId),
+                                             .controlFile2 = SyntheticGame::kDuelAnimations}));
+  }
   layout.tables[1].push_back(objectPlacementRow(-1, SyntheticGame::kObjectId, {100, 0, 200}, {0, 90, 0},
                                                 SyntheticGame::kObjectPlacement));
   layout.tables[3].push_back(objectDefinitionRow({SyntheticGame::kObjectId, 0, 0, 0, 0, 0, 0},
                                                  SyntheticGame::kObjectModel));
   layout.tables[6].push_back(cameraRow(SyntheticGame::kCameraId));
+  // 774 file units are 118 world units; 853 file angle units 75 degrees.
+  if (variant.fixedCamera) {
+    layout.tables[6].push_back(fixedCameraRow(SyntheticGame::kFixedCameraId, {0, 0, 774}, {0, 0, 0}, 853));
+  }
   layout.tables[7].push_back(addressRow(0, SyntheticGame::kScriptKind, 0));
   // The entry script starts the room's turn (ActivateTagAreaScene, no camera,
-  // nobody waiting), shows a tag message (host command 92), then ends.
-  layout = withEntryScript(layout, true,
-                           TagAssembler()
-                               .op(kActivateAreaScene)
-                               .w(SyntheticGame::kTurnObject)
-                               .v(-1)
-                               .v(0)
-                               .op(SyntheticGame::kEntryCommand)
-                               .w(SyntheticGame::kEntryMessage)
-                               .end()
-                               .build());
+  // nobody waiting) and shows a tag message (host command 92); the variants
+  // set the fixed camera first, or then wait for a camera travel and run a
+  // host command, or start a duel; then it ends.
+  TagAssembler entry;
+  entry.op(kActivateAreaScene).w(SyntheticGame::kTurnObject).v(-1).v(0);
+  if (variant.fixedCamera) entry.op(kSetTagCameraEntity).v(SyntheticGame::kFixedCameraId).v(0).w(0);
+  entry.op(SyntheticGame::kEntryCommand).w(SyntheticGame::kEntryMessage);
+  if (variant.cameraWait) {
+    entry.op(kWaitTagCameraEntity).v(SyntheticGame::kCameraId).v(SyntheticGame::kCameraTravel).v(0);
+    entry.op(SyntheticGame::kCameraWaitCommand);
+  }
+  if (variant.duel) entry.op(kStartTagDuel).v(SyntheticGame::kOpponentId).v(SyntheticGame::kDuelCameraTravel).v(0);
+  layout = withEntryScript(layout, true, entry.end().build());
   // The script-table row starts at the entry script.
   layout.tables[7][0] = addressRow(layout.entryScript, SyntheticGame::kScriptKind, 0);
   AreaHeaderLayout header;
   header.decor = "DECOR0";
   header.script = "AREA0";
   header.sky = "SKY";
-  header.musicTrack = 3;
+  header.musicTrack = SyntheticGame::kMusicTrack;
   uint32_t const ambient = SyntheticGame::kAmbientColour;
   header.ambientColours = {ambient, ambient, ambient, ambient};
+  if (variant.outdoor) {
+    formats::Area const outdoor = outdoorArea();
+    header.pathGraph = stem(OutdoorFixture::kGraphName);
+    header.animationSet = stem(OutdoorFixture::kAnimationName);
+    header.pedestrianSkins = outdoor.pedestrianSkins;
+    header.vehicleSkins = outdoor.vehicleSkins;
+  }
   return writeArea(layout, header);
 }
 
@@ -479,6 +545,20 @@ std::vector<uint8_t> characterControlFile(bool startGroup, int frames) {
   return writeCtlFile({0, {{100, startGroup ? 1u : 0u, "Idle", {stand, walk}}}, {}});
 }
 
+ThreeDoModelFixture areaDecorFixture() {
+  ThreeDoModelFixture decor = decorFixture("decor0", 4, "room", {SyntheticGame::kSharedNode});
+  for (auto& node : decor.nodes) {
+    if (node.name == SyntheticGame::kEmitterNode) node.flags |= 0x40000000;  // emits effects
+  }
+  // The room's node follows the root's other children; the root's bounds hold
+  // the whole room, as a decor's root holds its model.
+  auto const firstRoomId = static_cast<uint32_t>(decor.nodes.size() + 1);
+  decor.nodes.back().siblingId = firstRoomId;
+  for (ThreeDoNodeFixture const& node : roomNodes(firstRoomId)) decor.nodes.push_back(node);
+  decor.nodes.front().values = roomBounds();
+  return decor;
+}
+
 ThreeDoModelFixture characterFixture() {
   constexpr uint32_t kNone = 0xFFFFFFFF;
   ThreeDoNodeFixture hip = characterNode(1, "Hanche", kNone, 2, 9, {0, -30, 0});
@@ -508,26 +588,16 @@ ThreeDoModelFixture characterFixture() {
   return fixture;
 }
 
-void writeSyntheticGame(TempFolder const& folder, SyntheticGameOptions const& options) {
-  IamRecords areas = {area0(), area1()};
-  if (options.startMenu) {
+void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& variant) {
+  IamRecords areas = {area0(variant), area1()};
+  if (variant.startMenu) {
     areas.push_back(titleArea());
     folder.write("MESHES/DECORS/TITLE.3DO", writeThreeDo(titleDecor()).data());
   }
-  if (options.savedGame) folder.write("IAM/GAMES", syntheticSavesFile());
+  if (variant.savedGame) folder.write("IAM/GAMES", syntheticSavesFile());
   folder.write("IAM/AREA", writeIamArchive(areas));
   folder.write("IAM/SCENE", writeIamArchive({scene0()}));
-  ThreeDoModelFixture decor0 = decorFixture("decor0", 4, "room", {SyntheticGame::kSharedNode});
-  for (auto& node : decor0.nodes) {
-    if (node.name == SyntheticGame::kEmitterNode) node.flags |= 0x40000000;  // emits effects
-  }
-  // The room's node follows the root's other children; the root's bounds hold
-  // the whole room, as a decor's root holds its model.
-  auto const firstRoomId = static_cast<uint32_t>(decor0.nodes.size() + 1);
-  decor0.nodes.back().siblingId = firstRoomId;
-  for (ThreeDoNodeFixture const& node : roomNodes(firstRoomId)) decor0.nodes.push_back(node);
-  decor0.nodes.front().values = roomBounds();
-  folder.write("MESHES/DECORS/DECOR0.3DO", writeThreeDo(decor0).data());
+  folder.write("MESHES/DECORS/DECOR0.3DO", writeThreeDo(areaDecorFixture()).data());
   folder.write("MESHES/DECORS/DECOR1.3DO",
                writeThreeDo(decorFixture("decor1", 5, "hall", {SyntheticGame::kSharedNode})).data());
   folder.write("MESHES/MISC/SKY.3DO", writeThreeDo(decorFixture("sky", 2, "dome")).data());
@@ -536,8 +606,19 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameOptions const& op
   folder.write("SCPTDATA/AREA0.SFX", sceneEffects());
   folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO", writeThreeDo(characterFixture()).data());
   folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL", characterControlFile());
-  folder.write("IAM/START", syntheticStartFile(options.startMenu));
+  folder.write("ANIMS/" + SyntheticGame::kDuelAnimations + ".CTL", characterControlFile());
+  folder.write("IAM/START", syntheticStartFile(variant));
   folder.write("IAM/GLOBAL", syntheticGlobalFile());
+  folder.write("TRACKS/" + std::to_string(SyntheticGame::kMusicTrack) + ".ADP", adpTone(true));
+  for (std::string const& name : {SyntheticGame::kKeyVoiceOff, SyntheticGame::kJingleVoiceOff,
+                                  SyntheticGame::kTagJingle, SyntheticGame::kSystemJingle}) {
+    folder.write("VOICEOFF/" + name, adpTone(false));
+  }
+  if (variant.outdoor) {
+    writeOutdoorArea(folder, outdoorGraph(), outdoorAnimationClasses(), outdoorSkinNames());
+    std::vector<int16_t> const hum(2205, 500);
+    folder.write("SOUNDS/sliderm01.wav", wavFile({}, pcm16Bytes(hum)));
+  }
 }
 
 namespace {
@@ -557,22 +638,29 @@ ScenarioImageLayout activeCharacterLayout(int area, std::array<int32_t, 3> const
 }
 
 // The active character's row (state offset 60): its control file name at row
-// offset 72, its model name at 144.
+// offset 72, its duel control file (bank 2) at 90, its model name at 144.
 void nameActiveCharacter(std::vector<uint8_t>& state) {
   auto put = [&state](std::size_t at, std::string const& text) {
     std::copy(text.begin(), text.end(), state.begin() + static_cast<std::ptrdiff_t>(60 + at));
   };
   put(72, SyntheticGame::kCharacterAnimations);
+  put(90, SyntheticGame::kDuelAnimations);
   put(144, SyntheticGame::kCharacterModel);
 }
 
 }  // namespace
 
-std::vector<uint8_t> syntheticStartFile(bool startMenu) {
-  int const area = startMenu ? SyntheticGame::kTitleArea : SyntheticGame::kArea;
+std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
+  int const area = variant.startMenu ? SyntheticGame::kTitleArea : SyntheticGame::kArea;
   std::vector<uint8_t> bytes =
       writeStartFile(activeCharacterLayout(area, SyntheticGame::kStartPosition, SyntheticGame::kStartHeading));
   nameActiveCharacter(bytes);
+  if (variant.duel) {
+    auto state = formats::parseStartFile(bytes);
+    EXPECT_TRUE(state.ok()) << state.error();
+    if (!state.ok() || !state.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1)) return bytes;
+    std::copy_n(state.value().bytes().begin(), bytes.size(), bytes.begin());
+  }
   return bytes;
 }
 

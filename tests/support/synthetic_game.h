@@ -4,7 +4,8 @@
 // a placed object and a placed character with its model and control file,
 // with the scenario state that links them. The first area's room hangs away
 // from the origin under a node that its script turns, as a real decor's
-// pieces do. Options add a start that opens the start menu and a saved game.
+// pieces do. Variants add to it, among them a start that opens the start
+// menu and a saved game.
 
 #include <array>
 #include <cstdint>
@@ -79,8 +80,9 @@ struct SyntheticGame {
   // wall (node kWallNode) hang at offsets of their own under the node
   // kRoomNode, which stands at kRoomPosition and which the area's scene
   // script (object kTurnObject, which the area's entry script starts) turns a
-  // quarter about y in its first tick. Their vertices are in their own frames, so that only the nodes'
-  // world positions and rotations put the room where it is.
+  // quarter about y in its first tick. Their vertices are in their own
+  // frames, so that only the nodes' world positions and rotations put the
+  // room where it is.
   static inline std::string const kRoomNode = "salle";
   static inline std::string const kFloorNode = "sol";
   static inline std::string const kWallNode = "mur";
@@ -97,13 +99,46 @@ struct SyntheticGame {
   static constexpr uint32_t kLegsColour = 0x2848A0;
   static constexpr uint32_t kTorsoColour = 0xC03828;
   static constexpr uint32_t kHeadColour = 0xE8C8A0;
-  // With a start menu (SyntheticGameOptions::startMenu): the title area,
+
+  // Area 0's music: track kMusicTrack, TRACKS/2.ADP (a short stereo tone).
+  static constexpr int kMusicTrack = 2;
+  // The voice-offs in VOICEOFF/ (short mono tones): the key's (the object
+  // model name), one of the names the messages replace by the jingle
+  // kTagJingle, the jingle itself and the system messages' jingle.
+  static inline std::string const kKeyVoiceOff = "KEY.ADP";
+  static inline std::string const kJingleVoiceOff = "ZVOT12.ADP";
+  static inline std::string const kTagJingle = "JINGOFF3.ADP";
+  static inline std::string const kSystemJingle = "JINGOFF2.ADP";
+  // The character's duel move graph (its row's bank 2, also the opponent's):
+  // ANIMS/HERODUEL.CTL, the same graph as its own.
+  static inline std::string const kDuelAnimations = "HERODUEL";
+
+  // The camera-wait variant: after its message, area 0's entry script asks
+  // for camera kCameraId with a travel of kCameraTravel ticks and waits for
+  // it (WaitTagCameraEntity), then runs host command kCameraWaitCommand.
+  static constexpr int16_t kCameraTravel = 20;
+  static constexpr uint8_t kCameraWaitCommand = 150;
+  // The duel variant: a second character (id kOpponentId, the HERO model)
+  // placed in area 0 at kOpponentPosition facing the player (file units)
+  // with its placed bit set, and an entry script that starts a duel with it
+  // (StartTagDuel) after its message.
+  static constexpr int16_t kOpponentId = 301;
+  static constexpr int16_t kOpponentPlacedBit = 3;
+  static constexpr std::array<int32_t, 3> kOpponentPosition{-256, 0, -256};
+  static constexpr int16_t kOpponentHeading = 3072;
+  static constexpr int16_t kDuelCameraTravel = 40;
+  // The fixed-camera variant: area 0's entry script first sets its camera
+  // kFixedCameraId, whose eye stands 118 units along +z from the origin and
+  // looks at it with a field of view of 75 degrees (SetTagCameraEntity).
+  static constexpr int16_t kFixedCameraId = 13;
+
+  // With a start menu (SyntheticGameVariant::startMenu): the title area,
   // where the start data begins; its decor TITLE is a floor under the start
   // position, and its entry script opens the start menu (I2D screen 29) and
   // waits for it to close.
   static constexpr int kTitleArea = 2;
   static constexpr int kStartMenuScreen = 29;
-  // With a saved game (SyntheticGameOptions::savedGame): slot kSavedSlot of
+  // With a saved game (SyntheticGameVariant::savedGame): slot kSavedSlot of
   // IAM/GAMES, named kSavedName, holds area 0 with scene 0 linked and the
   // active character at kSavedPosition facing kSavedHeading (file units, as
   // the start data's), which faces the room's wall.
@@ -113,9 +148,18 @@ struct SyntheticGame {
   static constexpr int32_t kSavedHeading = 3072;
 };
 
-// What a synthetic game folder holds beyond the default one, for the runs
-// that go through a start menu or load a saved game.
-struct SyntheticGameOptions {
+// What a variant of the synthetic game changes or adds.
+struct SyntheticGameVariant {
+  // The entry script waits for a camera travel, then runs a host command.
+  bool cameraWait = false;
+  // A second character, and an entry script that starts a duel with it.
+  bool duel = false;
+  // The camera stays where area 0's fixed camera puts it.
+  bool fixedCamera = false;
+  // Outdoors: the traffic of tests/support/outdoor_fixture (its trajectory
+  // graph, animations and skins) with passers and slider paths, and the
+  // slider's engine sound.
+  bool outdoor = false;
   // The start opens the start menu, as a game's first screen does, instead
   // of starting in area 0: an automated run's --slot loads its slot from it.
   bool startMenu = false;
@@ -132,6 +176,9 @@ std::array<float, 3> worldPlace(std::array<int32_t, 3> const& file);
 // without running its scripts.
 std::array<float, 9> roomTurn();
 
+// Area 0's decor, as written to MESHES/DECORS/DECOR0.3DO: the root "decor0"
+// with the rooms, the shared node and the room's node as children.
+ThreeDoModelFixture areaDecorFixture();
 // The character's model, as written to MESHES/PERSOS/HERO.3DO.
 ThreeDoModelFixture characterFixture();
 // The character's control file, as written to ANIMS/HEROANIM.CTL: one start
@@ -144,16 +191,18 @@ ThreeDoModelFixture characterFixture();
 std::vector<uint8_t> characterControlFile(bool startGroup = true, int frames = 4);
 
 // Writes IAM/AREA, IAM/SCENE, the decors, the sky, the object model, the
-// scene script, the character's files and the start data (IAM/START and an
-// IAM/GLOBAL without tables) into the folder, and what the options add.
-void writeSyntheticGame(TempFolder const& folder, SyntheticGameOptions const& options = {});
+// scene script, the character's files, the music track, the voice-offs and
+// the start data (IAM/START and an IAM/GLOBAL without tables) into the
+// folder.
+void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& variant = {});
 
-// The game's start data: area 0 (or, with `startMenu`, the title area) with
-// scene 0 linked, the synthetic character active (its row names its model and
-// control file) at kStartPosition facing kStartHeading (file units), the
-// area's own placement of it left unplaced.
-std::vector<uint8_t> syntheticStartFile(bool startMenu = false);
-// The save-games file of the saved-game option: an option block of defaults
+// The game's start data: area 0 with scene 0 linked, the synthetic character
+// active (its row names its model and control file) at kStartPosition facing
+// kStartHeading (file units), the area's own placement of it left unplaced;
+// in the duel variant the opponent's placed bit is set, and with a start menu
+// the start data begins in the title area.
+std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant = {});
+// The save-games file of the saved-game variant: an option block of defaults
 // and the saved game in slot kSavedSlot.
 std::vector<uint8_t> syntheticSavesFile();
 std::vector<uint8_t> syntheticGlobalFile();

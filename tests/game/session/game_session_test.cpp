@@ -744,7 +744,7 @@ TEST_F(GameSessionTest, ScenarioStartReportsWhatKeepsThePlayerOut) {
   std::vector<Case> const cases = {
       {"no active character", startWith([](testing::ScenarioImageLayout&) {}), nullptr, "", false},
       {"a missing model", startWith([](testing::ScenarioImageLayout& l) { l.activeCharacterId = 300; }), nullptr,
-       "InitializeScenario: model .3DO not found", false},
+       "InitializeScenario: Perso: .3DO: Game files: not found: MESHES/PERSOS/.3DO", false},
       {"a move graph without a start move",
        [](testing::TempGameFolder const& folder) {
          folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL", testing::characterControlFile(false));
@@ -770,8 +770,10 @@ TEST_F(GameSessionTest, ScenarioStartReportsWhatKeepsThePlayerOut) {
     EXPECT_EQ(s.sceneSlots.loadStep() != 0, c.stillLoading);
     if (c.error[0] == '\0') {
       EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+      EXPECT_EQ(s.startFailure(), "");
     } else {
       EXPECT_TRUE(listsError(s, c.error)) << (s.engineErrors().empty() ? "none" : s.engineErrors().front());
+      EXPECT_EQ(s.startFailure(), c.error) << "the failure to load the start data is kept for the front end";
     }
   }
 }
