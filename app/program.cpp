@@ -213,12 +213,16 @@ int runProgram(int argc, char** argv) {
 
   app.overlay.visible = options.debug;
   int exitCode = 0;
-  if (!options.screenshot.empty() || options.benchFrames > 0) {
+  bool const batch = !options.screenshot.empty() || options.benchFrames > 0;
+  if (batch) {
     exitCode = runBatch(view, options);
   } else {
     exitCode = runInteractiveLoop(app, view, options);
   }
   if (options.automated() && unattendedVerdict(view) != 0) exitCode = 1;
+  // An automated run that never got to load its slot did not do what it was
+  // asked, whatever else it did.
+  if ((batch || options.frames >= 0) && view.slotNotRequested()) exitCode = 1;
   view.finish();
   app.close();
   return exitCode;
