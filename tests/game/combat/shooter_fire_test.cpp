@@ -34,7 +34,7 @@ TEST_F(ShooterFire, RaisingTheWeaponTakesFiveTicks) {
   }
   EXPECT_EQ(results, (std::vector<int>{1, 1, 1, 1, 2, 1}));
   EXPECT_EQ(blends.back(), 0.0f);
-  EXPECT_EQ(updater.modeState.fireRequest, 1);
+  EXPECT_EQ(updater.globals.fireRequest, 1);
   EXPECT_TRUE(me().flags & Shooter::kAimStarted);
 }
 
@@ -43,14 +43,14 @@ TEST_F(ShooterFire, AHeldTriggerFiresEveryInterval) {
   me().aimBlend = 0.0f;
   std::vector<int> shots;
   for (int i = 0; i < 8; ++i) {
-    updater.modeState.fireRequest = 0;
+    updater.globals.fireRequest = 0;
     hold(true);
-    shots.push_back(updater.modeState.fireRequest);
+    shots.push_back(updater.globals.fireRequest);
   }
   EXPECT_EQ(shots, (std::vector<int>{1, 0, 1, 0, 1, 0, 1, 0}));
-  updater.modeState.fireRequest = 0;
+  updater.globals.fireRequest = 0;
   for (int i = 0; i < 3; ++i) hold(false);
-  EXPECT_EQ(updater.modeState.fireRequest, 0);
+  EXPECT_EQ(updater.globals.fireRequest, 0);
   EXPECT_FALSE(me().flags & 0xC0000);
   EXPECT_FLOAT_EQ(me().aimBlend, 0.3f);
 }
