@@ -1,5 +1,8 @@
 #include "tests/support/program_runner.h"
 
+#include <gtest/gtest.h>
+
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -41,7 +44,31 @@ ProgramRun runProgram(std::vector<std::string> const& args, std::filesystem::pat
   std::stringstream text;
   text << in.rdbuf();
   run.output = text.str();
+  std::vector<std::string> const messages = validationMessages(run.output);
+  if (!messages.empty()) {
+    std::string shown;
+    for (auto const& line : messages) shown += line + "\n";
+    ADD_FAILURE() << "Vulkan validation messages in the output of new-zalvern:\n" << shown;
+  }
   return run;
+}
+
+std::vector<std::string> validationMessages(std::string const& output) {
+  // The layer starts each message with its kind and names the rule it broke.
+  static constexpr std::array<char const*, 4> kMarks{"Validation Error: ", "Validation Warning: ",
+                                                     "Validation Performance Warning: ", "VUID-"};
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  std::string line;
+  while (std::getline(in, line)) {
+    for (char const* mark : kMarks) {
+      if (line.find(mark) != std::string::npos) {
+        lines.push_back(line);
+        break;
+      }
+    }
+  }
+  return lines;
 }
 
 }  // namespace zalvern::testing
