@@ -22,10 +22,6 @@ constexpr uint32_t kBitBlend = 1u << 12;
 constexpr uint32_t kBitTranslucent = 1u << 13;
 constexpr uint32_t kPageMask = 63;
 
-// The shaders, in the order of shaders_.
-constexpr std::array<char const*, 5> kShaderNames{"z3de_vs", "z3de_main", "z3de_depth", "z3de_main_ms",
-                                                  "z3de_depth_ms"};
-
 float colorByteOf(uint32_t word, int shift) { return static_cast<float>((word >> shift) & 0xFF) / 255.0f; }
 
 SDL_GPUColorTargetBlendState blendState(int kind) {
@@ -127,7 +123,7 @@ bool Z3deRenderer::init(SDL_GPUDevice* device, SDL_GPUTextureFormat colourFormat
   for (std::size_t i = 0; i < shaders_.size(); ++i) {
     bool const vertex = i == 0;
     GpuShaderCounts const counts = vertex ? GpuShaderCounts{} : GpuShaderCounts{2, 1, 1};
-    shaders_[i] = GpuShaders::create(device_, kShaderNames[i],
+    shaders_[i] = GpuShaders::create(device_, shaderNames[i],
                                      vertex ? SDL_GPU_SHADERSTAGE_VERTEX : SDL_GPU_SHADERSTAGE_FRAGMENT, counts);
     if (shaders_[i] == nullptr) {
       error = std::string("Z3DE renderer: shaders: ") + SDL_GetError();
@@ -233,7 +229,8 @@ void Z3deRenderer::draw(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass,
 }
 
 SDL_GPUGraphicsPipeline* Z3deRenderer::pipelineFor(int blendKind, bool depthWrite) {
-  if (device_ == nullptr || blendKind < 0 || blendKind > 3) return nullptr;
+  // Without its shaders (init failed or never ran) no pipeline can be made.
+  if (device_ == nullptr || shaders_[0] == nullptr || blendKind < 0 || blendKind > 3) return nullptr;
   uint32_t const level = multisampleLevel & 3;
   std::size_t const slot = ((level * 4 + static_cast<uint32_t>(blendKind)) * 2 + (depthWrite ? 1 : 0)) * 2 +
                            (writesViewDepth ? 1 : 0);

@@ -114,6 +114,11 @@ class Z3deRenderer {
   // Releases every GPU object; safe twice and without init.
   void destroy();
 
+  // The shaders init makes, by their names in the shader table: the vertex
+  // shader, then the fragment shaders plain, writing the view depth, and both
+  // multisampled.
+  std::array<char const*, 5> shaderNames{"z3de_vs", "z3de_main", "z3de_depth", "z3de_main_ms", "z3de_depth_ms"};
+
   // Set by the owner each frame.
   bool nearestFiltering = false;
   bool writesViewDepth = false;
@@ -129,7 +134,6 @@ class Z3deRenderer {
   game::RepeatedMessages const& failures() const { return failures_; }
 
  private:
-  static constexpr int kShaderCount = 5;
   static constexpr int kPipelineCount = 4 * 4 * 2 * 2;
 
   // Copies the bytes into `buffer`, reusing it when it holds `capacity` >=
@@ -141,7 +145,7 @@ class Z3deRenderer {
   SDL_GPUDevice* device_ = nullptr;
   SDL_GPUTextureFormat colourFormat_ = SDL_GPU_TEXTUREFORMAT_INVALID;
   SDL_GPUTextureFormat depthFormat_ = SDL_GPU_TEXTUREFORMAT_D24_UNORM_S8_UINT;
-  std::array<SDL_GPUShader*, kShaderCount> shaders_{};
+  std::array<SDL_GPUShader*, 5> shaders_{};  // in the order of shaderNames
   std::array<SDL_GPUGraphicsPipeline*, kPipelineCount> pipelines_{};
   SDL_GPUBuffer* vertexBuffer_ = nullptr;
   SDL_GPUBuffer* lightBuffer_ = nullptr;

@@ -1,5 +1,6 @@
 // End-to-end runs of the program: exit codes and the start-up's messages.
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 
 #include <array>
 #include <bit>
@@ -43,6 +44,20 @@ TEST(ProgramTest, AutomatedRunWithoutGameFolderExitsOne) {
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find("new-zalvern " + std::string(engineVersion())), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Game: "), std::string::npos) << run.output;
+}
+
+// A run whose output shows a message of the Vulkan validation layer fails the
+// test that made it: here a launcher prints one before the program starts.
+TEST(ProgramTest, ValidationOutputFailsTheRun) {
+  TempFolder home;
+  std::vector<std::string> const launcher{
+      "sh", "-c", "echo 'Validation Error: [ VUID-vkCmdDraw-None-08600 ] Object 0: handle = 0x1'; exec \"$@\"", "sh"};
+  testing::ProgramRun run;
+  EXPECT_NONFATAL_FAILURE(run = runProgram({"--slot", "0", "--frames", "1"}, home.path(), {"ZALVERN_GAME_DIR="}, launcher),
+                          "Validation Error: [ VUID-vkCmdDraw-None-08600 ]");
+  EXPECT_EQ(run.exitCode, 1) << run.output;  // the program itself ran
+  EXPECT_EQ(testing::validationMessages("[warning] Game: validation of the folder\nVUID-x\nValidation Warning: [ y ]\n"),
+            (std::vector<std::string>{"VUID-x", "Validation Warning: [ y ]"}));
 }
 
 TEST(ProgramTest, FolderWithoutInstallationFailsToStart) {

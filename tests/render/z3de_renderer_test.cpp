@@ -322,5 +322,28 @@ TEST_F(Z3deRendererTest, FailedInitLeavesNothingAndSaysWhy) {
   EXPECT_EQ(renderer.pipelineFor(0, true), nullptr);
 }
 
+// A shader missing from the table fails init with its name; the shaders made
+// before it are released (the validation layer names any object left when
+// the device goes), and the renderer draws once its shaders are all there.
+TEST_F(Z3deRendererTest, AMissingShaderFailsInit) {
+  for (size_t missing : {0u, 2u, 4u}) {
+    SCOPED_TRACE(missing);
+    Z3deRenderer renderer;
+    renderer.shaderNames[missing] = "z3de_gone";
+    std::string error;
+    EXPECT_FALSE(renderer.init(device(), kColour, kDepth, error));
+    EXPECT_EQ(error, "Z3DE renderer: shaders: GPU shaders: unknown shader z3de_gone");
+    EXPECT_EQ(renderer.pipelineFor(0, true), nullptr);
+    renderer.destroy();
+  }
+  renderer_.shaderNames[3] = "z3de_gone";
+  std::string error;
+  EXPECT_FALSE(renderer_.init(device(), kColour, kDepth, error));
+  renderer_.shaderNames = Z3deRenderer{}.shaderNames;
+  ASSERT_TRUE(renderer_.init(device(), kColour, kDepth, error)) << error;
+  auto const pixels = render({quad(0, 16, 16, 48, 48, 10.0f, 0xFFFF0000)});
+  EXPECT_TRUE(regionIs(pixels, 20, 20, 44, 44, {255, 0, 0}));
+}
+
 }  // namespace
 }  // namespace zalvern::render
