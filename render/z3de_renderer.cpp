@@ -2,12 +2,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "render/gpu_blend.h"
 #include "render/gpu_shaders.h"
-#include "render/gpu_upload.h"
 
 namespace zalvern::render {
 namespace {
@@ -149,54 +150,88 @@ void Z3deRenderer::report(std::string const& message) {
   if (failures_.report(message)) spdlog::warn("{}", message);
 }
 
-SDL_GPUBuffer* Z3deRenderer::refill(SDL_GPUBuffer* buffer, uint32_t& capacity, SDL_GPUBufferUsageFlags usage,
-                                    void const* data, uint32_t size, char const* what) {
-  if (buffer != nullptr && capacity >= size) {
-    if (copyToGpuBuffer(device_, buffer, data, size, true)) return buffer;
-  }
-  if (buffer != nullptr) SDL_ReleaseGPUBuffer(device_, buffer);
-  capacity = 0;
-  buffer = uploadGpuBuffer(device_, usage, data, size);
-  if (buffer == nullptr) {
-    report(std::string("Z3DE renderer: ") + what + ": " + SDL_GetError());
-    return nullptr;
-  }
-  capacity = size;
-  return buffer;
-}
-
 void Z3deRenderer::upload(std::vector<DrawBucket> const& buckets, FrameParams const& frame) {
   frame_ = frame;
   ranges_.clear();
-  vertices_.clear();
-  lights_.clear();
+  uint64_t vertices = 0;
+  uint64_t lights = 0;
   for (DrawBucket const& bucket : buckets) {
-    auto const firstVertex = static_cast<uint32_t>(vertices_.size());
-    auto const lightBase = static_cast<uint32_t>(lights_.size());
-    for (RasterLight const& light : bucket.lights) lights_.push_back(toGpuLight(light));
-    for (DrawVertex const& vertex : bucket.vertices) vertices_.push_back(toGpuVertex(vertex, lightBase, frame_));
-    ranges_.push_back({bucket.key, firstVertex, static_cast<uint32_t>(bucket.vertices.size())});
+    ranges_.push_back({bucket.key, static_cast<uint32_t>(vertices), static_cast<uint32_t>(bucket.vertices.size())});
+    vertices += bucket.vertices.size();
+    lights += bucket.lights.size();
   }
-  vertexCount_ = vertices_.size();
+  vertexCount_ = vertices;
+  // The storage buffer is never empty: without lights it holds one zero light.
+  lightCount_ = std::max<uint64_t>(lights, 1);
   if (device_ == nullptr) return;
 
-  constexpr uint64_t kLimit = std::numeric_limits<uint32_t>::max();
+  uint64_t const lightBytes = lightCount_ * sizeof(GpuLight);
   uint64_t const vertexBytes = vertexCount_ * sizeof(GpuVertex);
-  if (vertexCount_ == 0 || vertexBytes > kLimit) {
-    if (vertexBytes > kLimit) report("Z3DE renderer: vertex buffer: the draw list is too large");
-    if (vertexBuffer_ != nullptr) SDL_ReleaseGPUBuffer(device_, vertexBuffer_);
-    vertexBuffer_ = nullptr;
-    vertexCapacity_ = 0;
+  if (lightBytes + vertexBytes > std::numeric_limits<uint32_t>::max()) {
+    report("Z3DE renderer: vertex buffer: the draw list is too large");
     vertexCount_ = 0;
-  } else {
-    vertexBuffer_ = refill(vertexBuffer_, vertexCapacity_, SDL_GPU_BUFFERUSAGE_VERTEX, vertices_.data(),
-                           static_cast<uint32_t>(vertexBytes), "vertex buffer");
+    releaseBuffers();
+    return;
   }
-  // The storage buffer is never empty.
-  if (lights_.empty()) lights_.emplace_back();
-  lightCount_ = lights_.size();
-  lightBuffer_ = refill(lightBuffer_, lightCapacity_, SDL_GPU_BUFFERUSAGE_GRAPHICS_STORAGE_READ, lights_.data(),
-                        static_cast<uint32_t>(lights_.size() * sizeof(GpuLight)), "light buffer");
+  transfer(buckets, lightBytes, vertexBytes);
+}
+
+void Z3deRenderer::writeBuckets(std::vector<DrawBucket> const& buckets, FrameParams const& frame, uint8_t* out,
+                                uint64_t lightBytes) {
+  uint8_t* light = out;
+  uint8_t* vertex = out + lightBytes;
+  uint32_t lightBase = 0;
+  for (DrawBucket const& bucket : buckets) {
+    for (RasterLight const& source : bucket.lights) {
+      GpuLight const converted = toGpuLight(source);
+      std::memcpy(light, &converted, sizeof(converted));
+      light += sizeof(converted);
+    }
+    for (DrawVertex const& source : bucket.vertices) {
+      GpuVertex const converted = toGpuVertex(source, lightBase, frame);
+      std::memcpy(vertex, &converted, sizeof(converted));
+      vertex += sizeof(converted);
+    }
+    lightBase += static_cast<uint32_t>(bucket.lights.size());
+  }
+  if (light == out) std::memset(out, 0, sizeof(GpuLight));
+}
+
+void Z3deRenderer::transfer(std::vector<DrawBucket> const& buckets, uint64_t lightBytes, uint64_t vertexBytes) {
+  auto const lightSize = static_cast<uint32_t>(lightBytes);
+  auto const vertexSize = static_cast<uint32_t>(vertexBytes);
+  vertexBuffer_ = nullptr;
+  lightBuffer_ = nullptr;
+  if (!lightStream_.reserve(device_, SDL_GPU_BUFFERUSAGE_GRAPHICS_STORAGE_READ, lightSize)) {
+    report(std::string("Z3DE renderer: light buffer: ") + SDL_GetError());
+    return;
+  }
+  if (vertexSize > 0 && !vertexStream_.reserve(device_, SDL_GPU_BUFFERUSAGE_VERTEX, vertexSize)) {
+    report(std::string("Z3DE renderer: vertex buffer: ") + SDL_GetError());
+    return;
+  }
+  std::span<uint8_t> const staged = staging_.map(device_, lightSize + vertexSize);
+  if (staged.empty()) {
+    report(std::string("Z3DE renderer: upload: ") + SDL_GetError());
+    return;
+  }
+  writeBuckets(buckets, frame_, staged.data(), lightBytes);
+  SDL_GPUBuffer* vertices = vertexSize > 0 ? vertexStream_.get() : nullptr;
+  std::array<GpuStreamUpload::Copy, 2> const copies{{{lightStream_.get(), 0, lightSize}, {vertices, lightSize, vertexSize}}};
+  if (!staging_.submit(copies)) {
+    report(std::string("Z3DE renderer: upload: ") + SDL_GetError());
+    return;
+  }
+  lightBuffer_ = lightStream_.get();
+  vertexBuffer_ = vertices;
+}
+
+void Z3deRenderer::releaseBuffers() {
+  vertexStream_.release(device_);
+  lightStream_.release(device_);
+  staging_.release();
+  vertexBuffer_ = nullptr;
+  lightBuffer_ = nullptr;
 }
 
 void Z3deRenderer::draw(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass,
@@ -289,8 +324,7 @@ void Z3deRenderer::destroy() {
     for (SDL_GPUGraphicsPipeline*& pipeline : pipelines_) {
       if (pipeline != nullptr) SDL_ReleaseGPUGraphicsPipeline(device_, pipeline);
     }
-    if (vertexBuffer_ != nullptr) SDL_ReleaseGPUBuffer(device_, vertexBuffer_);
-    if (lightBuffer_ != nullptr) SDL_ReleaseGPUBuffer(device_, lightBuffer_);
+    releaseBuffers();
     if (linearSampler_ != nullptr) SDL_ReleaseGPUSampler(device_, linearSampler_);
     if (nearestSampler_ != nullptr) SDL_ReleaseGPUSampler(device_, nearestSampler_);
     for (SDL_GPUShader* shader : shaders_) {
@@ -299,10 +333,6 @@ void Z3deRenderer::destroy() {
   }
   pipelines_.fill(nullptr);
   shaders_.fill(nullptr);
-  vertexBuffer_ = nullptr;
-  lightBuffer_ = nullptr;
-  vertexCapacity_ = 0;
-  lightCapacity_ = 0;
   linearSampler_ = nullptr;
   nearestSampler_ = nullptr;
 }

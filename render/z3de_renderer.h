@@ -5,8 +5,9 @@
 // light buffer; draw records one draw per bucket into a render pass its owner
 // has begun, with a pipeline chosen by the bucket's blend kind and depth
 // writing, the multisample level and whether the view depth is written as a
-// second colour target. Pipelines are made on first use and kept; buffers are
-// reused while they are large enough.
+// second colour target. Pipelines are made on first use and kept; the GPU
+// buffers and the transfer buffer that fills them are kept from frame to frame
+// while large enough, and one upload is one copy pass.
 
 #include <SDL3/SDL_gpu.h>
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "game/scenario/repeated_messages.h"
+#include "render/gpu_stream_upload.h"
 #include "render/raster_records.h"
 
 namespace zalvern::render {
@@ -132,10 +134,14 @@ class Z3deRenderer {
   static constexpr int kShaderCount = 5;
   static constexpr int kPipelineCount = 4 * 4 * 2 * 2;
 
-  // Copies the bytes into `buffer`, reusing it when it holds `capacity` >=
-  // size bytes; null (and reported) on failure.
-  SDL_GPUBuffer* refill(SDL_GPUBuffer* buffer, uint32_t& capacity, SDL_GPUBufferUsageFlags usage, void const* data,
-                        uint32_t size, char const* what);
+  // Converts the lights and vertices of `buckets` into the mapped transfer
+  // buffer: the lights first, then the vertices.
+  static void writeBuckets(std::vector<DrawBucket> const& buckets, FrameParams const& frame, uint8_t* out,
+                           uint64_t lightBytes);
+  // Makes the GPU buffers large enough and fills both in one copy pass; on
+  // failure reports it and leaves no buffers, so draw does nothing.
+  void transfer(std::vector<DrawBucket> const& buckets, uint64_t lightBytes, uint64_t vertexBytes);
+  void releaseBuffers();
   void report(std::string const& message);
 
   SDL_GPUDevice* device_ = nullptr;
@@ -143,18 +149,19 @@ class Z3deRenderer {
   SDL_GPUTextureFormat depthFormat_ = SDL_GPU_TEXTUREFORMAT_D24_UNORM_S8_UINT;
   std::array<SDL_GPUShader*, kShaderCount> shaders_{};
   std::array<SDL_GPUGraphicsPipeline*, kPipelineCount> pipelines_{};
+  // The buffers that draw binds: those of the streams, null when the last
+  // upload left none.
   SDL_GPUBuffer* vertexBuffer_ = nullptr;
   SDL_GPUBuffer* lightBuffer_ = nullptr;
-  uint32_t vertexCapacity_ = 0;
-  uint32_t lightCapacity_ = 0;
+  GpuStreamBuffer vertexStream_;
+  GpuStreamBuffer lightStream_;
+  GpuStreamUpload staging_;
   SDL_GPUSampler* linearSampler_ = nullptr;
   SDL_GPUSampler* nearestSampler_ = nullptr;
   uint64_t vertexCount_ = 0;
   uint64_t lightCount_ = 0;
   std::vector<DrawRange> ranges_;
   FrameParams frame_;
-  std::vector<GpuVertex> vertices_;
-  std::vector<GpuLight> lights_;
   game::RepeatedMessages failures_;
 };
 

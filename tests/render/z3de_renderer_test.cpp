@@ -303,6 +303,98 @@ TEST_F(Z3deRendererTest, MultisampledDrawsResolveToTheSamePicture) {
   SDL_ReleaseGPUTexture(device(), depth);
 }
 
+TEST_F(Z3deRendererTest, PerPixelLightsAddToTheAmbientWithinTheirRange) {
+  // Black vertex colours: what shows is the lit colour. Ambient 32 / 255;
+  // each quad's surface faces its light (normal -z, light direction +z), at
+  // view position (0, 0, 10).
+  auto lit = [](DrawBucket bucket, uint32_t first, uint32_t count) {
+    for (DrawVertex& vertex : bucket.vertices) {
+      vertex.normal = {0.0f, 0.0f, -2.0f};  // normalised by the shader
+      vertex.unlit = 0x00202020;
+      vertex.lightFirst = first;
+      vertex.lightCount = count;
+    }
+    return bucket;
+  };
+  auto light = [](std::array<uint8_t, 3> bgr, float intensity, float inner, float outer) {
+    RasterLight out;
+    out.direction = {0.0f, 0.0f, 1.0f};
+    out.colour = bgr;
+    out.intensity = intensity;
+    out.innerRange = inner;
+    out.outerRange = outer;
+    out.innerRangeSquared = inner * inner;
+    out.outerRangeSquared = outer * outer;
+    return out;
+  };
+  // Left: a red light at full strength (distance 10 within the inner range
+  // 50), 0.5 of it. Middle: the same light at 1.0 saturates softly. Right:
+  // the bucket's second light, blue, 10 away between its inner range 5 and
+  // outer range 20 (two thirds of 0.75); its first light, green, is not in
+  // the vertices' set, and a third, white one is out of range.
+  DrawBucket left = lit(quad(0, 0, 0, 20, 64, 10.0f, 0xFF000000), 0, 1);
+  left.lights = {light({0, 0, 255}, 0.5f, 50.0f, 100.0f)};
+  DrawBucket middle = lit(quad(0, 22, 0, 42, 64, 10.0f, 0xFF000000), 0, 1);
+  middle.lights = {light({0, 0, 255}, 1.0f, 50.0f, 100.0f)};
+  DrawBucket right = lit(quad(0, 44, 0, 64, 64, 10.0f, 0xFF000000), 1, 2);
+  right.lights = {light({0, 255, 0}, 1.0f, 50.0f, 100.0f), light({255, 0, 0}, 0.75f, 5.0f, 20.0f),
+                  light({255, 255, 255}, 1.0f, 5.0f, 9.0f)};
+  auto const pixels = render({left, middle, right});
+  EXPECT_TRUE(regionIs(pixels, 2, 2, 18, 62, {160, 32, 32}));
+  // 0.75 + (1 - exp(-(1 + 32 / 255 - 0.75) / 0.25)) x 0.25 of red.
+  EXPECT_TRUE(regionIs(pixels, 24, 2, 40, 62, {241, 32, 32}));
+  EXPECT_TRUE(regionIs(pixels, 46, 2, 62, 62, {32, 32, 160}));
+  EXPECT_EQ(renderer_.lightCount(), 5u);
+}
+
+TEST_F(Z3deRendererTest, LaterUploadsLeaveFramesInFlightTheirOwnLists) {
+  // Each frame is submitted without waiting for the one before: the second
+  // list is larger (the buffers grow), the third smaller (they are reused),
+  // and each picture still shows its own list.
+  SDL_GPUTexture* second = makeTexture(kColour);
+  SDL_GPUTexture* third = makeTexture(kColour);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(third, nullptr);
+  auto frame = [&](std::vector<DrawBucket> const& scene, SDL_GPUTexture* target) {
+    renderer_.upload(scene, frameParams());
+    SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device());
+    SDL_GPUColorTargetInfo colour{};
+    colour.texture = target;
+    colour.load_op = SDL_GPU_LOADOP_CLEAR;
+    colour.store_op = SDL_GPU_STOREOP_STORE;
+    SDL_GPUDepthStencilTargetInfo depth{};
+    depth.texture = depth_;
+    depth.clear_depth = 0.0f;
+    depth.load_op = SDL_GPU_LOADOP_CLEAR;
+    depth.store_op = SDL_GPU_STOREOP_DONT_CARE;
+    depth.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
+    depth.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
+    SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands, &colour, 1, &depth);
+    renderer_.draw(commands, pass, pages_, nullptr, Z3deRenderer::kPassAll);
+    SDL_EndGPURenderPass(pass);
+    SDL_SubmitGPUCommandBuffer(commands);
+  };
+  frame({quad(0, 0, 0, 32, 64, 10.0f, 0xFF00FF00)}, colour_);
+  std::vector<DrawBucket> larger(40, quad(0, 32, 0, 64, 64, 10.0f, 0xFFFF0000));
+  larger[7].lights.resize(3);
+  frame(larger, second);
+  frame({quad(0, 0, 0, 64, 32, 10.0f, 0xFF0000FF)}, third);
+
+  auto const first = readBack(colour_);
+  EXPECT_TRUE(regionIs(first, 0, 0, 32, 64, {0, 255, 0}));
+  EXPECT_TRUE(regionIs(first, 32, 0, 64, 64, {0, 0, 0}));
+  auto const middle = readBack(second);
+  EXPECT_TRUE(regionIs(middle, 0, 0, 32, 64, {0, 0, 0}));
+  EXPECT_TRUE(regionIs(middle, 32, 0, 64, 64, {255, 0, 0}));
+  auto const last = readBack(third);
+  EXPECT_TRUE(regionIs(last, 0, 0, 64, 32, {0, 0, 255}));
+  EXPECT_TRUE(regionIs(last, 0, 32, 64, 64, {0, 0, 0}));
+  EXPECT_EQ(renderer_.vertexCount(), 6u);
+  EXPECT_EQ(renderer_.lightCount(), 1u);
+  SDL_ReleaseGPUTexture(device(), second);
+  SDL_ReleaseGPUTexture(device(), third);
+}
+
 TEST_F(Z3deRendererTest, EmptyListDrawsNothingAndDestroyIsSafeTwice) {
   auto const pixels = render({}, {0.2f, 0.2f, 0.2f});
   EXPECT_FALSE(renderer_.hasVertexBuffer());

@@ -27,7 +27,9 @@ std::string quoted(std::string const& text) {
 ProgramRun runProgram(std::vector<std::string> const& args, std::filesystem::path const& home,
                       std::vector<std::string> const& environment, std::vector<std::string> const& launcher) {
   std::filesystem::path const log = home / "program-output.txt";
-  std::string command = "env ASAN_OPTIONS=detect_leaks=0 HOME=" + quoted(home.string()) + " XDG_DATA_HOME=" + quoted((home / "data").string());
+  // The GPU device in debug mode, so that Vulkan validation checks every run.
+  std::string command = "env ASAN_OPTIONS=detect_leaks=0 ZALVERN_GPU_DEBUG=1 HOME=" + quoted(home.string()) +
+                        " XDG_DATA_HOME=" + quoted((home / "data").string());
   for (auto const& entry : environment) command += " " + quoted(entry);
   for (auto const& word : launcher) command += " " + quoted(word);
   command += " " + quoted(programPath().string());
