@@ -176,22 +176,25 @@ void Z3deRenderer::upload(std::vector<DrawBucket> const& buckets, FrameParams co
   transfer(buckets, lightBytes, vertexBytes);
 }
 
-void Z3deRenderer::writeBuckets(std::vector<DrawBucket> const& buckets, FrameParams const& frame, uint8_t* out,
-                                uint64_t lightBytes) {
+void Z3deRenderer::writeBuckets(std::vector<DrawBucket> const& buckets, uint8_t* out, uint64_t lightBytes) {
   uint8_t* light = out;
   uint8_t* vertex = out + lightBytes;
   uint32_t lightBase = 0;
-  for (DrawBucket const& bucket : buckets) {
+  for (std::size_t b = 0; b < buckets.size(); ++b) {
+    DrawBucket const& bucket = buckets[b];
     for (RasterLight const& source : bucket.lights) {
       GpuLight const converted = toGpuLight(source);
       std::memcpy(light, &converted, sizeof(converted));
       light += sizeof(converted);
     }
+    uint32_t lit = 0;
     for (DrawVertex const& source : bucket.vertices) {
-      GpuVertex const converted = toGpuVertex(source, lightBase, frame);
+      GpuVertex const converted = toGpuVertex(source, lightBase, frame_);
       std::memcpy(vertex, &converted, sizeof(converted));
       vertex += sizeof(converted);
+      lit |= source.lightCount;
     }
+    ranges_[b].perPixelLights = lit != 0;
     lightBase += static_cast<uint32_t>(bucket.lights.size());
   }
   if (light == out) std::memset(out, 0, sizeof(GpuLight));
@@ -215,7 +218,7 @@ void Z3deRenderer::transfer(std::vector<DrawBucket> const& buckets, uint64_t lig
     report(std::string("Z3DE renderer: upload: ") + SDL_GetError());
     return;
   }
-  writeBuckets(buckets, frame_, staged.data(), lightBytes);
+  writeBuckets(buckets, staged.data(), lightBytes);
   SDL_GPUBuffer* vertices = vertexSize > 0 ? vertexStream_.get() : nullptr;
   std::array<GpuStreamUpload::Copy, 2> const copies{{{lightStream_.get(), 0, lightSize}, {vertices, lightSize, vertexSize}}};
   if (!staging_.submit(copies)) {
@@ -251,13 +254,14 @@ void Z3deRenderer::draw(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass,
     Blend const blend = blendOf(range.flags);
     if (passKind == kPassOpaque && !blend.opaque()) continue;
     if (passKind == kPassTranslucent && blend.opaque()) continue;
-    SDL_GPUGraphicsPipeline* pipeline = pipelineFor(blend.kind, blend.depthWrite);
+    FragmentUniforms const uniforms = uniformsFor(range.flags, environment != nullptr);
+    bool const useEnvironment = uniforms.flags[2] > 0.5f;
+    uint32_t const features = (range.perPixelLights ? kPerPixelLights : 0) | (useEnvironment ? kEnvironment : 0);
+    SDL_GPUGraphicsPipeline* pipeline = pipelineFor(blend.kind, blend.depthWrite, features);
     if (pipeline == nullptr) continue;
     SDL_BindGPUGraphicsPipeline(pass, pipeline);
     SDL_BindGPUFragmentStorageBuffers(pass, 0, &lightBuffer_, 1);
-    FragmentUniforms const uniforms = uniformsFor(range.flags, environment != nullptr);
     SDL_PushGPUFragmentUniformData(commands, 0, &uniforms, sizeof(uniforms));
-    bool const useEnvironment = uniforms.flags[2] > 0.5f;
     std::array<SDL_GPUTextureSamplerBinding, 2> const textures{{
         {pages[page], sampler},
         {useEnvironment ? environment : pages[page], sampler},
@@ -267,12 +271,31 @@ void Z3deRenderer::draw(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass,
   }
 }
 
-SDL_GPUGraphicsPipeline* Z3deRenderer::pipelineFor(int blendKind, bool depthWrite) {
-  if (device_ == nullptr || blendKind < 0 || blendKind > 3) return nullptr;
+SDL_GPUShader* Z3deRenderer::fragmentShader(uint32_t features) {
+  std::size_t const kind = (writesViewDepth ? 1 : 0) + ((multisampleLevel & 3) > 0 ? 2 : 0);
+  if (features == kAllFeatures) return shaders_[1 + kind];
+  SDL_GPUShader*& shader = specialised_[kind * kAllFeatures + features];
+  if (shader == nullptr) {
+    std::array<GpuSpecialisation, 2> const constants{{{0, (features & kPerPixelLights) != 0},
+                                                      {1, (features & kEnvironment) != 0}}};
+    shader = GpuShaders::create(device_, kShaderNames[1 + kind], SDL_GPU_SHADERSTAGE_FRAGMENT,
+                                GpuShaderCounts{2, 1, 1}, constants);
+    if (shader == nullptr) report(std::string("Z3DE renderer: shaders: ") + SDL_GetError());
+  }
+  return shader;
+}
+
+SDL_GPUGraphicsPipeline* Z3deRenderer::pipelineFor(int blendKind, bool depthWrite, uint32_t features) {
+  if (device_ == nullptr || shaders_[0] == nullptr || blendKind < 0 || blendKind > 3 || features > kAllFeatures) {
+    return nullptr;
+  }
   uint32_t const level = multisampleLevel & 3;
-  std::size_t const slot = ((level * 4 + static_cast<uint32_t>(blendKind)) * 2 + (depthWrite ? 1 : 0)) * 2 +
-                           (writesViewDepth ? 1 : 0);
+  std::size_t const slot =
+      (((features * 4 + level) * 4 + static_cast<uint32_t>(blendKind)) * 2 + (depthWrite ? 1 : 0)) * 2 +
+      (writesViewDepth ? 1 : 0);
   if (pipelines_[slot] != nullptr) return pipelines_[slot];
+  SDL_GPUShader* fragment = fragmentShader(features);
+  if (fragment == nullptr) return nullptr;
 
   std::array<SDL_GPUVertexAttribute, 9> const attributes{{
       {0, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT4, offsetof(GpuVertex, position)},
@@ -297,7 +320,7 @@ SDL_GPUGraphicsPipeline* Z3deRenderer::pipelineFor(int blendKind, bool depthWrit
 
   SDL_GPUGraphicsPipelineCreateInfo info{};
   info.vertex_shader = shaders_[0];
-  info.fragment_shader = shaders_[1 + (writesViewDepth ? 1 : 0) + (level > 0 ? 2 : 0)];
+  info.fragment_shader = fragment;
   info.vertex_input_state.vertex_buffer_descriptions = &buffer;
   info.vertex_input_state.num_vertex_buffers = 1;
   info.vertex_input_state.vertex_attributes = attributes.data();
@@ -330,9 +353,13 @@ void Z3deRenderer::destroy() {
     for (SDL_GPUShader* shader : shaders_) {
       if (shader != nullptr) SDL_ReleaseGPUShader(device_, shader);
     }
+    for (SDL_GPUShader* shader : specialised_) {
+      if (shader != nullptr) SDL_ReleaseGPUShader(device_, shader);
+    }
   }
   pipelines_.fill(nullptr);
   shaders_.fill(nullptr);
+  specialised_.fill(nullptr);
   linearSampler_ = nullptr;
   nearestSampler_ = nullptr;
 }

@@ -347,6 +347,46 @@ TEST_F(Z3deRendererTest, PerPixelLightsAddToTheAmbientWithinTheirRange) {
   EXPECT_EQ(renderer_.lightCount(), 5u);
 }
 
+TEST_F(Z3deRendererTest, EnvironmentTextureTintsOnlyItsRangesWithOrWithoutLights) {
+  // Ranges without lights or the environment texture run specialised
+  // shaders; each feature set must give the same picture as the full one.
+  std::vector<uint8_t> const orange{255, 128, 0, 255};
+  SDL_GPUTexture* environment = uploadGpuTexture(device(), 1, 1, orange);
+  ASSERT_NE(environment, nullptr);
+  constexpr uint32_t kEnvironmentBit = 1u << 6;
+  DrawBucket tinted = quad(kEnvironmentBit, 0, 0, 20, 64, 10.0f, 0xFFFFFFFF);
+  DrawBucket plain = quad(0, 22, 0, 42, 64, 10.0f, 0xFFFFFFFF);
+  // Lit by a white light at half strength over ambient 0.5: white, then tinted.
+  DrawBucket both = quad(kEnvironmentBit, 44, 0, 64, 64, 10.0f, 0xFF000000);
+  for (DrawVertex& vertex : both.vertices) {
+    vertex.normal = {0.0f, 0.0f, -1.0f};
+    vertex.unlit = 0x00808080;
+    vertex.lightCount = 1;
+  }
+  RasterLight light;
+  light.direction = {0.0f, 0.0f, 1.0f};
+  light.colour = {255, 255, 255};
+  light.intensity = 0.25f;
+  light.innerRange = light.outerRange = 100.0f;
+  light.innerRangeSquared = light.outerRangeSquared = 10000.0f;
+  both.lights = {light};
+  renderer_.upload({tinted, plain, both}, frameParams());
+  SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device());
+  SDL_GPURenderPass* pass = begin(commands, true, {0, 0, 0});
+  renderer_.draw(commands, pass, pages_, environment, Z3deRenderer::kPassAll);
+  SDL_EndGPURenderPass(pass);
+  SDL_SubmitGPUCommandBuffer(commands);
+  auto const pixels = readBack(colour_);
+  EXPECT_TRUE(regionIs(pixels, 2, 2, 18, 62, {255, 128, 0}));
+  EXPECT_TRUE(regionIs(pixels, 24, 2, 40, 62, {255, 255, 255}));
+  // 0.5 + 0.25 = 0.75 per channel, times the environment texel.
+  EXPECT_TRUE(regionIs(pixels, 46, 2, 62, 62, {191, 96, 0}));
+  ASSERT_EQ(renderer_.ranges().size(), 3u);
+  EXPECT_FALSE(renderer_.ranges()[0].perPixelLights);
+  EXPECT_TRUE(renderer_.ranges()[2].perPixelLights);
+  SDL_ReleaseGPUTexture(device(), environment);
+}
+
 TEST_F(Z3deRendererTest, LaterUploadsLeaveFramesInFlightTheirOwnLists) {
   // Each frame is submitted without waiting for the one before: the second
   // list is larger (the buffers grow), the third smaller (they are reused),
