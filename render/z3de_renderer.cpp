@@ -27,7 +27,14 @@ constexpr uint32_t kPageMask = 63;
 constexpr std::array<char const*, 5> kShaderNames{"z3de_vs", "z3de_main", "z3de_depth", "z3de_main_ms",
                                                   "z3de_depth_ms"};
 
-float byteOf(uint32_t word, int shift) { return static_cast<float>((word >> shift) & 0xFF) / 255.0f; }
+// Each byte value / 255, looked up: the conversion runs for every vertex.
+constexpr std::array<float, 256> kByteFractions = [] {
+  std::array<float, 256> fractions{};
+  for (std::size_t i = 0; i < fractions.size(); ++i) fractions[i] = static_cast<float>(i) / 255.0f;
+  return fractions;
+}();
+
+float byteOf(uint32_t word, int shift) { return kByteFractions[(word >> shift) & 0xFF]; }
 
 SDL_GPUColorTargetBlendState blendState(int kind) {
   switch (kind) {

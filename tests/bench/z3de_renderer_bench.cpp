@@ -1,8 +1,9 @@
 // Upload plus draw of hand-built raster lists on the machine's Vulkan driver
 // (lavapipe in the test setup), offscreen at 1280 x 720: the milliseconds of
 // Z3deRenderer::upload and one recorded, submitted and finished frame, once
-// the frames are steady. The like-for-like floor of the same frame is
-// tests/bench/render_vs_floor.sh's other side.
+// the frames are steady; the CPU column is the whole process's, the driver's
+// rasteriser threads included. tests/bench/render_vs_floor.sh sets it beside
+// the like-for-like floor of the same frame.
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 
