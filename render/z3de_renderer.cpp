@@ -227,7 +227,8 @@ void Z3deRenderer::transfer(std::vector<DrawBucket> const& buckets, uint64_t lig
   }
   writeBuckets(buckets, staged.data(), lightBytes);
   SDL_GPUBuffer* vertices = vertexSize > 0 ? vertexStream_.get() : nullptr;
-  std::array<GpuStreamUpload::Copy, 2> const copies{{{lightStream_.get(), 0, lightSize}, {vertices, lightSize, vertexSize}}};
+  std::array<GpuStreamUpload::Copy, 2> const copies{
+      {{lightStream_.get(), 0, lightSize}, {vertices, lightSize, vertexSize}}};
   if (!staging_.submit(copies)) {
     report(std::string("Z3DE renderer: upload: ") + SDL_GetError());
     return;

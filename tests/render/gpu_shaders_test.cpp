@@ -76,7 +76,8 @@ TEST_F(GpuShadersTest, CreatesByExactNameAndNamesAnUnknownOne) {
   EXPECT_STREQ(SDL_GetError(), "GPU shaders: unknown shader Model_vs");
 
   std::array<GpuSpecialisation, 2> const plain{{{0, false}, {1, false}}};
-  SDL_GPUShader* specialised = GpuShaders::create(device(), "z3de_main", SDL_GPU_SHADERSTAGE_FRAGMENT, {2, 1, 1}, plain);
+  SDL_GPUShader* specialised =
+      GpuShaders::create(device(), "z3de_main", SDL_GPU_SHADERSTAGE_FRAGMENT, {2, 1, 1}, plain);
   ASSERT_NE(specialised, nullptr) << SDL_GetError();
   SDL_ReleaseGPUShader(device(), specialised);
   std::array<GpuSpecialisation, 1> const missing{{{0, false}}};
