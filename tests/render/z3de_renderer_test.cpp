@@ -78,11 +78,13 @@ class Z3deRendererTest : public GpuTest {
     GpuTest::TearDown();
   }
 
-  // Begins a pass on the colour and depth targets (plus the view-depth target
-  // while the renderer writes it), clearing them or keeping their contents.
-  SDL_GPURenderPass* begin(SDL_GPUCommandBuffer* commands, bool clear, std::array<float, 3> background) {
+  // Begins a pass on the colour (or `colour`) and depth targets (plus the
+  // view-depth target while the renderer writes it), clearing them or keeping
+  // their contents.
+  SDL_GPURenderPass* begin(SDL_GPUCommandBuffer* commands, bool clear, std::array<float, 3> background,
+                           SDL_GPUTexture* colour = nullptr) {
     std::array<SDL_GPUColorTargetInfo, 2> targets{};
-    targets[0].texture = colour_;
+    targets[0].texture = colour != nullptr ? colour : colour_;
     targets[0].clear_color = SDL_FColor{background[0], background[1], background[2], 1.0f};
     targets[1].texture = viewDepth_;
     for (auto& target : targets) {
@@ -99,16 +101,23 @@ class Z3deRendererTest : public GpuTest {
     return SDL_BeginGPURenderPass(commands, targets.data(), renderer_.writesViewDepth ? 2 : 1, &depth);
   }
 
-  // Uploads the buckets, draws them in one pass of kind 0 over the
-  // background and reads the picture back.
-  std::vector<uint8_t> render(std::vector<DrawBucket> const& buckets, std::array<float, 3> background = {0, 0, 0},
-                              Z3deRenderer::FrameParams const& frame = frameParams()) {
+  // Uploads the buckets and submits one pass of kind 0 over the background
+  // into `colour` (the colour target by default) without waiting for it.
+  void submit(std::vector<DrawBucket> const& buckets, std::array<float, 3> background = {0, 0, 0},
+              Z3deRenderer::FrameParams const& frame = frameParams(), SDL_GPUTexture* environment = nullptr,
+              SDL_GPUTexture* colour = nullptr) {
     renderer_.upload(buckets, frame);
     SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device());
-    SDL_GPURenderPass* pass = begin(commands, true, background);
-    renderer_.draw(commands, pass, pages_, nullptr, Z3deRenderer::kPassAll);
+    SDL_GPURenderPass* pass = begin(commands, true, background, colour);
+    renderer_.draw(commands, pass, pages_, environment, Z3deRenderer::kPassAll);
     SDL_EndGPURenderPass(pass);
     SDL_SubmitGPUCommandBuffer(commands);
+  }
+
+  // The same, then the picture read back.
+  std::vector<uint8_t> render(std::vector<DrawBucket> const& buckets, std::array<float, 3> background = {0, 0, 0},
+                              Z3deRenderer::FrameParams const& frame = frameParams()) {
+    submit(buckets, background, frame);
     return readBack(colour_);
   }
 
@@ -370,12 +379,7 @@ TEST_F(Z3deRendererTest, EnvironmentTextureTintsOnlyItsRangesWithOrWithoutLights
   light.innerRange = light.outerRange = 100.0f;
   light.innerRangeSquared = light.outerRangeSquared = 10000.0f;
   both.lights = {light};
-  renderer_.upload({tinted, plain, both}, frameParams());
-  SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device());
-  SDL_GPURenderPass* pass = begin(commands, true, {0, 0, 0});
-  renderer_.draw(commands, pass, pages_, environment, Z3deRenderer::kPassAll);
-  SDL_EndGPURenderPass(pass);
-  SDL_SubmitGPUCommandBuffer(commands);
+  submit({tinted, plain, both}, {0, 0, 0}, frameParams(), environment);
   auto const pixels = readBack(colour_);
   EXPECT_TRUE(regionIs(pixels, 2, 2, 18, 62, {255, 128, 0}));
   EXPECT_TRUE(regionIs(pixels, 24, 2, 40, 62, {255, 255, 255}));
@@ -395,30 +399,11 @@ TEST_F(Z3deRendererTest, LaterUploadsLeaveFramesInFlightTheirOwnLists) {
   SDL_GPUTexture* third = makeTexture(kColour);
   ASSERT_NE(second, nullptr);
   ASSERT_NE(third, nullptr);
-  auto frame = [&](std::vector<DrawBucket> const& scene, SDL_GPUTexture* target) {
-    renderer_.upload(scene, frameParams());
-    SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device());
-    SDL_GPUColorTargetInfo colour{};
-    colour.texture = target;
-    colour.load_op = SDL_GPU_LOADOP_CLEAR;
-    colour.store_op = SDL_GPU_STOREOP_STORE;
-    SDL_GPUDepthStencilTargetInfo depth{};
-    depth.texture = depth_;
-    depth.clear_depth = 0.0f;
-    depth.load_op = SDL_GPU_LOADOP_CLEAR;
-    depth.store_op = SDL_GPU_STOREOP_DONT_CARE;
-    depth.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
-    depth.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
-    SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commands, &colour, 1, &depth);
-    renderer_.draw(commands, pass, pages_, nullptr, Z3deRenderer::kPassAll);
-    SDL_EndGPURenderPass(pass);
-    SDL_SubmitGPUCommandBuffer(commands);
-  };
-  frame({quad(0, 0, 0, 32, 64, 10.0f, 0xFF00FF00)}, colour_);
+  submit({quad(0, 0, 0, 32, 64, 10.0f, 0xFF00FF00)});
   std::vector<DrawBucket> larger(40, quad(0, 32, 0, 64, 64, 10.0f, 0xFFFF0000));
   larger[7].lights.resize(3);
-  frame(larger, second);
-  frame({quad(0, 0, 0, 64, 32, 10.0f, 0xFF0000FF)}, third);
+  submit(larger, {0, 0, 0}, frameParams(), nullptr, second);
+  submit({quad(0, 0, 0, 64, 32, 10.0f, 0xFF0000FF)}, {0, 0, 0}, frameParams(), nullptr, third);
 
   auto const first = readBack(colour_);
   EXPECT_TRUE(regionIs(first, 0, 0, 32, 64, {0, 255, 0}));
