@@ -24,7 +24,8 @@ std::filesystem::path programPath();
 
 // Runs the program with `args`; `environment` entries ("NAME=value") are added
 // to the child's environment. HOME and XDG_DATA_HOME point into `home` so that
-// the preference folder (engine.ini, the log) stays inside the test.
+// the preference folder (engine.ini, the log) stays inside the test, and
+// ZALVERN_GPU_DEBUG=1 creates the GPU device in debug mode (validation on).
 // `launcher` words come before the program (such as a display server wrapper).
 // Each line of the validation layer in the output is a test failure.
 ProgramRun runProgram(std::vector<std::string> const& args, std::filesystem::path const& home,
