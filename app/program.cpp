@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <string>
+#include <string_view>
 
 #include "app/batch_run.h"
 #include "app/folder_dialog.h"
@@ -29,6 +30,12 @@ std::filesystem::path environmentPath(char const* name) {
   char const* value = SDL_getenv(name);
   if (value == nullptr || *value == '\0') return {};
   return utf8ToPath(value);
+}
+
+// Set, and neither empty nor "0".
+bool environmentFlag(char const* name) {
+  char const* value = SDL_getenv(name);
+  return value != nullptr && *value != '\0' && std::string_view(value) != "0";
 }
 
 int runInteractiveLoop(AppWindow& app, debug::GameView& view, RunOptions const& options) {
@@ -97,6 +104,7 @@ int runProgram(int argc, char** argv) {
 
   RunOptions options;
   options.gameFolder = environmentPath("ZALVERN_GAME_DIR");
+  options.gpuDebug = environmentFlag("ZALVERN_GPU_DEBUG");
   parseCommandLine(argc, argv, options);
   spdlog::info("new-zalvern {}", engineVersion());
 
@@ -117,7 +125,7 @@ int runProgram(int argc, char** argv) {
   if (!options.playName.empty()) return playFile(options.gameFolder, options.playName, options.loop);
 
   AppWindow app;
-  if (!app.open(kWindowTitle, 1280, 960)) {
+  if (!app.open(kWindowTitle, 1280, 960, options.gpuDebug)) {
     if (options.interactive()) {
       showErrorBox(nullptr, (std::string("The game window could not be created.\n\n") + SDL_GetError()).c_str());
     }
@@ -213,12 +221,16 @@ int runProgram(int argc, char** argv) {
 
   app.overlay.visible = options.debug;
   int exitCode = 0;
-  if (!options.screenshot.empty() || options.benchFrames > 0) {
+  bool const batch = !options.screenshot.empty() || options.benchFrames > 0;
+  if (batch) {
     exitCode = runBatch(view, options);
   } else {
     exitCode = runInteractiveLoop(app, view, options);
   }
   if (options.automated() && unattendedVerdict(view) != 0) exitCode = 1;
+  // An automated run that never got to load its slot did not do what it was
+  // asked, whatever else it did.
+  if ((batch || options.frames >= 0) && view.slotNotRequested()) exitCode = 1;
   view.finish();
   app.close();
   return exitCode;

@@ -139,6 +139,10 @@ class GameView {
 
   // One game step taken at the steady-clock time `timestampUs`.
   void step(uint64_t timestampUs);
+  // A slot to load from the start menu that no start menu has let the run
+  // request: warns once, with the step count, and answers true. An automated
+  // run asks at its end, and step 300 asks in any run.
+  bool slotNotRequested();
   // The actions whose mouse binding in the active control set is down.
   uint32_t mouseButtons() const;
   // The input being pressed now, for the options screen's key binding:
@@ -311,6 +315,7 @@ class GameView {
   uint32_t holdCounter_ = 0;
   int startMenuSlot_ = -1;
   bool slotRequested_ = false;
+  bool slotWarned_ = false;
   uint32_t requestFrame_ = 0;
 
   // Recording and replay.

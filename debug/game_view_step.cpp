@@ -18,6 +18,8 @@ constexpr uint32_t kPauseKeyBit = 0x80000000u;
 constexpr int kInputQueueCopies = 16;
 constexpr int kHoldDelay = 60;
 constexpr uint32_t kForceFadeDelay = 150;
+// Steps after which a slot still waiting for a start menu is reported.
+constexpr uint32_t kStartMenuWait = 300;
 constexpr int kLookDeadZone = 8000;
 
 // a + b held to the 32-bit range: the queue's deltas add up over the frames in
@@ -61,6 +63,7 @@ void GameView::step(uint64_t timestampUs) {
   environmentRunning_.advance(record_.dt);
   clock_.afterStep(timestampUs, session.speechSyncState(), session.paused());
   ++stepCount_;
+  if (stepCount_ == kStartMenuWait) slotNotRequested();
   traceFrame_ = nullptr;
   if (traceWriter_) recordFrameCheck();
   if (replayed_) checkReplayFrame();
@@ -70,6 +73,15 @@ void GameView::step(uint64_t timestampUs) {
     lastPaused_ = gamePaused;
     spdlog::info("Game view: frame {}: game {}", stepCount_, gamePaused ? "suspended (pause)" : "resumed");
   }
+}
+
+bool GameView::slotNotRequested() {
+  if (startMenuSlot_ < 0 || slotRequested_) return false;
+  if (!slotWarned_) {
+    slotWarned_ = true;
+    spdlog::warn("Game view: frame {}: save {} not requested: no start menu has opened", stepCount_, startMenuSlot_);
+  }
+  return true;
 }
 
 void GameView::runAutomation() {

@@ -121,3 +121,16 @@ XDG_DATA_HOME="$bench_dir/data" xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build/new-zalvern" --game-dir "$bench_dir/game" --nofmv --run-frames 30 --bench 60 \
   --bench-csv "$build/bench.csv" | sed -n '/^Bench: /,$p'
 rm -rf "$bench_dir"
+# Beside it, for the record too: the like-for-like floor (the shared gpu-floor
+# tool, the renderer's vertex layout and depth rule) drawing the median frame's
+# triangle count in its draw count. CI has the shared folder beside its clone.
+floor_tool=../shared/tools/gpu-floor/run.sh
+if [ -x "$floor_tool" ] && [ -s "$build/bench.csv" ]; then
+  median_of() { tail -n +2 "$build/bench.csv" | cut -d, -f"$1" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+  triangles=$(median_of 13) draws=$(median_of 14)
+  echo "Floor of the median frame ($triangles triangles in $draws draws, $floor_tool --vertex part):"
+  { "$floor_tool" --vertex part --n "${triangles:-0}" --draws "${draws:-1}" 2>&1 || true; } | grep -E '^RESULT' ||
+    echo "  no figure"
+else
+  echo "Floor: skipped, $floor_tool is not reachable from this checkout"
+fi

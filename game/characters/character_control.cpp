@@ -505,7 +505,9 @@ bool CharacterControl::advance(Ref from, Ref to, float x) {
   Move const& target = moveAt(to);
   float const l = endFrame;
   float m = frame;
+  bool finished = false;
   if (m > l || (exactFrameEnd && m == l)) {
+    finished = true;
     if (fromValid && !suspended()) {
       bool const combatDriven = contains(current) && moveAt(current).moveParameter() == -1;
       if (!combatDriven) host->takeFireRequestAlways();
@@ -573,6 +575,11 @@ bool CharacterControl::advance(Ref from, Ref to, float x) {
   }
   prevFrame = frame;
   if (!suspended()) {
+    // After a finished move the new animation's frame 1 is the old one's
+    // last: the step's time left over is carried from there, so that the
+    // finished move's last key and the new one's first (the step into its
+    // first frame) are not both taken in one step.
+    if (finished && !animator->fading()) animator->previousFrame = 1.0f;
     frame = startFrame;
     if (!updateAnimation(std::min(limit, x), zeroMotion)) return false;
   }

@@ -135,7 +135,7 @@ int Shooter::combatStep(Perso& perso, int a, bool want, CombatRecord& r) {
     if (result == 2) {
       r.flags &= ~uint32_t{kShotRequested};
       if (isPlayer) {
-        updater.modeState.fireRequest = 1;
+        updater.globals.fireRequest = 1;
         dodgeIfAimedAt(target, slot);
       } else {
         fireWeapon(perso);

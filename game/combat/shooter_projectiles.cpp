@@ -163,7 +163,7 @@ bool Shooter::raycastObjects(Segment const& segment, int excluded, RayHit& out, 
     if (tree == nullptr || !tree->valid(perso->rootNode)) return;
     SceneNodeTree::ModelNode const rootModel = tree->modelNodeOf(perso->rootNode);
     if (rootModel.node == nullptr) return;
-    if (!rayMeetsSphere(start, dir, tree->node(perso->rootNode).transformedPosition, rootModel.node->boundingRadius(),
+    if (!rayMeetsSphere(start, dir, tree->worldPosition(perso->rootNode), rootModel.node->boundingRadius(),
                         length)) {
       return;
     }

@@ -90,6 +90,9 @@ class GameSession final : public ViewSession {
   class ScreenHost : public I2dScreens::Host {
    public:
     explicit ScreenHost(GameSession& session) : session(&session) {}
+    // The last screen closed under a script: the player's screen ends and
+    // the script waiting for it takes the result and goes on.
+    void screenClosed() override;
     GameSession* session;
   };
   class MenuHost : public StartMenu::Host, public PauseMenu::Host, public OptionsScreen::Host {

@@ -90,7 +90,7 @@ void GameSession::replayIntro() {
   screens.close(I2dScreens::kStartMenuScreen);
   loop->engine().step(3);
   if (moviePlayer != nullptr && !noMovies) {
-    moviePlayer->playMovie("FLIS/GAME.mpg", 0, movieStopRequested, true);
+    moviePlayer->playMovie("FLIS/GAME.mpg", MoviePlayer::kSingleMovie, movieStopRequested, true);
   }
   menuKeyWasDown = true;
   loadScriptData(kStartScript);
@@ -100,6 +100,12 @@ void GameSession::replayIntro() {
 void GameSession::closeAllScreens() {
   screens.closeAll();
   openScreenCode = 0;
+}
+
+// The screen host.
+
+void GameSession::ScreenHost::screenClosed() {
+  if (Perso* player = session->persos.controlled()) session->characterHost.closeI2dScreen(*player);
 }
 
 // The loop host.

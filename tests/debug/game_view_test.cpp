@@ -203,6 +203,42 @@ TEST_F(GameViewTest, AutomationWaitsForTheSlotRequest) {
   EXPECT_EQ(fake.masks, std::vector<uint32_t>(300, 0u));
 }
 
+// A slot that no start menu lets the run request: one warning once 300
+// steps have passed without it, which the end of an automated run does not
+// repeat.
+TEST_F(GameViewTest, ASlotNeverRequestedIsReportedOnceAfterThreeHundredSteps) {
+  LogCapture log;
+  FakeSession& fake = start(true, 2);
+  fake.menuOpenFrom = false;
+  steps(299);
+  EXPECT_FALSE(anyLineContains(log, "not requested"));
+  steps(1);
+  EXPECT_EQ(linesEqual(log, "Game view: frame 300: save 2 not requested: no start menu has opened"), 1u);
+  steps(100);
+  EXPECT_TRUE(view_.slotNotRequested());
+  EXPECT_FALSE(anyLineContains(log, "frame 400"));
+}
+
+// An automated run ending before step 300 reports the slot at its end.
+TEST_F(GameViewTest, AShortRunReportsItsSlotAtItsEnd) {
+  LogCapture log;
+  FakeSession& fake = start(true, 2);
+  fake.menuOpenFrom = false;
+  steps(60);
+  EXPECT_TRUE(view_.slotNotRequested());
+  EXPECT_EQ(linesEqual(log, "Game view: frame 60: save 2 not requested: no start menu has opened"), 1u);
+}
+
+// A slot requested from the start menu is never reported.
+TEST_F(GameViewTest, ARequestedSlotIsNotReported) {
+  LogCapture log;
+  FakeSession& fake = start(true, 2);
+  steps(300);
+  EXPECT_EQ(fake.loads, std::vector<int>{2});
+  EXPECT_FALSE(view_.slotNotRequested());
+  EXPECT_FALSE(anyLineContains(log, "not requested"));
+}
+
 TEST_F(GameViewTest, AutomationTiming) {
   LogCapture log;
   FakeSession& fake = start(true, 3);

@@ -1,5 +1,8 @@
 #include "tests/support/program_runner.h"
 
+#include <gtest/gtest.h>
+
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -33,7 +36,9 @@ std::string runnerQuoted(std::string const& text) {
 std::string commandLine(std::vector<std::string> const& args, std::filesystem::path const& home,
                         std::vector<std::string> const& environment, std::vector<std::string> const& launcher,
                         std::filesystem::path const& log) {
-  std::string command = "env ASAN_OPTIONS=detect_leaks=0 HOME=" + runnerQuoted(home.string()) + " XDG_DATA_HOME=" + runnerQuoted((home / "data").string());
+  // The GPU device in debug mode, so that Vulkan validation checks every run.
+  std::string command = "env ASAN_OPTIONS=detect_leaks=0 ZALVERN_GPU_DEBUG=1 HOME=" + runnerQuoted(home.string()) +
+                        " XDG_DATA_HOME=" + runnerQuoted((home / "data").string());
   for (auto const& entry : environment) command += " " + runnerQuoted(entry);
   for (auto const& word : launcher) command += " " + runnerQuoted(word);
   command += " " + runnerQuoted(programPath().string());
@@ -49,6 +54,15 @@ std::string fileText(std::filesystem::path const& path) {
   return text.str();
 }
 
+// A run that the Vulkan validation layer complained about fails the test.
+void failOnValidationMessages(std::string const& output) {
+  std::vector<std::string> const messages = validationMessages(output);
+  if (messages.empty()) return;
+  std::string shown;
+  for (auto const& line : messages) shown += line + "\n";
+  ADD_FAILURE() << "Vulkan validation messages in the output of new-zalvern:\n" << shown;
+}
+
 }  // namespace
 
 ProgramRun runProgram(std::vector<std::string> const& args, std::filesystem::path const& home,
@@ -58,6 +72,7 @@ ProgramRun runProgram(std::vector<std::string> const& args, std::filesystem::pat
   int const status = std::system(commandLine(args, home, environment, launcher, log).c_str());
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.output = fileText(log);
+  failOnValidationMessages(run.output);
   return run;
 }
 
@@ -123,7 +138,26 @@ ProgramRun RunningProgram::finish(std::chrono::seconds timeout) {
   ProgramRun run;
   run.exitCode = pid_ > 0 && *status_ >= 0 && WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
   run.output = output();
+  failOnValidationMessages(run.output);
   return run;
+}
+
+std::vector<std::string> validationMessages(std::string const& output) {
+  // The layer starts each message with its kind and names the rule it broke.
+  static constexpr std::array<char const*, 4> kMarks{"Validation Error: ", "Validation Warning: ",
+                                                     "Validation Performance Warning: ", "VUID-"};
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  std::string line;
+  while (std::getline(in, line)) {
+    for (char const* mark : kMarks) {
+      if (line.find(mark) != std::string::npos) {
+        lines.push_back(line);
+        break;
+      }
+    }
+  }
+  return lines;
 }
 
 }  // namespace zalvern::testing

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built new-zalvern program as a child process, for end-to-end tests
-// of its exit codes and output.
+// of its exit codes and output. The program asks for the Vulkan validation
+// layer; a run whose output holds a message of the layer fails the test.
 
 #include <sys/types.h>
 
@@ -23,8 +24,10 @@ std::filesystem::path programPath();
 
 // Runs the program with `args`; `environment` entries ("NAME=value") are added
 // to the child's environment. HOME and XDG_DATA_HOME point into `home` so that
-// the preference folder (engine.ini, the log) stays inside the test.
+// the preference folder (engine.ini, the log) stays inside the test, and
+// ZALVERN_GPU_DEBUG=1 creates the GPU device in debug mode (validation on).
 // `launcher` words come before the program (such as a display server wrapper).
+// Each line of the validation layer in the output is a test failure.
 ProgramRun runProgram(std::vector<std::string> const& args, std::filesystem::path const& home,
                       std::vector<std::string> const& environment = {},
                       std::vector<std::string> const& launcher = {});
@@ -58,5 +61,9 @@ class RunningProgram {
   std::optional<int> status_;
   std::filesystem::path log_;
 };
+
+// The lines of a program's output that the Vulkan validation layer wrote:
+// its errors and warnings.
+std::vector<std::string> validationMessages(std::string const& output);
 
 }  // namespace zalvern::testing

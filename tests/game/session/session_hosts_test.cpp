@@ -20,12 +20,14 @@ using testing::SyntheticGame;
 constexpr uint32_t kWaterFlag = 0x20000000;
 constexpr uint32_t kShimmerFlag = 0x08000000;
 
-// Area 0's decor with its root (the room's floor and wall) renamed and
-// flagged.
-void writeDecor(testing::TempFolder const& folder, std::string const& rootName, uint32_t rootFlags) {
+// Area 0's decor with the room's floor node renamed and flagged.
+void writeDecor(testing::TempFolder const& folder, std::string const& floorName, uint32_t floorFlags) {
   testing::ThreeDoModelFixture decor = testing::areaDecorFixture();
-  decor.nodes.front().name = rootName;
-  decor.nodes.front().flags |= rootFlags;
+  for (auto& node : decor.nodes) {
+    if (node.name != SyntheticGame::kFloorNode) continue;
+    node.name = floorName;
+    node.flags |= floorFlags;
+  }
   folder.write("MESHES/DECORS/DECOR0.3DO", testing::writeThreeDo(decor).data());
 }
 
@@ -151,7 +153,7 @@ TEST(SessionCameraHostTest, GroundAndRaysTellWaterByTheSurfacesFlag) {
   for (Case const c : {Case{"plain floor", 0, false}, Case{"water", kWaterFlag, true}}) {
     SCOPED_TRACE(c.name);
     testing::SessionWorld world;
-    writeDecor(world.folder, "decor0", c.flags);
+    writeDecor(world.folder, SyntheticGame::kFloorNode, c.flags);
     ASSERT_TRUE(world.makeAndStart());
     world.step();  // the shown area's collision trees
     CameraHost& camera = *world.session->cameraHost;
@@ -334,7 +336,8 @@ TEST(SessionTrafficHostTest, LanesAreSurfacesNamedXOrOP) {
     char const* floor;
     bool lane;
   };
-  for (Case const c : {Case{"OPlane", true}, Case{"X1", true}, Case{"aOPlane", false}, Case{"decor0", false}}) {
+  for (Case const c : {Case{"OPlane", true}, Case{"X1", true}, Case{"aOPlane", false},
+                       Case{SyntheticGame::kFloorNode.c_str(), false}}) {
     SCOPED_TRACE(c.floor);
     testing::SessionWorld world;
     writeDecor(world.folder, c.floor, 0);
