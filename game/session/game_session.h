@@ -133,6 +133,7 @@ class GameSession final : public ViewSession {
     void setPlayerTransform(float const* rotation) override;
     void resolvePlayerCollision() override;
     void clearPendingRequest() override;
+    int selectDestination(int n, std::array<float, 3>* position) override;
     bool isSceneActive() override;
     int currentAreaCode() override;
     int areaCodeOf(Perso& perso) override;
@@ -169,8 +170,10 @@ class GameSession final : public ViewSession {
    public:
     explicit DuelHost(GameSession& session) : session(&session) {}
     void setCameraMode(CharacterCameraRequest const& request) override;
+    void loadFightScript() override;
     void initializeHudGauges() override;
     void setScreenFadeMode(int mode) override;
+    void callRoutine(char const* text) override;
     GameSession* session;
   };
   // The doors of the navigation map's area (session_hud_host.cpp).
@@ -193,6 +196,7 @@ class GameSession final : public ViewSession {
     bool hasPlayer() override;
     void drawGauge(HudGaugeDraw const& gauge) override;
     void drawLevelBar(HudLevelBarDraw const& bar) override;
+    void drawStatsPanel(HudStatsPanelDraw const& panel) override;
     void drawParticle(HudParticle const& particle) override;
     // The HUD draws only while it is on and its pictures are loaded.
     bool drawing() const;
@@ -323,6 +327,14 @@ class GameSession final : public ViewSession {
   bool effectListener(std::array<float, 3>& position, float& fogDistance);
   // Starts a track at once, or through the load pacer while it paces.
   void playMusic(int track, int mode);
+  // The message line's messages (session_messages.cpp): an object's tag
+  // message (the first value is its id) with its voice-off, jingle or
+  // picture; system message 0 to 2; the name of a scene-object slot's object.
+  void DisplayTagMessage(std::span<int32_t const> values);
+  void displayTagMessage(std::vector<int> const& arguments) override;
+  void showSystemMessage(int message);
+  void showObjectName(int slot);
+  void showMessageLine(std::string const& text);
   // The game audio's errors of the step become engine errors.
   void takeAudioErrors();
   void clearMessageLine();
@@ -359,9 +371,9 @@ class GameSession final : public ViewSession {
   std::shared_ptr<formats::Bitmap const> loadSlotThumbnail(int slot);
   void showCutsceneImage(std::span<int32_t const> args);
   void drawCutsceneImage(Perso& character);
-  // A tag message about a picture object starts its picture; the next
-  // message ends a picture a message started.
-  void startMessagePicture(int objectId);
+  // A tag message about a picture object starts its picture (true: the
+  // object is one); the next message ends a picture a message started.
+  bool startMessagePicture(int objectId);
   void endMessagePicture();
 
   // Object records and object lists. The list, shop and combination

@@ -77,6 +77,8 @@ void GameSession::fillHooks() {
     perso.carriedObject = -1;
     return true;
   };
+  characterHost.queryInventoryRecordHandler = [s](int slot) { s->showObjectName(slot); };
+  characterHost.displayTextMessageHandler = [s](int message) { s->showSystemMessage(message); };
   characterHost.clearMessageHandler = [s] { s->clearMessageLine(); };
   characterHost.spawnAttachedScenarioObjectHandler = [s](Perso& perso) { s->shooter.spawnAttachedObject(perso); };
   characterHost.isSliderSelectedHandler = [s] { return s->passers.currentSlider() != nullptr; };

@@ -1,9 +1,10 @@
 // The HUD and the doors of the navigation map as the session answers them.
 // The HUD host gives the gauges their viewport, the clock and the player's
-// statistics, and draws the gauges, the level bar and the particles into the
-// overlay list while the HUD is on and its pictures are loaded; every draw
-// call then goes on to the HUD observer, drawn or not. The door host answers
-// from the scripted scene objects of the map's area.
+// statistics, and draws the gauges, the level bar, the statistics panel and
+// the particles into the overlay list while the HUD is on and its pictures
+// are loaded; every draw call then goes on to the HUD observer, drawn or
+// not. The door host answers from the scripted scene objects of the map's
+// area.
 #include "game/session/game_session.h"
 
 namespace zalvern::game {
@@ -67,6 +68,23 @@ void GameSession::HudHost::drawGauge(HudGaugeDraw const& gauge) {
 void GameSession::HudHost::drawLevelBar(HudLevelBarDraw const& bar) {
   if (drawing()) viewport().drawLevelBar(bar, *session->hudResources, session->overlayDrawList);
   if (session->hudObserver != nullptr) session->hudObserver->drawLevelBar(bar);
+}
+
+// The statistics panel keeps to the window's left edge, its texts too: they
+// go into the text image as the step's panels, anchored to the screen.
+void GameSession::HudHost::drawStatsPanel(HudStatsPanelDraw const& panel) {
+  if (drawing()) {
+    GameSession& s = *session;
+    render::Ui2dList& list = s.overlayDrawList;
+    std::size_t const first = s.hudPanelEntries.size();
+    list.horizontalMode = render::Ui2dList::kModeScreen;
+    viewport().drawStatsPanel(panel, *s.hudResources, list, s.textContext(&s.hudPanelEntries));
+    list.horizontalMode = render::Ui2dList::kModeLayout43;
+    for (std::size_t i = first; i < s.hudPanelEntries.size(); ++i) {
+      s.hudPanelEntries[i].group = render::Ui2dList::kModeScreen;
+    }
+  }
+  if (session->hudObserver != nullptr) session->hudObserver->drawStatsPanel(panel);
 }
 
 void GameSession::HudHost::drawParticle(HudParticle const& particle) {

@@ -189,10 +189,10 @@ void GameSession::addCutscenePicture(formats::Bitmap const& picture, int key) {
                             imageBitmapId(key), kCutsceneLayer);
 }
 
-void GameSession::startMessagePicture(int objectId) {
+bool GameSession::startMessagePicture(int objectId) {
   if (objectRecord(objectId) == nullptr ||
       objectRecordCache.types[static_cast<std::size_t>(objectId)] != kPictureType) {
-    return;
+    return false;
   }
   CutsceneImage& cutscene = tagMessageState.cutscene;
   cutscene.index = objectId;
@@ -206,6 +206,7 @@ void GameSession::startMessagePicture(int objectId) {
     if (player->controlMode != Perso::kModeCutscene) player->savedControlMode = player->controlMode;
     player->controlMode = Perso::kModeCutscene;
   }
+  return true;
 }
 
 void GameSession::endMessagePicture() {

@@ -146,6 +146,9 @@ bool GameSession::LoopHost::hostCommand(int code, std::span<int32_t const> args,
   GameSession& s = *session;
   ++s.hostCommandCounts[static_cast<uint16_t>(code)];
   switch (code) {
+    case 92:
+      s.DisplayTagMessage(args);
+      break;
     case 94:
       s.showCutsceneImage(args);
       break;

@@ -65,6 +65,11 @@ void GameSession::TrafficHost::resolvePlayerCollision() {
 
 void GameSession::TrafficHost::clearPendingRequest() { session->characters.modeState.jumping = 0; }
 
+// The n-th enabled place: where the slider takes the player.
+int GameSession::TrafficHost::selectDestination(int n, std::array<float, 3>* position) {
+  return session->placePosition(n, position);
+}
+
 bool GameSession::TrafficHost::isSceneActive() {
   for (int entry = 0; entry < SceneGraph::kEntryCount; ++entry) {
     if (session->sceneGraph.entry(entry).state != SceneGraph::kEmpty) return true;

@@ -492,8 +492,8 @@ ThreeDoModelFixture titleDecor() {
   return title;
 }
 
-// The object table: the weapon, the applied object, the picture, empty
-// records up to the key of area 0.
+// The object table: the weapon, the applied object, the picture, the note,
+// the system messages' text, empty records up to the key of area 0.
 std::vector<uint8_t> objectTable() {
   std::vector<std::vector<uint8_t>> records(SyntheticGame::kObjectCount, objectRecord({}, "", "", ""));
   auto record = [&records](int16_t id, std::array<int16_t, 7> values, std::string const& file, std::string const& name,
@@ -507,6 +507,8 @@ std::vector<uint8_t> objectTable() {
   record(SyntheticGame::kAppliedObject, {0, 12, 0x21, 0, 0, SyntheticGame::kAppliedAmount, 0}, "", "Purse",
          "Coins.");
   record(SyntheticGame::kPictureObject, {0, 16, 0, 0, 0, 0, 0}, SyntheticGame::kPictureFile, "Plan", "A plan.");
+  record(SyntheticGame::kNoteObject, {}, "ZVOT12", "Note", SyntheticGame::kNoteText);  // kJingleVoiceOff
+  record(SyntheticGame::kWarningObject, {}, "", "Warning", SyntheticGame::kWarningText);
   record(SyntheticGame::kObjectId, {0, 1, 0x2, 0, 0, SyntheticGame::kKeyPrice, 3}, SyntheticGame::kObjectModel,
          "Key", "An old key with a long story.");
   return writeFixedRecords(records, formats::ObjectDefinition::kStride);
@@ -544,6 +546,15 @@ std::vector<uint8_t> startScript() {
   return ScxWriter()
       .sounds({{"chime", static_cast<uint16_t>(SyntheticGame::kStartSound), wavFile({}, samples)}})
       .sprites({{"flash", static_cast<uint16_t>(SyntheticGame::kStartSprite), flash, {5, 6, 7, 8}}})
+      .end()
+      .bytes();
+}
+
+// The fight's script data: one sprite of two frames.
+std::vector<uint8_t> fightScript() {
+  std::vector<uint8_t> const spark = writeThreeDo(decorFixture("spark", 3, "g")).data();
+  return ScxWriter()
+      .sprites({{"spark", static_cast<uint16_t>(SyntheticGame::kFightSprite), spark, {5, 6, 7, 8}}})
       .end()
       .bytes();
 }
@@ -715,6 +726,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("MESHES/OBJETS/" + SyntheticGame::kWeaponModel + ".3DO", objectModel());
   folder.write("MESHES/MISC/shadows.3DO", shadowModel());
   folder.write("SCPTDATA/aventure.SCX", startScript());
+  if (variant.duel) folder.write("SCPTDATA/fight.SCX", fightScript());
   std::vector<std::vector<uint8_t>> const fonts = writeSampleFonts();
   for (std::size_t i = 0; i < fonts.size(); ++i) {
     folder.write("FONTS/" + std::string(kSampleFontNames[i]) + ".FNT", fonts[i]);
@@ -793,6 +805,10 @@ std::vector<uint8_t> syntheticGlobalFile() {
   layout.destinations.push_back({SyntheticGame::kPlaceAddress, SyntheticGame::kNeighbourArea, SyntheticGame::kPlaceName});
   layout.settings[SyntheticGame::kWeaponSet] = SyntheticGame::kWeaponObject;
   layout.settings[16] = SyntheticGame::kObjectId;  // the special object of the combinations
+  // The objects of the system messages 0 and 1; message 2 has none.
+  layout.settings[17] = SyntheticGame::kWarningObject;
+  layout.settings[18] = SyntheticGame::kWarningObject;
+  layout.settings[19] = -1;
   return writeGlobal(layout);
 }
 

@@ -103,12 +103,18 @@ struct SyntheticGame {
   // IAM/OBJECT, one record per object id: a weapon (type 2, weapon class,
   // model GUN) that weapon set kWeaponSet names, an object applied when it is
   // taken (flag bit 0, type 12: it adds kAppliedAmount to the player's
-  // statistic 4), a picture (type 16, PLAN.BMP in Images/ and IMAGES/) and
-  // the key of area 0 (kObjectId, discardable, priced kKeyPrice). The other
-  // ids have empty records.
+  // statistic 4), a picture (type 16, PLAN.BMP in Images/ and IMAGES/), a
+  // note whose file names the voice-off ZVOT12 (kNoteText), the text of the
+  // system messages 0 and 1 (kWarningText, no file) and the key of area 0
+  // (kObjectId, discardable, priced kKeyPrice). The other ids have empty
+  // records.
   static constexpr int16_t kWeaponObject = 1;
   static constexpr int16_t kAppliedObject = 2;
   static constexpr int16_t kPictureObject = 3;
+  static constexpr int16_t kNoteObject = 4;
+  static constexpr int16_t kWarningObject = 5;
+  static inline std::string const kNoteText = "MEET ME AT THE OLD GATE";
+  static inline std::string const kWarningText = "Not here.";
   static constexpr int kWeaponSet = 10;
   static constexpr int16_t kAppliedAmount = 25;
   static constexpr int16_t kKeyPrice = 40;
@@ -150,6 +156,8 @@ struct SyntheticGame {
   // The character's duel move graph (its row's bank 2, also the opponent's):
   // ANIMS/HERODUEL.CTL, the same graph as its own.
   static inline std::string const kDuelAnimations = "HERODUEL";
+  // The duel variant's fight script (SCPTDATA/fight.SCX): its sprite.
+  static constexpr int16_t kFightSprite = 32;
 
   // The camera-wait variant: after its message, area 0's entry script asks
   // for camera kCameraId with a travel of kCameraTravel ticks and waits for

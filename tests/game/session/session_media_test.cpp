@@ -1,10 +1,14 @@
-// The session's music on the synthetic game, decoded by the real game audio:
-// area 0's track at the start, tracks started through the load pacer, and
-// the game audio's errors among the engine errors.
+// The session's music and messages on the synthetic game, decoded by the
+// real game audio: area 0's track at the start, tracks started through the
+// load pacer, the game audio's errors among the engine errors; tag messages
+// with their voice-offs, jingles and pictures, the system messages and the
+// object names on the message line.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -133,6 +137,157 @@ TEST_F(SessionMusicTest, TheLockScreensSoundsTakeTheWorldNamesSoundPlace) {
   ASSERT_EQ(place.size(), 3u);
   EXPECT_EQ(session->audio.uiSoundName(30), place + "001");
   EXPECT_EQ(session->audio.uiSoundName(34), place + "005");
+}
+
+
+// --- Messages ------------------------------------------------------------------
+
+struct SessionMessageTest : testing::SessionFixture {
+  // A started session whose entry message has gone and whose voice is quiet.
+  bool begin() {
+    if (!makeAndStart()) return false;
+    step();
+    session->clearMessageLine();
+    session->audio.stopVoice();
+    session->tagMessageState = {};
+    return true;
+  }
+  // Whether the next step draws the message line.
+  bool lineDrawn() {
+    step();
+    return !session->hudPanelEntries.empty();
+  }
+  bool voicePlays() const { return session->audio.voice() != kNoSound; }
+};
+
+TEST_F(SessionMessageTest, TheEntryScriptsTagMessageShowsItsObjectsText) {
+  ASSERT_TRUE(makeAndStart());
+  step();
+  EXPECT_EQ(session->hostCommandCounts[SyntheticGame::kEntryCommand], 1u);
+  EXPECT_EQ(session->screenMessage.text, "A small gun.");
+  EXPECT_EQ(session->screenMessage.visible, 1);
+  EXPECT_EQ(session->tagMessageState.voiceOff, "GUN.ADP");
+  EXPECT_FALSE(session->tagMessageState.voicePlaying) << "the gun has no voice-off";
+}
+
+TEST_F(SessionMessageTest, ATagMessagePlaysItsVoiceOffOrTheJingleThatStandsForIt) {
+  struct Case {
+    char const* name;
+    int16_t object;
+    std::string text;
+    std::string voiceOff;
+    bool voice;         // a voice-off or jingle plays
+    bool voicePlaying;  // the line then waits for subtitles
+  };
+  Case const cases[] = {
+      {"ZVOT12 plays the jingle", SyntheticGame::kNoteObject, SyntheticGame::kNoteText, SyntheticGame::kTagJingle,
+       true, false},
+      {"a voice-off of the folder", SyntheticGame::kObjectId, "An old key with a long story.",
+       SyntheticGame::kKeyVoiceOff, true, true},
+      {"a missing voice-off", SyntheticGame::kWeaponObject, "A small gun.", "GUN.ADP", false, false},
+      {"an empty file name plays nothing", SyntheticGame::kAppliedObject, "Coins.", ".ADP", false, false},
+      {"a picture plays nothing", SyntheticGame::kPictureObject, "A plan.", "PLAN.ADP", false, false},
+  };
+  for (bool subtitles : {false, true}) {
+    for (Case const& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (subtitles ? ", subtitles" : ""));
+      ASSERT_TRUE(begin());
+      GameSession& s = *session;
+      s.engineSettings.subtitles = subtitles;
+      s.displayTagMessage({c.object});
+      EXPECT_EQ(s.screenMessage.text, c.text);
+      EXPECT_EQ(s.tagMessageState.voiceOff, c.voiceOff);
+      EXPECT_EQ(voicePlays(), c.voice);
+      EXPECT_EQ(s.tagMessageState.voicePlaying, c.voicePlaying);
+      EXPECT_EQ(lineDrawn(), subtitles || !c.voicePlaying);
+    }
+  }
+}
+
+TEST_F(SessionMessageTest, TheJingleStandsInForZvotAndZvopEvenWithoutTheirFiles) {
+  std::filesystem::remove(folder.path() / "VOICEOFF" / SyntheticGame::kJingleVoiceOff);
+  ASSERT_TRUE(begin());
+  GameSession& s = *session;
+  s.DisplayTagMessage(std::vector<int32_t>{SyntheticGame::kNoteObject});
+  EXPECT_TRUE(voicePlays()) << "the jingle, not ZVOT12";
+  s.objectRecordCache.files[SyntheticGame::kNoteObject] = "ZVOP3";
+  s.DisplayTagMessage(std::vector<int32_t>{SyntheticGame::kNoteObject});
+  EXPECT_EQ(s.tagMessageState.voiceOff, SyntheticGame::kTagJingle);
+  EXPECT_TRUE(voicePlays());
+
+  std::filesystem::remove(folder.path() / "VOICEOFF" / SyntheticGame::kTagJingle);
+  s.DisplayTagMessage(std::vector<int32_t>{SyntheticGame::kNoteObject});
+  EXPECT_FALSE(voicePlays());
+  EXPECT_TRUE(s.collectWarnings().empty()) << "a missing voice is silent";
+}
+
+TEST_F(SessionMessageTest, TheTextIsCentredWhileThePlayerIsInModeThreeOrFifteen) {
+  ASSERT_TRUE(begin());
+  GameSession& s = *session;
+  Perso& player = *s.persos.controlled();
+  struct Case {
+    int32_t mode;
+    bool centred;
+  };
+  for (Case const c : {Case{Perso::kModeNoHudStats, true}, Case{Perso::kModeShooting, true},
+                       Case{Perso::kModeControlFile, false}, Case{Perso::kModeSwimming, false}}) {
+    SCOPED_TRACE(c.mode);
+    player.controlMode = c.mode;
+    s.displayTagMessage({SyntheticGame::kNoteObject});
+    EXPECT_EQ(s.screenMessage.text, (c.centred ? "{C}" : "") + SyntheticGame::kNoteText);
+  }
+}
+
+TEST_F(SessionMessageTest, MessagesOutsideTheObjectTableChangeNothing) {
+  ASSERT_TRUE(begin());
+  GameSession& s = *session;
+  s.displayTagMessage({SyntheticGame::kNoteObject});
+  ASSERT_EQ(s.screenMessage.text, SyntheticGame::kNoteText);
+  std::vector<std::vector<int32_t>> const tagMessages = {{}, {-1}, {SyntheticGame::kObjectCount}, {INT32_MIN}};
+  for (auto const& values : tagMessages) s.DisplayTagMessage(values);
+  for (int message : {3, -1, 2}) s.showSystemMessage(message);  // message 2 names no object
+  for (int slot : {-1, SceneSlots::kObjectSlots}) s.showObjectName(slot);
+  s.sceneSlots.objectIds()[10] = -1;
+  s.showObjectName(10);
+  EXPECT_EQ(s.screenMessage.text, SyntheticGame::kNoteText);
+  EXPECT_EQ(s.tagMessageState.voiceOff, SyntheticGame::kTagJingle);
+}
+
+TEST_F(SessionMessageTest, ATagMessageEndsTheLastMessagesPictureAndAPictureObjectStartsOne) {
+  ASSERT_TRUE(begin());
+  GameSession& s = *session;
+  Perso& player = *s.persos.controlled();
+  s.displayTagMessage({SyntheticGame::kPictureObject});
+  EXPECT_EQ(s.tagMessageState.cutscene.index, SyntheticGame::kPictureObject);
+  EXPECT_EQ(player.controlMode, Perso::kModeCutscene);
+  EXPECT_EQ(s.screenMessage.text, "A plan.") << "a picture shows its text too";
+  s.displayTagMessage({SyntheticGame::kNoteObject});
+  EXPECT_EQ(s.tagMessageState.cutscene.index, -1);
+  EXPECT_EQ(player.controlMode, Perso::kModeControlFile);
+  EXPECT_TRUE(voicePlays());
+}
+
+// The character host's two message operations reach the session.
+TEST_F(SessionMessageTest, SystemMessagesAndObjectNamesComeThroughTheCharacterHost) {
+  ASSERT_TRUE(begin());
+  GameSession& s = *session;
+  s.characterHost.DisplayTextMessage(1);
+  EXPECT_EQ(s.screenMessage.text, "{I255000000}" + SyntheticGame::kWarningText);
+  EXPECT_EQ(s.tagMessageState.voiceOff, SyntheticGame::kSystemJingle);
+  EXPECT_FALSE(s.tagMessageState.voicePlaying);
+  EXPECT_TRUE(voicePlays());
+  s.engineSettings.subtitles = false;
+  EXPECT_TRUE(lineDrawn()) << "a jingle leaves the line on";
+
+  s.audio.stopVoice();
+  int const slot = 10;
+  s.sceneSlots.objectIds()[slot] = SyntheticGame::kObjectId;
+  s.characterHost.QueryInventoryRecord(slot);
+  EXPECT_EQ(s.screenMessage.text, "Key");
+  EXPECT_EQ(s.tagMessageState.voiceOff, SyntheticGame::kKeyVoiceOff);
+  EXPECT_FALSE(s.tagMessageState.voicePlaying) << "an object's name stays on the line";
+  EXPECT_TRUE(voicePlays());
+  EXPECT_TRUE(lineDrawn());
 }
 
 }  // namespace

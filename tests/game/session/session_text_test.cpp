@@ -141,6 +141,9 @@ TEST_F(SessionTextTest, TheMessageLineGoesIntoTheTextImageUntilTheNextStep) {
   ASSERT_TRUE(makeAndStart());
   GameSession& s = *session;
   s.setHudEnabled(true);
+  // The entry script's tag message goes away first.
+  s.step(1.0f);
+  s.clearMessageLine();
   s.step(1.0f);
   auto const [width, height] = s.textAreaSize();
   ASSERT_EQ(s.textCoverage.width, width);
