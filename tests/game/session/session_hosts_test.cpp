@@ -331,6 +331,32 @@ TEST_F(SessionHostsTest, AreaCodesComeFromLoadedSceneEntriesOnly) {
   }
 }
 
+// The slider's destination is the n-th enabled place; once its area is in,
+// the camera finds the place's address.
+TEST_F(SessionHostsTest, TheSlidersDestinationIsAnEnabledPlaceWhoseAddressTheCameraThenFinds) {
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  int const target = 0x20000000 + SyntheticGame::kPlaceAddress;
+  std::array<float, 3> position{};
+  EXPECT_EQ(s.trafficHost->selectDestination(1, &position), -1) << "one place is enabled";
+  EXPECT_EQ(s.trafficHost->selectDestination(-1, nullptr), -1);
+  ASSERT_EQ(s.trafficHost->selectDestination(0, &position), target);
+  formats::ScenePoint const place = s.loadArea(SyntheticGame::kNeighbourArea)->scene.points.at(0);
+  EXPECT_EQ(position, (std::array<float, 3>{static_cast<float>(place.position[0]), static_cast<float>(place.position[1]),
+                                           static_cast<float>(place.position[2])}));
+  EXPECT_EQ(s.pendingAreaSwitch, SyntheticGame::kNeighbourArea);
+  EXPECT_EQ(s.trafficHost->selectDestination(0, nullptr), target) << "without a place to write";
+
+  Vec3 at{};
+  int16_t angle = -1;
+  EXPECT_FALSE(s.cameraHost->addressPose(target, at, angle)) << "area 1 is not loaded yet";
+  step();
+  ASSERT_EQ(s.shownArea(), static_cast<uint32_t>(SyntheticGame::kNeighbourArea));
+  ASSERT_TRUE(s.cameraHost->addressPose(target, at, angle));
+  EXPECT_EQ(at, position);
+  EXPECT_EQ(angle, place.angle);
+}
+
 TEST(SessionTrafficHostTest, LanesAreSurfacesNamedXOrOP) {
   struct Case {
     char const* floor;
@@ -367,6 +393,34 @@ TEST_F(SessionHostsTest, TheDuelsHostMovesTheCameraTheGaugesAndTheCurtain) {
   EXPECT_EQ(s.screenFade.curtain, render::ScreenFade::kCurtainClosing);
   s.duelHost->setScreenFadeMode(0);
   EXPECT_EQ(s.screenFade.curtain, render::ScreenFade::kCurtainOpening);
+}
+
+// The fight's script data comes in with the fight; the adventure's comes
+// back only by the routine's exact name.
+TEST(SessionDuelHostTest, TheFightsScriptDataComesAndTheAdventuresComesBackByItsExactName) {
+  testing::SessionWorld world({.duel = true});
+  ASSERT_TRUE(world.make());
+  GameSession& s = *world.session;
+  auto sprites = [&s] {
+    std::vector<int> ids;
+    for (SpriteModel const& model : s.effects.spriteModels()) ids.push_back(model.id);
+    return ids;
+  };
+  s.duelHost->loadFightScript();
+  ASSERT_EQ(s.scriptDataSets.count("fight.SCX"), 1u);
+  std::vector<int> const fight{SyntheticGame::kFightSprite};
+  EXPECT_EQ(sprites(), fight);
+  for (char const* routine : {"LoadScptDataScene(aventure.SCX)", "LoadScptDataScene(AVENTURE.scx)",
+                              "LoadScptDataScene(aventure.scx) ", "ResetSpriteSystem", ""}) {
+    SCOPED_TRACE(routine);
+    s.duelHost->callRoutine(routine);
+    EXPECT_EQ(sprites(), fight);
+  }
+  s.duelHost->callRoutine(nullptr);
+  EXPECT_EQ(sprites(), fight);
+  s.duelHost->callRoutine("LoadScptDataScene(aventure.scx)");
+  EXPECT_EQ(sprites(), std::vector<int>{SyntheticGame::kStartSprite});
+  EXPECT_TRUE(s.collectWarnings().empty()) << s.collectWarnings().front();
 }
 
 TEST_F(SessionHostsTest, TheHudViewportNarrowsToFourThirdsOnlyWithWidescreen) {
@@ -416,11 +470,24 @@ TEST_F(SessionHostsTest, TheHudReadsThePlayersStatisticsAndTheClock) {
 struct CountingHud : Hud::Host {
   void drawGauge(HudGaugeDraw const&) override { ++gauges; }
   void drawLevelBar(HudLevelBarDraw const&) override { ++bars; }
+  void drawStatsPanel(HudStatsPanelDraw const&) override { ++panels; }
   void drawParticle(HudParticle const&) override { ++particles; }
   int gauges = 0;
   int bars = 0;
+  int panels = 0;
   int particles = 0;
 };
+
+// IAM/SNEAK with the statistics' names (entries 26 to 31) and the ranks'
+// (36 to 40).
+std::string sneakTexts() {
+  std::string sneak;
+  for (int i = 0; i < 41; ++i) {
+    sneak += i >= 26 && i < 32 ? "STAT" + std::to_string(i) : i >= 36 ? "Rank " + std::to_string(i) : "entry";
+    sneak.push_back('\0');
+  }
+  return sneak;
+}
 
 TEST_F(SessionHostsTest, TheHudDrawsWhileOnAndLoadedAndAlwaysTellsItsObserver) {
   // A gauge picture of 48 x 200: its width sets the gauge frames.
@@ -429,21 +496,26 @@ TEST_F(SessionHostsTest, TheHudDrawsWhileOnAndLoadedAndAlwaysTellsItsObserver) {
   gauge.height = 200;
   gauge.storedPixels.assign(48 * 200, 0x20A020);
   folder.write("Images/jauge1.bmp", testing::writeBmp(gauge).take());
+  folder.write("IAM/SNEAK", sneakTexts());
   ASSERT_TRUE(makeAndStart());
   GameSession& s = *session;
   CountingHud observer;
   s.hudObserver = &observer;
   auto drawAll = [&s] {
     s.overlayDrawList.clear();
+    s.hudPanelEntries.clear();
     s.hudHost->drawGauge({0, 50, 200, 0});
     s.hudHost->drawGauge({1, 50, 200, 0});
     s.hudHost->drawLevelBar({50, 0});
+    s.hudHost->drawStatsPanel({{100, 0, 50, 150, 200, 20}, 2, 0});
     s.hudHost->drawParticle({1, 10, 10, 0xFFFFFF});
     return s.overlayDrawList.commands().size();
   };
   EXPECT_EQ(drawAll(), 0u) << "off";
+  EXPECT_TRUE(s.hudPanelEntries.empty());
   EXPECT_EQ(observer.gauges, 2);
   EXPECT_EQ(observer.bars, 1);
+  EXPECT_EQ(observer.panels, 1);
   EXPECT_EQ(observer.particles, 1);
 
   s.setHudEnabled(true);
@@ -458,6 +530,16 @@ TEST_F(SessionHostsTest, TheHudDrawsWhileOnAndLoadedAndAlwaysTellsItsObserver) {
     rightAligned = rightAligned || command.horizontalMode == render::Ui2dList::kModeRightAligned;
   }
   EXPECT_TRUE(rightAligned) << "the right gauge keeps to the right edge";
+  // The statistics panel: its bars at the window's left edge, its six names
+  // and the rank in the text image, anchored there too.
+  int leftEdge = 0;
+  for (render::Ui2dCommand const& command : s.overlayDrawList.commands()) {
+    leftEdge += command.horizontalMode == render::Ui2dList::kModeScreen ? 1 : 0;
+  }
+  EXPECT_GE(leftEdge, 10);
+  ASSERT_EQ(s.hudPanelEntries.size(), 7u);
+  for (TextRun const& run : s.hudPanelEntries) EXPECT_EQ(run.group, render::Ui2dList::kModeScreen) << run.text;
+  EXPECT_EQ(observer.panels, 2);
 
   // Loaded once: a changed picture and the HUD turned on again keep the first.
   gauge.width = 16;

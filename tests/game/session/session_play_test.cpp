@@ -101,6 +101,9 @@ TEST(SessionPlayTest, ADuelFramesBothFightersWithItsCameraRigAndGauges) {
   EXPECT_EQ(s.persos.perso(player)->controlMode, Duel::kFighterMode);
   EXPECT_EQ(s.persos.perso(opponent)->controlMode, Duel::kFighterMode);
   EXPECT_EQ(s.camera().mode, 14);
+  ASSERT_EQ(s.scriptDataSets.count("fight.SCX"), 1u) << "the fight's script data";
+  ASSERT_EQ(s.effects.spriteModels().size(), 1u);
+  EXPECT_EQ(s.effects.spriteModels()[0].id, SyntheticGame::kFightSprite);
   for (int i = 0; i < SyntheticGame::kDuelCameraTravel + 5; ++i) world.step();
   // The travel has ended: the view is the duel rig's, looking between the two.
   CameraView const view = s.camera();
