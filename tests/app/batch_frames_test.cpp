@@ -225,5 +225,87 @@ TEST(BatchFramesTest, SnowFallsInFrontOfTheCamera) {
   EXPECT_GT(colourShare(picture, {0, 0, 1280, 720}, {testing::SyntheticGame::kSnowColour}), 0.002);
 }
 
+// The saved game, loaded from the start menu, with the forward action held
+// for 60 frames from 60 frames after the request: the player walks 120 units
+// towards the room's wall, and the camera follows it, so that its body
+// stays in the middle of the picture while the wall comes nearer.
+TEST(BatchFramesTest, TheCameraKeepsTheWalkingPlayerInTheMiddle) {
+  using testing::SyntheticGame;
+  BatchGame batch({.startMenu = true, .savedGame = true});
+  std::vector<uint32_t> const body{SyntheticGame::kLegsColour, SyntheticGame::kTorsoColour,
+                                   SyntheticGame::kHeadColour};
+  PictureRegion const middle{480, 100, 800, 560};
+  PictureRegion const whole{0, 0, 1280, 720};
+  std::vector<ScreenshotPixels> pictures;
+  for (bool walking : {false, true}) {
+    SCOPED_TRACE(walking ? "walking" : "standing");
+    std::string const shot = (batch.home.path() / "follow.bmp").string();
+    std::vector<std::string> args = {"--slot", "0", "--run-frames", "130", "--screenshot", shot};
+    if (walking) args.insert(args.end(), {"--hold", "0x4", "60"});
+    auto const run = batch.run(args);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("player present, camera mode 0, 0 error(s)"), std::string::npos) << run.output;
+    ScreenshotPixels const& picture = pictures.emplace_back(shot);
+    ASSERT_EQ(picture.width, 1280);
+    ASSERT_EQ(picture.height, 720);
+    // The whole body is in the middle, legs, torso and head, seen from
+    // behind and above the floor.
+    EXPECT_GT(colourShare(picture, middle, body), 0.25);
+    for (uint32_t colour : body) EXPECT_GT(colourShare(picture, middle, {colour}), 0.02) << std::hex << colour;
+    double const outside = colourShare(picture, whole, body) * 1280 * 720 - colourShare(picture, middle, body) * 320 * 460;
+    EXPECT_LT(outside, 100.0) << "nothing of the body outside the middle";
+    EXPECT_GT(colourShare(picture, {0, 400, 1280, 720}, {SyntheticGame::kFloorColour}), 0.5) << "the floor below";
+  }
+  ASSERT_EQ(pictures.size(), 2u);
+  double const wallStanding = colourShare(pictures[0], whole, {SyntheticGame::kWallColour});
+  double const wallWalked = colourShare(pictures[1], whole, {SyntheticGame::kWallColour});
+  EXPECT_GT(wallWalked, wallStanding * 1.5) << "the wall came nearer";
+}
+
+// --tag-message shows an object's text on the message line 20 frames after
+// the saved game was asked for, once the entry script's own message is gone:
+// the note's text (its voice-off ZVOT12 plays the jingle, so it shows even
+// with subtitles off) across the bottom left; the key's, whose voice-off
+// plays, only with subtitles on. The rest of the picture does not change.
+TEST(BatchFramesTest, ATagMessageShowsItsObjectsTextOnTheMessageLine) {
+  using testing::SyntheticGame;
+  BatchGame batch({.startMenu = true, .savedGame = true});
+  PictureRegion const line{16, 660, 640, 705};
+  PictureRegion const lineEnd{300, 660, 640, 705};  // beyond a short text
+  PictureRegion const above{0, 0, 1280, 640};
+  struct Case {
+    char const* name;
+    int object;  // -1: no message
+    bool subtitles;
+    bool shown;
+    bool reachesLineEnd;
+  };
+  Case const cases[] = {
+      {"no message", -1, true, false, false},
+      {"the note", SyntheticGame::kNoteObject, false, true, true},
+      {"the key without subtitles", SyntheticGame::kObjectId, false, false, false},
+      {"the key with subtitles", SyntheticGame::kObjectId, true, true, true},
+  };
+  std::vector<ScreenshotPixels> pictures;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const shot = (batch.home.path() / "message.bmp").string();
+    std::vector<std::string> args = {"--slot", "0", "--run-frames", "100", "--screenshot", shot};
+    if (c.object >= 0) args.insert(args.end(), {"--tag-message", std::to_string(c.object), "80"});
+    auto const run = batch.run(args, c.subtitles ? "subtitles = on\n" : "subtitles = off\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    if (c.object >= 0) {
+      EXPECT_NE(run.output.find("--tag-message: DisplayTagMessage(" + std::to_string(c.object) + ")"),
+                std::string::npos)
+          << run.output;
+    }
+    ScreenshotPixels const& picture = pictures.emplace_back(shot);
+    ASSERT_EQ(picture.width, 1280);
+    EXPECT_EQ(colourShare(picture, line, {0xFFFFFF}) > 0.1, c.shown);
+    EXPECT_EQ(colourShare(picture, lineEnd, {0xFFFFFF}) > 0.05, c.reachesLineEnd);
+    EXPECT_EQ(changedShare(picture, pictures.front(), above), 0.0);
+  }
+}
+
 }  // namespace
 }  // namespace zalvern

@@ -374,7 +374,7 @@ TEST(ProgramTest, ThePlayerWalksTheTurnedRoomUntilItsWallStopsIt) {
   EXPECT_GE(walked, 100);
   EXPECT_NEAR(checks.back().position[2], stop, 1e-2) << "stopped by the wall";
   EXPECT_NEAR(checks[checks.size() - 10].position[2], stop, 1e-2) << "and held there";
-  EXPECT_NEAR(standing, SyntheticGame::kFloorHeight + 20.0f, 1e-3) << "standing on the room's floor";
+  EXPECT_NEAR(standing, SyntheticGame::kFloorHeight - SyntheticGame::kHipHeight, 1e-3) << "standing on the room's floor";
 
   auto const replayed = runProgram({"--game-dir", game.path().string(), "--nofmv", "--replay", record.string(),
                                     "--screenshot", shot, "--run-frames", "200"},

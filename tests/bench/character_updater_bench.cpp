@@ -63,9 +63,10 @@ void BM_CharacterUpdate(benchmark::State& state) {
     p.animator = std::make_unique<CharacterAnimator>(model.get());
     p.controlMode = Perso::kModeControlFile;
     p.gravity = PersoSystem::kCharacterGravity;
-    p.boundsMinY = -62;
-    p.boundsMaxY = -20;
-    p.position = {static_cast<float>(slot % 10) * 300.0f - 1500.0f, 20.0f, static_cast<float>(slot / 10) * 300.0f - 1500.0f};
+    p.boundsMinY = zalvern::testing::SyntheticGame::kHipHeight - 42;
+    p.boundsMaxY = zalvern::testing::SyntheticGame::kHipHeight;
+    p.position = {static_cast<float>(slot % 10) * 300.0f - 1500.0f, -zalvern::testing::SyntheticGame::kHipHeight,
+                  static_cast<float>(slot / 10) * 300.0f - 1500.0f};
     p.lastValidPosition = p.position;
     updater.installControl(slot, file, true);
   }

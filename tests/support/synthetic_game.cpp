@@ -661,30 +661,34 @@ ThreeDoModelFixture areaDecorFixture() {
 
 ThreeDoModelFixture characterFixture() {
   constexpr uint32_t kNone = 0xFFFFFFFF;
-  ThreeDoNodeFixture hip = characterNode(1, "Hanche", kNone, 2, 9, {0, -30, 0});
-  ThreeDoNodeFixture shadow = characterNode(9, "Ombre", kNone, kNone, kNone, {0, 0, 0});
-  // A figure 72 units tall (a person of 1.8 m) standing where the lowest
-  // touch sphere ends, 20 units above the root: legs on the hip, a torso on
-  // the chest (20 above the hip) and a head on the head (10 above the chest).
-  addBox(hip, {-8, -52, -5}, {8, -20, 5}, SyntheticGame::kLegsColour);
+  constexpr float kFeet = SyntheticGame::kHipHeight;
+  // A figure 72 units tall (a person of 1.8 m) whose root, the hip, stands
+  // kHipHeight above the feet, where the lowest touch sphere ends: legs on the
+  // hip, a torso on the chest (6 above the hip) and a head on the head (at
+  // the neck, 20 above the chest). Node positions are the nodes' places in
+  // the model; their vertices are in their own frames.
+  ThreeDoNodeFixture hip = characterNode(1, "Hanche", kNone, 2, 9, {0, 0, 0});
+  ThreeDoNodeFixture shadow = characterNode(9, "Ombre", kNone, kNone, kNone, {0, kFeet, 0});
+  addBox(hip, {-8, 0, -5}, {8, kFeet, 5}, SyntheticGame::kLegsColour);
   boundVertices(hip);
-  ThreeDoNodeFixture chest = characterNode(2, "Buste", 1, 3, kNone, {0, -50, 0});
-  chest.parentOffset = {0, -20, 0};
-  addBox(chest, {-11, -58, -6}, {11, -32, 6}, SyntheticGame::kTorsoColour);
+  ThreeDoNodeFixture chest = characterNode(2, "Buste", 1, 3, kNone, {0, -6, 0});
+  chest.parentOffset = {0, -6, 0};
+  addBox(chest, {-11, -20, -6}, {11, 6, 6}, SyntheticGame::kTorsoColour);
   boundVertices(chest);
-  ThreeDoNodeFixture head = characterNode(3, "Tete", 2, kNone, 4, {0, -60, 0});
-  head.parentOffset = {0, -10, 0};
-  addBox(head, {-6, -62, -6}, {6, -48, 6}, SyntheticGame::kHeadColour);
+  ThreeDoNodeFixture head = characterNode(3, "Tete", 2, kNone, 4, {0, -26, 0});
+  head.parentOffset = {0, -20, 0};
+  addBox(head, {-6, -14, -6}, {6, 0, 6}, SyntheticGame::kHeadColour);
   boundVertices(head);
-  ThreeDoNodeFixture hand = characterNode(4, "Maing", 2, 5, kNone, {10, -40, 0});
-  hand.parentOffset = {10, 10, 0};
-  ThreeDoNodeFixture fire = characterNode(5, "Tire1", 4, kNone, 6, {10, -40, 10});
+  ThreeDoNodeFixture hand = characterNode(4, "Maing", 2, 5, kNone, {10, 0, 0});
+  hand.parentOffset = {10, 6, 0};
+  ThreeDoNodeFixture fire = characterNode(5, "Tire1", 4, kNone, 6, {10, 0, 10});
   fire.parentOffset = {0, 0, 10};
-  ThreeDoNodeFixture aim = characterNode(6, "Vise1", 4, kNone, kNone, {10, -40, 0});
+  ThreeDoNodeFixture aim = characterNode(6, "Vise1", 4, kNone, kNone, {10, 0, 0});
   ThreeDoModelFixture fixture;
   fixture.nodes = {hip, shadow, chest, head, hand, fire, aim};
   fixture.topNodeId = 1;
-  fixture.touchSpheres = {{0, -30, 0, 10}, {0, -50, 0, 12}};
+  // The legs' sphere ends at the feet; the body's above it.
+  fixture.touchSpheres = {{0, kFeet - 10, 0, 10}, {0, kFeet - 30, 0, 12}};
   return fixture;
 }
 

@@ -95,7 +95,10 @@ struct SyntheticGame {
   static constexpr uint32_t kAmbientColour = 0x283848;
   // The character's body: boxes of one colour each on its hip (legs), chest
   // (torso) and head nodes, 72 units from the feet to the top of the head;
-  // the feet are where its lowest touch sphere ends.
+  // the feet are where its lowest touch sphere ends, kHipHeight units below
+  // the model's root, the hip, as in a game's characters: a character's
+  // position on a floor is that far above it.
+  static constexpr float kHipHeight = 32.0f;
   static constexpr uint32_t kLegsColour = 0x2848A0;
   static constexpr uint32_t kTorsoColour = 0xC03828;
   static constexpr uint32_t kHeadColour = 0xE8C8A0;

@@ -50,8 +50,9 @@ TEST(PhysicsEndToEnd, FallsLandsStandsAndSlidesAlongAWall) {
   hero.model = std::make_shared<formats::ThreeDoModel>(std::move(parsed).value());
   hero.controlMode = Perso::kModeControlFile;
   hero.gravity = PersoSystem::kCharacterGravity;
-  hero.boundsMinY = -62;  // the top of the highest sphere
-  hero.boundsMaxY = -20;  // the lowest point of the lowest sphere
+  // The top of the highest sphere and the lowest point of the lowest, the feet.
+  hero.boundsMinY = zalvern::testing::SyntheticGame::kHipHeight - 42;
+  hero.boundsMaxY = zalvern::testing::SyntheticGame::kHipHeight;
   hero.position = {0, -200, 0};
   hero.lastValidPosition = hero.position;
 
@@ -64,9 +65,9 @@ TEST(PhysicsEndToEnd, FallsLandsStandsAndSlidesAlongAWall) {
   }
   ASSERT_TRUE(fell);
   ASSERT_LT(steps, 100);
-  EXPECT_NEAR(hero.position[1], 20, 1e-3);  // the feet on the floor
+  EXPECT_NEAR(hero.position[1], -zalvern::testing::SyntheticGame::kHipHeight, 1e-3);  // the feet on the floor
   for (int i = 0; i < 10; ++i) physics.applyCharacterPhysics(hero);
-  EXPECT_NEAR(hero.position[1], 20, 1e-3);
+  EXPECT_NEAR(hero.position[1], -zalvern::testing::SyntheticGame::kHipHeight, 1e-3);
   EXPECT_EQ(hero.fallState, 0);
 
   // Walk diagonally into the wall.
@@ -82,7 +83,7 @@ TEST(PhysicsEndToEnd, FallsLandsStandsAndSlidesAlongAWall) {
   // Stopped a unit short of the wall along the diagonal motion.
   EXPECT_NEAR(hero.position[2], 88 - std::sqrt(0.5f), 1e-2);
   EXPECT_GT(hero.position[0], 100);         // and kept sliding along it
-  EXPECT_NEAR(hero.position[1], 20, 1e-3);
+  EXPECT_NEAR(hero.position[1], -zalvern::testing::SyntheticGame::kHipHeight, 1e-3);
   EXPECT_TRUE(physics.errors.empty());
 }
 

@@ -36,8 +36,9 @@ TEST_F(SyntheticCharacterTest, TheCharacterLoadsIntoItsSlotWithNodesAndBody) {
                                        static_cast<float>(row->position[2])}));
   EXPECT_EQ(hero.lastValidPosition, hero.position);
   EXPECT_EQ(hero.angles, (math::Vec3{0, 90, 0}));
-  EXPECT_FLOAT_EQ(hero.boundsMinY, -62.0f);
-  EXPECT_FLOAT_EQ(hero.boundsMaxY, -20.0f);
+  // The top of the body's sphere and the feet, below the hip.
+  EXPECT_FLOAT_EQ(hero.boundsMinY, SyntheticGame::kHipHeight - 42.0f);
+  EXPECT_FLOAT_EQ(hero.boundsMaxY, SyntheticGame::kHipHeight);
 
   SceneNodeTree const& tree = graph.entry(0).tree;
   EXPECT_EQ(tree.node(hero.rootNode).name, "Hanche");

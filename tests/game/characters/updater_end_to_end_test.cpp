@@ -52,8 +52,8 @@ struct UpdaterEndToEnd : ::testing::Test {
     hero.animator = std::make_unique<CharacterAnimator>(hero.model.get());
     hero.controlMode = Perso::kModeControlFile;
     hero.gravity = PersoSystem::kCharacterGravity;
-    hero.boundsMinY = -62;
-    hero.boundsMaxY = -20;
+    hero.boundsMinY = zalvern::testing::SyntheticGame::kHipHeight - 42;
+    hero.boundsMaxY = zalvern::testing::SyntheticGame::kHipHeight;
   }
   void step() {
     updater.globals.dt = 1.0f;
@@ -90,7 +90,7 @@ TEST_F(UpdaterEndToEnd, TheSyntheticCharacterWalksAndLandsThroughTheUpdater) {
   }
   ASSERT_TRUE(fell);
   ASSERT_LT(steps, 100);
-  EXPECT_NEAR(hero.position[1], 20, 1e-3);  // standing on the floor
+  EXPECT_NEAR(hero.position[1], -zalvern::testing::SyntheticGame::kHipHeight, 1e-3);  // standing on the floor
   EXPECT_GT(host.step, 0u);                 // the walk read the scripted masks
   // The root motion carried it along x.
   EXPECT_GT(hero.position[0], 1.0f);
@@ -113,13 +113,13 @@ TEST_F(UpdaterEndToEnd, TheWalkMovesTwoUnitsAStepAcrossItsLoops) {
       SCOPED_TRACE(::testing::Message() << (exactEnd ? "exact ends, " : "ends after the last frame, ") << steps
                                         << " steps");
       updater.exactFrameEnd = exactEnd;
-      hero.position = {0, 20, 0};
+      hero.position = {0, -zalvern::testing::SyntheticGame::kHipHeight, 0};  // standing on the floor
       hero.lastValidPosition = hero.position;
       ASSERT_TRUE(updater.installControl(0, file, true));
       for (int i = 0; i < steps; ++i) step();
       EXPECT_NEAR(hero.position[0], 2.0f * static_cast<float>(steps), 1e-3);
       EXPECT_NEAR(hero.position[2], 0.0f, 1e-3);
-      EXPECT_NEAR(hero.position[1], 20, 1e-3);
+      EXPECT_NEAR(hero.position[1], -zalvern::testing::SyntheticGame::kHipHeight, 1e-3);
     }
   }
   EXPECT_TRUE(physics.errors.empty());
@@ -171,7 +171,7 @@ std::shared_ptr<formats::CtlFile const> steeredFile() {
 }
 
 TEST_F(UpdaterEndToEnd, InputSteersTheCharacterThroughItsMoveGraph) {
-  hero.position = {0, 20, 0};
+  hero.position = {0, -zalvern::testing::SyntheticGame::kHipHeight, 0};  // standing on the floor
   hero.lastValidPosition = hero.position;
   ASSERT_TRUE(updater.installControl(0, steeredFile(), true));
   ASSERT_TRUE(hero.control);
@@ -203,7 +203,7 @@ TEST_F(UpdaterEndToEnd, InputSteersTheCharacterThroughItsMoveGraph) {
   float const stopped = hero.position[0];
   for (int i = 0; i < 4; ++i) step();
   EXPECT_NEAR(hero.position[0], stopped, 1e-3);
-  EXPECT_NEAR(hero.position[1], 20, 1e-3);
+  EXPECT_NEAR(hero.position[1], -zalvern::testing::SyntheticGame::kHipHeight, 1e-3);
   EXPECT_TRUE(physics.errors.empty());
   EXPECT_TRUE(host.messages.empty()) << host.messages.entries().front();
 }

@@ -168,8 +168,8 @@ struct ScriptedMove : ::testing::Test {
     hero.sceneEntry = 1;
     hero.modelGroup = scripted.addModel(heroModel);
     hero.rootNode = scripted.groupRoot(hero.modelGroup);
-    hero.boundsMinY = -62;
-    hero.boundsMaxY = -20;
+    hero.boundsMinY = zalvern::testing::SyntheticGame::kHipHeight - 42;
+    hero.boundsMaxY = zalvern::testing::SyntheticGame::kHipHeight;
     persos.activate(kHero);
     persos.setPosition(kHero, {0, 0, kStart}, 0.0f);
     ASSERT_EQ(persos.modelPosition(kHero), (Vec3{0, 0, kStart}));

@@ -113,8 +113,10 @@ struct SyntheticDoorCharacterTest : ::testing::Test, SyntheticArea {
 TEST_F(SyntheticDoorCharacterTest, TheDoorStopsOnTheCharacterAndMovesOnWhenItStepsAway) {
   transform();
   Vec3 const start = doorPosition();
-  // The character stands under the door, its head 8 units below the slab.
-  Vec3 const under{start[0], start[1] + 62.0f + 8.0f, start[2]};
+  // The character stands under the door, its head 8 units below the slab
+  // (the top of its body's sphere is 42 units above its feet).
+  float const headAboveRoot = 42.0f - SyntheticGame::kHipHeight;
+  Vec3 const under{start[0], start[1] + headAboveRoot + 8.0f, start[2]};
   persos.setPosition(hero, under, 0.0f);
 
   graph.activateObject(1, SyntheticGame::kArea, -1, 1);

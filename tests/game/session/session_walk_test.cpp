@@ -100,7 +100,7 @@ TEST(SessionWalkTest, ThePlayerWalksTwoUnitsAStepFromAStartAndFromALoad) {
     std::array<float, 3> const from = testing::worldPlace(c.place);
     float const walked = std::hypot(player->position[0] - from[0], player->position[2] - from[2]);
     EXPECT_NEAR(walked, 2.0f * kSteps, 1e-3);
-    EXPECT_NEAR(player->position[1], SyntheticGame::kFloorHeight + 20.0f, 1e-3) << "on the room's floor";
+    EXPECT_NEAR(player->position[1], SyntheticGame::kFloorHeight - SyntheticGame::kHipHeight, 1e-3) << "on the room's floor";
   }
 }
 
