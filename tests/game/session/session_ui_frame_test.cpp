@@ -261,16 +261,28 @@ TEST_F(UiFrameTest, TheCloudLayerWidensWithTheWindowAndAMissingPictureIsReadOnce
   EXPECT_TRUE(without.session->engineErrors().empty());
 }
 
-TEST_F(UiFrameTest, PosesReachEachPlacedCharactersNodes) {
-  ASSERT_TRUE(makeAndStart());
-  GameSession& s = *session;
-  Perso& player = *s.persos.controlled();
-  ASSERT_NE(player.animator, nullptr);
-  math::Mat3 const turned{0, 0, 1, 0, 1, 0, -1, 0, 0};
-  player.animator->pose.rotations.at(2) = turned;
+// The duel variant places a second character beside the player: each one's
+// own pose reaches its own nodes.
+TEST(UiFramePoseTest, PosesReachEachPlacedCharactersNodes) {
+  testing::SessionWorld world({.duel = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  world.step();
+  ASSERT_NE(s.duel->opponentSlot, -1);
+  std::array<Perso*, 2> const fighters{s.persos.controlled(), s.persos.perso(s.duel->opponentSlot)};
+  std::array<math::Mat3, 2> const turned{math::Mat3{0, 0, 1, 0, 1, 0, -1, 0, 0},
+                                         math::Mat3{0, 0, -1, 0, 1, 0, 1, 0, 0}};
+  for (std::size_t i = 0; i < fighters.size(); ++i) {
+    ASSERT_NE(fighters[i], nullptr);
+    ASSERT_NE(fighters[i]->animator, nullptr);
+    fighters[i]->animator->pose.rotations.at(2) = turned[i];
+  }
   s.applyPoses();
-  SceneNodeTree const& tree = s.sceneGraph.entry(player.sceneEntry).tree;
-  EXPECT_EQ(tree.node(tree.groupBase(player.modelGroup) + 2).rotation, turned);
+  for (std::size_t i = 0; i < fighters.size(); ++i) {
+    SCOPED_TRACE(i);
+    SceneNodeTree const& tree = s.sceneGraph.entry(fighters[i]->sceneEntry).tree;
+    EXPECT_EQ(tree.node(tree.groupBase(fighters[i]->modelGroup) + 2).rotation, turned[i]);
+  }
 }
 
 TEST_F(UiFrameTest, ThePlayersShadowIsInItsSlotsMeshAndTheFrameDrawsIt) {
