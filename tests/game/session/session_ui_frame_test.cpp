@@ -60,6 +60,12 @@ render::WorldEntryFrame entryFrameOf(GameSession& session, render::SceneView con
 struct UiFrameTest : testing::SessionFixture {
   render::Ui2dList const& frame() { return *session->compose2dFrame(); }
   render::WorldEntryFrame entryFrame(render::SceneView const& view) { return entryFrameOf(*session, view); }
+  // A 1280 x 720 window: its 4:3 band is 960 wide, 160 in from either side.
+  void wideWindow() {
+    session->options.screenWidth = 1280;
+    session->options.screenHeight = 720;
+    session->engineSettings.widescreen = true;
+  }
 };
 
 TEST_F(UiFrameTest, WorldLayersFollowTheShownAreas) {
@@ -130,9 +136,7 @@ TEST_F(UiFrameTest, TheOverlayCopyKeepsLayersAndModesAndLeavesLinesOut) {
 TEST_F(UiFrameTest, SideBarsOnlyInAreaOneHundredEighteenOrOverTheMecaScreen) {
   ASSERT_TRUE(makeAndStart());
   GameSession& s = *session;
-  s.options.screenWidth = 1280;
-  s.options.screenHeight = 720;
-  s.engineSettings.widescreen = true;
+  wideWindow();
   s.step(1.0f);
   ASSERT_EQ(s.worldLayerCount, 1);
   auto bars = [&] {
@@ -467,9 +471,7 @@ TEST(UiFrameViewTest, APointOutsideTheClassicViewIsMoreThanTwentyFourUnitsOut) {
 TEST_F(UiFrameTest, OnlyTheEntityCameraOfItsAreaLeavesThePlayerOut) {
   ASSERT_TRUE(makeAndStart());
   GameSession& s = *session;
-  s.options.screenWidth = 1280;
-  s.options.screenHeight = 720;
-  s.engineSettings.widescreen = true;
+  wideWindow();
   CameraRig& rig = s.sceneCamera->rig(s.sceneCamera->currentRig());
   rig.mode = 12;
   rig.entityId = 4104;
