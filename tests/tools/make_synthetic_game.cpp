@@ -2,15 +2,19 @@
 // runs of the program outside the tests (the benchmark of scripts/test.sh).
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "tests/support/synthetic_game.h"
 #include "tests/support/temp_folder.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_synthetic_game FOLDER\n");
-    return 2;
+  // An option is never taken for a folder: `--help` asks for the usage.
+  std::string const arg = argc == 2 ? argv[1] : "";
+  if (argc != 2 || arg.empty() || arg[0] == '-') {
+    bool const help = arg == "--help" || arg == "-h";
+    std::fprintf(help ? stdout : stderr, "usage: make_synthetic_game FOLDER\n");
+    return help ? 0 : 2;
   }
   zalvern::testing::TempGameFolder game;
   zalvern::testing::writeSyntheticGame(game);
