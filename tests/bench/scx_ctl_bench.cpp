@@ -1,6 +1,8 @@
 // Parsing speed of large synthetic scene scripts and control files, in MB/s,
-// beside a plain read of every u32 of the same bytes as the anchor. A counting
-// allocator gives the heap allocations of one parse.
+// beside a plain read of every u32 of the same bytes as the anchor: each
+// iteration parses and frees the result. A counting allocator gives the heap
+// allocations of one parse. Run them side by side, e.g.
+// --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -119,7 +121,7 @@ void parse(benchmark::State& state, std::vector<uint8_t> const& bytes, Parse par
       break;
     }
     benchmark::DoNotOptimize(result);
-  }
+  }  // the result is freed here, inside the timed loop
   uint64_t const after = allocations.load();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
   state.counters["file_bytes"] = static_cast<double>(bytes.size());
