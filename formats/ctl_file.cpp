@@ -56,25 +56,19 @@ BankKey bankKey(uint8_t const* field) {
   return key;
 }
 
-// A move while the file is read: where it lives, the record words that say
-// which sections hold its data, and what the sections give that is written
-// to the move with its links (its parent and child ids lie in the reader's
-// one list of ids). The sections are read from these, without a pass over
-// the moves each.
+// A move while the file is read: its record, where its move goes, and the
+// record words that say which sections hold its data.
 struct PendingMove {
-  CtlFile::Move* move;
+  uint8_t const* record;
   uint32_t group;
+  uint32_t index;  // within the group
   uint32_t flags;
-  uint16_t order;  // the first s16: bit 3 marks voices
   uint8_t parentCount;
   uint8_t childCount;
-  uint32_t parentsAt = 0;
-  uint32_t childrenAt = 0;
-  uint32_t linkId;
+  bool hasVoices;  // bit 3 of the record's byte 76
   int32_t bankIndex = -1;
-  BankKey bankKey;
   uint32_t firstOfKey = 0;  // the first named move with the same bank key
-  std::string_view name;
+  CtlFile::Move* move;      // made by makeMoves
 
   bool hasName() const { return (flags & kNoNameMask) == 0; }
 };
@@ -92,15 +86,16 @@ class CtlReader {
     uint32_t const profileCount = loadU32(header + 76);
     auto groups = tableAt(file_, kHeaderSize, groupCount, kGroupSize, "CTL: truncated group table");
     if (!groups.ok()) return failureOf(groups);
-    if (auto s = readGroups(groups.value()); !s.ok()) return failureOf(s);
-    if (auto s = readNames(); !s.ok()) return failureOf(s);
-    if (auto s = readMoveIds(true); !s.ok()) return failureOf(s);
-    if (auto s = readMoveIds(false); !s.ok()) return failureOf(s);
-    if (auto s = readMoveBlocks(); !s.ok()) return failureOf(s);
+    if (auto s = readMoveArrays(groups.value()); !s.ok()) return failureOf(s);
+    if (auto s = locateMoveSections(); !s.ok()) return failureOf(s);
+    matchBankKeys();
+    // The moves are made in one pass; a link that is not found fails the file
+    // only once the sections after the moves have been read.
+    std::optional<Failure> linkFailure = makeMoves();
     if (auto s = readProfiles(profileCount); !s.ok()) return failureOf(s);
     if (auto s = readVoices(); !s.ok()) return failureOf(s);
     if (auto s = readBanks(); !s.ok()) return failureOf(s);
-    if (auto s = resolveLinks(); !s.ok()) return failureOf(s);
+    if (linkFailure) return *linkFailure;
     out_.dataEnd = cursor_.position();
     out_.storage = std::move(arena_);
     return std::move(out_);
@@ -109,13 +104,15 @@ class CtlReader {
  private:
   using Status = Result<bool>;
 
-  Status readGroups(TableRows const& groups) {
+  // The group records and their move arrays; every move by id.
+  Status readMoveArrays(TableRows const& groups) {
     out_.groups.resize(groups.count());
     cursor_.seek(static_cast<size_t>(kHeaderSize + kGroupSize * groups.count()));
     uint64_t totalMoves = 0;
     for (uint32_t g = 0; g < groups.count(); ++g) totalMoves += loadU32(groups.row(g) + 4);
-    pending_.reserve(std::min<uint64_t>(totalMoves, file_.size() / kMoveSize));
-    uint64_t idCount = 0;
+    totalMoves = std::min<uint64_t>(totalMoves, file_.size() / kMoveSize);
+    pending_.reserve(totalMoves);
+    firstById_.reset(totalMoves);
     for (uint32_t g = 0; g < groups.count(); ++g) {
       uint8_t const* record = groups.row(g);
       CtlFile::Group& group = out_.groups[g];
@@ -123,100 +120,167 @@ class CtlReader {
       uint32_t const moveCount = loadU32(record + 4);
       group.flags = loadU32(record + 8);
       group.name = arena_->text(record + 20, kNameSize);
-      size_t const movesAt = cursor_.position();
       auto moves = takeRows(cursor_, moveCount, kMoveSize, "CTL: truncated move array");
       if (!moves.ok()) return failureOf(moves);
-      TableRows const& rows = moves.value();
-      std::span<CtlFile::Move> const groupMoves = arena_->room<CtlFile::Move>(moveCount);
-      group.moves = groupMoves;
+      // Room for the moves, which makeMoves makes.
+      std::span<CtlFile::Move> const room = arena_->room<CtlFile::Move>(moveCount);
+      group.moves = room;
       for (uint32_t m = 0; m < moveCount; ++m) {
-        uint8_t const* p = rows.row(m);
-        CtlFile::Move& move = *std::construct_at(&groupMoves[m]);
-        move.fileOffset = static_cast<uint32_t>(movesAt + kMoveSize * m);
-        move.id = loadU32(p);
-        move.word1 = loadU32(p + 4);
-        move.flags = loadU32(p + 8);
-        for (size_t w = 0; w < 4; ++w) move.words3to6[w] = loadU32(p + 12 + 4 * w);
-        move.kindWord = loadU32(p + 28);
-        move.kind = loadI16(p + 32);
-        move.guardBits = loadU16(p + 34);
-        for (size_t s = 0; s < 5; ++s) move.shorts[s] = loadI16(p + 76 + 2 * s);
-        pending_.push_back({.move = &move,
+        uint8_t const* p = moves.value().row(m);
+        firstById_.add(loadU32(p), static_cast<uint32_t>(pending_.size()));
+        pending_.push_back({.record = p,
                             .group = g,
-                            .flags = move.flags,
-                            .order = static_cast<uint16_t>(move.shorts[0]),
+                            .index = m,
+                            .flags = loadU32(p + 8),
                             .parentCount = p[86],
                             .childCount = p[87],
-                            .linkId = loadU32(p + 40)});
-        idCount += p[86] + p[87];
+                            .hasVoices = (p[76] & 0x8) != 0,
+                            .move = &room[m]});
       }
     }
-    ids_.reserve(idCount);
     return true;
   }
 
-  Status readNames() {
-    for (auto& pending : pending_) {
+  // The sections of the moves' names, child ids, parent ids and optional
+  // blocks, each in the order of the moves.
+  Status locateMoveSections() {
+    uint64_t children = 0;
+    uint64_t parents = 0;
+    uint64_t blocks[4] = {};
+    for (PendingMove const& pending : pending_) {
+      namedMoves_ += pending.hasName();
+      children += pending.childCount;
+      parents += pending.parentCount;
+      blocks[0] += (pending.flags & kRotationMask) != 0;
+      blocks[1] += (pending.flags & kSecondBlockMask) != 0;
+      blocks[2] += (pending.flags & kSecondNameMask) != 0;
+      blocks[3] += (pending.flags & kParameterMask) != 0;
+    }
+    auto section = [this](uint64_t size, char const* name) -> Result<uint8_t const*> {
+      if (!cursor_.need(size)) return truncated(name);
+      return cursor_.bytes(size).data();
+    };
+    auto names = section(kNameSize * namedMoves_, "names");
+    if (!names.ok()) return failureOf(names);
+    auto childIds = section(4 * children, "children");
+    if (!childIds.ok()) return failureOf(childIds);
+    auto parentIds = section(4 * parents, "parents");
+    if (!parentIds.ok()) return failureOf(parentIds);
+    auto moveBlocks = section(24 * blocks[0] + 20 * blocks[1] + kNameSize * blocks[2] + 40 * blocks[3], "move blocks");
+    if (!moveBlocks.ok()) return failureOf(moveBlocks);
+    names_ = names.value();
+    childIds_ = childIds.value();
+    parentIds_ = parentIds.value();
+    rotationBlocks_ = moveBlocks.value();
+    secondBlocks_ = rotationBlocks_ + 24 * blocks[0];
+    secondNames_ = secondBlocks_ + 20 * blocks[1];
+    parameterBlocks_ = secondNames_ + kNameSize * blocks[2];
+    return true;
+  }
+
+  // Gives each named move the bank of its key: the banks are numbered in the
+  // order in which their keys first appear.
+  void matchBankKeys() {
+    FirstIndex<BankKey, BankKeyHash> byKey;
+    byKey.reset(namedMoves_);
+    uint8_t const* name = names_;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+      PendingMove& pending = pending_[i];
       if (!pending.hasName()) continue;
-      if (!cursor_.need(kNameSize)) return truncated("names");
-      uint8_t const* field = cursor_.bytes(kNameSize).data();
-      pending.name = arena_->text(field, kNameSize);
-      pending.bankKey = bankKey(field);
-      ++namedMoves_;
+      pending.firstOfKey = byKey.add(bankKey(name), static_cast<uint32_t>(i));
+      pending.bankIndex = pending.firstOfKey == i ? bankCount_++ : pending_[pending.firstOfKey].bankIndex;
+      name += kNameSize;
     }
-    return true;
   }
 
-  Status readMoveIds(bool children) {
-    for (auto& pending : pending_) {
-      uint8_t const count = children ? pending.childCount : pending.parentCount;
-      if (!cursor_.need(4ull * count)) return truncated(children ? "children" : "parents");
-      (children ? pending.childrenAt : pending.parentsAt) = static_cast<uint32_t>(ids_.size());
-      for (uint8_t k = 0; k < count; ++k) ids_.push_back(cursor_.u32());
+  // Makes every move from its record and its sections, a group at a time,
+  // and resolves its links. Returns the first link that is not found.
+  std::optional<Failure> makeMoves() {
+    std::optional<Failure> failure;
+    FirstIndex<uint32_t> inGroup;
+    PendingMove* pending = pending_.data();
+    for (CtlFile::Group const& group : out_.groups) {
+      size_t const count = group.moves.size();
+      inGroup.reset(count);
+      for (size_t m = 0; m < count; ++m) inGroup.add(loadU32(pending[m].record), static_cast<uint32_t>(m));
+      for (size_t m = 0; m < count; ++m, ++pending) {
+        CtlFile::Move& move = *std::construct_at(pending->move);
+        readRecord(*pending, move);
+        readBlocks(pending->flags, move);
+        std::string_view const groupName = group.name;
+        move.parents = resolve(inGroup, parentIds_, pending->parentCount);
+        if (!failure && anyUnresolved(move.parents)) {
+          failure = Failure{"CTL: parent not found in table " + std::string(groupName)};
+        }
+        move.children = resolve(inGroup, childIds_, pending->childCount);
+        if (!failure && anyUnresolved(move.children)) {
+          failure = Failure{"CTL: child not found in table " + std::string(groupName)};
+        }
+        uint32_t const linkId = loadU32(pending->record + 40);
+        if (linkId == 0) continue;
+        std::optional<uint32_t> const target = firstById_.find(linkId);
+        if (!target) {
+          if (!failure) failure = Failure{"CTL: link not found (move " + std::to_string(move.id) + ")"};
+          continue;
+        }
+        PendingMove const& linked = pending_[*target];
+        move.link = {static_cast<int32_t>(linked.group), static_cast<int32_t>(linked.index)};
+      }
     }
-    return true;
+    return failure;
   }
 
-  // Four sections, one per optional block, each in the order of the moves:
-  // read together in one pass over the moves, from where each section starts.
-  Status readMoveBlocks() {
-    uint64_t counts[4] = {};
-    for (PendingMove const& pending : pending_) {
-      counts[0] += (pending.flags & kRotationMask) != 0;
-      counts[1] += (pending.flags & kSecondBlockMask) != 0;
-      counts[2] += (pending.flags & kSecondNameMask) != 0;
-      counts[3] += (pending.flags & kParameterMask) != 0;
+  void readRecord(PendingMove const& pending, CtlFile::Move& move) {
+    uint8_t const* p = pending.record;
+    move.fileOffset = static_cast<uint32_t>(p - file_.data());
+    move.id = loadU32(p);
+    move.word1 = loadU32(p + 4);
+    move.flags = pending.flags;
+    for (size_t w = 0; w < 4; ++w) move.words3to6[w] = loadU32(p + 12 + 4 * w);
+    move.kindWord = loadU32(p + 28);
+    move.kind = loadI16(p + 32);
+    move.guardBits = loadU16(p + 34);
+    for (size_t s = 0; s < 5; ++s) move.shorts[s] = loadI16(p + 76 + 2 * s);
+    if (pending.hasName()) {
+      move.name = arena_->text(names_, kNameSize);
+      names_ += kNameSize;
     }
-    uint64_t const size = 24 * counts[0] + 20 * counts[1] + kNameSize * counts[2] + 40 * counts[3];
-    if (!cursor_.need(size)) return truncated("move blocks");
-    uint8_t const* rotation = file_.data() + cursor_.position();
-    uint8_t const* second = rotation + 24 * counts[0];
-    uint8_t const* secondName = second + 20 * counts[1];
-    uint8_t const* parameters = secondName + kNameSize * counts[2];
-    cursor_.skip(size);
-    for (PendingMove const& pending : pending_) {
-      CtlFile::Move& move = *pending.move;
-      if (pending.flags & kRotationMask) {
-        move.hasRotationBlock = true;
-        for (size_t i = 0; i < 5; ++i) move.rotationBlock[i] = loadF32(rotation + 4 * i);
-        rotation += 24;
-      }
-      if (pending.flags & kSecondBlockMask) {
-        move.hasSecondBlock = true;
-        for (size_t i = 0; i < 5; ++i) move.secondBlock[i] = loadF32(second + 4 * i);
-        second += 20;
-      }
-      if (pending.flags & kSecondNameMask) {
-        move.secondName = arena_->text(secondName, kNameSize);
-        secondName += kNameSize;
-      }
-      if (pending.flags & kParameterMask) {
-        move.hasParameterBlock = true;
-        for (size_t i = 0; i < 10; ++i) move.parameterBlock[i] = loadU32(parameters + 4 * i);
-        parameters += 40;
-      }
+    move.bankIndex = pending.bankIndex;
+  }
+
+  void readBlocks(uint32_t flags, CtlFile::Move& move) {
+    if (flags & kRotationMask) {
+      move.hasRotationBlock = true;
+      for (size_t i = 0; i < 5; ++i) move.rotationBlock[i] = loadF32(rotationBlocks_ + 4 * i);
+      rotationBlocks_ += 24;
     }
-    return true;
+    if (flags & kSecondBlockMask) {
+      move.hasSecondBlock = true;
+      for (size_t i = 0; i < 5; ++i) move.secondBlock[i] = loadF32(secondBlocks_ + 4 * i);
+      secondBlocks_ += 20;
+    }
+    if (flags & kSecondNameMask) {
+      move.secondName = arena_->text(secondNames_, kNameSize);
+      secondNames_ += kNameSize;
+    }
+    if (flags & kParameterMask) {
+      move.hasParameterBlock = true;
+      for (size_t i = 0; i < 10; ++i) move.parameterBlock[i] = loadU32(parameterBlocks_ + 4 * i);
+      parameterBlocks_ += 40;
+    }
+  }
+
+  // The next `count` ids of `ids` as move indices within the group;
+  // kUnresolved for an id the group does not have.
+  std::span<uint32_t const> resolve(FirstIndex<uint32_t> const& inGroup, uint8_t const*& ids, uint8_t count) {
+    std::span<uint32_t const> const indices = arena_->make<uint32_t>(
+        count, [&](size_t k) { return inGroup.find(loadU32(ids + 4 * k)).value_or(kUnresolved); });
+    ids += 4 * count;
+    return indices;
+  }
+
+  static bool anyUnresolved(std::span<uint32_t const> indices) {
+    return std::find(indices.begin(), indices.end(), kUnresolved) != indices.end();
   }
 
   Status readProfiles(uint32_t profileCount) {
@@ -256,14 +320,13 @@ class CtlReader {
   }
 
   Status readVoices() {
-    for (auto& pending : pending_) {
-      if ((pending.order & 0x8) == 0) continue;
-      CtlFile::Move& move = *pending.move;
+    for (PendingMove const& pending : pending_) {
+      if (!pending.hasVoices) continue;
       if (!cursor_.need(8)) return truncated("voices");
       uint32_t const count = cursor_.u32();
       cursor_.skip(4);
       if (!cursor_.need(extentOf(0, count, kVoiceSize))) return truncated("voices");
-      move.voices = arena_->make<CtlFile::Voice>(count, [this](size_t) {
+      pending.move->voices = arena_->make<CtlFile::Voice>(count, [this](size_t) {
         CtlFile::Voice voice;
         Bytes const head = cursor_.bytes(16);
         std::copy(head.begin(), head.end(), voice.head.begin());
@@ -278,25 +341,12 @@ class CtlReader {
     return true;
   }
 
+  // The first named move of each bank key reads its bank; later ones share it.
   Status readBanks() {
-    // The first named move of each key reads its bank; later ones share it.
-    // The keys are matched before any bank is copied, while their table is
-    // still in the cache.
-    {
-      FirstIndex<BankKey, BankKeyHash> byKey;
-      byKey.reset(namedMoves_);
-      for (size_t i = 0; i < pending_.size(); ++i) {
-        if (pending_[i].hasName()) pending_[i].firstOfKey = byKey.add(pending_[i].bankKey, static_cast<uint32_t>(i));
-      }
-    }
-    out_.banks.reserve(namedMoves_);
+    out_.banks.reserve(bankCount_);
     for (size_t i = 0; i < pending_.size(); ++i) {
-      PendingMove& pending = pending_[i];
-      if (!pending.hasName()) continue;
-      if (pending.firstOfKey != i) {
-        pending.bankIndex = pending_[pending.firstOfKey].bankIndex;
-        continue;
-      }
+      PendingMove const& pending = pending_[i];
+      if (!pending.hasName() || pending.firstOfKey != i) continue;
       if (!cursor_.need(4)) return truncated("animation banks");
       uint32_t const size = cursor_.u32();
       if (!cursor_.need(size)) return truncated("animation banks");
@@ -305,48 +355,8 @@ class CtlReader {
       DecodeBudget budget(data.size());
       auto bank = readAnimBank(*arena_, data, 0, KeepBytes::kYes, budget);
       if (!bank.ok()) return truncated("animation banks");
-      pending.bankIndex = static_cast<int32_t>(out_.banks.size());
       out_.banks.push_back(std::move(bank).value());
       out_.banks.back().storage = arena_;
-    }
-    return true;
-  }
-
-  // Resolves the links of every move, and gives it its name and bank.
-  Status resolveLinks() {
-    // Every move by id (the index of its entry in pending_); then, a group at
-    // a time, the group's moves by id.
-    FirstIndex<uint32_t> firstById;
-    firstById.reset(pending_.size());
-    for (size_t i = 0; i < pending_.size(); ++i) firstById.add(pending_[i].move->id, static_cast<uint32_t>(i));
-    FirstIndex<uint32_t> inGroup;
-    PendingMove const* pending = pending_.data();
-    for (CtlFile::Group const& group : out_.groups) {
-      inGroup.reset(group.moves.size());
-      for (size_t m = 0; m < group.moves.size(); ++m) inGroup.add(group.moves[m].id, static_cast<uint32_t>(m));
-      auto resolve = [&](uint32_t at, uint8_t count) {
-        return arena_->make<uint32_t>(count, [&](size_t k) { return inGroup.find(ids_[at + k]).value_or(kUnresolved); });
-      };
-      for (size_t m = 0; m < group.moves.size(); ++m, ++pending) {
-        CtlFile::Move& move = *pending->move;
-        move.name = pending->name;
-        move.bankIndex = pending->bankIndex;
-        move.parents = resolve(pending->parentsAt, pending->parentCount);
-        if (std::find(move.parents.begin(), move.parents.end(), kUnresolved) != move.parents.end()) {
-          return Failure{"CTL: parent not found in table " + std::string(group.name)};
-        }
-        move.children = resolve(pending->childrenAt, pending->childCount);
-        if (std::find(move.children.begin(), move.children.end(), kUnresolved) != move.children.end()) {
-          return Failure{"CTL: child not found in table " + std::string(group.name)};
-        }
-        if (pending->linkId != 0) {
-          std::optional<uint32_t> const found = firstById.find(pending->linkId);
-          if (!found) return Failure{"CTL: link not found (move " + std::to_string(move.id) + ")"};
-          PendingMove const& target = pending_[*found];
-          move.link = {static_cast<int32_t>(target.group),
-                       static_cast<int32_t>(target.move - out_.groups[target.group].moves.data())};
-        }
-      }
     }
     return true;
   }
@@ -359,8 +369,17 @@ class CtlReader {
   std::shared_ptr<Arena> arena_;
   CtlFile out_;
   std::vector<PendingMove> pending_;  // every move, groups in order
-  std::vector<uint32_t> ids_;         // the parent and child ids of every move
+  FirstIndex<uint32_t> firstById_;    // every move by id: its entry in pending_
   size_t namedMoves_ = 0;
+  int32_t bankCount_ = 0;
+  // The next entry of each section of the moves.
+  uint8_t const* names_ = nullptr;
+  uint8_t const* childIds_ = nullptr;
+  uint8_t const* parentIds_ = nullptr;
+  uint8_t const* rotationBlocks_ = nullptr;
+  uint8_t const* secondBlocks_ = nullptr;
+  uint8_t const* secondNames_ = nullptr;
+  uint8_t const* parameterBlocks_ = nullptr;
 };
 
 }  // namespace
