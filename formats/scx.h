@@ -141,8 +141,8 @@ class ScxObjectList {
   auto end() const { return objects_.end(); }
 
  private:
-  // Points the objects' spans at `commands` instead of `from`, the array
-  // they were copied from.
+  // Points the spans of the objects that view `from`, the `size` records the
+  // list's own array was copied from, at the same records of its own array.
   void rebase(ScxCommand const* from, std::size_t size);
 
   std::vector<ScxObject> objects_;
