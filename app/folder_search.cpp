@@ -52,8 +52,15 @@ fs::path resolveGameFolder(fs::path const& engineIniPath, StoreLocations const& 
   if (settings.ok() && !settings.value().gameDir.empty()) {
     std::string const& known = settings.value().gameDir;
     fs::path const folder = utf8ToPath(known);
-    if (isInstall(folder)) return folder;
-    spdlog::warn("Game folder: {} (engine.ini) no longer holds an install", printableText(known));
+    // A NUL would cut the name short for the system: the install test would
+    // look at another folder than the one the game then reads.
+    if (holdsControlCharacter(known)) {
+      spdlog::warn("Game folder: {} (engine.ini) ignored: its name holds a control character", printableText(known));
+    } else if (isInstall(folder)) {
+      return folder;
+    } else {
+      spdlog::warn("Game folder: {} (engine.ini) no longer holds an install", printableText(known));
+    }
   }
   std::vector<fs::path> const installs = findInstalls(stores);
   if (installs.empty()) return {};

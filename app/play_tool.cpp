@@ -22,7 +22,7 @@ constexpr audio::AdpDescriptor kVoice{22080, 1};
 // Sound files are read whole; the game's longest tracks are a small part of this.
 constexpr uint64_t kMaxSoundFileBytes = uint64_t{256} << 20;
 
-std::string asciiLower(std::string text) {
+std::string playAsciiLower(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -31,7 +31,7 @@ std::string asciiLower(std::string text) {
 
 // Loads and starts the file's sound; the handle, or kNoSound after logging why.
 uint16_t startSound(audio::SoundDevice& device, std::string const& name, std::vector<uint8_t> bytes, bool loop) {
-  std::string const lower = asciiLower(name);
+  std::string const lower = playAsciiLower(name);
   if (lower.size() >= 5 && lower.ends_with(".wav")) {
     auto wav = audio::parseWav(bytes);
     if (!wav.ok()) {
@@ -55,6 +55,10 @@ uint16_t startSound(audio::SoundDevice& device, std::string const& name, std::ve
   auto stream = audio::AdpStream::open(std::move(file), music ? kMusic : kVoice, -1);
   if (!stream.ok()) {
     spdlog::error("Play: {}: {}", name, stream.error());
+    return audio::SoundDevice::kNoSound;
+  }
+  if (audio::AdpError const error = stream.value().blocksError(); error != audio::AdpError::None) {
+    spdlog::error("Play: {}: {}", name, audio::adpErrorMessage(error));
     return audio::SoundDevice::kNoSound;
   }
   spdlog::info("Play: {}: {} stream, mode {}, {} Hz output", name, music ? "music" : "voice",

@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <string>
+#include <string_view>
 
 #include "app/batch_run.h"
 #include "app/folder_dialog.h"
@@ -12,6 +13,7 @@
 #include "app/play_tool.h"
 #include "app/run_options.h"
 #include "debug/game_view.h"
+#include "formats/engine_settings.h"
 #include "formats/recording.h"
 #include "formats/path_text.h"
 #include "platform/app_window.h"
@@ -28,6 +30,12 @@ std::filesystem::path environmentPath(char const* name) {
   char const* value = SDL_getenv(name);
   if (value == nullptr || *value == '\0') return {};
   return utf8ToPath(value);
+}
+
+// Set, and neither empty nor "0".
+bool environmentFlag(char const* name) {
+  char const* value = SDL_getenv(name);
+  return value != nullptr && *value != '\0' && std::string_view(value) != "0";
 }
 
 int runInteractiveLoop(AppWindow& app, debug::GameView& view, RunOptions const& options) {
@@ -73,6 +81,21 @@ int runInteractiveLoop(AppWindow& app, debug::GameView& view, RunOptions const& 
   return 0;
 }
 
+// An unattended run fails when its scenario's area or player did not load, or
+// when its replay ran short of input because the replayed file is damaged.
+int unattendedVerdict(debug::GameView& view) {
+  int code = 0;
+  if (game::ViewSession const* session = view.session(); session != nullptr && !session->startFailure().empty()) {
+    spdlog::error("Game: the start data did not load: {}", session->startFailure());
+    code = 1;
+  }
+  if (auto const cut = view.replayCutAt()) {
+    spdlog::error("Replay: stopped early at frame {}: the file is damaged", *cut);
+    code = 1;
+  }
+  return code;
+}
+
 }  // namespace
 
 int runProgram(int argc, char** argv) {
@@ -81,11 +104,16 @@ int runProgram(int argc, char** argv) {
 
   RunOptions options;
   options.gameFolder = environmentPath("ZALVERN_GAME_DIR");
+  options.gpuDebug = environmentFlag("ZALVERN_GPU_DEBUG");
   parseCommandLine(argc, argv, options);
   spdlog::info("new-zalvern {}", engineVersion());
 
   std::filesystem::path const folder = prefFolder();
   std::filesystem::path const engineIniPath = folder.empty() ? std::filesystem::path{} : folder / "engine.ini";
+  // Every reader of the file goes on without it; said once, here.
+  if (auto const settings = EngineSettings::load(engineIniPath); !settings.ok()) {
+    spdlog::warn("{}; its settings are not used", settings.error());
+  }
 
   if (options.gameFolder.empty()) {
     char const* base = SDL_GetBasePath();  // owned by SDL
@@ -97,7 +125,7 @@ int runProgram(int argc, char** argv) {
   if (!options.playName.empty()) return playFile(options.gameFolder, options.playName, options.loop);
 
   AppWindow app;
-  if (!app.open(kWindowTitle, 1280, 960)) {
+  if (!app.open(kWindowTitle, 1280, 960, options.gpuDebug)) {
     if (options.interactive()) {
       showErrorBox(nullptr, (std::string("The game window could not be created.\n\n") + SDL_GetError()).c_str());
     }
@@ -193,11 +221,16 @@ int runProgram(int argc, char** argv) {
 
   app.overlay.visible = options.debug;
   int exitCode = 0;
-  if (!options.screenshot.empty() || options.benchFrames > 0) {
+  bool const batch = !options.screenshot.empty() || options.benchFrames > 0;
+  if (batch) {
     exitCode = runBatch(view, options);
   } else {
     exitCode = runInteractiveLoop(app, view, options);
   }
+  if (options.automated() && unattendedVerdict(view) != 0) exitCode = 1;
+  // An automated run that never got to load its slot did not do what it was
+  // asked, whatever else it did.
+  if ((batch || options.frames >= 0) && view.slotNotRequested()) exitCode = 1;
   view.finish();
   app.close();
   return exitCode;

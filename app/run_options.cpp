@@ -66,7 +66,7 @@ void parseCommandLine(int argc, char const* const* argv, RunOptions& o) {
     }
 
     if (arg == "--nofmv" || arg == "NOFMV") o.noMovies = true;
-    if (arg == "--debug") o.debug = true;
+    if (arg == "--debug") o.debug = o.gpuDebug = true;
     if (arg == "--deterministic") o.deterministic = true;
     if (arg == "--realtime") o.realtime = true;
     if (arg == "--force-noise") o.forceNoise = true;

@@ -94,6 +94,16 @@ AdpError AdpStream::readHeader() {
   return AdpError::None;
 }
 
+AdpError AdpStream::blocksError() const {
+  uint64_t const size = file_->size();
+  // The header and its track ids, then the first block's entries.
+  uint64_t entries = formats::extentOf(formats::extentOf(16, tracks_, 4), tracks_, 16);
+  if (selectedTrack_ < tracks_) entries = formats::extentOf(entries, 1, 12);
+  entries = formats::extentOf(entries, voices_, 24);
+  if (size <= entries || payloadPerBlock_ == 0 || payloadPerBlock_ > size) return AdpError::TruncatedFrame;
+  return AdpError::None;
+}
+
 AdpError AdpStream::nextBlock() {
   // Per track: 12 bytes more for the selected one, then 16; then 24 per voice.
   // A header that failed its limits can leave huge counts here: the sums are

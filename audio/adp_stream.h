@@ -60,6 +60,13 @@ class AdpStream {
   // are cut short. Decoding goes on from the first block.
   static Result<AdpStream> open(File file, AdpDescriptor descriptor, int32_t wantedTrack);
 
+  // Whether the file holds blocks to play, for a player that wants to refuse
+  // a broken file before it plays: "truncated frame" when no payload byte
+  // follows the first block's entries, or when a block announces more payload
+  // than the whole file holds (a short last block, which ends the data early,
+  // is fine). Decoding itself plays whatever there is.
+  AdpError blocksError() const;
+
   // Writes up to destination.size() bytes of stereo frames; 0 when the data
   // has run out. IMA codecs write whole frames only.
   Result<uint32_t> decode(std::span<uint8_t> destination);

@@ -15,7 +15,7 @@ Vec cross(Vec const& a, Vec const& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
-bool isLevel(int32_t volume) { return volume >= -10000 && volume <= 0; }
+bool isSpatialLevel(int32_t volume) { return volume >= -10000 && volume <= 0; }
 
 // trunc(value) when that lies in [low, high]; nothing otherwise, so that no
 // NaN or huge value ever reaches an integer conversion.
@@ -135,7 +135,7 @@ void SoundDevice::startOrFree(Instance& instance) {
   Slot& slot = instance.slot;
   if (slot.playing) return;
   if (instance.flags & kStartPending) {
-    if (isLevel(instanceAttenuation_)) slot.volume = instanceAttenuation_;
+    if (isSpatialLevel(instanceAttenuation_)) slot.volume = instanceAttenuation_;
     slot.playing = true;
     slot.loop = (instance.flags & kLoopFlag) != 0;
     instance.flags &= ~kStartPending;

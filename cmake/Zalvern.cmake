@@ -7,8 +7,12 @@ target_compile_options(zalvern_common INTERFACE
   # Replays compare frames bit for bit: every float operation is rounded as written.
   -ffp-contract=off -fno-fast-math)
 if(ZALVERN_SANITIZE)
-  target_compile_options(zalvern_common INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                                  -fno-sanitize-recover=undefined)
+  # A target whose ZALVERN_UNINSTRUMENTED property is on (the benchmarks, which
+  # the sanitizer build compiles but never runs) keeps its own code free of
+  # the checks; it still links the sanitizers' runtime.
+  set(instrumented "$<NOT:$<BOOL:$<TARGET_PROPERTY:ZALVERN_UNINSTRUMENTED>>>")
+  target_compile_options(zalvern_common INTERFACE
+    "$<${instrumented}:-fsanitize=address,undefined;-fno-omit-frame-pointer;-fno-sanitize-recover=undefined>")
   target_link_options(zalvern_common INTERFACE -fsanitize=address,undefined)
 endif()
 if(ZALVERN_FUZZ)
@@ -45,6 +49,14 @@ function(zalvern_library name folder)
     add_library(zalvern_${name} STATIC ${sources})
     target_link_libraries(zalvern_${name} PUBLIC zalvern_common ${deps})
     target_link_libraries(zalvern_${name} PUBLIC spdlog::spdlog fmt::fmt)
+    # A folder's files are compiled a few at a time in one unit: most of their
+    # compile time goes to the headers they share.
+    set_target_properties(zalvern_${name} PROPERTIES UNITY_BUILD ${ZALVERN_UNITY_LIBRARIES}
+                                                     UNITY_BUILD_BATCH_SIZE ${ZALVERN_UNITY_BATCH})
+    # The fuzz build compiles only the libraries that its targets link.
+    if(ZALVERN_FUZZ)
+      set_target_properties(zalvern_${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
   else()
     add_library(zalvern_${name} INTERFACE)
     target_link_libraries(zalvern_${name} INTERFACE zalvern_common ${deps})

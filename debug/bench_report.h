@@ -11,6 +11,10 @@
 
 namespace zalvern::debug {
 
+// The most frames one benchmark keeps records of (about 100 MB of them, some
+// hours of frames); a larger count is refused before the run.
+inline constexpr int kMaxBenchFrames = 1'000'000;
+
 struct BenchRecord {
   uint32_t frame = 0;
   uint32_t area = 0;

@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <spdlog/spdlog.h>
 
+#include "formats/regular_file.h"
 #include "game/session/game_session.h"
 #include "platform/app_window.h"
 #include "platform/log_setup.h"
@@ -64,6 +65,11 @@ bool GameView::init(SDL_GPUDevice* device, SDL_Window* window, std::filesystem::
   } else {
     startMenuSlot_ = slot;
     if (!saveFile.empty()) session.setSavePathOverride(std::filesystem::path(saveFile));
+  }
+  // A FIFO or a device as the save file would block the game's first read.
+  if (std::filesystem::path const saves = session.savesFolder(); formats::isSpecialFile(saves)) {
+    error_ = "IAM\\GAMES: " + formats::notRegularFileMessage(saves);
+    return false;
   }
 
   installSessionHooks();

@@ -114,6 +114,9 @@ class GameView {
             std::string const& saveFile, bool noMovies, bool interactive);
   // After init: an input trace of the first engine to replay.
   bool loadReplay(std::string const& replay);
+  // When the replayed file is damaged and the run went as far as the frame at
+  // which its reading stopped: that frame. The replay then ran short of input.
+  std::optional<uint32_t> replayCutAt() const;
 
   void handleEvent(SDL_Event const& event);
   // Runs the game steps that this frame's time asks for.
@@ -121,9 +124,14 @@ class GameView {
   void drawDebugWindow();
   void render(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* target, uint32_t width, uint32_t height);
   void postFrame();
-  void runFrames(int count);
+  // Runs `count` game steps; false when a quit event (a closed window, Ctrl+C,
+  // a termination signal) stopped them first.
+  bool runFrames(int count);
   bool saveScreenshot(std::string const& path, int width, int height);
+  // False also when a quit event stopped it (see stopped()).
   bool bench(int frames, int width, int height, std::string const& csvPath);
+  // A quit event arrived during a batch run: it ends at the next step.
+  bool stopped() const { return stopped_; }
   // One benchmark frame: a step, the frame drawn offscreen and waited for.
   bool benchFrame(int width, int height, BenchRecord& record);
   // Releases GPU objects, the audio output and the session; before the window closes.
@@ -131,6 +139,10 @@ class GameView {
 
   // One game step taken at the steady-clock time `timestampUs`.
   void step(uint64_t timestampUs);
+  // A slot to load from the start menu that no start menu has let the run
+  // request: warns once, with the step count, and answers true. An automated
+  // run asks at its end, and step 300 asks in any run.
+  bool slotNotRequested();
   // The actions whose mouse binding in the active control set is down.
   uint32_t mouseButtons() const;
   // The input being pressed now, for the options screen's key binding:
@@ -179,6 +191,8 @@ class GameView {
   };
 
   bool overlayWantsKeyboard() const;
+  // Takes a pending quit event, the only event a batch run reads; sticky.
+  bool quitArrived();
   bool captureLiveInput(int device, int& code) const;
   // Steps of the look accumulators per second: 30 in fixed step, else the frame rate.
   float lookRateFactor() const;
@@ -189,6 +203,7 @@ class GameView {
   void recordFrameCheck();
   void checkReplayFrame();
   std::optional<int> answerDraw(uint32_t key);
+  static void warnIfDamaged(std::filesystem::path const& file, formats::TraceTail const& tail);
   void finishRecording();
   void installSessionHooks();
   bool due(int delay) const;
@@ -300,6 +315,7 @@ class GameView {
   uint32_t holdCounter_ = 0;
   int startMenuSlot_ = -1;
   bool slotRequested_ = false;
+  bool slotWarned_ = false;
   uint32_t requestFrame_ = 0;
 
   // Recording and replay.
@@ -327,6 +343,7 @@ class GameView {
   uint32_t stepCount_ = 0;
   MeasuredStats measured_;
   bool paused_ = false;
+  bool stopped_ = false;
 
   // Input.
   bool escapeHeld_ = false;

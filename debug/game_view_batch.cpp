@@ -3,6 +3,7 @@
 // drawn and waited-for frames.
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -35,8 +36,20 @@ bool submitAndWait(SDL_GPUDevice* device, SDL_GPUCommandBuffer* commands) {
 
 }  // namespace
 
-void GameView::runFrames(int count) {
+bool GameView::quitArrived() {
+  if (stopped_) return true;
+  if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return false;
+  // The signal handlers of SDL turn Ctrl+C and a termination signal into a
+  // quit event when the events are pumped.
+  SDL_PumpEvents();
+  SDL_Event event;
+  stopped_ = SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_EVENT_QUIT, SDL_EVENT_QUIT) > 0;
+  return stopped_;
+}
+
+bool GameView::runFrames(int count) {
   for (int i = 0; i < count; ++i) {
+    if (quitArrived()) return false;
     step(0);
     if (stepCount_ % 100 != 0 || !session_) continue;
     game::ViewSession& session = *session_;
@@ -49,6 +62,7 @@ void GameView::runFrames(int count) {
                  areas.empty() ? -1 : areas.front(), session.player() ? "present" : "absent", session.camera().mode,
                  warnings.size());
   }
+  return !quitArrived();
 }
 
 bool GameView::saveScreenshot(std::string const& path, int width, int height) {
@@ -151,8 +165,12 @@ bool GameView::bench(int frames, int width, int height, std::string const& csvPa
     return false;
   }
   std::vector<BenchRecord> records;
-  records.reserve(static_cast<size_t>(std::max(frames, 0)));
+  records.reserve(static_cast<size_t>(std::clamp(frames, 0, kMaxBenchFrames)));
   for (int i = 0; i < frames; ++i) {
+    if (quitArrived()) {
+      error_ = "Bench: stopped";
+      return false;
+    }
     BenchRecord record;
     if (!benchFrame(width, height, record)) {
       error_ = "Bench: frame " + std::to_string(i + 1) + " could not be drawn";

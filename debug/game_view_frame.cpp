@@ -599,11 +599,10 @@ void GameView::render(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* target, ui
   }
   if (occlusion) {
     SDL_GPUTexture* colour = samples > 1 ? msaaColour_.texture : sceneColour;
-    render::SsaoParams params = ssaoParams_;
-    params.width = static_cast<float>(sceneWidth);
-    params.height = static_cast<float>(sceneHeight);
-    ssao_.render(commands, viewDepth_.texture, colour, sceneWidth, sceneHeight, params,
-                 static_cast<uint32_t>(samples));
+    // The occlusion is worked out at the frame's size, in the frame-size
+    // projection of the prepared view; the pass reads the supersampled view
+    // depth at its own resolution.
+    ssao_.render(commands, viewDepth_.texture, colour, width, height, ssaoParams_, static_cast<uint32_t>(samples));
     forEachRenderer([&](render::Z3deRenderer& r) { r.writesViewDepth = false; });
     drawScene(commands, colour, samples > 1 ? sceneColour : nullptr, samples > 1 ? msaaDepth_.texture : sceneDepth,
               false, nullptr, nullptr, environment, render::Z3deRenderer::kPassTranslucent);

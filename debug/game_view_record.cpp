@@ -5,14 +5,40 @@
 #include <bit>
 #include <chrono>
 #include <system_error>
+#include <vector>
 
 #include "debug/game_view.h"
 #include "debug/replay_folder.h"
 #include "formats/engine_settings.h"
+#include "formats/games_file.h"
 #include "platform/engine_version.h"
 
 namespace zalvern::debug {
 namespace fs = std::filesystem;
+
+namespace {
+
+// The outermost of the folders that creating `folder` adds (empty when it exists).
+fs::path firstMissingFolder(fs::path const& folder) {
+  fs::path missing;
+  std::error_code ec;
+  for (fs::path at = folder; !at.empty() && !fs::exists(at, ec) && !ec; at = at.parent_path()) {
+    missing = at;
+    if (at == at.parent_path()) break;
+  }
+  return missing;
+}
+
+// Removes what a failed start made: its files, then its folders while empty.
+void undoRecordingStart(fs::path const& folder, fs::path const& firstMade, std::vector<fs::path> const& files) {
+  std::error_code ec;
+  for (fs::path const& file : files) fs::remove(file, ec);
+  if (firstMade.empty()) return;
+  for (fs::path at = folder; fs::remove(at, ec) && at != firstMade; at = at.parent_path()) {
+  }
+}
+
+}  // namespace
 
 bool GameView::startRecording() {
   game::ViewSession& session = *session_;
@@ -25,22 +51,32 @@ bool GameView::startRecording() {
   info.slot = startMenuSlot_;
   info.seedForced = seed_.has_value();
   fs::path const& folder = automation_.recordFolder;
+  fs::path const firstMade = firstMissingFolder(folder);
   auto started = formats::startRecordingFile(folder, info);
   if (!started.ok()) {
     error_ = started.error();
     return false;
   }
+  // A start that fails leaves nothing: a trace holding only its header would
+  // refuse the next recording into the folder and replay as no frames.
+  std::vector<fs::path> made{formats::traceFilePath(folder)};
+  auto fail = [&](std::string message) {
+    error_ = std::move(message);
+    started.value().close();
+    undoRecordingStart(folder, firstMade, made);
+    return false;
+  };
 
+  // The save file as the game reads it: a link is followed, and one that
+  // leads nowhere is no save file, as for the game.
   fs::path const saves = session.savesFolder();
   std::error_code ec;
-  auto const type = saves.empty() ? fs::file_type::not_found : fs::symlink_status(saves, ec).type();
-  if (type == fs::file_type::none) {
-    error_ = "Record: GAMES: " + ec.message();
-    return false;
-  }
-  if (type != fs::file_type::not_found && !fs::copy_file(saves, folder / "GAMES", fs::copy_options::none, ec)) {
-    error_ = "Record: GAMES: " + ec.message();
-    return false;
+  auto const type = saves.empty() ? fs::file_type::not_found : fs::status(saves, ec).type();
+  if (type == fs::file_type::none) return fail("Record: GAMES: " + formats::pathText(saves) + ": " + ec.message());
+  if (type != fs::file_type::not_found) {
+    auto copied = copyFileStart(saves, folder / "GAMES", formats::kGamesFileSize);
+    if (!copied.ok()) return fail("Record: GAMES: " + copied.error());
+    made.push_back(folder / "GAMES");
   }
 
   auto settings = EngineSettings::load(engineIniPath_);
@@ -48,10 +84,7 @@ bool GameView::startRecording() {
     EngineSettings copy = std::move(settings).value();
     copy.gameDir.clear();
     std::string message;
-    if (!EngineSettings::save(copy, folder / "engine.ini", &message)) {
-      error_ = message;
-      return false;
-    }
+    if (!EngineSettings::save(copy, folder / "engine.ini", &message)) return fail(message);
   }
 
   traceWriter_.emplace(std::move(started).value());
@@ -76,7 +109,23 @@ bool GameView::loadRecording(fs::path const& folder) {
   if (r.engine != engineVersion()) {
     spdlog::warn("Replay: this engine is {}, the game may diverge from the recording", engineVersion());
   }
+  warnIfDamaged(formats::traceFilePath(folder), r.tail);
   return true;
+}
+
+void GameView::warnIfDamaged(fs::path const& file, formats::TraceTail const& tail) {
+  if (tail.leftOver == 0) return;
+  spdlog::warn("Replay: {} is damaged: reading stopped at frame {}, {} byte(s) left over", formats::pathText(file),
+               tail.lastFrame, tail.leftOver);
+}
+
+std::optional<uint32_t> GameView::replayCutAt() const {
+  formats::TraceTail tail;
+  if (replayed_) tail = replayed_->tail;
+  else if (traceInputs_) tail = traceInputs_->tail();
+  // The frame that was read last may have lost the records after the damage.
+  if (tail.leftOver == 0 || stepCount_ < tail.lastFrame) return std::nullopt;
+  return tail.lastFrame;
 }
 
 bool GameView::prepareReplayFolder() {
@@ -150,6 +199,7 @@ bool GameView::loadReplay(std::string const& path) {
     return false;
   }
   spdlog::info("Replay: {} trace frames with inputs, up to frame {}", inputs->frames().size(), inputs->lastFrame());
+  warnIfDamaged(path, inputs->tail());
   if (session_) {
     game::ViewSession& session = *session_;
     session.setExactEnd(false);

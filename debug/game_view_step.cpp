@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "debug/game_view.h"
 #include "platform/frame_input.h"
@@ -17,7 +18,16 @@ constexpr uint32_t kPauseKeyBit = 0x80000000u;
 constexpr int kInputQueueCopies = 16;
 constexpr int kHoldDelay = 60;
 constexpr uint32_t kForceFadeDelay = 150;
+// Steps after which a slot still waiting for a start menu is reported.
+constexpr uint32_t kStartMenuWait = 300;
 constexpr int kLookDeadZone = 8000;
+
+// a + b held to the 32-bit range: the queue's deltas add up over the frames in
+// which nothing drains it, and a replayed delta may be as large as a record holds.
+int32_t saturatingAdd(int32_t a, int32_t b) {
+  int64_t const sum = int64_t{a} + b;
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
 
 int32_t takeWholePart(float& accumulator) {
   float const whole = std::trunc(accumulator);
@@ -47,10 +57,13 @@ void GameView::step(uint64_t timestampUs) {
 
   if (!clock_.fixedStep()) countMeasuredStep(timestampUs);
   session.step(record_.dt);
+  // A cut breaks the view's continuity with the previous frame.
+  if (session.takeCameraCut()) spdlog::debug("Game view: frame {}: camera cut", stepCount_ + 1);
   environmentShown_ = environmentRunning_;
   environmentRunning_.advance(record_.dt);
   clock_.afterStep(timestampUs, session.speechSyncState(), session.paused());
   ++stepCount_;
+  if (stepCount_ == kStartMenuWait) slotNotRequested();
   traceFrame_ = nullptr;
   if (traceWriter_) recordFrameCheck();
   if (replayed_) checkReplayFrame();
@@ -60,6 +73,15 @@ void GameView::step(uint64_t timestampUs) {
     lastPaused_ = gamePaused;
     spdlog::info("Game view: frame {}: game {}", stepCount_, gamePaused ? "suspended (pause)" : "resumed");
   }
+}
+
+bool GameView::slotNotRequested() {
+  if (startMenuSlot_ < 0 || slotRequested_) return false;
+  if (!slotWarned_) {
+    slotWarned_ = true;
+    spdlog::warn("Game view: frame {}: save {} not requested: no start menu has opened", stepCount_, startMenuSlot_);
+  }
+  return true;
 }
 
 void GameView::runAutomation() {
@@ -185,8 +207,8 @@ formats::TraceInputs::Frame const* GameView::gatherStepInput(uint64_t timestampU
       if (queues.mouse.empty()) {
         queues.mouse.push_back({mouseDx, mouseDy});
       } else {
-        queues.mouse.front().first += mouseDx;
-        queues.mouse.front().second += mouseDy;
+        queues.mouse.front().first = saturatingAdd(queues.mouse.front().first, mouseDx);
+        queues.mouse.front().second = saturatingAdd(queues.mouse.front().second, mouseDy);
       }
     }
   }

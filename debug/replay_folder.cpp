@@ -1,10 +1,28 @@
 #include "debug/replay_folder.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
+
+#include "formats/games_file.h"
+#include "formats/recording.h"
+#include "formats/regular_file.h"
 
 namespace zalvern::debug {
 namespace fs = std::filesystem;
+
+namespace {
+
+std::string reason(fs::path const& path, std::error_code const& ec) { return formats::pathText(path) + ": " + ec.message(); }
+
+std::string reason(fs::path const& path, int error) { return reason(path, std::error_code(error, std::generic_category())); }
+
+}  // namespace
 
 fs::path replayFolderPath(int64_t count) {
   std::error_code ec;
@@ -13,19 +31,59 @@ fs::path replayFolderPath(int64_t count) {
   return base / ("new-zalvern-rejeu-" + std::to_string(count));
 }
 
+Result<bool> copyFileStart(fs::path const& source, fs::path const& target, uint64_t maxBytes) {
+  std::error_code ec;
+  fs::file_status const status = fs::status(source, ec);
+  if (ec) return Failure{reason(source, ec)};
+  if (!fs::is_regular_file(status)) return Failure{formats::notRegularFileMessage(source)};
+  errno = 0;
+  std::ifstream in = formats::openRegularFile(source);
+  if (!in) return Failure{reason(source, errno != 0 ? errno : EACCES)};
+  // "x": created here, never an existing file written over.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(target.string().c_str(), "wbx"), &std::fclose);
+  if (!out) return Failure{reason(target, errno)};
+
+  auto abandon = [&](std::string message) -> Result<bool> {
+    out.reset();
+    std::error_code ignored;
+    fs::remove(target, ignored);
+    return Failure{std::move(message)};
+  };
+  std::vector<char> buffer(uint64_t{1} << 20);
+  uint64_t left = maxBytes;
+  while (left > 0 && in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(std::min<uint64_t>(buffer.size(), left)));
+    auto const got = static_cast<size_t>(in.gcount());
+    if (got == 0) break;
+    if (std::fwrite(buffer.data(), 1, got, out.get()) != got) return abandon(reason(target, errno));
+    left -= got;
+  }
+  if (in.bad()) return abandon(reason(source, EIO));
+  if (std::fclose(out.release()) != 0) return abandon(reason(target, errno));
+  return true;
+}
+
 Result<bool> makeReplayCopy(fs::path const& recordingFolder, fs::path const& replayFolder) {
   std::error_code ec;
   // Exclusive: a folder that already exists could hold anything, and the
   // replay's folder is removed with all it holds at the end.
   if (!fs::create_directory(replayFolder, ec)) {
-    return Failure{ec ? ec.message() : std::make_error_code(std::errc::file_exists).message()};
+    return Failure{reason(replayFolder, ec ? ec : std::make_error_code(std::errc::file_exists))};
   }
-  for (char const* name : {"GAMES", "engine.ini"}) {
-    fs::path const source = recordingFolder / name;
+  struct Copied {
+    char const* name;
+    uint64_t maxBytes;
+  };
+  for (Copied const file : {Copied{"GAMES", formats::kGamesFileSize}, Copied{"engine.ini", UINT64_MAX}}) {
+    fs::path const source = recordingFolder / file.name;
     fs::file_status const status = fs::status(source, ec);
     if (status.type() == fs::file_type::not_found) continue;
-    if (ec) return Failure{ec.message()};
-    if (!fs::copy_file(source, replayFolder / name, fs::copy_options::none, ec)) return Failure{ec.message()};
+    auto copied = ec ? Result<bool>(Failure{reason(source, ec)})
+                     : copyFileStart(source, replayFolder / file.name, file.maxBytes);
+    if (!copied.ok()) {
+      removeReplayFolder(replayFolder);
+      return copied;
+    }
   }
   fs::permissions(replayFolder / "GAMES", fs::perms::owner_write, fs::perm_options::add, ec);
   return true;

@@ -12,7 +12,7 @@
 namespace zalvern::formats {
 namespace {
 
-constexpr uint64_t kHeaderSize = 88;
+constexpr uint64_t kCtlHeaderSize = 88;
 constexpr uint64_t kGroupSize = 32;
 constexpr uint64_t kMoveSize = 88;
 constexpr uint64_t kNameSize = 12;
@@ -84,7 +84,7 @@ class CtlReader {
     out_.headerWord = loadU32(header + 4);
     uint32_t const groupCount = loadU32(header + 12);
     uint32_t const profileCount = loadU32(header + 76);
-    auto groups = tableAt(file_, kHeaderSize, groupCount, kGroupSize, "CTL: truncated group table");
+    auto groups = tableAt(file_, kCtlHeaderSize, groupCount, kGroupSize, "CTL: truncated group table");
     if (!groups.ok()) return failureOf(groups);
     if (auto s = readMoveArrays(groups.value()); !s.ok()) return failureOf(s);
     if (auto s = locateMoveSections(); !s.ok()) return failureOf(s);
@@ -107,7 +107,7 @@ class CtlReader {
   // The group records and their move arrays; every move by id.
   Status readMoveArrays(TableRows const& groups) {
     out_.groups.resize(groups.count());
-    cursor_.seek(static_cast<size_t>(kHeaderSize + kGroupSize * groups.count()));
+    cursor_.seek(static_cast<size_t>(kCtlHeaderSize + kGroupSize * groups.count()));
     uint64_t totalMoves = 0;
     for (uint32_t g = 0; g < groups.count(); ++g) totalMoves += loadU32(groups.row(g) + 4);
     totalMoves = std::min<uint64_t>(totalMoves, file_.size() / kMoveSize);
@@ -415,7 +415,7 @@ CtlRef CtlFile::startMove(int32_t groupIndex) const {
 }
 
 Result<CtlFile> parseCtlFile(Bytes bytes) {
-  if (bytes.size() < kHeaderSize || bytes[0] != 'C' || bytes[1] != 'E' || bytes[2] != '7' ||
+  if (bytes.size() < kCtlHeaderSize || bytes[0] != 'C' || bytes[1] != 'E' || bytes[2] != '7' ||
       bytes[3] != '0') {
     return Failure{"CTL: missing \"CE70\" magic"};
   }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <system_error>
 
+#include "formats/regular_file.h"
 #include "formats/replace_file.h"
 
 namespace zalvern {
@@ -149,6 +150,8 @@ Result<EngineSettings> EngineSettings::load(fs::path const& path) {
   if (status.type() == fs::file_type::not_found) return EngineSettings{};
   std::string const failure = "Engine settings: cannot read " + path.string();
   if (ec || fs::is_directory(status)) return Failure{failure};
+  // A FIFO would block the opening until something writes into it.
+  if (formats::isSpecialFile(path)) return Failure{"Engine settings: " + formats::notRegularFileMessage(path)};
   std::ifstream in(path, std::ios::binary);
   if (!in) return Failure{failure};
   std::string const text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "formats/byte_reader.h"
+#include "formats/regular_file.h"
 #include "formats/replace_file.h"
-
 
 namespace zalvern::formats {
 
@@ -32,21 +32,25 @@ void store32(uint8_t* p, uint32_t v) {
 }  // namespace
 
 Result<std::vector<uint8_t>> readGamesFile(fs::path const& path) {
-  // A folder opens for reading on some systems and reports a bogus size.
+  // A folder opens for reading on some systems and reports a bogus size; a
+  // FIFO or a device would block the opening or never end.
   std::error_code ec;
   if (fs::is_directory(path, ec)) return Failure{kPrefix + "cannot read " + path.string()};
+  if (isSpecialFile(path)) return Failure{kPrefix + notRegularFileMessage(path)};
   std::ifstream in(path, std::ios::binary);
   if (!in) return Failure{kPrefix + "cannot read " + path.string()};
   in.seekg(0, std::ios::end);
   std::streamoff const end = in.tellg();
   if (end < 0) return Failure{kPrefix + path.string() + ": incomplete read"};
+  // The file's size is fixed: anything else is not a save-games file, and a
+  // larger one is neither read whole nor cut to size by the next save.
   auto const size = static_cast<uint64_t>(end);
-  if (size < kGamesFileSize) {
+  if (size != kGamesFileSize) {
     return Failure{kPrefix + path.string() + " is " + std::to_string(size) + " bytes, expected " +
                    std::to_string(kGamesFileSize)};
   }
   in.seekg(0, std::ios::beg);
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
+  std::vector<uint8_t> bytes(kGamesFileSize);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (static_cast<uint64_t>(in.gcount()) != size) return Failure{kPrefix + path.string() + ": incomplete read"};
   return bytes;
@@ -146,10 +150,18 @@ Result<bool> writeGamesFile(fs::path const& path, std::span<uint8_t const> image
   if (image.size() < kGamesFileSize) {
     return Failure{kPrefix + std::to_string(image.size()) + " bytes to write, expected " + std::to_string(kGamesFileSize)};
   }
-  fs::path temporary = path;
+  // A link stays a link: the file it leads to is replaced, in its own folder.
+  auto const target = linkTarget(path);
+  if (!target.ok()) return Failure{kPrefix + "cannot replace " + path.string() + ": " + target.error()};
+  fs::path const& file = target.value();
+  std::error_code ec;
+  if (fs::is_regular_file(fs::symlink_status(file, ec)) && !userMayWrite(file)) {
+    return Failure{kPrefix + "cannot write " + path.string() + ": read-only"};
+  }
+  fs::path temporary = file;
   temporary += ".tmp";
   ReplaceStage failed = ReplaceStage::create;
-  auto replaced = replaceFileContents(path, image.first(kGamesFileSize), &failed);
+  auto replaced = replaceFileContents(file, image.first(kGamesFileSize), &failed);
   if (replaced.ok()) return true;
   switch (failed) {
     case ReplaceStage::create: return Failure{kPrefix + "cannot create " + temporary.string()};

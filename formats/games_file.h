@@ -50,6 +50,8 @@ struct SaveSlotData {
   std::span<uint8_t const> thumbnail;  // 24,576 bytes
 };
 
+// The whole file, which must be exactly 8,402,344 bytes; a FIFO, a device or
+// a socket is refused before it is opened.
 Result<std::vector<uint8_t>> readGamesFile(std::filesystem::path const& path);
 Result<bool> checkGamesImage(std::span<uint8_t const> image, std::span<uint8_t const> header);
 Result<std::vector<uint8_t>> newGamesImage(std::span<uint8_t const> header);
@@ -65,6 +67,9 @@ Result<int> clearSaveSlotsByName(std::span<uint8_t> image, std::string_view name
 // Writes the first 8,402,344 bytes of the image through path + ".tmp": the
 // temporary file is made afresh, flushed to disk and renamed over the path,
 // so the file at the path is always either the old one or the whole new one.
+// A link is written through (its target replaced in the target's folder), the
+// file's permissions are kept, and a file marked read-only or that the user
+// may not write is refused.
 Result<bool> writeGamesFile(std::filesystem::path const& path, std::span<uint8_t const> image);
 
 // dividend % divisor, or 0 when the divisor is 0 or -1.

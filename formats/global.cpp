@@ -9,14 +9,14 @@
 namespace zalvern::formats {
 
 namespace {
-constexpr uint64_t kHeaderSize = 80;
-constexpr std::array<uint64_t, 4> kRowSizes = {8, 8, 36, CameraRecord::kSize};
+constexpr uint64_t kGlobalHeaderSize = 80;
+constexpr std::array<uint64_t, 4> kGlobalRowSizes = {8, 8, 36, CameraRecord::kSize};
 }  // namespace
 
 Result<Global> parseGlobal(std::span<uint8_t const> bytes) {
-  if (bytes.size() < kHeaderSize) return Failure{"GLOBAL: file too short"};
+  if (bytes.size() < kGlobalHeaderSize) return Failure{"GLOBAL: file too short"};
   uint8_t const* p = bytes.data();
-  auto directory = readTableDirectory(bytes, 8, 24, kRowSizes, "GLOBAL: negative count",
+  auto directory = readTableDirectory(bytes, 8, 24, kGlobalRowSizes, "GLOBAL: negative count",
                                       "GLOBAL: table extends past end of file");
   if (!directory.ok()) return failureOf(directory);
   auto const& [scripts, combinations, destinations, cameras] = directory.value();

@@ -8,9 +8,9 @@ namespace zalvern::formats {
 
 namespace {
 
-constexpr uint32_t kMagic = 0x302E3156;  // "V1.0"
-constexpr uint64_t kHeaderSize = 76;
-constexpr std::array<uint64_t, 7> kRowSizes{24, 20, 20, 12, 16, 4, 2};
+constexpr uint32_t kOptMagic = 0x302E3156;  // "V1.0"
+constexpr uint64_t kOptHeaderSize = 76;
+constexpr std::array<uint64_t, 7> kOptRowSizes{24, 20, 20, 12, 16, 4, 2};
 
 std::array<float, 3> triple(uint8_t const* p) { return {loadF32(p), loadF32(p + 4), loadF32(p + 8)}; }
 int8_t s8(uint8_t const* p) { return static_cast<int8_t>(*p); }
@@ -20,16 +20,16 @@ int8_t s8(uint8_t const* p) { return static_cast<int8_t>(*p); }
 Result<OptGraph> parseOptGraph(Bytes bytes) {
   uint64_t const size = bytes.size();
   uint8_t const* base = bytes.data();
-  if (size < kHeaderSize) return Failure{"OPT: truncated header"};
-  if (loadU32(base) != kMagic) return Failure{"OPT: missing \"V1.0\" magic"};
+  if (size < kOptHeaderSize) return Failure{"OPT: truncated header"};
+  if (loadU32(base) != kOptMagic) return Failure{"OPT: missing \"V1.0\" magic"};
 
   std::array<TableRows, 7> tables;
   for (std::size_t i = 0; i < tables.size(); ++i) {
     uint32_t const count = loadU32(base + 20 + 8 * i);
     uint64_t const offset = loadU32(base + 24 + 8 * i);
     auto pastEnd = [i] { return Failure{"OPT: table T" + std::to_string(i) + " past end of file"}; };
-    if (offset < kHeaderSize) return pastEnd();
-    auto table = tableAt(bytes, offset, count, kRowSizes[i], pastEnd);
+    if (offset < kOptHeaderSize) return pastEnd();
+    auto table = tableAt(bytes, offset, count, kOptRowSizes[i], pastEnd);
     if (!table.ok()) return failureOf(table);
     tables[i] = table.value();
   }

@@ -42,7 +42,7 @@ void store16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
 }
-void store32(uint8_t* p, uint32_t v) {
+void storeBlock32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
@@ -105,15 +105,15 @@ std::vector<uint8_t> GameSettingsBlock::serialize() const {
   std::vector<uint8_t> out = kept.size() == kSize ? kept : std::vector<uint8_t>(kSize, 0);
   uint8_t* p = out.data();
   std::memcpy(p, kSignature, sizeof kSignature);
-  store32(p + 8, kVersion);
+  storeBlock32(p + 8, kVersion);
   store16(p + 12, screenWidth);
   store16(p + 14, screenHeight);
   p[16] = skyEnabled;
   p[17] = shadowsEnabled;
-  store32(p + 20, static_cast<uint32_t>(viewDistancePercent));
-  store32(p + 24, static_cast<uint32_t>(voiceAttenuation));
-  store32(p + 28, static_cast<uint32_t>(musicAttenuation));
-  store32(p + 32, static_cast<uint32_t>(effectsAttenuation));
+  storeBlock32(p + 20, static_cast<uint32_t>(viewDistancePercent));
+  storeBlock32(p + 24, static_cast<uint32_t>(voiceAttenuation));
+  storeBlock32(p + 28, static_cast<uint32_t>(musicAttenuation));
+  storeBlock32(p + 32, static_cast<uint32_t>(effectsAttenuation));
   p[36] = spatialSound;
   p[37] = gameFlag25;
   store16(p + 38, duelLevel);
@@ -124,15 +124,15 @@ std::vector<uint8_t> GameSettingsBlock::serialize() const {
   p[48] = mouseOption;
   p[49] = option37;
   for (std::size_t i = 0; i < kBindings; ++i) {
-    store32(p + kKeyboardOffset + 4 * i, static_cast<uint32_t>(keyboardBindings[i]));
-    store32(p + kMouseOffset + 4 * i, static_cast<uint32_t>(mouseBindings[i]));
-    store32(p + kGamepadOffset + 4 * i, static_cast<uint32_t>(gamepadBindings[i]));
+    storeBlock32(p + kKeyboardOffset + 4 * i, static_cast<uint32_t>(keyboardBindings[i]));
+    storeBlock32(p + kMouseOffset + 4 * i, static_cast<uint32_t>(mouseBindings[i]));
+    storeBlock32(p + kGamepadOffset + 4 * i, static_cast<uint32_t>(gamepadBindings[i]));
   }
   for (int t = 0; t < kBestTimeTables; ++t) {
     for (int e = 0; e < kBestTimeEntries; ++e) {
       uint8_t* entry = p + kBestTimesOffset + kBestTimeSize * static_cast<std::size_t>(kBestTimeEntries * t + e);
       std::copy(bestTimes[t][e].name.begin(), bestTimes[t][e].name.end(), entry);
-      store32(entry + 32, static_cast<uint32_t>(bestTimes[t][e].time));
+      storeBlock32(entry + 32, static_cast<uint32_t>(bestTimes[t][e].time));
     }
   }
   p[1444] = rendererChoice;

@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "formats/regular_file.h"
+
 namespace zalvern::formats {
 namespace {
 
@@ -119,7 +121,8 @@ void RecordingBuilder::add(TraceRecord const& record) {
   }
 }
 
-Result<Recording> RecordingBuilder::finish(std::string_view headerText, std::string const& folder) && {
+Result<Recording> RecordingBuilder::finish(std::string_view headerText, std::string const& folder,
+                                           TraceTail const& tail) && {
   std::string const prefix = "Recording: " + folder + ": ";
   if (fault_) return Failure{prefix + *fault_};
   HeaderFields const fields = headerFields(headerText);
@@ -145,14 +148,16 @@ Result<Recording> RecordingBuilder::finish(std::string_view headerText, std::str
   recording_.seedForced = *seedForced != 0;
   auto const engine = fields.find("engine");
   recording_.engine = engine != fields.end() ? engine->second : std::string();
+  recording_.tail = tail;
   return std::move(recording_);
 }
 
 Result<Recording> parseRecording(Bytes file, std::string const& folder) {
   RecordingBuilder builder;
-  auto const header = readTraceBytes(file, [&builder](TraceRecord const& record) { builder.add(record); });
+  TraceTail tail;
+  auto const header = readTraceBytes(file, [&builder](TraceRecord const& record) { builder.add(record); }, &tail);
   if (!header) return Failure{"Recording: " + folder + " unreadable"};
-  return std::move(builder).finish(*header, folder);
+  return std::move(builder).finish(*header, folder, tail);
 }
 
 std::filesystem::path traceFilePath(std::filesystem::path const& folder) { return folder / "trace.bin"; }
@@ -170,12 +175,14 @@ std::string pathText(std::filesystem::path const& path) {
 
 Result<Recording> loadRecordingFile(std::filesystem::path const& folder) {
   std::string const name = pathText(folder);
+  std::filesystem::path const trace = traceFilePath(folder);
+  if (isSpecialFile(trace)) return Failure{"Recording: " + notRegularFileMessage(trace)};
   RecordingBuilder builder;
-  auto const header = readTraceFile(traceFilePath(folder), [&builder](TraceRecord const& record) {
-    builder.add(record);
-  });
+  TraceTail tail;
+  auto const header = readTraceFile(
+      trace, [&builder](TraceRecord const& record) { builder.add(record); }, &tail);
   if (!header) return Failure{"Recording: " + name + " unreadable"};
-  return std::move(builder).finish(*header, name);
+  return std::move(builder).finish(*header, name, tail);
 }
 
 }  // namespace zalvern::formats

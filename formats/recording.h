@@ -37,6 +37,9 @@ struct Recording {
   bool seedForced = true;
   std::vector<StepRecord> frames;  // frame N at index N - 1
   std::vector<FrameCheck> checks;  // parallel to frames
+  // Where reading the trace ended: bytes left over mean the file is damaged
+  // (junk, a cut record) and the recording stops short there.
+  TraceTail tail;
 
   Recording() = default;
   Recording(Recording&&) = default;
@@ -59,7 +62,7 @@ class RecordingBuilder {
   void add(TraceRecord const& record);
   // The recording with the header's fields; `folder` is the folder's name as
   // the messages show it.
-  Result<Recording> finish(std::string_view headerText, std::string const& folder) &&;
+  Result<Recording> finish(std::string_view headerText, std::string const& folder, TraceTail const& tail = {}) &&;
 
  private:
   Recording recording_;
@@ -76,7 +79,8 @@ std::filesystem::path traceFilePath(std::filesystem::path const& folder);
 bool isRecordingFolder(std::filesystem::path const& path);
 // A path as UTF-8 text, as the recording's messages show it.
 std::string pathText(std::filesystem::path const& path);
-// Reads the folder's trace.bin.
+// Reads the folder's trace.bin; a FIFO, device or socket there is refused
+// unopened.
 Result<Recording> loadRecordingFile(std::filesystem::path const& folder);
 
 }  // namespace zalvern::formats

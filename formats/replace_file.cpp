@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
-#include <sys/stat.h>
 #else
 #include <unistd.h>
 #endif
@@ -29,6 +29,7 @@ long writeSome(int fd, char const* data, std::size_t size) {
 }
 int flushToDisk(int fd) { return ::_commit(fd); }
 int closeFile(int fd) { return ::_close(fd); }
+void keepPermissions(int, fs::path const&) {}
 #else
 int openFresh(fs::path const& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -38,6 +39,17 @@ long writeSome(int fd, char const* data, std::size_t size) {
 }
 int flushToDisk(int fd) { return ::fsync(fd); }
 int closeFile(int fd) { return ::close(fd); }
+// Gives the new file the mode and owner of the regular file it replaces
+// (best effort: only the administrator may give a file away).
+void keepPermissions(int fd, fs::path const& replaced) {
+  struct stat old {};
+  if (::lstat(replaced.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+  struct stat fresh {};
+  if (::fstat(fd, &fresh) == 0 && (fresh.st_uid != old.st_uid || fresh.st_gid != old.st_gid)) {
+    (void)::fchown(fd, old.st_uid, old.st_gid);  // refused to others than the administrator: the mode still holds
+  }
+  (void)::fchmod(fd, old.st_mode & 07777);  // a failure leaves the new file's default mode
+}
 #endif
 
 std::string systemError(int error) { return std::generic_category().message(error); }
@@ -95,6 +107,7 @@ Result<bool> replaceFileContents(fs::path const& path, std::string_view bytes, R
     written += static_cast<std::size_t>(n);
   }
   if (flushToDisk(fd) != 0) return abandon(errno);
+  keepPermissions(fd, path);
   if (closeFile(fd) != 0) {
     int const error = errno;
     stage(ReplaceStage::write);
@@ -113,6 +126,36 @@ Result<bool> replaceFileContents(fs::path const& path, std::string_view bytes, R
   }
   syncFolder(path.parent_path());
   return true;
+}
+
+Result<fs::path> linkTarget(fs::path const& path) {
+  // As many links as the system itself follows in one path.
+  constexpr int kMaxLinks = 40;
+  fs::path current = path;
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(current, ec))) {
+      if (ec && ec != std::errc::no_such_file_or_directory) return Failure{ec.message()};
+      return current;
+    }
+    fs::path const target = fs::read_symlink(current, ec);
+    if (ec) return Failure{ec.message()};
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  return Failure{std::make_error_code(std::errc::too_many_symbolic_link_levels).message()};
+}
+
+bool userMayWrite(fs::path const& path) {
+  std::error_code ec;
+  fs::perms const perms = fs::status(path, ec).permissions();
+  if (ec) return false;
+  constexpr fs::perms kAnyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  if ((perms & kAnyWrite) == fs::perms::none) return false;
+#ifdef _WIN32
+  return true;
+#else
+  return ::access(path.c_str(), W_OK) == 0;
+#endif
 }
 
 }  // namespace zalvern

@@ -9,16 +9,16 @@ namespace zalvern::formats {
 
 namespace {
 
-constexpr uint32_t kMagic = 0x56302E35;  // "5.0V"
+constexpr uint32_t kEffectsMagic = 0x56302E35;  // "5.0V"
 constexpr uint64_t kDescriptorSize = 40;
-constexpr uint64_t kRecordSize = 44;
+constexpr uint64_t kEffectsRecordSize = 44;
 constexpr uint64_t kSlotSize = 80;
 constexpr uint64_t kEntrySize = 16;
 constexpr uint64_t kPathSize = 76;
 constexpr uint64_t kGroupHeaderSize = 16;
 constexpr uint64_t kNodeSize = 36;
 
-bool hasMagic(Bytes bytes) { return bytes.size() >= 8 && loadU32(bytes.data()) == kMagic; }
+bool hasEffectsMagic(Bytes bytes) { return bytes.size() >= 8 && loadU32(bytes.data()) == kEffectsMagic; }
 
 SceneEffects::AnimationDescriptor readDescriptor(uint8_t const* p) {
   SceneEffects::AnimationDescriptor d;
@@ -62,7 +62,7 @@ SceneEffects::EmitterSlot readSoundEmitter(std::span<uint8_t const, 80> row) {
 Result<SceneEffects> parseSceneEffects(Bytes bytes) {
   uint64_t const size = bytes.size();
   uint8_t const* base = bytes.data();
-  if (!hasMagic(bytes)) return Failure{"SFX: unexpected magic"};
+  if (!hasEffectsMagic(bytes)) return Failure{"SFX: unexpected magic"};
 
   SceneEffects effects;
   uint64_t const descriptors = base[4];
@@ -71,10 +71,10 @@ Result<SceneEffects> parseSceneEffects(Bytes bytes) {
   if (size < recordsAt) return Failure{"SFX: animation descriptors out of file"};
   uint64_t const records = base[recordsAt - 4];
   effects.recordCount = base[recordsAt - 4];
-  auto recordRows = tableAt(bytes, recordsAt, records, kRecordSize, "SFX: animation records out of file");
+  auto recordRows = tableAt(bytes, recordsAt, records, kEffectsRecordSize, "SFX: animation records out of file");
   if (!recordRows.ok()) return failureOf(recordRows);
   recordRows.value().readInto(effects.records, readRecord);
-  uint64_t const slotCountAt = recordsAt + kRecordSize * records;
+  uint64_t const slotCountAt = recordsAt + kEffectsRecordSize * records;
   if (size < slotCountAt + 4) return Failure{"SFX: animation records out of file"};
 
   uint64_t const slotCount = base[slotCountAt];
@@ -132,7 +132,7 @@ Result<SceneEffects> parseSceneEffects(Bytes bytes) {
 
 Result<std::vector<SceneEffects::AnimationDescriptor>> parseSfxDescriptors(Bytes bytes) {
   if (bytes.size() < 8) return Failure{"SFX: file too short"};
-  if (!hasMagic(bytes)) return Failure{"SFX: unexpected magic"};
+  if (!hasEffectsMagic(bytes)) return Failure{"SFX: unexpected magic"};
   auto rows = tableAt(bytes, 8, bytes[4], kDescriptorSize, "SFX: descriptors outside the file");
   if (!rows.ok()) return failureOf(rows);
   std::vector<SceneEffects::AnimationDescriptor> descriptors;

@@ -17,7 +17,7 @@ using math::fileAngleToDegrees;
 using math::fileDistanceToWorld;
 using math::fileDistanceToWorldLowered;
 
-constexpr std::array<uint64_t, 8> kRowSizes = {20, 24, 68, 24, CharacterRecord::kSize, 16, CameraRecord::kSize, 8};
+constexpr std::array<uint64_t, 8> kRecordRowSizes = {20, 24, 68, 24, CharacterRecord::kSize, 16, CameraRecord::kSize, 8};
 
 std::array<int32_t, 3> worldPoint(uint8_t const* p) {
   return {fileDistanceToWorld(loadI32(p)), fileDistanceToWorld(loadI32(p + 4)), fileDistanceToWorld(loadI32(p + 8))};
@@ -86,7 +86,7 @@ Result<Scene> parseSceneRecord(std::span<uint8_t const> entry, unsigned base, un
   // The header must lie inside the entry whatever minimum a caller passes.
   if (size < minimumSize || size < uint64_t{base} + 56) return Failure{"SCENE: record too short"};
   uint8_t const* p = entry.data();
-  auto directory = readTableDirectory(entry, uint64_t{base} + 8, uint64_t{base} + 40, kRowSizes,
+  auto directory = readTableDirectory(entry, uint64_t{base} + 8, uint64_t{base} + 40, kRecordRowSizes,
                                       "SCENE: negative count", "SCENE: table out of record");
   if (!directory.ok()) return failureOf(directory);
   std::array<TableRows, 8> const& tables = directory.value();

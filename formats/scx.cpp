@@ -26,9 +26,9 @@ Failure scxOverrunError(std::string const& table) {
 
 namespace {
 
-constexpr uint32_t kMagic = 0x00DEAD00;
-constexpr uint32_t kVersion = 5;
-constexpr uint64_t kHeaderSize = 16;
+constexpr uint32_t kScxMagic = 0x00DEAD00;
+constexpr uint32_t kScxVersion = 5;
+constexpr uint64_t kScxHeaderSize = 16;
 
 constexpr uint32_t kTagPaths = 0xDEAD0000;
 constexpr uint32_t kTagBanks = 0xDEAD0001;
@@ -67,8 +67,8 @@ class ScxReader {
   // The arena holds names, paths and banks: about the size of the file.
   ScxReader(Bytes file, uint32_t payloadSize)
       : file_(file),
-        cursor_(file.subspan(kHeaderSize, payloadSize)),
-        data_(kHeaderSize + payloadSize),
+        cursor_(file.subspan(kScxHeaderSize, payloadSize)),
+        data_(kScxHeaderSize + payloadSize),
         arena_(std::make_shared<Arena>(file.size())) {
     out_.payloadSize = payloadSize;
   }
@@ -437,14 +437,14 @@ class ScxReader {
 }  // namespace
 
 Result<Scx> parseScx(Bytes bytes) {
-  if (bytes.size() < kHeaderSize) return Failure{"SCX: file too short"};
-  if (loadU32(bytes.data()) != kMagic) return Failure{"SCX: missing 0x00DEAD00 magic (Bad Format)"};
+  if (bytes.size() < kScxHeaderSize) return Failure{"SCX: file too short"};
+  if (loadU32(bytes.data()) != kScxMagic) return Failure{"SCX: missing 0x00DEAD00 magic (Bad Format)"};
   uint32_t const version = loadU32(bytes.data() + 4);
-  if (version != kVersion) {
+  if (version != kScxVersion) {
     return Failure{"SCX: version " + std::to_string(version) + " (expected 5)"};
   }
   uint32_t const payloadSize = loadU32(bytes.data() + 12);
-  if (!extentFits(bytes.size(), kHeaderSize, payloadSize)) return Failure{"SCX: truncated payload"};
+  if (!extentFits(bytes.size(), kScxHeaderSize, payloadSize)) return Failure{"SCX: truncated payload"};
   return ScxReader(bytes, payloadSize).read();
 }
 

@@ -7,7 +7,7 @@
 namespace zalvern::formats {
 namespace {
 
-constexpr uint64_t kHeaderSize = 36;
+constexpr uint64_t kCameraHeaderSize = 36;
 constexpr uint64_t kStateSize = 52;
 constexpr uint64_t kKeySize = 28;
 constexpr uint64_t kTakeSize = 24;
@@ -23,7 +23,7 @@ ScxCameraFile::Editing const* ScxCameraFile::findEditing(uint8_t id) const {
 }
 
 Result<ScxCameraFile> parseScxCamera(Bytes bytes) {
-  if (bytes.size() < kHeaderSize) return Failure{"SCX: camera file too short"};
+  if (bytes.size() < kCameraHeaderSize) return Failure{"SCX: camera file too short"};
   uint8_t const* base = bytes.data();
   uint32_t const version = loadU32(base);
   if (version != 3) {
@@ -33,14 +33,14 @@ Result<ScxCameraFile> parseScxCamera(Bytes bytes) {
   uint32_t const keyCount = loadU32(base + 8);
   uint32_t const takeCount = loadU32(base + 12);
   uint32_t const editingCount = loadU32(base + 16);
-  uint64_t needed = extentOf(kHeaderSize, stateCount, kStateSize);
+  uint64_t needed = extentOf(kCameraHeaderSize, stateCount, kStateSize);
   needed = extentOf(needed, keyCount, kKeySize);
   needed = extentOf(needed, takeCount, kTakeSize);
   needed = extentOf(needed, editingCount, kEditingSize);
   if (needed > bytes.size()) return Failure{"SCX: truncated camera file"};
 
   ScxCameraFile out;
-  uint64_t position = kHeaderSize;
+  uint64_t position = kCameraHeaderSize;
 
   // Each record id stands for the first record that carries it.
   FirstIndex<uint32_t> stateIds;

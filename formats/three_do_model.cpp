@@ -14,14 +14,14 @@ namespace zalvern::formats {
 
 namespace {
 
-constexpr uint32_t kMagic = 0x5833444F;  // "OD3X"
-constexpr uint32_t kVersion = 4;
+constexpr uint32_t kModelMagic = 0x5833444F;  // "OD3X"
+constexpr uint32_t kModelVersion = 4;
 
 constexpr uint64_t kTextureEntrySize = 80;
 constexpr uint64_t kVertexSize = 32;
 constexpr uint64_t kTriangleSize = 28;
 constexpr uint64_t kQuadSize = 32;
-constexpr uint64_t kNodeSize = 140;
+constexpr uint64_t kModelNodeSize = 140;
 constexpr uint64_t kMaterialSize = 28;
 constexpr uint64_t kTouchSphereSize = 16;
 constexpr uint64_t kLightSize = 304;
@@ -132,9 +132,9 @@ void ThreeDoModel::Light::bounds(std::array<float, 3>& min, std::array<float, 3>
 Result<std::vector<ThreeDoModel::TextureEntry>> parseThreeDoHeader(Bytes bytes) {
   uint64_t const size = bytes.size();
   At const at{bytes.data()};
-  if (size < 4 || at.u32(0) != kMagic) return Failure{"3DO: bad file type"};
+  if (size < 4 || at.u32(0) != kModelMagic) return Failure{"3DO: bad file type"};
   uint32_t const version = size >= 8 ? at.u32(4) : 0;
-  if (size < 8 || version != kVersion) {
+  if (size < 8 || version != kModelVersion) {
     return Failure{"3DO: bad version number (" + std::to_string(version) + ") need 4"};
   }
   if (size < 16) return Failure{"3DO: truncated header"};
@@ -223,7 +223,7 @@ Result<ThreeDoModel> parseThreeDoModel(Bytes bytes) {
   }
 
   uint32_t const nodeCount = at.u32(root + kRootNodeCount);
-  auto nodeTable = tableAt(bytes, at.u32(28), nodeCount, kNodeSize, "3DO: node table outside the file");
+  auto nodeTable = tableAt(bytes, at.u32(28), nodeCount, kModelNodeSize, "3DO: node table outside the file");
   if (!nodeTable.ok()) return failureOf(nodeTable);
   TableRows const& nodeRows = nodeTable.value();
   model.nodes.reserve(nodeCount);

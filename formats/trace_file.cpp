@@ -5,11 +5,13 @@
 #include <fstream>
 #include <vector>
 
+#include "formats/regular_file.h"
+
 namespace zalvern::formats {
 
 namespace {
 
-bool hasMagic(Bytes header) {
+bool hasTraceMagic(Bytes header) {
   return header.size() >= kTraceHeaderSize &&
          std::memcmp(header.data(), kTraceMagic.data(), kTraceMagic.size()) == 0;
 }
@@ -34,6 +36,7 @@ bool TraceRecordSequence::feed(Bytes chunk, TraceRecordSink const& sink) {
       break;
     }
     last_ = record.sequence;
+    lastFrame_ = record.frame;
     sink(record);
   }
   return !broken_;
@@ -47,27 +50,42 @@ std::string traceHeaderText(Bytes header) {
   return std::string(first, last);
 }
 
-std::optional<std::string> readTraceBytes(Bytes file, TraceRecordSink const& sink) {
-  if (!hasMagic(file)) return std::nullopt;
+std::optional<std::string> readTraceBytes(Bytes file, TraceRecordSink const& sink, TraceTail* tail) {
+  if (!hasTraceMagic(file)) return std::nullopt;
   TraceRecordSequence sequence;
-  sequence.feed(file.subspan(kTraceHeaderSize), sink);
+  Bytes const records = file.subspan(kTraceHeaderSize);
+  sequence.feed(records, sink);
+  if (tail != nullptr) *tail = {sequence.lastFrame(), records.size() - sequence.accepted() * kTraceRecordSize};
   return traceHeaderText(file.first(kTraceHeaderSize));
 }
 
-std::optional<std::string> readTraceFile(std::filesystem::path const& path, TraceRecordSink const& sink) {
-  std::ifstream in(path, std::ios::binary);
+std::optional<std::string> readTraceFile(std::filesystem::path const& path, TraceRecordSink const& sink,
+                                         TraceTail* tail) {
+  std::ifstream in = openRegularFile(path);
   if (!in) return std::nullopt;
   std::vector<uint8_t> buffer(kTraceHeaderSize);
   in.read(reinterpret_cast<char*>(buffer.data()), kTraceHeaderSize);
-  if (static_cast<size_t>(in.gcount()) != kTraceHeaderSize || !hasMagic(buffer)) return std::nullopt;
+  if (static_cast<size_t>(in.gcount()) != kTraceHeaderSize || !hasTraceMagic(buffer)) return std::nullopt;
   std::string text = traceHeaderText(buffer);
 
   TraceRecordSequence sequence;
+  uint64_t recordBytes = 0;
   buffer.resize(kTraceChunkRecords * kTraceRecordSize);
   while (in) {
     in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
     auto const got = static_cast<size_t>(in.gcount());
+    recordBytes += got;
     if (got == 0 || !sequence.feed(Bytes(buffer.data(), got), sink)) break;
+  }
+  if (tail != nullptr) {
+    // What follows a break is not read, only measured.
+    if (sequence.broken()) {
+      in.clear();
+      in.seekg(0, std::ios::end);
+      std::streamoff const end = in.tellg();
+      if (end >= static_cast<std::streamoff>(kTraceHeaderSize)) recordBytes = static_cast<uint64_t>(end) - kTraceHeaderSize;
+    }
+    *tail = {sequence.lastFrame(), recordBytes - sequence.accepted() * kTraceRecordSize};
   }
   return text;
 }

@@ -49,6 +49,14 @@ struct TraceRecord {
 
 using TraceRecordSink = std::function<void(TraceRecord const&)>;
 
+// Where the reading of a trace's records ended: the frame of the last record
+// accepted (0 when none was) and the bytes after it that were not read as
+// records (a broken sequence, a cut record). A whole trace leaves none over.
+struct TraceTail {
+  uint32_t lastFrame = 0;
+  uint64_t leftOver = 0;
+};
+
 // Accepts the records of a trace in order while their numbers run 1, 2, 3, ...
 class TraceRecordSequence {
  public:
@@ -57,9 +65,12 @@ class TraceRecordSequence {
   // rest of the trace is to be ignored.
   bool feed(Bytes chunk, TraceRecordSink const& sink);
   bool broken() const { return broken_; }
+  uint64_t accepted() const { return last_; }
+  uint32_t lastFrame() const { return lastFrame_; }
 
  private:
   uint32_t last_ = 0;
+  uint32_t lastFrame_ = 0;
   bool broken_ = false;
 };
 
@@ -68,11 +79,14 @@ std::string traceHeaderText(Bytes header);
 
 // Reads a whole trace held in memory. No value when it is shorter than the
 // header or lacks the magic; otherwise the header text, the accepted records
-// having gone to `sink`. The record-size and header-size fields are not trusted.
-std::optional<std::string> readTraceBytes(Bytes file, TraceRecordSink const& sink);
+// having gone to `sink` and, when `tail` is given, where reading ended. The
+// record-size and header-size fields are not trusted.
+std::optional<std::string> readTraceBytes(Bytes file, TraceRecordSink const& sink, TraceTail* tail = nullptr);
 
 // The same for a file, read in chunks of kTraceChunkRecords records. No value
-// also when the file cannot be opened.
-std::optional<std::string> readTraceFile(std::filesystem::path const& path, TraceRecordSink const& sink);
+// also when the file cannot be opened or is not a regular file (a FIFO would
+// block the opening).
+std::optional<std::string> readTraceFile(std::filesystem::path const& path, TraceRecordSink const& sink,
+                                         TraceTail* tail = nullptr);
 
 }  // namespace zalvern::formats

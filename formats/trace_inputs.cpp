@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "formats/regular_file.h"
+
 namespace zalvern::formats {
 namespace {
 
@@ -16,6 +18,7 @@ void TraceInputs::clear() {
   lastFrame_ = 0;
   seed_.reset();
   badDraw_.reset();
+  tail_ = {};
 }
 
 TraceInputs::Frame const* TraceInputs::frame(uint32_t n) const {
@@ -81,14 +84,19 @@ bool TraceInputs::prepare(bool readable, std::string const& name, std::string* e
 
 bool TraceInputs::load(std::string const& path, std::string* error) {
   clear();
-  bool const readable = readTraceFile(std::filesystem::path(path), [this](TraceRecord const& r) { apply(r); })
-                            .has_value();
+  std::filesystem::path const file(path);
+  if (isSpecialFile(file)) {
+    if (error != nullptr) *error = "Trace inputs: " + notRegularFileMessage(file);
+    return false;
+  }
+  bool const readable =
+      readTraceFile(file, [this](TraceRecord const& r) { apply(r); }, &tail_).has_value();
   return prepare(readable, path, error);
 }
 
 bool TraceInputs::loadBytes(Bytes file, std::string const& name, std::string* error) {
   clear();
-  bool const readable = readTraceBytes(file, [this](TraceRecord const& r) { apply(r); }).has_value();
+  bool const readable = readTraceBytes(file, [this](TraceRecord const& r) { apply(r); }, &tail_).has_value();
   return prepare(readable, name, error);
 }
 

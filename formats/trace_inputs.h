@@ -48,6 +48,8 @@ class TraceInputs {
   std::map<uint32_t, Frame> const& frames() const { return frames_; }
   uint32_t lastFrame() const { return lastFrame_; }
   std::optional<uint32_t> seed() const { return seed_; }
+  // Where reading ended; bytes left over mean the file is damaged.
+  TraceTail const& tail() const { return tail_; }
 
  private:
   void clear();
@@ -59,6 +61,7 @@ class TraceInputs {
   std::optional<uint32_t> seed_;
   // The first applied draw outside 0 .. kMaxDraw: (frame, value).
   std::optional<std::pair<uint32_t, int32_t>> badDraw_;
+  TraceTail tail_;
 };
 
 }  // namespace zalvern::formats

@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void storeU32(uint8_t* p, uint32_t v) {
+void storeTraceU32(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
   p[2] = static_cast<uint8_t>(v >> 16);
@@ -34,8 +34,8 @@ Result<TraceWriter> TraceWriter::create(fs::path const& path, Header const& head
 
   std::array<uint8_t, kTraceHeaderSize> block{};
   std::memcpy(block.data(), kTraceMagic.data(), kTraceMagic.size());
-  storeU32(block.data() + 8, kTraceRecordSize);
-  storeU32(block.data() + 12, kTraceHeaderSize);
+  storeTraceU32(block.data() + 8, kTraceRecordSize);
+  storeTraceU32(block.data() + 12, kTraceHeaderSize);
   std::memcpy(block.data() + kTraceHeaderTextOffset, text.data(), text.size());
   out.write(reinterpret_cast<char const*>(block.data()), block.size());
   if (!out) return Failure{"Trace: cannot write header"};
@@ -46,11 +46,11 @@ void TraceWriter::write(uint16_t type, std::array<int32_t, 6> const& values) {
   if (!active_) return;
   ++sequence_;
   std::array<uint8_t, kTraceRecordSize> record{};
-  storeU32(record.data(), sequence_);
-  storeU32(record.data() + 4, frame_);
+  storeTraceU32(record.data(), sequence_);
+  storeTraceU32(record.data() + 4, frame_);
   record[8] = static_cast<uint8_t>(type);
   record[9] = static_cast<uint8_t>(type >> 8);
-  for (size_t i = 0; i < values.size(); ++i) storeU32(record.data() + 12 + 4 * i, static_cast<uint32_t>(values[i]));
+  for (size_t i = 0; i < values.size(); ++i) storeTraceU32(record.data() + 12 + 4 * i, static_cast<uint32_t>(values[i]));
   out_.write(reinterpret_cast<char const*>(record.data()), record.size());
   if (!out_) active_ = false;
 }

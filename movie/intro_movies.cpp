@@ -6,7 +6,7 @@ void playIntroMovies(MoviePlayer& player, bool moviesOff, bool& stopFollowing, b
   if (!moviesOff) {
     for (char const* path : {"FLIS/KORVA.mpg", "FLIS/BRENTIX.mpg", "FLIS/GAME.mpg"}) {
       if (stopFollowing) break;
-      player.playMovie(path, 0, stopFollowing, false);
+      player.playMovie(path, MoviePlayer::kIntroSequence, stopFollowing, false);
     }
   }
   if (showSplashImage) player.showSplash("IMAGES/zalvern.BMP", 5000);

@@ -9,10 +9,15 @@ namespace zalvern::game {
 
 class MoviePlayer {
  public:
+  // The skip modes: in the intro sequence a key stops the movie and left Alt
+  // the following ones too, and nothing stops a movie once they are stopped;
+  // any key stops a single movie.
+  static constexpr int kIntroSequence = 0;
+  static constexpr int kSingleMovie = 1;
+
   virtual ~MoviePlayer() = default;
-  // Plays one movie to its end or until the player stops it. skipMode 0 is
-  // the intro sequence (left Alt also stops the following movies); clearFirst
-  // clears the window before the first picture.
+  // Plays one movie to its end or until the player stops it (skipMode above);
+  // clearFirst clears the window before the first picture.
   virtual void playMovie(std::string const& path, int skipMode, bool& stopFollowing, bool clearFirst) = 0;
   // Shows one image for the given time or until it is skipped.
   virtual void showSplash(std::string const& path, int milliseconds) = 0;

@@ -21,13 +21,24 @@ namespace zalvern {
 // entry is a leaf whose high 16 bits (signed) are the decoded value, and a low
 // part of -1 marks an invalid code, which decodes as 0.
 //
-// `first` speeds the walk up: for each value of the next 8 bits, the bits a
-// walk of them uses (low 4 bits), whether it ended on a leaf (0x10), and the
-// leaf's value or the pair to go on from (high 16 bits).
+// `lookup` replaces the walk when 32 bits are held: its first 256 entries
+// are indexed by the next 8 bits. A leaf step (kLeaf set) holds the decoded
+// value (high 16 bits, signed; 0 for an invalid code) and the bits the code
+// takes (low 5 bits); any other step sends the code's remaining bits, d of
+// them (bits 8..11), to the 2^d leaf steps from the index in its high 16 bits.
 struct MpegVlcTree {
+  static constexpr uint32_t kLeaf = 0x20;
+
   int32_t const* entries = nullptr;
   size_t size = 0;
-  uint32_t const* first = nullptr;
+  uint32_t const* lookup = nullptr;
+
+  // The leaf step of the code that the 16 bits `next` begin with.
+  uint32_t step(uint32_t next) const {
+    uint32_t const first = lookup[next >> 8];
+    if (first & kLeaf) return first;
+    return lookup[(first >> 16) + ((next & 0xFFu) >> (8 - ((first >> 8) & 15u)))];
+  }
 };
 
 class MpegBitBuffer {
@@ -79,27 +90,14 @@ class MpegBitBuffer {
   // True when the bits from the (aligned) position on begin a start code.
   bool atStartCode();
   int32_t readVlc(MpegVlcTree const& tree) {
-    uint32_t index = 0;
-    if (has(32)) {
-      // Every tree is at most 17 levels deep: no bit can be missing here.
-      if (tree.first != nullptr) {
-        uint32_t const step = tree.first[peekHeld(8)];
-        bitIndex_ += step & 15u;
-        if (step & 0x10u) return static_cast<int16_t>(step >> 16);
-        index = step >> 16;
-      }
-      for (;;) {
-        uint32_t const bit = (data_[bitIndex_ >> 3] >> (7 - (bitIndex_ & 7))) & 1u;
-        ++bitIndex_;
-        int32_t const entry = tree.entries[index + bit];
-        int16_t const low = static_cast<int16_t>(entry & 0xFFFF);
-        if (low > 0) {
-          index = static_cast<uint32_t>(low);
-          continue;
-        }
-        return low == -1 ? 0 : (entry >> 16);
-      }
+    // A code takes at most 16 bits. The lookup asks for 32, as the walk
+    // always has, so that more data is fetched at the same points.
+    if (tree.lookup != nullptr && has(32)) {
+      uint32_t const step = tree.step(peekHeld(16));
+      bitIndex_ += step & 31u;
+      return static_cast<int16_t>(step >> 16);
     }
+    uint32_t index = 0;
     for (;;) {
       int32_t const entry = tree.entries[index + readBit()];
       int16_t const low = static_cast<int16_t>(entry & 0xFFFF);

@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "movie/mpeg_coefficients.h"
+#include "movie/mpeg_idct.h"
 #include "movie/mpeg_vlc.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zalvern {
 
@@ -51,107 +57,89 @@ constexpr int kMbQuantizer = 0x10;
 
 inline uint8_t clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-// The inverse transform in fixed point, on coefficients premultiplied by the
-// scaling table: columns first, in place, then rows, each row giving
-// (result + 128) >> 8. The row pass works in 64 bits: corrupt coefficients
-// cannot overflow it.
-template <typename T, int Step>
-inline void transformLine(T* s, int shiftRound) {
-  T const s0 = s[0 * Step], s1 = s[1 * Step], s2 = s[2 * Step], s3 = s[3 * Step];
-  T const s4 = s[4 * Step], s5 = s[5 * Step], s6 = s[6 * Step], s7 = s[7 * Step];
-  T const b1 = s4;
-  T const b3 = s2 + s6;
-  T const b4 = s5 - s3;
-  T const t1 = s1 + s7;
-  T const t2 = s3 + s5;
-  T const b6 = s1 - s7;
-  T const b7 = t1 + t2;
-  T const m0 = s0;
-  T const x4 = ((b6 * 473 - b4 * 196 + 128) >> 8) - b7;
-  T const x0 = x4 - (((t1 - t2) * 362 + 128) >> 8);
-  T const x1 = m0 - b1;
-  T const x2 = (((s2 - s6) * 362 + 128) >> 8) - b3;
-  T const x3 = m0 + b1;
-  T const y3 = x1 + x2;
-  T const y4 = x3 + b3;
-  T const y5 = x1 - x2;
-  T const y6 = x3 - b3;
-  T const y7 = -x0 - ((b4 * 473 + b6 * 196 + 128) >> 8);
-  T const out[8] = {b7 + y4, x4 + y3, y5 - x0, y6 - y7, y6 + y7, x0 + y5, y3 - x4, y4 - b7};
-  if (shiftRound) {
-    for (int i = 0; i < 8; ++i) s[i * Step] = (out[i] + 128) >> 8;
+#if defined(__SSE2__)
+
+// One row of a 16- or 8-sample block in the low bytes of a vector.
+template <int Size>
+inline __m128i loadRow(uint8_t const* p) {
+  if constexpr (Size == 16) return _mm_loadu_si128(reinterpret_cast<__m128i const*>(p));
+  return _mm_loadl_epi64(reinterpret_cast<__m128i const*>(p));
+}
+
+template <int Size>
+inline void storeRow(uint8_t* p, __m128i v) {
+  if constexpr (Size == 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
   } else {
-    for (int i = 0; i < 8; ++i) s[i * Step] = out[i];
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
   }
 }
 
-void inverseTransform(int32_t* block) {
-  // A line with only its first coefficient gives that value everywhere.
-  for (int i = 0; i < 8; ++i) {
-    int32_t* const s = block + i;
-    if ((s[8] | s[16] | s[24] | s[32] | s[40] | s[48] | s[56]) == 0) {
-      for (int k = 1; k < 8; ++k) s[k * 8] = s[0];
-      continue;
-    }
-    transformLine<int32_t, 8>(s, 0);
-  }
-  for (int i = 0; i < 8; ++i) {
-    int32_t* const s = block + i * 8;
-    if ((s[1] | s[2] | s[3] | s[4] | s[5] | s[6] | s[7]) == 0) {
-      int32_t const v = (s[0] + 128) >> 8;
-      for (int k = 0; k < 8; ++k) s[k] = v;
-      continue;
-    }
-    int64_t row[8];
-    for (int k = 0; k < 8; ++k) row[k] = block[i * 8 + k];
-    transformLine<int64_t, 1>(row, 1);
-    for (int k = 0; k < 8; ++k) {
-      int64_t const v = row[k];
-      block[i * 8 + k] = static_cast<int32_t>(v < -65536 ? -65536 : (v > 65536 ? 65536 : v));
-    }
-  }
+// (a + b + c + d + 2) >> 2 for each byte.
+inline __m128i averageOfFour(__m128i a, __m128i b, __m128i c, __m128i d) {
+  __m128i const zero = _mm_setzero_si128();
+  __m128i const two = _mm_set1_epi16(2);
+  auto half = [&](auto unpack) {
+    __m128i const sum = _mm_add_epi16(_mm_add_epi16(unpack(a, zero), unpack(b, zero)),
+                                      _mm_add_epi16(unpack(c, zero), unpack(d, zero)));
+    return _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
+  };
+  return _mm_packus_epi16(half([](__m128i x, __m128i y) { return _mm_unpacklo_epi8(x, y); }),
+                          half([](__m128i x, __m128i y) { return _mm_unpackhi_epi8(x, y); }));
 }
 
+#endif
+
+// One block of the prediction, a row at a time (in SSE2, _mm_avg_epu8 is
+// exactly (x + y + 1) >> 1).
 template <int Size, bool Average, bool OddH, bool OddV>
-void predictBlock(uint8_t const* source, uint8_t* dest, int width, int si, int di) {
-  int const scan = width - Size;
-  for (int y = 0; y < Size; ++y) {
+void predictBlock(uint8_t const* source, uint8_t* dest, int width) {
+  for (int y = 0; y < Size; ++y, source += width, dest += width) {
+    uint8_t const* const below = source + width;
+#if defined(__SSE2__)
+    __m128i value = loadRow<Size>(source);
+    if constexpr (OddH && OddV) {
+      value = averageOfFour(value, loadRow<Size>(source + 1), loadRow<Size>(below), loadRow<Size>(below + 1));
+    } else if constexpr (OddH) {
+      value = _mm_avg_epu8(value, loadRow<Size>(source + 1));
+    } else if constexpr (OddV) {
+      value = _mm_avg_epu8(value, loadRow<Size>(below));
+    }
+    if constexpr (Average) value = _mm_avg_epu8(loadRow<Size>(dest), value);
+    storeRow<Size>(dest, value);
+#else
     for (int x = 0; x < Size; ++x) {
       int value;
       if constexpr (OddH && OddV) {
-        value = (source[si] + source[si + 1] + source[si + width] + source[si + width + 1] + 2) >> 2;
+        value = (source[x] + source[x + 1] + below[x] + below[x + 1] + 2) >> 2;
       } else if constexpr (OddH) {
-        value = (source[si] + source[si + 1] + 1) >> 1;
+        value = (source[x] + source[x + 1] + 1) >> 1;
       } else if constexpr (OddV) {
-        value = (source[si] + source[si + width] + 1) >> 1;
+        value = (source[x] + below[x] + 1) >> 1;
       } else {
-        value = source[si];
+        value = source[x];
       }
-      if constexpr (Average) {
-        dest[di] = static_cast<uint8_t>((dest[di] + value + 1) >> 1);
-      } else {
-        dest[di] = static_cast<uint8_t>(value);
-      }
-      ++si;
-      ++di;
+      if constexpr (Average) value = (dest[x] + value + 1) >> 1;
+      dest[x] = static_cast<uint8_t>(value);
     }
-    si += scan;
-    di += scan;
+#endif
   }
 }
 
 template <int Size, bool Average>
 void predictPlane(uint8_t const* source, uint8_t* dest, int width, int si, int di, bool oddH, bool oddV) {
+  source += si;
+  dest += di;
   if (oddH) {
     if (oddV) {
-      predictBlock<Size, Average, true, true>(source, dest, width, si, di);
+      predictBlock<Size, Average, true, true>(source, dest, width);
     } else {
-      predictBlock<Size, Average, true, false>(source, dest, width, si, di);
+      predictBlock<Size, Average, true, false>(source, dest, width);
     }
   } else if (oddV) {
-    predictBlock<Size, Average, false, true>(source, dest, width, si, di);
+    predictBlock<Size, Average, false, true>(source, dest, width);
   } else {
-    predictBlock<Size, Average, false, false>(source, dest, width, si, di);
+    predictBlock<Size, Average, false, false>(source, dest, width);
   }
 }
 
@@ -491,8 +479,10 @@ void MpegVideoDecoder::decodeBlock(int block) {
   int n = 0;
   uint8_t const* matrix;
   int const plane = block < 4 ? 0 : block - 3;
+  bool const intra = macroblockIntra_;
+  int32_t* const s = blockData_.data();
 
-  if (macroblockIntra_) {
+  if (intra) {
     int const size = b.readVlc(plane == 0 ? MpegVideoVlc::dcSizeLuminance : MpegVideoVlc::dcSizeChrominance);
     int64_t differential = 0;
     if (size > 0) {
@@ -503,51 +493,17 @@ void MpegVideoDecoder::decodeBlock(int block) {
     // the range of a coefficient.
     int64_t const dc = std::clamp<int64_t>(dcPredictor_[plane] + differential, -2048, 2047);
     dcPredictor_[plane] = static_cast<int>(dc);
-    blockData_[0] = static_cast<int32_t>(dc * 256);
+    s[0] = static_cast<int32_t>(dc * 256);
     matrix = intraQuantMatrix_.data();
     n = 1;
   } else {
     matrix = nonIntraQuantMatrix_.data();
   }
 
-  int const quantizer = quantizerScale_;
-  for (;;) {
-    int run;
-    int level;
-    int const coefficient = b.readVlc(MpegVideoVlc::coefficient);
-    if (coefficient == 0x0001 && n > 0) {
-      if (!b.has(1) || b.read(1) == 0) break;  // end of block
-    }
-    if (coefficient == MpegVideoVlc::kCoefficientEscape) {
-      run = static_cast<int>(b.read(6));
-      level = static_cast<int>(b.read(8));
-      if (level == 0) {
-        level = static_cast<int>(b.read(8));
-      } else if (level == 128) {
-        level = static_cast<int>(b.read(8)) - 256;
-      } else if (level > 128) {
-        level -= 256;
-      }
-    } else {
-      run = coefficient >> 8;
-      level = coefficient & 0xFF;
-      if (b.read(1)) level = -level;
-    }
-
-    n += run;
-    if (n < 0 || n > 63) {
-      blockData_.fill(0);
-      return;
-    }
-    int const z = MpegVideoTables::zigzag[n];
-    ++n;
-
-    level *= 2;
-    if (!macroblockIntra_) level += level < 0 ? -1 : 1;
-    level = (level * quantizer * matrix[z]) >> 4;
-    if ((level & 1) == 0) level -= level > 0 ? 1 : -1;
-    level = std::clamp(level, -2048, 2047);
-    blockData_[z] = level * MpegVideoTables::premultiplier[z];
+  n = mpegReadCoefficients(b, s, matrix, quantizerScale_, intra, n);
+  if (n < 0) {
+    blockData_.fill(0);
+    return;
   }
 
   uint8_t* dest;
@@ -564,34 +520,14 @@ void MpegVideoDecoder::decodeBlock(int block) {
     width = chromaWidth_;
     di = ((mbRow_ * lumaWidth_) << 2) + (mbCol_ << 3);
   }
-  uint8_t* out = dest + di;
-  int32_t* const s = blockData_.data();
 
   if (n == 1) {
-    int const value = (s[0] + 128) >> 8;
+    int32_t const dc = s[0];
     s[0] = 0;
-    if (macroblockIntra_) {
-      uint8_t const v = clamp255(value);
-      for (int y = 0; y < 8; ++y, out += width) std::memset(out, v, 8);
-    } else {
-      for (int y = 0; y < 8; ++y, out += width) {
-        for (int x = 0; x < 8; ++x) out[x] = clamp255(out[x] + value);
-      }
-    }
-    return;
-  }
-
-  inverseTransform(s);
-  if (macroblockIntra_) {
-    for (int y = 0; y < 8; ++y, out += width) {
-      for (int x = 0; x < 8; ++x) out[x] = clamp255(s[y * 8 + x]);
-    }
+    mpegWriteDcBlock(dc, dest + di, width, intra);
   } else {
-    for (int y = 0; y < 8; ++y, out += width) {
-      for (int x = 0; x < 8; ++x) out[x] = clamp255(out[x] + s[y * 8 + x]);
-    }
+    mpegWriteBlock(s, dest + di, width, intra);
   }
-  blockData_.fill(0);
 }
 
 void MpegVideoDecoder::toRgba(MpegFrame const& frame, uint8_t* rgba, size_t stride) {

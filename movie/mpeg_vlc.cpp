@@ -235,10 +235,10 @@ constexpr MpegVlcCode kCoefficient[] = {
     {"0000 0000 0001 1011", rl(31, 1)},
 };
 
-#define ZALVERN_MPEG_TREE(name, codes)                                                            \
-  constexpr auto name##Entries = buildMpegVlcTree<mpegVlcTreeSize(codes)>(codes);                 \
-  constexpr auto name##First = buildMpegVlcFirstStep(name##Entries);                              \
-  constexpr MpegVlcTree name##Tree{name##Entries.data(), name##Entries.size(), name##First.data()};
+#define ZALVERN_MPEG_TREE(name, codes)                                                             \
+  constexpr auto name##Entries = buildMpegVlcTree<mpegVlcTreeSize(codes)>(codes);                  \
+  constexpr auto name##Lookup = buildMpegVlcLookup<mpegVlcLookupSize(name##Entries)>(name##Entries); \
+  constexpr MpegVlcTree name##Tree{name##Entries.data(), name##Entries.size(), name##Lookup.data()};
 
 ZALVERN_MPEG_TREE(kAddressIncrement, kAddressIncrement)
 ZALVERN_MPEG_TREE(kMacroblockTypeI, kMacroblockTypeI)
@@ -275,6 +275,25 @@ MpegVlcTree const MpegVideoVlc::motionCode = kMotionCodeTree;
 MpegVlcTree const MpegVideoVlc::dcSizeLuminance = kDcSizeLuminanceTree;
 MpegVlcTree const MpegVideoVlc::dcSizeChrominance = kDcSizeChrominanceTree;
 MpegVlcTree const MpegVideoVlc::coefficient = kCoefficientTree;
+
+namespace {
+
+// The step of a coefficient code past the first position.
+constexpr uint32_t coefficientStep(MpegVlcWalk const& walk, uint32_t bitsBefore, uint32_t bits, uint32_t count) {
+  uint32_t const length = bitsBefore + walk.used;
+  int const value = static_cast<int16_t>(walk.entry & 0xFFFF) == -1 ? 0 : static_cast<int16_t>(walk.entry >> 16);
+  if (value == MpegVideoVlc::kCoefficientEscape) return MpegVideoVlc::kStepEscape | length;
+  if (value == 0x0001) {
+    bool const levelOne = ((bits >> (count - 1 - walk.used)) & 1u) != 0;
+    return levelOne ? (1u << 16) | (length + 1) : MpegVideoVlc::kStepEnd | (length + 1);
+  }
+  return (static_cast<uint32_t>(value & 0xFF) << 16) | (static_cast<uint32_t>(value >> 8) << 8) | length;
+}
+
+}  // namespace
+
+std::array<uint32_t, MpegVideoVlc::kCoefficientStepCount> const MpegVideoVlc::coefficientSteps =
+    buildMpegVlcSteps<kCoefficientStepCount>(kCoefficientEntries, coefficientStep, kStepLink);
 
 std::span<MpegVlcTable const> mpegVideoVlcTables() { return kTables; }
 

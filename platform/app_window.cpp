@@ -6,7 +6,7 @@
 
 namespace zalvern {
 
-bool AppWindow::open(char const* title, int width, int height) {
+bool AppWindow::open(char const* title, int width, int height, bool gpuDebug) {
   if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
     spdlog::error("SDL_Init: {}", SDL_GetError());
     return false;
@@ -16,7 +16,7 @@ bool AppWindow::open(char const* title, int width, int height) {
     spdlog::error("SDL_CreateWindow: {}", SDL_GetError());
     return false;
   }
-  device = SDL_CreateGPUDevice(SDL_GPU_SHADERFORMAT_SPIRV | SDL_GPU_SHADERFORMAT_MSL, true, nullptr);
+  device = SDL_CreateGPUDevice(SDL_GPU_SHADERFORMAT_SPIRV | SDL_GPU_SHADERFORMAT_MSL, gpuDebug, nullptr);
   if (device == nullptr) {
     spdlog::error("GPU: {}", SDL_GetError());
     return false;

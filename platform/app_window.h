@@ -21,9 +21,10 @@ struct AppWindow {
   SDL_GPUDevice* device = nullptr;
   DebugOverlay overlay;
 
-  // SDL video and gamepads, the window, the GPU device (SPIR-V or MSL shaders,
-  // debug mode) and the overlay; false with the cause logged.
-  bool open(char const* title, int width, int height);
+  // SDL video and gamepads, the window, the GPU device (SPIR-V or MSL shaders;
+  // in debug mode, which loads the driver's validation where it is installed,
+  // only with `gpuDebug`) and the overlay; false with the cause logged.
+  bool open(char const* title, int width, int height, bool gpuDebug);
   // Overlay, device, window, then SDL itself.
   void close();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <type_traits>
@@ -18,7 +19,7 @@ namespace zalvern::render {
 
 namespace {
 
-constexpr std::array<float, 4> kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr std::array<float, 4> kUiWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
 std::array<float, 4> colourOf(uint32_t argb) {
   return {static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
@@ -122,7 +123,8 @@ void UiRenderer::destroy() {
         pipeline = nullptr;
       }
     }
-    if (vertexBuffer_ != nullptr) SDL_ReleaseGPUBuffer(device_, vertexBuffer_);
+    vertexStream_.release(device_);
+    staging_.release();
     if (sampler_ != nullptr) SDL_ReleaseGPUSampler(device_, sampler_);
     for (SDL_GPUShader*& shader : shaders_) {
       if (shader != nullptr) SDL_ReleaseGPUShader(device_, shader);
@@ -130,7 +132,6 @@ void UiRenderer::destroy() {
     }
   }
   vertexBuffer_ = nullptr;
-  vertexBufferBytes_ = 0;
   sampler_ = nullptr;
   device_ = nullptr;
   deviceUploader_.device = nullptr;
@@ -353,7 +354,7 @@ void UiRenderer::addTexturedRect(Ui2dBox const& source, Ui2dBox const& destinati
   appendRect(vertices_, static_cast<float>(destination.x0), static_cast<float>(destination.y0),
              static_cast<float>(destination.x1), static_cast<float>(destination.y1),
              static_cast<float>(source.x0) / w, static_cast<float>(source.y0) / h, static_cast<float>(source.x1) / w,
-             static_cast<float>(source.y1) / h, kWhite);
+             static_cast<float>(source.y1) / h, kUiWhite);
   joinBatch(kOpaque, texture, first);
 }
 
@@ -441,13 +442,15 @@ void UiRenderer::uploadVertices() {
   std::size_t const bytes = vertices_.size() * sizeof(Vertex);
   if (bytes > std::numeric_limits<uint32_t>::max()) return;
   auto const size = static_cast<uint32_t>(bytes);
-  if (vertexBuffer_ != nullptr && size <= vertexBufferBytes_ &&
-      copyToGpuBuffer(device_, vertexBuffer_, vertices_.data(), size, true)) {
-    return;
-  }
-  if (vertexBuffer_ != nullptr) SDL_ReleaseGPUBuffer(device_, vertexBuffer_);
-  vertexBuffer_ = uploadGpuBuffer(device_, SDL_GPU_BUFFERUSAGE_VERTEX, vertices_.data(), size);
-  vertexBufferBytes_ = vertexBuffer_ != nullptr ? size : 0;
+  // Through the kept transfer buffer, with cycling: a frame still in flight
+  // keeps its vertices. On failure nothing is drawn.
+  vertexBuffer_ = nullptr;
+  if (!vertexStream_.reserve(device_, SDL_GPU_BUFFERUSAGE_VERTEX, size)) return;
+  std::span<uint8_t> const staged = staging_.map(device_, size);
+  if (staged.empty()) return;
+  std::memcpy(staged.data(), vertices_.data(), size);
+  GpuStreamUpload::Copy const copy{vertexStream_.get(), 0, size};
+  if (staging_.submit({&copy, 1})) vertexBuffer_ = vertexStream_.get();
 }
 
 bool UiRenderer::hasEffects() const {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "formats/bitmap.h"
+#include "render/gpu_stream_upload.h"
 #include "render/ui2d_list.h"
 
 namespace zalvern::render {
@@ -180,8 +181,9 @@ class UiRenderer {
   SDL_GPUTextureFormat colourFormat_ = SDL_GPU_TEXTUREFORMAT_INVALID;
   std::array<SDL_GPUShader*, 5> shaders_{};  // ui_vs, ui_color, ui_texture, ui_noise, ui_shift
   std::array<std::array<SDL_GPUGraphicsPipeline*, 2>, kPipelineKinds> pipelines_{};
-  SDL_GPUBuffer* vertexBuffer_ = nullptr;
-  uint32_t vertexBufferBytes_ = 0;
+  SDL_GPUBuffer* vertexBuffer_ = nullptr;  // the stream's buffer once filled
+  GpuStreamBuffer vertexStream_;
+  GpuStreamUpload staging_;
   SDL_GPUSampler* sampler_ = nullptr;
 
   std::vector<Vertex> vertices_;

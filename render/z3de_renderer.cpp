@@ -2,12 +2,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "render/gpu_blend.h"
 #include "render/gpu_shaders.h"
-#include "render/gpu_upload.h"
 
 namespace zalvern::render {
 namespace {
@@ -22,11 +23,14 @@ constexpr uint32_t kBitBlend = 1u << 12;
 constexpr uint32_t kBitTranslucent = 1u << 13;
 constexpr uint32_t kPageMask = 63;
 
-// The shaders, in the order of shaders_.
-constexpr std::array<char const*, 5> kShaderNames{"z3de_vs", "z3de_main", "z3de_depth", "z3de_main_ms",
-                                                  "z3de_depth_ms"};
+// Each byte value / 255, looked up: the conversion runs for every vertex.
+constexpr std::array<float, 256> kByteFractions = [] {
+  std::array<float, 256> fractions{};
+  for (std::size_t i = 0; i < fractions.size(); ++i) fractions[i] = static_cast<float>(i) / 255.0f;
+  return fractions;
+}();
 
-float byteOf(uint32_t word, int shift) { return static_cast<float>((word >> shift) & 0xFF) / 255.0f; }
+float colorByteOf(uint32_t word, int shift) { return kByteFractions[(word >> shift) & 0xFF]; }
 
 SDL_GPUColorTargetBlendState blendState(int kind) {
   switch (kind) {
@@ -74,14 +78,14 @@ Z3deRenderer::GpuVertex Z3deRenderer::toGpuVertex(DrawVertex const& vertex, uint
   out.position = {static_cast<float>((double{vertex.x} / frame.viewportWidth * 2.0 - 1.0) * z),
                   static_cast<float>((1.0 - double{vertex.y} / frame.viewportHeight * 2.0) * z), 1.0f, vertex.z};
   out.uv = {vertex.u, vertex.v};
-  out.colour = {byteOf(vertex.colour, 16), byteOf(vertex.colour, 8), byteOf(vertex.colour, 0),
-                byteOf(vertex.colour, 24)};
+  out.colour = {colorByteOf(vertex.colour, 16), colorByteOf(vertex.colour, 8), colorByteOf(vertex.colour, 0),
+                colorByteOf(vertex.colour, 24)};
   out.depth = vertex.z;
   out.uv2 = {vertex.secondU, vertex.secondV};
   if (vertex.lightCount != 0) {
     out.viewPosition = {vertex.viewX, vertex.viewY, vertex.z};
     out.normal = vertex.normal;
-    out.ambient = {byteOf(vertex.unlit, 16), byteOf(vertex.unlit, 8), byteOf(vertex.unlit, 0), 0.0f};
+    out.ambient = {colorByteOf(vertex.unlit, 16), colorByteOf(vertex.unlit, 8), colorByteOf(vertex.unlit, 0), 0.0f};
     out.light = {static_cast<float>(lightBase + vertex.lightFirst), static_cast<float>(vertex.lightCount)};
   }
   return out;
@@ -127,7 +131,7 @@ bool Z3deRenderer::init(SDL_GPUDevice* device, SDL_GPUTextureFormat colourFormat
   for (std::size_t i = 0; i < shaders_.size(); ++i) {
     bool const vertex = i == 0;
     GpuShaderCounts const counts = vertex ? GpuShaderCounts{} : GpuShaderCounts{2, 1, 1};
-    shaders_[i] = GpuShaders::create(device_, kShaderNames[i],
+    shaders_[i] = GpuShaders::create(device_, shaderNames[i],
                                      vertex ? SDL_GPU_SHADERSTAGE_VERTEX : SDL_GPU_SHADERSTAGE_FRAGMENT, counts);
     if (shaders_[i] == nullptr) {
       error = std::string("Z3DE renderer: shaders: ") + SDL_GetError();
@@ -149,54 +153,92 @@ void Z3deRenderer::report(std::string const& message) {
   if (failures_.report(message)) spdlog::warn("{}", message);
 }
 
-SDL_GPUBuffer* Z3deRenderer::refill(SDL_GPUBuffer* buffer, uint32_t& capacity, SDL_GPUBufferUsageFlags usage,
-                                    void const* data, uint32_t size, char const* what) {
-  if (buffer != nullptr && capacity >= size) {
-    if (copyToGpuBuffer(device_, buffer, data, size, true)) return buffer;
-  }
-  if (buffer != nullptr) SDL_ReleaseGPUBuffer(device_, buffer);
-  capacity = 0;
-  buffer = uploadGpuBuffer(device_, usage, data, size);
-  if (buffer == nullptr) {
-    report(std::string("Z3DE renderer: ") + what + ": " + SDL_GetError());
-    return nullptr;
-  }
-  capacity = size;
-  return buffer;
-}
-
 void Z3deRenderer::upload(std::vector<DrawBucket> const& buckets, FrameParams const& frame) {
   frame_ = frame;
   ranges_.clear();
-  vertices_.clear();
-  lights_.clear();
+  uint64_t vertices = 0;
+  uint64_t lights = 0;
   for (DrawBucket const& bucket : buckets) {
-    auto const firstVertex = static_cast<uint32_t>(vertices_.size());
-    auto const lightBase = static_cast<uint32_t>(lights_.size());
-    for (RasterLight const& light : bucket.lights) lights_.push_back(toGpuLight(light));
-    for (DrawVertex const& vertex : bucket.vertices) vertices_.push_back(toGpuVertex(vertex, lightBase, frame_));
-    ranges_.push_back({bucket.key, firstVertex, static_cast<uint32_t>(bucket.vertices.size())});
+    ranges_.push_back({bucket.key, static_cast<uint32_t>(vertices), static_cast<uint32_t>(bucket.vertices.size())});
+    vertices += bucket.vertices.size();
+    lights += bucket.lights.size();
   }
-  vertexCount_ = vertices_.size();
+  vertexCount_ = vertices;
+  // The storage buffer is never empty: without lights it holds one zero light.
+  lightCount_ = std::max<uint64_t>(lights, 1);
   if (device_ == nullptr) return;
 
-  constexpr uint64_t kLimit = std::numeric_limits<uint32_t>::max();
+  uint64_t const lightBytes = lightCount_ * sizeof(GpuLight);
   uint64_t const vertexBytes = vertexCount_ * sizeof(GpuVertex);
-  if (vertexCount_ == 0 || vertexBytes > kLimit) {
-    if (vertexBytes > kLimit) report("Z3DE renderer: vertex buffer: the draw list is too large");
-    if (vertexBuffer_ != nullptr) SDL_ReleaseGPUBuffer(device_, vertexBuffer_);
-    vertexBuffer_ = nullptr;
-    vertexCapacity_ = 0;
+  if (lightBytes + vertexBytes > std::numeric_limits<uint32_t>::max()) {
+    report("Z3DE renderer: vertex buffer: the draw list is too large");
     vertexCount_ = 0;
-  } else {
-    vertexBuffer_ = refill(vertexBuffer_, vertexCapacity_, SDL_GPU_BUFFERUSAGE_VERTEX, vertices_.data(),
-                           static_cast<uint32_t>(vertexBytes), "vertex buffer");
+    releaseBuffers();
+    return;
   }
-  // The storage buffer is never empty.
-  if (lights_.empty()) lights_.emplace_back();
-  lightCount_ = lights_.size();
-  lightBuffer_ = refill(lightBuffer_, lightCapacity_, SDL_GPU_BUFFERUSAGE_GRAPHICS_STORAGE_READ, lights_.data(),
-                        static_cast<uint32_t>(lights_.size() * sizeof(GpuLight)), "light buffer");
+  transfer(buckets, lightBytes, vertexBytes);
+}
+
+void Z3deRenderer::writeBuckets(std::vector<DrawBucket> const& buckets, uint8_t* out, uint64_t lightBytes) {
+  uint8_t* light = out;
+  uint8_t* vertex = out + lightBytes;
+  uint32_t lightBase = 0;
+  for (std::size_t b = 0; b < buckets.size(); ++b) {
+    DrawBucket const& bucket = buckets[b];
+    for (RasterLight const& source : bucket.lights) {
+      GpuLight const converted = toGpuLight(source);
+      std::memcpy(light, &converted, sizeof(converted));
+      light += sizeof(converted);
+    }
+    uint32_t lit = 0;
+    for (DrawVertex const& source : bucket.vertices) {
+      GpuVertex const converted = toGpuVertex(source, lightBase, frame_);
+      std::memcpy(vertex, &converted, sizeof(converted));
+      vertex += sizeof(converted);
+      lit |= source.lightCount;
+    }
+    ranges_[b].perPixelLights = lit != 0;
+    lightBase += static_cast<uint32_t>(bucket.lights.size());
+  }
+  if (light == out) std::memset(out, 0, sizeof(GpuLight));
+}
+
+void Z3deRenderer::transfer(std::vector<DrawBucket> const& buckets, uint64_t lightBytes, uint64_t vertexBytes) {
+  auto const lightSize = static_cast<uint32_t>(lightBytes);
+  auto const vertexSize = static_cast<uint32_t>(vertexBytes);
+  vertexBuffer_ = nullptr;
+  lightBuffer_ = nullptr;
+  if (!lightStream_.reserve(device_, SDL_GPU_BUFFERUSAGE_GRAPHICS_STORAGE_READ, lightSize)) {
+    report(std::string("Z3DE renderer: light buffer: ") + SDL_GetError());
+    return;
+  }
+  if (vertexSize > 0 && !vertexStream_.reserve(device_, SDL_GPU_BUFFERUSAGE_VERTEX, vertexSize)) {
+    report(std::string("Z3DE renderer: vertex buffer: ") + SDL_GetError());
+    return;
+  }
+  std::span<uint8_t> const staged = staging_.map(device_, lightSize + vertexSize);
+  if (staged.empty()) {
+    report(std::string("Z3DE renderer: upload: ") + SDL_GetError());
+    return;
+  }
+  writeBuckets(buckets, staged.data(), lightBytes);
+  SDL_GPUBuffer* vertices = vertexSize > 0 ? vertexStream_.get() : nullptr;
+  std::array<GpuStreamUpload::Copy, 2> const copies{
+      {{lightStream_.get(), 0, lightSize}, {vertices, lightSize, vertexSize}}};
+  if (!staging_.submit(copies)) {
+    report(std::string("Z3DE renderer: upload: ") + SDL_GetError());
+    return;
+  }
+  lightBuffer_ = lightStream_.get();
+  vertexBuffer_ = vertices;
+}
+
+void Z3deRenderer::releaseBuffers() {
+  vertexStream_.release(device_);
+  lightStream_.release(device_);
+  staging_.release();
+  vertexBuffer_ = nullptr;
+  lightBuffer_ = nullptr;
 }
 
 void Z3deRenderer::draw(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass,
@@ -216,13 +258,14 @@ void Z3deRenderer::draw(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass,
     Blend const blend = blendOf(range.flags);
     if (passKind == kPassOpaque && !blend.opaque()) continue;
     if (passKind == kPassTranslucent && blend.opaque()) continue;
-    SDL_GPUGraphicsPipeline* pipeline = pipelineFor(blend.kind, blend.depthWrite);
+    FragmentUniforms const uniforms = uniformsFor(range.flags, environment != nullptr);
+    bool const useEnvironment = uniforms.flags[2] > 0.5f;
+    uint32_t const features = (range.perPixelLights ? kPerPixelLights : 0) | (useEnvironment ? kEnvironment : 0);
+    SDL_GPUGraphicsPipeline* pipeline = pipelineFor(blend.kind, blend.depthWrite, features);
     if (pipeline == nullptr) continue;
     SDL_BindGPUGraphicsPipeline(pass, pipeline);
     SDL_BindGPUFragmentStorageBuffers(pass, 0, &lightBuffer_, 1);
-    FragmentUniforms const uniforms = uniformsFor(range.flags, environment != nullptr);
     SDL_PushGPUFragmentUniformData(commands, 0, &uniforms, sizeof(uniforms));
-    bool const useEnvironment = uniforms.flags[2] > 0.5f;
     std::array<SDL_GPUTextureSamplerBinding, 2> const textures{{
         {pages[page], sampler},
         {useEnvironment ? environment : pages[page], sampler},
@@ -232,12 +275,32 @@ void Z3deRenderer::draw(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass,
   }
 }
 
-SDL_GPUGraphicsPipeline* Z3deRenderer::pipelineFor(int blendKind, bool depthWrite) {
-  if (device_ == nullptr || blendKind < 0 || blendKind > 3) return nullptr;
+SDL_GPUShader* Z3deRenderer::fragmentShader(uint32_t features) {
+  std::size_t const kind = (writesViewDepth ? 1 : 0) + ((multisampleLevel & 3) > 0 ? 2 : 0);
+  if (features == kAllFeatures) return shaders_[1 + kind];
+  SDL_GPUShader*& shader = specialised_[kind * kAllFeatures + features];
+  if (shader == nullptr) {
+    std::array<GpuSpecialisation, 2> const constants{{{0, (features & kPerPixelLights) != 0},
+                                                      {1, (features & kEnvironment) != 0}}};
+    shader = GpuShaders::create(device_, shaderNames[1 + kind], SDL_GPU_SHADERSTAGE_FRAGMENT,
+                                GpuShaderCounts{2, 1, 1}, constants);
+    if (shader == nullptr) report(std::string("Z3DE renderer: shaders: ") + SDL_GetError());
+  }
+  return shader;
+}
+
+SDL_GPUGraphicsPipeline* Z3deRenderer::pipelineFor(int blendKind, bool depthWrite, uint32_t features) {
+  // Without its shaders (init failed or never ran) no pipeline can be made.
+  if (device_ == nullptr || shaders_[0] == nullptr || blendKind < 0 || blendKind > 3 || features > kAllFeatures) {
+    return nullptr;
+  }
   uint32_t const level = multisampleLevel & 3;
-  std::size_t const slot = ((level * 4 + static_cast<uint32_t>(blendKind)) * 2 + (depthWrite ? 1 : 0)) * 2 +
-                           (writesViewDepth ? 1 : 0);
+  std::size_t const slot =
+      (((features * 4 + level) * 4 + static_cast<uint32_t>(blendKind)) * 2 + (depthWrite ? 1 : 0)) * 2 +
+      (writesViewDepth ? 1 : 0);
   if (pipelines_[slot] != nullptr) return pipelines_[slot];
+  SDL_GPUShader* fragment = fragmentShader(features);
+  if (fragment == nullptr) return nullptr;
 
   std::array<SDL_GPUVertexAttribute, 9> const attributes{{
       {0, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT4, offsetof(GpuVertex, position)},
@@ -262,7 +325,7 @@ SDL_GPUGraphicsPipeline* Z3deRenderer::pipelineFor(int blendKind, bool depthWrit
 
   SDL_GPUGraphicsPipelineCreateInfo info{};
   info.vertex_shader = shaders_[0];
-  info.fragment_shader = shaders_[1 + (writesViewDepth ? 1 : 0) + (level > 0 ? 2 : 0)];
+  info.fragment_shader = fragment;
   info.vertex_input_state.vertex_buffer_descriptions = &buffer;
   info.vertex_input_state.num_vertex_buffers = 1;
   info.vertex_input_state.vertex_attributes = attributes.data();
@@ -289,20 +352,19 @@ void Z3deRenderer::destroy() {
     for (SDL_GPUGraphicsPipeline*& pipeline : pipelines_) {
       if (pipeline != nullptr) SDL_ReleaseGPUGraphicsPipeline(device_, pipeline);
     }
-    if (vertexBuffer_ != nullptr) SDL_ReleaseGPUBuffer(device_, vertexBuffer_);
-    if (lightBuffer_ != nullptr) SDL_ReleaseGPUBuffer(device_, lightBuffer_);
+    releaseBuffers();
     if (linearSampler_ != nullptr) SDL_ReleaseGPUSampler(device_, linearSampler_);
     if (nearestSampler_ != nullptr) SDL_ReleaseGPUSampler(device_, nearestSampler_);
     for (SDL_GPUShader* shader : shaders_) {
       if (shader != nullptr) SDL_ReleaseGPUShader(device_, shader);
     }
+    for (SDL_GPUShader* shader : specialised_) {
+      if (shader != nullptr) SDL_ReleaseGPUShader(device_, shader);
+    }
   }
   pipelines_.fill(nullptr);
   shaders_.fill(nullptr);
-  vertexBuffer_ = nullptr;
-  lightBuffer_ = nullptr;
-  vertexCapacity_ = 0;
-  lightCapacity_ = 0;
+  specialised_.fill(nullptr);
   linearSampler_ = nullptr;
   nearestSampler_ = nullptr;
 }

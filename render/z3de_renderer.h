@@ -5,8 +5,12 @@
 // light buffer; draw records one draw per bucket into a render pass its owner
 // has begun, with a pipeline chosen by the bucket's blend kind and depth
 // writing, the multisample level and whether the view depth is written as a
-// second colour target. Pipelines are made on first use and kept; buffers are
-// reused while they are large enough.
+// second colour target. A range whose vertices carry no light set, drawn
+// without the environment texture, gets a pipeline whose fragment shader is
+// specialised without that work (the same picture; lavapipe runs both sides of
+// every branch). Pipelines are made on first use and kept; the GPU
+// buffers and the transfer buffer that fills them are kept from frame to frame
+// while large enough, and one upload is one copy pass.
 
 #include <SDL3/SDL_gpu.h>
 
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "game/scenario/repeated_messages.h"
+#include "render/gpu_stream_upload.h"
 #include "render/raster_records.h"
 
 namespace zalvern::render {
@@ -27,6 +32,7 @@ class Z3deRenderer {
     uint32_t flags = 0;  // the bucket's material key
     uint32_t firstVertex = 0;
     uint32_t vertexCount = 0;
+    bool perPixelLights = false;  // a vertex carries a light set (known once uploaded to a device)
   };
 
   struct FrameParams {
@@ -77,6 +83,12 @@ class Z3deRenderer {
   static constexpr int kBlendAdd = 2;
   static constexpr int kBlendSubtract = 3;
 
+  // The optional work of the fragment shaders, as bits: a pipeline made
+  // without one runs a shader specialised without it.
+  static constexpr uint32_t kPerPixelLights = 1;
+  static constexpr uint32_t kEnvironment = 2;
+  static constexpr uint32_t kAllFeatures = kPerPixelLights | kEnvironment;
+
   // Pass kinds of draw.
   static constexpr int kPassAll = 0;
   static constexpr int kPassOpaque = 1;
@@ -109,10 +121,16 @@ class Z3deRenderer {
   void draw(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass, std::span<SDL_GPUTexture* const> pages,
             SDL_GPUTexture* environment, int passKind);
   // The cached or new pipeline for the current multisample level and
-  // view-depth setting; null when it cannot be made (retried next time).
-  SDL_GPUGraphicsPipeline* pipelineFor(int blendKind, bool depthWrite);
+  // view-depth setting, with the fragment shader's optional work limited to
+  // `features`; null when it cannot be made (retried next time).
+  SDL_GPUGraphicsPipeline* pipelineFor(int blendKind, bool depthWrite, uint32_t features = kAllFeatures);
   // Releases every GPU object; safe twice and without init.
   void destroy();
+
+  // The shaders init makes, by their names in the shader table: the vertex
+  // shader, then the fragment shaders plain, writing the view depth, and both
+  // multisampled.
+  std::array<char const*, 5> shaderNames{"z3de_vs", "z3de_main", "z3de_depth", "z3de_main_ms", "z3de_depth_ms"};
 
   // Set by the owner each frame.
   bool nearestFiltering = false;
@@ -130,31 +148,44 @@ class Z3deRenderer {
 
  private:
   static constexpr int kShaderCount = 5;
-  static constexpr int kPipelineCount = 4 * 4 * 2 * 2;
+  // The four fragment shaders, each specialised to the three other feature
+  // sets.
+  static constexpr int kSpecialisedCount = 4 * kAllFeatures;
+  static constexpr int kPipelineCount = 4 * 4 * 2 * 2 * (kAllFeatures + 1);
 
-  // Copies the bytes into `buffer`, reusing it when it holds `capacity` >=
-  // size bytes; null (and reported) on failure.
-  SDL_GPUBuffer* refill(SDL_GPUBuffer* buffer, uint32_t& capacity, SDL_GPUBufferUsageFlags usage, void const* data,
-                        uint32_t size, char const* what);
+  // Converts the lights and vertices of `buckets` into the mapped transfer
+  // buffer, the lights first, then the vertices, and marks the ranges whose
+  // vertices carry light sets.
+  void writeBuckets(std::vector<DrawBucket> const& buckets, uint8_t* out, uint64_t lightBytes);
+  // The fragment shader of the current multisample level and view-depth
+  // setting, specialised to `features` (made on first use); null when it
+  // cannot be made.
+  SDL_GPUShader* fragmentShader(uint32_t features);
+  // Makes the GPU buffers large enough and fills both in one copy pass; on
+  // failure reports it and leaves no buffers, so draw does nothing.
+  void transfer(std::vector<DrawBucket> const& buckets, uint64_t lightBytes, uint64_t vertexBytes);
+  void releaseBuffers();
   void report(std::string const& message);
 
   SDL_GPUDevice* device_ = nullptr;
   SDL_GPUTextureFormat colourFormat_ = SDL_GPU_TEXTUREFORMAT_INVALID;
   SDL_GPUTextureFormat depthFormat_ = SDL_GPU_TEXTUREFORMAT_D24_UNORM_S8_UINT;
-  std::array<SDL_GPUShader*, kShaderCount> shaders_{};
+  std::array<SDL_GPUShader*, kShaderCount> shaders_{};  // in the order of shaderNames
+  std::array<SDL_GPUShader*, kSpecialisedCount> specialised_{};
   std::array<SDL_GPUGraphicsPipeline*, kPipelineCount> pipelines_{};
+  // The buffers that draw binds: those of the streams, null when the last
+  // upload left none.
   SDL_GPUBuffer* vertexBuffer_ = nullptr;
   SDL_GPUBuffer* lightBuffer_ = nullptr;
-  uint32_t vertexCapacity_ = 0;
-  uint32_t lightCapacity_ = 0;
+  GpuStreamBuffer vertexStream_;
+  GpuStreamBuffer lightStream_;
+  GpuStreamUpload staging_;
   SDL_GPUSampler* linearSampler_ = nullptr;
   SDL_GPUSampler* nearestSampler_ = nullptr;
   uint64_t vertexCount_ = 0;
   uint64_t lightCount_ = 0;
   std::vector<DrawRange> ranges_;
   FrameParams frame_;
-  std::vector<GpuVertex> vertices_;
-  std::vector<GpuLight> lights_;
   game::RepeatedMessages failures_;
 };
 

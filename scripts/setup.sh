@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything new-zalvern needs on a Debian 12 machine, idempotently.
 #  - compilers, libraries and test tools from Debian's packages (apt-get)
+#  - the compiler cache of the builds in ~/.cache/new-zalvern/ccache
 #  - SDL 3 and Dear ImGui, which Debian 12 does not package, from Debian's own
 #    source packages of later releases, into a cache folder outside the checkout.
 # Prints, on its last line, the dependency prefix to hand to CMake.
@@ -80,6 +81,22 @@ fetch_source() {
   say "error: no version of $pkg could be fetched"; exit 1
 }
 
+# The compiler cache of the project's builds (CMake uses it when ccache is
+# installed and this folder exists). A cached object is used only when the
+# compiler, its flags and every input match, so it never changes a result.
+ccache_dir="${ZALVERN_CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/new-zalvern/ccache}"
+if [ ! -f "$ccache_dir/ccache.conf" ]; then
+  mkdir -p "$ccache_dir"
+  # The test programs and benchmarks include precompiled headers: ccache
+  # caches such units only with these two relaxations (the header's own
+  # contents are still checked).
+  cat > "$ccache_dir/ccache.conf" <<CONF
+max_size = 5G
+sloppiness = pch_defines,time_macros
+CONF
+  say "compiler cache set up in $ccache_dir"
+fi
+
 prefix="$cache_root/prefix"
 mkdir -p "$prefix"
 
@@ -95,7 +112,7 @@ else
   cmake -S "$src" -B "$cache_root/sdl3-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TESTS=OFF \
     -DSDL_TEST_LIBRARY=OFF -DSDL_EXAMPLES=OFF -DSDL_WAYLAND=OFF -DSDL_INSTALL_DOCS=OFF >&2
-  cmake --build "$cache_root/sdl3-build" >&2
+  cmake --build "$cache_root/sdl3-build" -j "${ZALVERN_JOBS:-$(nproc)}" >&2
   cmake --install "$cache_root/sdl3-build" >&2
   echo "$ver" > "$prefix/.sdl3-done"
 fi

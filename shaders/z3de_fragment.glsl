@@ -4,7 +4,16 @@
 // multiplied by the vertex colour or by per-pixel lighting, optionally by the
 // environment texture, fogged by view depth, and the depth is quantised to 24
 // bits so that every depth format orders surfaces alike.
+//
+// Two specialisation constants, on by default, keep the per-pixel lights and
+// the environment texture in the program; the renderer also makes its
+// pipelines for draws that need neither from copies of this shader with them
+// off (see GpuShaders::create). The picture is the same; a driver that runs
+// both sides of every branch, as lavapipe does, then skips that work.
 #include "common.glsl"
+
+layout(constant_id = 0) const bool kPerPixelLights = true;
+layout(constant_id = 1) const bool kEnvironment = true;
 
 #ifdef MULTISAMPLE
 #define VARYING centroid in
@@ -114,14 +123,14 @@ void main() {
   if (flags.x > 0.5 && t.a < 0.5) discard;
 #endif
 
-  vec3 diffuse = inLight.y > 0.5 ? enhancedLighting() : inColor.rgb;
+  vec3 diffuse = kPerPixelLights && inLight.y > 0.5 ? enhancedLighting() : inColor.rgb;
   bool grayscale = flags.w > 0.5;
   if (grayscale) {
     t.rgb = gray(t.rgb);
     diffuse = gray(diffuse);
   }
   vec3 rgb = t.rgb * diffuse;
-  if (flags.z > 0.5) {
+  if (kEnvironment && flags.z > 0.5) {
     vec3 e = texture(env, inUv2).rgb;
     rgb *= grayscale ? gray(e) : e;
   }

@@ -7,8 +7,8 @@ namespace zalvern::game {
 
 namespace {
 
-constexpr math::Mat3 kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
-constexpr math::Quat kIdentityQuat{1, 0, 0, 0};
+constexpr math::Mat3 kAnimatorIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+constexpr math::Quat kAnimatorIdentityQuat{1, 0, 0, 0};
 
 // trunc(value) clamped into [low, high]; NaN gives low.
 int32_t truncClamped(double value, int32_t low, int32_t high) {
@@ -41,7 +41,7 @@ int64_t truncFrame(float x) {
 
 CharacterAnimator::CharacterAnimator(formats::ThreeDoModel const* characterModel)
     : model(characterModel), pose(characterModel) {
-  lastBlend.fill(kIdentityQuat);
+  lastBlend.fill(kAnimatorIdentityQuat);
 }
 
 CharacterAnimator::Track const* CharacterAnimator::rootTrack() const {
@@ -83,12 +83,12 @@ void CharacterAnimator::blendNode(std::size_t i, unsigned weight) {
     source = fadeFrom->findTrack(track->id);
     if (source == nullptr) {
       pose.tracks[i] = nullptr;
-      pose.rotations[i] = kIdentity;
+      pose.rotations[i] = kAnimatorIdentity;
       return;
     }
   }
   Quat const to = clampedRotationKey(*track, truncFrame(fadeToFrame));
-  Quat from = kIdentityQuat;
+  Quat from = kAnimatorIdentityQuat;
   if (source != nullptr) from = clampedRotationKey(*source, truncFrame(fadeFromFrame));
   else if (id < kBlendNodes) from = lastBlend[id];
   Quat const q = math::slerpQuaternions(from, to, weight);
@@ -404,7 +404,7 @@ void CharacterAnimator::aimNode(std::size_t i, Track const& track, AimInput cons
   Quat r = math::slerpQuaternions(u, w, v);
   if (aim.overlay != nullptr) {
     Track const* overlay = aim.overlay->findTrack(model->nodes[i].id);
-    Quat const o = overlay != nullptr ? clampedRotationKey(*overlay, 1) : kIdentityQuat;
+    Quat const o = overlay != nullptr ? clampedRotationKey(*overlay, 1) : kAnimatorIdentityQuat;
     unsigned const weight =
         static_cast<unsigned>(truncClamped(static_cast<double>(aim.overlayWeight * 256.0f), 0, 256));
     r = math::slerpQuaternions(r, o, weight);
@@ -423,7 +423,7 @@ bool CharacterAnimator::sampleAiming(float a, float b, AimInput const& aim, Vec3
     if (id == kNoTrackId) continue;
     Track const* track = pose.tracks[i];
     if (track == nullptr) {
-      pose.rotations[i] = kIdentity;
+      pose.rotations[i] = kAnimatorIdentity;
     } else if (id < groupTable.size() && groupTable[id] != 0) {
       aimNode(i, *track, aim);
     } else if (blending) {

@@ -42,7 +42,7 @@ constexpr uint32_t kInputBits = 0x7FFF;
 constexpr uint32_t kFirstNegation = 0x8000;
 constexpr uint16_t kChildrenReversed = 0x20;
 
-ControlHost::Vector scaled(std::array<float, 3> const& v, float a) { return {v[0] * a, v[1] * a, v[2] * a}; }
+ControlHost::Vector scaledVector(std::array<float, 3> const& v, float a) { return {v[0] * a, v[1] * a, v[2] * a}; }
 
 }  // namespace
 
@@ -378,11 +378,11 @@ void CharacterControl::currentMoveActs(Move const& move) {
   float amount = 0.0f;
   if ((move.flags & kTranslationWindow) != 0 && move.hasTranslation()) {
     auto const t = move.translation();
-    if (windowAmount(t.start, t.end, prevFrame, frame, amount)) host->moveLocal(scaled(t.values, amount));
+    if (windowAmount(t.start, t.end, prevFrame, frame, amount)) host->moveLocal(scaledVector(t.values, amount));
   }
   if ((move.flags & kRotationWindow) != 0 && move.hasRotation()) {
     auto const r = move.rotation();
-    if (windowAmount(r.start, r.end, prevFrame, frame, amount)) host->rotate(scaled(r.values, amount));
+    if (windowAmount(r.start, r.end, prevFrame, frame, amount)) host->rotate(scaledVector(r.values, amount));
   }
 }
 
@@ -505,7 +505,9 @@ bool CharacterControl::advance(Ref from, Ref to, float x) {
   Move const& target = moveAt(to);
   float const l = endFrame;
   float m = frame;
+  bool finished = false;
   if (m > l || (exactFrameEnd && m == l)) {
+    finished = true;
     if (fromValid && !suspended()) {
       bool const combatDriven = contains(current) && moveAt(current).moveParameter() == -1;
       if (!combatDriven) host->takeFireRequestAlways();
@@ -573,6 +575,11 @@ bool CharacterControl::advance(Ref from, Ref to, float x) {
   }
   prevFrame = frame;
   if (!suspended()) {
+    // After a finished move the new animation's frame 1 is the old one's
+    // last: the step's time left over is carried from there, so that the
+    // finished move's last key and the new one's first (the step into its
+    // first frame) are not both taken in one step.
+    if (finished && !animator->fading()) animator->previousFrame = 1.0f;
     frame = startFrame;
     if (!updateAnimation(std::min(limit, x), zeroMotion)) return false;
   }

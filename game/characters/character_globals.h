@@ -2,7 +2,8 @@
 // The state shared by all characters for one game step: the step length, the
 // input of the step and the menu keys, the text menu, the frozen flag, the
 // camera request, the scripted move group a scenario variable waits for, the
-// fire acknowledgement, the 2D screen handshake and the in-game clock.
+// fire acknowledgement and the player's shot, the 2D screen handshake and the
+// in-game clock.
 
 #include <cstdint>
 
@@ -42,6 +43,9 @@ struct CharacterGlobals {
   int32_t pendingGroup = -1;     // move group index + 1 a scenario variable waits for; -1 none
   int32_t pendingVariable = -1;  // the scenario variable (or waiting context) told at its end
   uint8_t fireHandled = 0;       // a pending fire request was acknowledged
+  // The player's weapon step asks for a shot; the game loop fires it after the
+  // character update. Not the trigger: that is the mode commands' fire request.
+  uint8_t fireRequest = 0;
   uint8_t worldShown = 1;        // cleared while a cutscene image covers the world
   uint8_t heldInput = 0;         // the control's held-input state kept across a dialogue
   int32_t day = kFirstDay;

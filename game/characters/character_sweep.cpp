@@ -118,8 +118,12 @@ bool SceneCollision::moveAndSlide(CollisionMover& mover, Vec3 const& motion, Vec
 
   math::Mat3 rotation = mover.rotation;
   if (mode == 3) {
+    // Only a rotation set on the own node adds to the mover's: the extra
+    // rotation that places a character is the mover's rotation itself.
     ResolvedObject const own = resolveObject(mover.object);
-    if (own.treeNode != nullptr) rotation = math::matrixProduct(rotationOf(*own.treeNode), mover.rotation);
+    if (own.treeNode != nullptr && (own.treeNode->flags & SceneNodeTree::kFlagRotationSet) != 0) {
+      rotation = math::matrixProduct(own.treeNode->worldRotation, mover.rotation);
+    }
   }
   CollisionQuery q;
   q.moverRotation = &rotation;

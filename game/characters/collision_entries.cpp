@@ -8,10 +8,10 @@ namespace zalvern::game {
 namespace {
 
 constexpr double kDegenerate = 1e-4;
-constexpr math::Mat3 kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+constexpr math::Mat3 kEntriesIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 math::Mat3 const& orientationOf(CollisionEntries::Body const& body) {
-  return body.orientation != nullptr ? *body.orientation : kIdentity;
+  return body.orientation != nullptr ? *body.orientation : kEntriesIdentity;
 }
 
 // A touch sphere's centre turned by the orientation, plus the origin.

@@ -7,7 +7,7 @@ namespace zalvern::game {
 
 namespace {
 
-constexpr math::Mat3 kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+constexpr math::Mat3 kPoseIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 // trunc of a frame number, saturated so that huge or odd values stay defined.
 int64_t frameIndex(double x) {
@@ -20,7 +20,7 @@ int64_t frameIndex(double x) {
 
 NodePose::NodePose(formats::ThreeDoModel const* poseModel) : model(poseModel) {
   std::size_t const count = model != nullptr ? model->nodes.size() : 0;
-  rotations.assign(count, kIdentity);
+  rotations.assign(count, kPoseIdentity);
   tracks.assign(count, nullptr);
 }
 
@@ -44,7 +44,7 @@ void NodePose::sampleFrame(float x) {
     if (model->nodes[i].id == kNoTrackId) continue;
     Track const* track = tracks[i];
     if (track == nullptr) {
-      rotations[i] = kIdentity;
+      rotations[i] = kPoseIdentity;
     } else if (k < static_cast<int64_t>(track->rotations.size())) {
       rotations[i] = math::quaternionToMatrix(track->rotations[static_cast<std::size_t>(k)]);
     }
@@ -58,7 +58,7 @@ void NodePose::sampleFrom(formats::AnimBank const& bank, float x) {
     if (id == kNoTrackId) continue;
     Track const* track = bank.findTrack(id);
     if (track == nullptr) {
-      rotations[i] = kIdentity;
+      rotations[i] = kPoseIdentity;
     } else if (k < static_cast<int64_t>(track->rotations.size())) {
       rotations[i] = math::quaternionToMatrix(track->rotations[static_cast<std::size_t>(k)]);
     }
@@ -73,7 +73,7 @@ void NodePose::sampleGrid(float x, int32_t wx, int32_t wy, std::array<uint16_t, 
   for (std::size_t i = 0; i < tracks.size(); ++i) {
     Track const* track = tracks[i];
     if (track == nullptr) {
-      rotations[i] = kIdentity;
+      rotations[i] = kPoseIdentity;
       continue;
     }
     if (g + highest >= static_cast<int64_t>(track->rotations.size())) continue;

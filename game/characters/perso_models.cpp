@@ -1,5 +1,6 @@
 // Binding a character's model into a scene slot's node tree: the root, the
-// body-part nodes and the fire nodes with their directions.
+// body-part nodes, the hand a carried object hangs under, and the fire nodes
+// with their directions.
 #include <cmath>
 
 #include "game/characters/perso_system.h"
@@ -21,6 +22,7 @@ void PersoSystem::attachModel(Perso& p, int s, bool useBinding) {
     p.modelGroup = binding.modelGroup;
     p.rootNode = binding.rootNode;
     p.bodyPartNodes = binding.bodyPartNodes;
+    p.handNode = p.bodyPartNodes[kLeftHandPart];
     p.fireNodes = binding.fireNodes;
     return;
   }
@@ -47,6 +49,7 @@ void PersoSystem::attachModel(Perso& p, int s, bool useBinding) {
   for (std::size_t i = 0; i < kBodyPartNames.size(); ++i) {
     p.bodyPartNodes[i] = tree->findSubstring(p.rootNode, kBodyPartNames[i]);
   }
+  p.handNode = p.bodyPartNodes[kLeftHandPart];
   installFireNodes(p, *tree);
   if (s == 0 || s == 1) p.slotBindings[static_cast<size_t>(s)] = {p.modelGroup, p.rootNode, p.bodyPartNodes, p.fireNodes};
 }

@@ -10,7 +10,7 @@ namespace zalvern::game {
 
 namespace {
 
-constexpr math::Mat3 kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+constexpr math::Mat3 kPlacementIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 bool validPart(int part) { return part >= 0 && part < Perso::kBodyParts; }
 
@@ -243,7 +243,7 @@ math::Vec3 PersoSystem::modelPosition(int slot) const {
 std::array<float, 9> PersoSystem::worldRotation(int slot) {
   SceneNodeTree* tree = nullptr;
   Perso* p = boundPerso(slot, &tree);
-  if (p == nullptr) return kIdentity;
+  if (p == nullptr) return kPlacementIdentity;
   applyPose(*p);
   tree->applyTransforms(p->rootNode);
   return tree->node(p->rootNode).worldRotation;
@@ -296,7 +296,7 @@ bool PersoSystem::headFrames(int a, int b, HeadFrames& out) {
   treeA->resetTransform(headA, 4);
   if (pa->animator) {
     std::size_t const index = static_cast<std::size_t>(headA - treeA->groupBase(pa->modelGroup));
-    if (index < pa->animator->pose.rotations.size()) pa->animator->pose.rotations[index] = kIdentity;
+    if (index < pa->animator->pose.rotations.size()) pa->animator->pose.rotations[index] = kPlacementIdentity;
   }
   // The frame is the head's without its own turn, which would otherwise
   // count twice: the look-at angles are measured from the unturned head.

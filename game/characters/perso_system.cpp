@@ -299,6 +299,7 @@ void PersoSystem::releaseSceneSlot(int s) {
     p.rootNode = -1;
     p.modelGroup = -1;
     p.bodyPartNodes.fill(-1);
+    p.handNode = -1;
     p.fireNodes.fill(-1);
     p.pinnedSceneSlot = -1;
   }

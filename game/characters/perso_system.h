@@ -43,6 +43,8 @@ class PersoSystem : public PersoHooks {
       "Visage", "Tete",   "Buste",   "Epauleg", "Brasd",  "Brasg",  "Avantd", "Avantg", "Maing",
       "Maind",  "Cuisseg", "Cuissed", "Jambeg",  "Jambed", "Piedg",  "Piedd",  "Ventre"};
   static constexpr int kHeadPart = 1;
+  // The left hand: a carried object hangs under it.
+  static constexpr int kLeftHandPart = 8;
   // Node flags a character's nodes carry while it is not the controlled one.
   static constexpr uint32_t kUncontrolledNodeFlags = 0x1000 | 0x2000 | 0x8000000;
 

@@ -26,7 +26,7 @@ float toward(float value, float goal, float by) {
   return value > goal ? std::max(goal, value - by) : std::min(goal, value + by);
 }
 
-float wrapDegrees(float a) {
+float wrapControllerDegrees(float a) {
   a = std::fmod(a, 360.0f);
   return a < 0.0f ? a + 360.0f : a;
 }
@@ -124,7 +124,7 @@ void PlayerController::aimLock(bool on) {
 
 void PlayerController::update(Perso& p, float s, Host& host) {
   if (!(flags & kTurning)) turnRate = 0.0f;
-  p.angles[1] = wrapDegrees(p.angles[1] + turnRate * s);
+  p.angles[1] = wrapControllerDegrees(p.angles[1] + turnRate * s);
 
   aimRadians = aim * kDegreesToRadians;
   host.setCameraTarget({aimBase[0], std::sin(aimRadians) * aimDistance + aimBase[1], std::cos(aimRadians) * aimDistance});

@@ -18,11 +18,11 @@ namespace scene_collision_detail {
 
 inline constexpr math::Mat3 kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
 
-inline bool rotated(SceneNodeTree::Node const& node) { return (node.flags & SceneNodeTree::kFlagRotationSet) != 0; }
+// A node's frame is its world transform, whatever turned it: its own
+// rotation, an ancestor's, or the extra rotation of a placed object.
+inline bool rotated(SceneNodeTree::Node const& node) { return node.worldRotation != kIdentity; }
 
-inline math::Mat3 const& rotationOf(SceneNodeTree::Node const& node) {
-  return rotated(node) ? node.worldRotation : kIdentity;
-}
+inline math::Mat3 const& rotationOf(SceneNodeTree::Node const& node) { return node.worldRotation; }
 
 inline CollisionBox segmentBounds(Vec3 const& a, Vec3 const& b, float grow) {
   CollisionBox box;
@@ -39,7 +39,10 @@ using namespace scene_collision_detail;
 
 template <class Test>
 void SceneCollision::visitCandidates(CollisionBox const& box, Test&& test, ObjectRef const* only) {
+  // The world transforms are brought up to date first, so that every node is
+  // tested where it stands, however its tree was changed since.
   if (only != nullptr) {
+    if (only->tree != nullptr) only->tree->updateTransforms();
     ResolvedObject const node = resolveObject(*only);
     if (node.modelNode != nullptr) test(node);
     return;
@@ -48,13 +51,14 @@ void SceneCollision::visitCandidates(CollisionBox const& box, Test&& test, Objec
   for (std::size_t t = 0; t < trees->trees.size(); ++t) {
     SceneNodeTree* tree = trees->trees[t];
     if (tree == nullptr || tree->groupCount() == 0 || tree->groupRoot(0) < 0) continue;
+    tree->updateTransforms();
     auto const& first = tree->groupModel(0);
     int const count = first ? std::min(static_cast<int>(first->nodes.size()), tree->nodeCount()) : 0;
     for (int n = 0; n < count; ++n) {
       ResolvedObject const node = resolveObject({tree, n, static_cast<int32_t>(t + 1)});
       if (node.modelNode == nullptr) continue;
       Vec3 centre = node.modelNode->boundingCentre();
-      if (rotated(*node.treeNode)) centre = math::vectorTimesMatrixDouble(centre, node.treeNode->worldRotation);
+      if (rotated(*node.treeNode)) centre = math::vectorTimesMatrixDouble(centre, rotationOf(*node.treeNode));
       centre = add(centre, node.treeNode->transformedPosition);
       float const rho = node.modelNode->boundingRadius();
       bool const overlaps = box.max[0] >= centre[0] - rho && box.min[0] <= centre[0] + rho &&

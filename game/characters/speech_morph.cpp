@@ -12,7 +12,7 @@ namespace zalvern::game {
 namespace {
 
 constexpr uint32_t kNoId = 0xFFFFFFFFu;
-constexpr math::Quat kIdentityQuat{1, 0, 0, 0};
+constexpr math::Quat kMorphIdentityQuat{1, 0, 0, 0};
 
 // The index of the first morph track with `id`; -1 when none has it.
 int32_t morphTrackOf(formats::ThreeDmMorph const& morph, uint32_t id) {
@@ -134,7 +134,7 @@ void SpeechMorph::buildLayouts() {
 std::shared_ptr<SpeechMorph::PoseBank> SpeechMorph::makePoseBank(PoseLayout const& layout) const {
   auto pose = std::make_shared<PoseBank>();
   std::size_t const count = layout.tracks.size();
-  pose->rotations.assign(2 * count, kIdentityQuat);
+  pose->rotations.assign(2 * count, kMorphIdentityQuat);
   pose->tracks.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     pose->tracks[i].id = morph.trackIds[static_cast<std::size_t>(layout.tracks[i].morphTrack)];

@@ -11,8 +11,8 @@ namespace zalvern::game {
 
 namespace {
 
-constexpr char const* kResetSprites = "ResetSpriteSystem";
-constexpr float kRadToDeg = 57.29577951308232f;
+constexpr char const* kFightResetSprites = "ResetSpriteSystem";
+constexpr float kFightRadToDeg = 57.29577951308232f;
 
 // Which body part strikes for each bit of a move's strike mask.
 struct StrikeRow {
@@ -81,7 +81,7 @@ bool turns(Duel::Participant const& p, Duel::Participant const& other) {
 }
 
 float headingToward(math::Vec3 const& from, math::Vec3 const& to) {
-  return std::atan2(from[0] - to[0], to[2] - from[2]) * kRadToDeg + 180.0f;
+  return std::atan2(from[0] - to[0], to[2] - from[2]) * kFightRadToDeg + 180.0f;
 }
 
 }  // namespace
@@ -376,7 +376,7 @@ void Duel::postStep(Participant& p) {
       if (Perso* qp = persoOf(*q); qp != nullptr && qp->control) qp->control->setInputEnabled(true);
     }
     if ((p.kind == kDown || p.kind == kKnockedDown) && replayPhase() == 0) {
-      host->callRoutine(kResetSprites);
+      host->callRoutine(kFightResetSprites);
       setReplayPhase(1);
       host->setScreenFadeMode(1);
     }
@@ -430,7 +430,7 @@ void Duel::replayStep(Participant& p) {
   bool const isB = &p == &b;
   // With fewer than two entries there is nothing to show: the round is over.
   if (isB && (n < 2 || k >= n - 2)) {
-    host->callRoutine(kResetSprites);
+    host->callRoutine(kFightResetSprites);
     setReplayPhase(replayPhase() + 1);
     k = 0;
     if (replayPhase() > replayRounds) {
@@ -457,7 +457,7 @@ void Duel::replayStep(Participant& p) {
   }
   if (k == 0) {
     replaySteps = 0;
-    host->callRoutine(kResetSprites);
+    host->callRoutine(kFightResetSprites);
     ++k;
   }
   if (isB) {

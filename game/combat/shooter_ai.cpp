@@ -48,7 +48,7 @@ void Shooter::updateAi(Perso& perso) {
   if (playAnimationSounds && perso.animator) {
     Vec3 position = perso.position;
     if (SceneNodeTree const* tree = persos.treeOf(perso.sceneEntry); tree != nullptr && tree->valid(perso.rootNode)) {
-      position = tree->node(perso.rootNode).transformedPosition;
+      position = tree->worldPosition(perso.rootNode);
     }
     playAnimationSounds(r->animation, perso.animator->previousFrame, perso.animator->frame, position);
   }

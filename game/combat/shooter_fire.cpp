@@ -19,19 +19,19 @@ namespace zalvern::game {
 
 namespace {
 
-constexpr double kToRadians = 0.017453292519943295;
-constexpr double kToDegrees = 57.29577951308232;
-constexpr int kShootingMode = 3;
-constexpr int kAimPartKind = 18;
-constexpr uint32_t kAimGroup = 202;
+constexpr double kFireToRadians = 0.017453292519943295;
+constexpr double kFireToDegrees = 57.29577951308232;
+constexpr int kFireShootingMode = 3;
+constexpr int kFireAimPartKind = 18;
+constexpr uint32_t kFireAimGroup = 202;
 constexpr float kBlendResidue = 1.0e-6f;
 
-math::Vec3 sub(math::Vec3 const& a, math::Vec3 const& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+math::Vec3 fireSub(math::Vec3 const& a, math::Vec3 const& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 float length(math::Vec3 const& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 // The forward direction of a heading: the row vector (0, 0, -1) turned about y.
 math::Vec3 forwardOf(float heading) {
-  double const h = static_cast<double>(heading) * kToRadians;
+  double const h = static_cast<double>(heading) * kFireToRadians;
   return {static_cast<float>(std::sin(h)), 0.0f, static_cast<float>(-std::cos(h))};
 }
 
@@ -72,7 +72,7 @@ int Shooter::combatStep(Perso& perso, int a, bool want, CombatRecord& r) {
   bool const isPlayer = a == -1;
   float const dt = updater.globals.dt;
   formats::AnimBank const* aimPart =
-      isPlayer ? groupStartBank(perso, kAimGroup) : pickAnimationPart(r.animationClass.get(), kAimPartKind);
+      isPlayer ? groupStartBank(perso, kFireAimGroup) : pickAnimationPart(r.animationClass.get(), kFireAimPartKind);
   if (aimPart != nullptr) animator->pose.bindGroupTracks(aimPart, nodeGroupsOf(r), 1);
   r.flags |= 0x80000000u;
 
@@ -111,7 +111,7 @@ int Shooter::combatStep(Perso& perso, int a, bool want, CombatRecord& r) {
       aim.vertical = aimPitch;
       aim.horizontal = 0.0f;
     } else {
-      Vec3 d = sub(persos.modelPosition(a), persos.bodyPartPosition(slot, 2));
+      Vec3 d = fireSub(persos.modelPosition(a), persos.bodyPartPosition(slot, 2));
       if (result == 2) {
         float const radius = persos.modelRadius(a);
         int const m = static_cast<int>(radius * 0.5f);
@@ -135,7 +135,7 @@ int Shooter::combatStep(Perso& perso, int a, bool want, CombatRecord& r) {
     if (result == 2) {
       r.flags &= ~uint32_t{kShotRequested};
       if (isPlayer) {
-        updater.modeState.fireRequest = 1;
+        updater.globals.fireRequest = 1;
         dodgeIfAimedAt(target, slot);
       } else {
         fireWeapon(perso);
@@ -169,7 +169,7 @@ void Shooter::moveByRootMotion(Perso& perso, int slot, Vec3 const& motion) {
 int Shooter::choosePlayerTarget(Perso& player, int slot) {
   AimCone& cone = aimCone;
   cone = AimCone{};
-  float const s = static_cast<float>(std::sin(static_cast<double>(stat(slot, 29, 0)) * kToRadians));
+  float const s = static_cast<float>(std::sin(static_cast<double>(stat(slot, 29, 0)) * kFireToRadians));
   cone.horizontalLimit = 1.0f - s * 0.5f;
   cone.verticalLimit = 1.0f - s;
   cone.origin = persos.bodyPartPosition(slot, 2);
@@ -188,7 +188,7 @@ bool Shooter::aimTest(int i) {
   if (r.health < 0) r.health = 0;
   if (r.health < 1 || (r.flags & kFrozen)) return false;
   AimCone& cone = aimCone;
-  Vec3 const d = sub(persos.modelPosition(i), cone.origin);
+  Vec3 const d = fireSub(persos.modelPosition(i), cone.origin);
   float const h = std::sqrt(d[0] * d[0] + d[2] * d[2]);
   float const full = length(d);
   float const flat = cone.forward[2] * d[2] + cone.forward[0] * d[0];
@@ -233,7 +233,7 @@ bool Shooter::sideCellBlocked(int side, int i, Pose const& pose, int layer) {
   CombatRecord const& r = records[static_cast<size_t>(i)];
   float const half = nav.cellSize * 0.5f;
   float const sign = side == 1 ? -1.0f : 1.0f;
-  double const h = static_cast<double>(pose.heading) * kToRadians;
+  double const h = static_cast<double>(pose.heading) * kFireToRadians;
   float const sx = static_cast<float>(std::cos(h)) * half * sign;
   float const sz = static_cast<float>(std::sin(h)) * half * sign;
   float x = pose.x + sx;
@@ -325,10 +325,10 @@ bool Shooter::fireWeapon(Perso& perso) {
   float yaw = 0.0f;
   float pitch = 0.0f;
   if (isPlayer) {
-    yaw = static_cast<float>((static_cast<double>(perso.angles[1]) + 90.0) * kToRadians);
-    pitch = static_cast<float>(-static_cast<double>(updater.player.aim) * kToRadians);
+    yaw = static_cast<float>((static_cast<double>(perso.angles[1]) + 90.0) * kFireToRadians);
+    pitch = static_cast<float>(-static_cast<double>(updater.player.aim) * kFireToRadians);
   } else {
-    Vec3 value = sub(persos.modelPosition(playerSlot()), muzzle);
+    Vec3 value = fireSub(persos.modelPosition(playerSlot()), muzzle);
     float const radius = persos.modelRadius(playerSlot());
     static constexpr std::array<uint32_t, 3> kScatterKeys{0x44D49E, 0x44D4C9, 0x44D4F4};
     for (size_t i = 0; i < 3; ++i) {
@@ -337,7 +337,7 @@ bool Shooter::fireWeapon(Perso& perso) {
     }
     float const size = length(value);
     pitch = size > 0.0f ? static_cast<float>(std::asin(std::clamp(value[1] / size, -1.0f, 1.0f))) : 0.0f;
-    yaw = static_cast<float>((std::atan2(value[2], value[0]) * kToDegrees + 180.0) * kToRadians);
+    yaw = static_cast<float>((std::atan2(value[2], value[0]) * kFireToDegrees + 180.0) * kFireToRadians);
   }
   launchProjectile(*p, math::eulerToMatrixZyx(0.0f, yaw, pitch), {-1.0f, 0.0f, 0.0f});
   alertNearby(slot, muzzle);
@@ -377,7 +377,7 @@ bool Shooter::SpawnProjectile(Perso& perso, int n, Vec3 const& target) {
   p->damage = weapon.value()[2];
   p->position = frame.position;
   p->travelled = 0.0f;
-  Vec3 u = sub(target, frame.position);
+  Vec3 u = fireSub(target, frame.position);
   float const size = length(u);
   if (size > 0.0f) u = {u[0] / size, u[1] / size, u[2] / size};
   render::Rotation const look = render::lookRotation(-u[0], -u[1], -u[2], 0.0f);
@@ -463,7 +463,7 @@ void Shooter::updatePlayerNavigation(Perso& perso, int slot) {
   if (perso.controlMode == Perso::kModeShooting) {
     if (respawnDelay > 0.0f) respawnDelay -= dt;
     if (respawnDelay <= 0.0f) {
-      perso.controlMode = kShootingMode;
+      perso.controlMode = kFireShootingMode;
       addZone(1, slot);
       r.health = stat(slot, 1, 0);
       if (auto failed = setPlayerCameraMode(perso, slot, 0.0f); !failed.empty()) addMessage(failed);

@@ -13,11 +13,11 @@ namespace zalvern::game {
 
 namespace {
 
-constexpr double kToDegrees = 57.29577951308232;
-constexpr int kShootingMode = 3;
-constexpr int kWalkKind = 9;
-constexpr int kRunKind = 10;
-constexpr int kIdleKind = 11;
+constexpr double kPatrolToDegrees = 57.29577951308232;
+constexpr int kPatrolShootingMode = 3;
+constexpr int kPatrolWalkKind = 9;
+constexpr int kPatrolRunKind = 10;
+constexpr int kPatrolIdleKind = 11;
 constexpr int kBackOffKind = 13;
 constexpr int kRecoveryKind = 23;
 constexpr int kSideStepA = 33;
@@ -146,8 +146,8 @@ int Shooter::enterAiState(Perso& perso, CombatRecord& r, int passOn) {
     return result;
   };
   auto runOrWalk = [&] {
-    Animation const* a = pickAnimation(r, kRunKind);
-    return a != nullptr ? a : pickAnimation(r, kWalkKind);
+    Animation const* a = pickAnimation(r, kPatrolRunKind);
+    return a != nullptr ? a : pickAnimation(r, kPatrolWalkKind);
   };
   switch (r.state) {
     case 1:
@@ -159,7 +159,7 @@ int Shooter::enterAiState(Perso& perso, CombatRecord& r, int passOn) {
     case 4:
       r.flags &= ~uint32_t{kAlerted | kHitDone};
       if (nav.path(r.path) != nullptr) {
-        return play(pickAnimation(r, kWalkKind), 0, "Shooter AI: walk animation not found", 4);
+        return play(pickAnimation(r, kPatrolWalkKind), 0, "Shooter AI: walk animation not found", 4);
       }
       (void)PersoCombatAction(aiCharacter, 1, 0);
       return 4;
@@ -178,14 +178,14 @@ int Shooter::enterAiState(Perso& perso, CombatRecord& r, int passOn) {
       return passOn;
     case 8: {
       Animation const* a = pickAnimation(r, kBackOffKind);
-      if (a == nullptr) a = pickAnimation(r, kIdleKind);
+      if (a == nullptr) a = pickAnimation(r, kPatrolIdleKind);
       return play(a, blended, "Shooter AI: idle and back-off animation not found", passOn);
     }
     case 10:
       return play(animationById(r, r.closeAttack), 0, "Shooter AI: close attack animation not found", 2);
     case 11: {
       Animation const* a = pickAnimation(r, kRecoveryKind);
-      if (a == nullptr) a = pickAnimation(r, kIdleKind);
+      if (a == nullptr) a = pickAnimation(r, kPatrolIdleKind);
       return play(a, 0, "Shooter AI: animation 0xB not found", 2);
     }
     case 12:
@@ -193,7 +193,7 @@ int Shooter::enterAiState(Perso& perso, CombatRecord& r, int passOn) {
     case 13:
       return play(chooseSideStep(perso, r), blended, "Shooter AI: animation 0xD not found", passOn);
     case 28:
-      return play(pickAnimation(r, kIdleKind), blended, "Shooter AI: animation 0x1C not found", passOn);
+      return play(pickAnimation(r, kPatrolIdleKind), blended, "Shooter AI: animation 0x1C not found", passOn);
     default:
       return -1;
   }
@@ -233,12 +233,12 @@ void Shooter::patrolAndEngageAi(Perso& perso, CombatRecord& r) {
     } else {
       playAiAnimation(perso, r, r.previousAnimation, 0);
     }
-    if (perso.controlMode == kShootingMode) r.target = playerSlot();
+    if (perso.controlMode == kPatrolShootingMode) r.target = playerSlot();
     r.flags &= ~uint32_t{kCloseMarker};
   }
 
   if (r.health <= 0) {
-    if ((r.flags & kOneShot) == 0 && perso.controlMode == kShootingMode) {
+    if ((r.flags & kOneShot) == 0 && perso.controlMode == kPatrolShootingMode) {
       if (!inPassage) releaseCell(r);
       perso.controlMode = 0;
       r.flags &= ~uint32_t{kFilled};
@@ -482,7 +482,7 @@ void Shooter::crossIntoPassage(Perso& perso, CombatRecord& r, Pose const& own) {
   r.state = 2;
   float const dx = passage->bx - passage->ax;
   float const dz = passage->bz - passage->az;
-  perso.angles[1] = static_cast<float>(std::atan2(dz, dx) * kToDegrees + 90.0);
+  perso.angles[1] = static_cast<float>(std::atan2(dz, dx) * kPatrolToDegrees + 90.0);
   r.travel = std::sqrt(dx * dx + dz * dz);
   if (r.navLayer != 0xFF) nav.setCellValue(r.navLayer, r.cellX, r.cellZ, r.cellKind);
   r.cellKind = static_cast<uint8_t>(v);

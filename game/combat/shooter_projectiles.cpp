@@ -18,10 +18,10 @@ namespace zalvern::game {
 
 namespace {
 
-constexpr int kShootingMode = 3;
+constexpr int kProjectileShootingMode = 3;
 
-math::Vec3 add(math::Vec3 const& a, math::Vec3 const& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-math::Vec3 sub(math::Vec3 const& a, math::Vec3 const& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+math::Vec3 projectileAdd(math::Vec3 const& a, math::Vec3 const& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+math::Vec3 projectileSub(math::Vec3 const& a, math::Vec3 const& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 math::Vec3 scale(math::Vec3 const& a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
 
 // The local-frame vector of a world offset for a rotation applied to row vectors.
@@ -83,20 +83,20 @@ void Shooter::moveProjectile(Projectile& p, float dt) {
   }
   Vec3 const axis = math::vectorTimesMatrix({-1.0f, 0.0f, 0.0f}, p.orientation);
   Vec3 const old = p.position;
-  Vec3 const next = add(old, scale(p.velocity, dt));
-  Vec3 const from = sub(old, scale(axis, 0.5f));
-  Vec3 const to = add(next, scale(axis, 0.5f));
+  Vec3 const next = projectileAdd(old, scale(p.velocity, dt));
+  Vec3 const from = projectileSub(old, scale(axis, 0.5f));
+  Vec3 const to = projectileAdd(next, scale(axis, 0.5f));
   Segment const segment{from[0], from[1], from[2], to[0], to[1], to[2]};
   p.position = next;
   if (p.effect != nullptr) {
     if (p.effectGrowTime > 0.0f) {
       p.effectGrowTime -= dt;
-      p.effectScale = add(p.effectScale, scale(view.growthRates, dt));
+      p.effectScale = projectileAdd(p.effectScale, scale(view.growthRates, dt));
       p.drawScale = p.effectScale;
     }
     for (int k = 1; 2.0f * dt > static_cast<float>(k - 1); ++k) {
       if (effects != nullptr) {
-        effects->spawnTrailSprite(view.sprites, add(old, scale(p.velocity, static_cast<float>(k) * 0.5f)),
+        effects->spawnTrailSprite(view.sprites, projectileAdd(old, scale(p.velocity, static_cast<float>(k) * 0.5f)),
                                   p.orientation);
       }
     }
@@ -148,7 +148,7 @@ void Shooter::moveProjectile(Projectile& p, float dt) {
 
 bool Shooter::raycastObjects(Segment const& segment, int excluded, RayHit& out, ObjectRef const* filter) {
   Vec3 const start{segment[0], segment[1], segment[2]};
-  Vec3 const d = sub({segment[3], segment[4], segment[5]}, start);
+  Vec3 const d = projectileSub({segment[3], segment[4], segment[5]}, start);
   float const length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
   if (!(length > 0.0001f)) return false;
   Vec3 const dir = scale(d, 1.0f / length);
@@ -163,7 +163,7 @@ bool Shooter::raycastObjects(Segment const& segment, int excluded, RayHit& out, 
     if (tree == nullptr || !tree->valid(perso->rootNode)) return;
     SceneNodeTree::ModelNode const rootModel = tree->modelNodeOf(perso->rootNode);
     if (rootModel.node == nullptr) return;
-    if (!rayMeetsSphere(start, dir, tree->node(perso->rootNode).transformedPosition, rootModel.node->boundingRadius(),
+    if (!rayMeetsSphere(start, dir, tree->worldPosition(perso->rootNode), rootModel.node->boundingRadius(),
                         length)) {
       return;
     }
@@ -179,16 +179,16 @@ bool Shooter::raycastObjects(Segment const& segment, int excluded, RayHit& out, 
       SceneNodeTree::ModelNode const m = tree->modelNodeOf(index);
       if (m.node == nullptr) return;
       SceneNodeTree::Node const& node = tree->node(index);
-      Vec3 const centre = add(math::vectorTimesMatrix(m.node->boundingCentre(), node.worldRotation), node.transformedPosition);
+      Vec3 const centre = projectileAdd(math::vectorTimesMatrix(m.node->boundingCentre(), node.worldRotation), node.transformedPosition);
       if (!rayMeetsSphere(start, dir, centre, m.node->boundingRadius(), length)) return;
       Vec3 const& at = node.transformedPosition;
-      Vec3 const boxMin = add(at, m.node->boxMin());
-      Vec3 const boxMax = add(at, m.node->boxMax());
-      Vec3 const localStart = add(intoFrame(sub(start, at), node.worldRotation), at);
+      Vec3 const boxMin = projectileAdd(at, m.node->boxMin());
+      Vec3 const boxMax = projectileAdd(at, m.node->boxMax());
+      Vec3 const localStart = projectileAdd(intoFrame(projectileSub(start, at), node.worldRotation), at);
       Vec3 const localDir = intoFrame(dir, node.worldRotation);
       Vec3 point{};
       if (!intersectRayBox(boxMin, boxMax, localStart, localDir, point)) return;
-      Vec3 const e = sub(point, localStart);
+      Vec3 const e = projectileSub(point, localStart);
       float const distance = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
       if (distance <= length && (out.node < 0 || distance < out.distance)) {
         out = {perso->sceneEntry, index, distance};
@@ -219,7 +219,7 @@ int Shooter::projectileHit(int slot, int damage, Projectile const& projectile, S
   if (perso == nullptr || r == nullptr) return -1;
   bool const isPlayer = slot == player;
   if (!isPlayer && projectile.owner != player) return -1;
-  if (!active || perso->controlMode != kShootingMode) return -1;
+  if (!active || perso->controlMode != kProjectileShootingMode) return -1;
   if (r->flags & kInvulnerable) return -1;
   if (r->flags & kScripted) {
     if (projectile.damage != 6) return -1;
@@ -257,7 +257,7 @@ int Shooter::damageCharacter(int slot, int amount, Vec3 const& point) {
   Perso* perso = persos.perso(slot);
   CombatRecord* r = record(slot);
   if (perso == nullptr || r == nullptr) return -1;
-  if (!active || perso->controlMode != kShootingMode || (r->flags & kInvulnerable)) return -1;
+  if (!active || perso->controlMode != kProjectileShootingMode || (r->flags & kInvulnerable)) return -1;
   if (r->health < 1) return static_cast<int>(r->flags & kStat37Bit20);
   bool const isPlayer = slot == playerSlot();
   if (isPlayer && amount > 0) {
@@ -386,8 +386,8 @@ void Shooter::explode(Vec3 const& point, int damage, int excluded, int excluded2
     CombatRecord& r = records[static_cast<size_t>(i)];
     Perso* perso = persos.perso(i);
     if (perso == nullptr || (r.flags & (kScripted | kInvulnerable)) != 0) continue;
-    if (perso->controlMode != kShootingMode || r.health <= 0) continue;
-    Vec3 const d = sub(perso->position, point);
+    if (perso->controlMode != kProjectileShootingMode || r.health <= 0) continue;
+    Vec3 const d = projectileSub(perso->position, point);
     int const g = static_cast<int>(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2])) / 39;
     if (g > damage - 11) continue;
     r.flags |= kAlerted;
@@ -424,7 +424,7 @@ void Shooter::alertNearby(int excluded, Vec3 const& point) {
     if ((r.flags & 0x60) != kFilled || r.state == 14) continue;
     Perso const* perso = persos.perso(i);
     if (perso == nullptr) continue;
-    Vec3 const d = sub(perso->position, point);
+    Vec3 const d = projectileSub(perso->position, point);
     float const reach = static_cast<float>(stat(i, 28, 0)) * nav.cellSize;
     if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] >= reach * reach) continue;
     if (r.navLayer == layer) {

@@ -20,11 +20,11 @@ namespace zalvern::game {
 
 namespace {
 
-constexpr int kShootingMode = 3;
+constexpr int kSequenceShootingMode = 3;
 constexpr int kFirstWeaponSet = 5;
 constexpr int kLastWeaponSet = 14;
 constexpr int kDefaultWeaponSet = 11;
-constexpr int kAimGroup = 200;
+constexpr int kSequenceAimGroup = 200;
 constexpr int kWeaponHandPart = 8;
 constexpr int kCarriedSlots = 48;
 constexpr uint32_t kKind7Behaviour = 0x47FBA0;
@@ -87,7 +87,7 @@ Result<bool> Shooter::start() {
   r.flags |= kFrozen;
   r.nodeMaskTable = 1;
   if (player->animator) player->animator->groupTable = kNodeGroups;
-  player->controlMode = kShootingMode;
+  player->controlMode = kSequenceShootingMode;
   player->shootingMarker = 1;
   dropShootEffects();
   if (readFile) {
@@ -144,7 +144,7 @@ void Shooter::setupPlayerMotion(Perso& perso, int slot) {
     stats.aimBase = {target[0], target[1]};
     stats.aimDistance = target[2];
   }
-  updater.player.setup(perso, respawnDuration(perso, kAimGroup), stats);
+  updater.player.setup(perso, respawnDuration(perso, kSequenceAimGroup), stats);
   if (perso.control) perso.control->flags |= CharacterControl::kMouseSteering;
   if (perso.bodyPartNodes[kWeaponHandPart] >= 0) spawnAttachedObject(perso);
 }
@@ -187,7 +187,7 @@ Result<bool> Shooter::StartTagCharacterShooting(int slot) {
   if (cls == nullptr) return false;
   r.animationClass = cls;
   r.behaviour = kind == 7 ? kKind7Behaviour : kind == 10 ? kAttackSequence : kind == 13 ? kWeakPoint : kPatrolAndEngage;
-  perso->controlMode = kShootingMode;
+  perso->controlMode = kSequenceShootingMode;
   perso->shootingMarker = 1;
   if (perso->reorientRequest == 2) {
     perso->reorientRequest = 0;
@@ -281,7 +281,7 @@ Result<bool> Shooter::ResetTagSpawn() {
   cycleWeapon = false;
   weaponChosen = player->carriedObject < 0 || player->carriedObject >= kCarriedSlots;
   if (!active) return Failure{"RestoreTagSpawnCamera: no player or no combat array"};
-  player->controlMode = kShootingMode;
+  player->controlMode = kSequenceShootingMode;
   CombatRecord& r = records[static_cast<size_t>(slot)];
   r.nodeMaskTable = 1;
   if (player->animator) player->animator->groupTable = kNodeGroups;
@@ -302,7 +302,7 @@ void Shooter::stopShooting() {
       CombatRecord& r = records[static_cast<size_t>(slot)];
       if (slot == player) {
         perso->controlMode = 1;
-      } else if (perso->controlMode == kShootingMode) {
+      } else if (perso->controlMode == kSequenceShootingMode) {
         releaseCell(r);
         perso->controlMode = 0;
         r.flags &= ~uint32_t{kFilled};

@@ -15,7 +15,7 @@ namespace zalvern::game {
 
 namespace {
 
-constexpr double kToDegrees = 57.29577951308232;
+constexpr double kWeakPointToDegrees = 57.29577951308232;
 constexpr int kGridCells = 9;
 constexpr int kStanceId = 1;
 constexpr int kRunUpId = 4;
@@ -24,7 +24,7 @@ constexpr int kLandingId = 6;
 constexpr int kStrikeId = 11;
 constexpr int kChargeId = 12;
 constexpr int kShootActionId = 13;
-constexpr int kWalkKind = 9;
+constexpr int kWeakPointWalkKind = 9;
 
 float horizontalDistance(Shooter::Pose const& a, Shooter::Pose const& b) {
   float const dx = b.x - a.x;
@@ -147,10 +147,10 @@ bool Shooter::aimHeadAtPlayer(Perso& perso) {
   Mat3 const& m = perso.useRotationOverride ? perso.rotationOverride : perso.rotation;
   Vec3 const f = math::vectorTimesMatrix({0.0f, 0.0f, -1.0f}, m);
   double const cosine = std::clamp(static_cast<double>(f[2] * v[2] + f[0] * v[0]) / flat, -1.0, 1.0);
-  float yaw = static_cast<float>(std::acos(cosine) * kToDegrees);
+  float yaw = static_cast<float>(std::acos(cosine) * kWeakPointToDegrees);
   if (f[0] * v[2] - f[2] * v[0] < 0.0f) yaw = -yaw;
   yaw = std::clamp(yaw, -45.0f, 45.0f);
-  float const pitch = static_cast<float>(std::asin(std::clamp(-v[1] / full, -1.0f, 1.0f)) * kToDegrees);
+  float const pitch = static_cast<float>(std::asin(std::clamp(-v[1] / full, -1.0f, 1.0f)) * kWeakPointToDegrees);
   perso.headAngles[1] = yaw;
   perso.headAngles[0] = pitch;
   CharacterAnimator* animator = perso.animator.get();
@@ -449,7 +449,7 @@ void Shooter::weakPointAi(Perso& perso, CombatRecord& r) {
       }
       (void)turnTowardTarget(perso, false);
       if (r.waitTimer <= 0.0f) {
-        playAiAnimation(perso, r, pickAnimation(r, kWalkKind), 0);
+        playAiAnimation(perso, r, pickAnimation(r, kWeakPointWalkKind), 0);
         r.state = 16;
       }
       break;

@@ -29,7 +29,7 @@ constexpr uint32_t kScriptBudget = 0x100000;
 constexpr char const* kEndsOnAnyKey = "125338";
 constexpr char const* kEndsOnInterruption = "02E19A";
 
-std::string number(long long value) { return std::to_string(value); }
+std::string dialogueNumber(long long value) { return std::to_string(value); }
 
 // Whether the object is scripted to run for ever: no loop limit, or a command
 // reached from one of its steps without a run limit.
@@ -71,7 +71,7 @@ formats::DialogLine const* DialogueRuntime::findLine(int id) const {
 }
 
 void DialogueRuntime::lineMissing(int id) {
-  reportError("UpdateTextMenu: entry " + number(id) + " missing from the dialogue");
+  reportError("UpdateTextMenu: entry " + dialogueNumber(id) + " missing from the dialogue");
   state() = 0;
 }
 
@@ -84,12 +84,12 @@ Result<bool> DialogueRuntime::LoadDialogFile(int n) {
     archive_ = std::move(parsed).value();
   }
   if (n < 0 || static_cast<std::size_t>(n) >= archive_->entries.size()) {
-    return Failure{"LoadDialogFile: dialogue " + number(n) + " out of IAM\\DIALOG"};
+    return Failure{"LoadDialogFile: dialogue " + dialogueNumber(n) + " out of IAM\\DIALOG"};
   }
   auto entry = archive_->entry(static_cast<std::size_t>(n));
   if (!entry.ok()) return Failure{"LoadDialogFile: " + entry.error()};
   auto parsed = formats::parseDialog(entry.value());
-  if (!parsed.ok()) return Failure{"LoadDialogFile: dialogue " + number(n) + ": " + parsed.error()};
+  if (!parsed.ok()) return Failure{"LoadDialogFile: dialogue " + dialogueNumber(n) + ": " + parsed.error()};
   dialogue_ = std::make_shared<formats::Dialog const>(std::move(parsed).value());
   auto const owner = slots_.characterSlot(dialogue_->headerValue, slots_.areaOf(slots_.currentSlot()));
   speakerSlot = owner.ok() ? owner.value() : -1;
@@ -196,7 +196,7 @@ void DialogueRuntime::UpdateTextMenu(int type, unsigned flags) {
       }
       formats::DialogLine const* line = findLine(currentLine);
       if (line == nullptr) {
-        reportError("UpdateTextMenu: entry " + number(currentLine) + " missing from the dialogue");
+        reportError("UpdateTextMenu: entry " + dialogueNumber(currentLine) + " missing from the dialogue");
         return;
       }
       int const selected = std::clamp(menu.selected, 0, count - 1);
@@ -269,7 +269,7 @@ bool DialogueRuntime::buildChoices() {
   menu.menuLines.clear();
   formats::DialogLine const* line = findLine(currentLine);
   if (line == nullptr) {
-    reportError("UpdateTextMenu: entry " + number(currentLine) + " missing from the dialogue");
+    reportError("UpdateTextMenu: entry " + dialogueNumber(currentLine) + " missing from the dialogue");
     return false;
   }
   auto const [w, h] = areaSize();
@@ -323,7 +323,7 @@ void DialogueRuntime::SetupDialogCamera(int first, int second, int controlledSlo
     for (formats::CameraRecord const& record : dialogue_->cameras) {
       if (record.id == static_cast<int16_t>(id)) return &record;
     }
-    reportError("SetupDialogCamera: camera " + number(id) + " missing from the dialogue");
+    reportError("SetupDialogCamera: camera " + dialogueNumber(id) + " missing from the dialogue");
     return nullptr;
   };
   formats::CameraRecord const* cut = findCamera(first);

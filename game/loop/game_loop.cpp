@@ -123,9 +123,9 @@ void GameLoop::step(float dt) {
   host_->beforeCharacterControl();
   if (!host_->isSliderActive()) parts_.characterUpdater->update();
   else if (dt != 0.0f) host_->updateSlider();
-  if (parts_.characterUpdater->modeState.fireRequest) {
+  if (globals.fireRequest) {
     host_->fireWeapon(parts_.persos->controlled());
-    parts_.characterUpdater->modeState.fireRequest = 0;
+    globals.fireRequest = 0;
   }
   scriptedTrack(frozen);
   host_->updateScreens();

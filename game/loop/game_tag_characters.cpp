@@ -22,7 +22,7 @@ namespace {
 
 using vm::TagOpcode;
 
-std::string number(long long value) { return std::to_string(value); }
+std::string tagNumber(long long value) { return std::to_string(value); }
 
 bool inPool(int slot) { return slot >= 0 && slot < PersoSystem::kSlotCount; }
 
@@ -85,7 +85,7 @@ Result<bool> GameTagCharacters::hostCall(vm::TagHostCall const& call) {
       int value = -1;
       if (p != nullptr && p->carriedObject >= 0 && p->carriedObject < 50) value = slots_.objectIdOfSlot(p->carriedObject);
       if (!state_.setVariable(a[0], value)) {
-        return Failure{"ReadTagSelectedObjectId: variable " + number(a[0]) + " out of the state"};
+        return Failure{"ReadTagSelectedObjectId: variable " + tagNumber(a[0]) + " out of the state"};
       }
       return true;
     }
@@ -100,7 +100,7 @@ Result<bool> GameTagCharacters::hostCall(vm::TagHostCall const& call) {
       int const controlled = persos_.controlledSlot();
       int const value = controlled == -1 ? -1 : slots_.characterIdOfSlot(controlled);
       if (!state_.setVariable(a[0], value)) {
-        return Failure{"GetTagActiveCharacterId: variable " + number(a[0]) + " out of the state"};
+        return Failure{"GetTagActiveCharacterId: variable " + tagNumber(a[0]) + " out of the state"};
       }
       return true;
     }
@@ -133,7 +133,7 @@ Result<bool> GameTagCharacters::hostCall(vm::TagHostCall const& call) {
 
 Result<bool> GameTagCharacters::swapSceneObject(vm::TagHostCall const& call, char const* name, int slot, int objectId,
                                                 int cameraValue, int owner) {
-  if (slot < -1) return Failure{std::string(name) + ": character slot " + number(slot) + " out of the table"};
+  if (slot < -1) return Failure{std::string(name) + ": character slot " + tagNumber(slot) + " out of the table"};
   int const area = callerArea(call);
   auto const id = static_cast<int16_t>(objectId);
   if (!persos_.swapSceneObject(slot, id, area, owner)) {
@@ -176,13 +176,13 @@ Result<std::shared_ptr<formats::CtlFile const>> GameTagCharacters::readControlFi
 
 Result<bool> GameTagCharacters::LoadTagCharacterModelBank(unsigned slot) {
   if (slot >= static_cast<unsigned>(PersoSystem::kSlotCount)) {
-    return Failure{"LoadTagCharacterModelBank: slot " + number(slot) + " out of the table"};
+    return Failure{"LoadTagCharacterModelBank: slot " + tagNumber(slot) + " out of the table"};
   }
   int const n = static_cast<int>(slot);
   int const id = slots_.characterIdOfSlot(n);
   formats::CharacterRecord const* record = id == -1 ? nullptr : persos_.findCharacterRecord(id);
   if (record == nullptr) {
-    return Failure{"LoadTagCharacterModelBank: record of character " + number(id) + " not found"};
+    return Failure{"LoadTagCharacterModelBank: record of character " + tagNumber(id) + " not found"};
   }
   Perso* p = loadedPerso(n);
   if (p == nullptr) return true;
@@ -205,7 +205,7 @@ Result<bool> GameTagCharacters::LoadPersoAnimBank(int slot, int bank) {
   if (!inPool(slot) || p == nullptr) return true;
   int const id = slots_.characterIdOfSlot(slot);
   formats::CharacterRecord const* record = id == -1 ? nullptr : persos_.findCharacterRecord(id);
-  if (record == nullptr) return Failure{"LoadPersoAnimBank: record of character " + number(id) + " not found"};
+  if (record == nullptr) return Failure{"LoadPersoAnimBank: record of character " + tagNumber(id) + " not found"};
   std::string const& name = bank == 1 ? record->text81 : bank == 2 ? record->text90 : record->animationSet;
   std::string const path = "ANIMS/" + name + ".CTL";
   auto file = readControlFile(*record, bank);
@@ -231,7 +231,7 @@ Result<bool> GameTagCharacters::SetPersoVisibility(bool shown) {
   int const controlled = persos_.controlledSlot();
   Perso* p = persos_.perso(controlled);
   if (p == nullptr) return true;
-  if (!p->control) return Failure{"SetPersoVisibility: player " + number(controlled) + " has no control slot"};
+  if (!p->control) return Failure{"SetPersoVisibility: player " + tagNumber(controlled) + " has no control slot"};
   p->control->setInputHeld(shown);
   p->control->setInputEnabled(!shown);
   return true;
@@ -244,14 +244,14 @@ Result<bool> GameTagCharacters::SwapTagActiveCharacter(vm::TagHostCall const& ca
   int const sceneSlot = callerSceneSlot(call);
   formats::CharacterPlacement const* row = slots_.findCharacterPlacement(sceneSlot, characterId);
   if (row == nullptr) {
-    return Failure{"SwapTagActiveCharacter: character " + number(characterId) + " not in the entries of scene " +
-                   number(sceneSlot)};
+    return Failure{"SwapTagActiveCharacter: character " + tagNumber(characterId) + " not in the entries of scene " +
+                   tagNumber(sceneSlot)};
   }
   int const target = row->slot;
   Perso* p = loadedPerso(target);
   if (!inPool(target) || p == nullptr) {
-    return Failure{"SwapTagActiveCharacter: character " + number(characterId) + " is not loaded (slot " +
-                   number(target) + ")"};
+    return Failure{"SwapTagActiveCharacter: character " + tagNumber(characterId) + " is not loaded (slot " +
+                   tagNumber(target) + ")"};
   }
   math::Vec3 const position = p->position;
   float const heading = p->angles[1];
@@ -271,7 +271,7 @@ Result<bool> GameTagCharacters::SwapTagActiveCharacter(vm::TagHostCall const& ca
   formats::CharacterRecord const* record = persos_.findCharacterRecord(characterId);
   if (record == nullptr) return true;
   if (!state_.storeActiveCharacter(record->row, record->rawText1, true, record->rawText2, true)) {
-    return Failure{"SwapTagActiveCharacter: record texts of character " + number(characterId) +
+    return Failure{"SwapTagActiveCharacter: record texts of character " + tagNumber(characterId) +
                    " too long for the scenario state"};
   }
   return true;
@@ -294,7 +294,7 @@ Result<bool> GameTagCharacters::HandleObjectActivateTag(vm::TagHostCall const& c
   formats::ObjectPlacement const* placement = slots_.findPlacement(area, placementId);
   std::span<uint8_t> const row = characterId == -1 ? std::span<uint8_t>() : persos_.editableCharacterRow(characterId);
   if (row.size() < kRowWithHeldObject) {
-    return Failure{"HandleObjectActivateTag: no record for character " + number(characterId)};
+    return Failure{"HandleObjectActivateTag: no record for character " + tagNumber(characterId)};
   }
   if (heldObject(row) == static_cast<int16_t>(placementId)) return true;
   if (placement != nullptr && placement->slot != -1) {
@@ -336,7 +336,7 @@ Result<bool> GameTagCharacters::DetachTagCharacterItem(vm::TagHostCall const& ca
   objects_->detachFromCharacter(*p, false);
   std::span<uint8_t> const row = persos_.editableCharacterRow(slots_.characterIdOfSlot(found.value()));
   if (row.size() < kRowWithHeldObject) {
-    return Failure{"DetachTagCharacterItem: no record for character " + number(characterId)};
+    return Failure{"DetachTagCharacterItem: no record for character " + tagNumber(characterId)};
   }
   putHeldObject(row, -1);
   return true;
@@ -349,17 +349,17 @@ Result<bool> GameTagCharacters::linkPlacement(vm::TagHostCall const& call, int p
   formats::ObjectPlacement const* placement = slots_.findPlacement(area, placementId);
   if (placement == nullptr) {
     if (!attach) return true;
-    return Failure{name + ": object " + number(placementId) + " not in the placements of area " + number(area)};
+    return Failure{name + ": object " + tagNumber(placementId) + " not in the placements of area " + tagNumber(area)};
   }
   auto const index = static_cast<unsigned>(placement->placementIndex);
   auto const current = state_.placementState(index);
   if (!current.ok()) {
-    return Failure{name + ": 2-bit field " + number(placement->placementIndex) + " out of the state"};
+    return Failure{name + ": 2-bit field " + tagNumber(placement->placementIndex) + " out of the state"};
   }
   if ((current.value() & 1) == 0) return true;
   if (placement->slot < 0 || placement->slot >= SceneObjects::kSlotCount) {
-    return Failure{name + ": object " + number(placementId) + " has no loaded record (slot " +
-                   number(placement->slot) + ")"};
+    return Failure{name + ": object " + tagNumber(placementId) + " has no loaded record (slot " +
+                   tagNumber(placement->slot) + ")"};
   }
   if (attach) {
     state_.setPlacementState(index, current.value() | 2);
@@ -378,15 +378,15 @@ Result<bool> GameTagCharacters::PositionTagObjectAtCharacter(vm::TagHostCall con
       if (slots_.characterIdOfSlot(i) == characterId) slot = i;
     }
   }
-  if (slot == -1) return Failure{"PositionTagObjectAtCharacter: character " + number(characterId) + " has no slot"};
+  if (slot == -1) return Failure{"PositionTagObjectAtCharacter: character " + tagNumber(characterId) + " has no slot"};
   int const area = callerArea(call);
   formats::ObjectPlacement const* placement = slots_.findPlacementByField(area, static_cast<int16_t>(key));
   if (placement == nullptr) {
-    return Failure{"PositionTagObjectAtCharacter: no placement with field " + number(key) + " in area " + number(area)};
+    return Failure{"PositionTagObjectAtCharacter: no placement with field " + tagNumber(key) + " in area " + tagNumber(area)};
   }
   if (objects_ == nullptr) return true;
   if (placement->slot < 0 || placement->slot >= SceneObjects::kSlotCount) {
-    return Failure{"PositionTagObjectAtCharacter: placement has no loaded record (slot " + number(placement->slot) +
+    return Failure{"PositionTagObjectAtCharacter: placement has no loaded record (slot " + tagNumber(placement->slot) +
                    ")"};
   }
   Perso const& p = *persos_.perso(slot);
@@ -405,12 +405,12 @@ Result<bool> GameTagCharacters::PlaceTagCharacterInScene(vm::TagHostCall const& 
   int const sceneSlot = callerSceneSlot(call);
   formats::CharacterPlacement const* row = slots_.findCharacterPlacement(sceneSlot, characterId);
   if (row == nullptr) {
-    return Failure{"PlaceTagCharacterInScene: character " + number(characterId) + " not in the entries of scene " +
-                   number(sceneSlot)};
+    return Failure{"PlaceTagCharacterInScene: character " + tagNumber(characterId) + " not in the entries of scene " +
+                   tagNumber(sceneSlot)};
   }
   if (row->slot == -1) return true;
   if (!inPool(row->slot)) {
-    return Failure{"PlaceTagCharacterInScene: character slot " + number(row->slot) + " out of the table"};
+    return Failure{"PlaceTagCharacterInScene: character slot " + tagNumber(row->slot) + " out of the table"};
   }
   persos_.placeInScene(row->slot);
   state_.setCharacterPlaced(row->placedBit, 1);
@@ -431,7 +431,7 @@ Result<bool> GameTagCharacters::RemoveTagCharacterFromScene(vm::TagHostCall cons
   formats::CharacterPlacement const* row = slots_.findCharacterPlacement(callerSceneSlot(call), characterId);
   if (row == nullptr || row->slot == -1) return true;
   if (!inPool(row->slot)) {
-    return Failure{"RemoveTagCharacterFromScene: character slot " + number(row->slot) + " out of the table"};
+    return Failure{"RemoveTagCharacterFromScene: character slot " + tagNumber(row->slot) + " out of the table"};
   }
   persos_.removeFromScene(row->slot);
   state_.setCharacterPlaced(row->placedBit, 0);
@@ -440,7 +440,7 @@ Result<bool> GameTagCharacters::RemoveTagCharacterFromScene(vm::TagHostCall cons
 
 Result<bool> GameTagCharacters::GotoTagSceneAddress(int addressId) {
   formats::ScenePoint const* address = slots_.findAddress(addressId);
-  if (address == nullptr) return Failure{"GotoTagSceneAddress: address " + number(addressId) + " not found"};
+  if (address == nullptr) return Failure{"GotoTagSceneAddress: address " + tagNumber(addressId) + " not found"};
   int const controlled = persos_.controlledSlot();
   if (loadedPerso(controlled) == nullptr) return Failure{"GotoTagSceneAddress: no player"};
   persos_.standAt(controlled,

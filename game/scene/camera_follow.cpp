@@ -15,8 +15,8 @@ namespace geo = camera_geometry;
 
 namespace {
 
-constexpr int kModeRootEyeAndTarget = 4;
-constexpr int kModeRootEye = 5;
+constexpr int kFollowModeRootEyeAndTarget = 4;
+constexpr int kFollowModeRootEye = 5;
 // Moves and turns up to this size count as none.
 constexpr float kStill = 0.1f;
 constexpr float kGroundDrop = 1.9685039f;
@@ -43,7 +43,7 @@ bool Camera::bind(CameraRig& rig, bool eyeSide) {
     case 0: {
       PersoPose const pose = host_.persoPose(slot);
       if (!pose.present) break;
-      position = (rig.mode == kModeRootEyeAndTarget || rig.mode == kModeRootEye) ? pose.rootPosition : pose.position;
+      position = (rig.mode == kFollowModeRootEyeAndTarget || rig.mode == kFollowModeRootEye) ? pose.rootPosition : pose.position;
       angles = pose.angles;
       break;
     }

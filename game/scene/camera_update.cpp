@@ -14,10 +14,10 @@ namespace geo = camera_geometry;
 
 namespace {
 
-constexpr int kModeThirdPerson = 0;
+constexpr int kUpdateModeThirdPerson = 0;
 constexpr int kModeSceneScript = 13;
-constexpr int kModeDuel = 14;
-constexpr int kModeFixedEye = 17;
+constexpr int kUpdateModeDuel = 14;
+constexpr int kUpdateModeFixedEye = 17;
 
 constexpr float kDamping = 0.3f;
 constexpr float kFallbackDistance = 236.22047f;
@@ -179,13 +179,13 @@ void Camera::showRig(CameraRig const& rig) {
 void Camera::subjectFallback() {
   CameraRig const& rig = rigs_[currentRig_];
   CameraRequest request;
-  request.mode = kModeThirdPerson;
+  request.mode = kUpdateModeThirdPerson;
   request.entity = nullptr;
   request.travelKind = 1;
   request.freezePrevious = 0;
   request.eventId = -1;
   request.sceneEntry = -1;
-  if ((rig.flags & flags::kDistanceFallback) != 0 && rig.mode == kModeFixedEye &&
+  if ((rig.flags & flags::kDistanceFallback) != 0 && rig.mode == kUpdateModeFixedEye &&
       geo::distance(rig.eye, rig.target) > kFallbackDistance) {
     request.eyeSlot = request.targetSlot = host_.playerSlot();
     request.travelTime = kFallbackTravel;
@@ -222,7 +222,7 @@ void Camera::updateRig(CameraRig& rig) {
     if (rig.eyeKind != -1) followEye(rig);
   }
 
-  if (rig.mode == kModeDuel && host_.isDuelActive()) {
+  if (rig.mode == kUpdateModeDuel && host_.isDuelActive()) {
     Vec3 eye{}, target{};
     if (host_.duelCameraPoints(eye, target)) {
       rig.workEye = eye;

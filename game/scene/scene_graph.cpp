@@ -326,7 +326,7 @@ void SceneGraph::update(float dt) {
     if (!shownAreas_.empty() && shownAreas_.front() == e.areaId) scriptCamera_.active = e.cameraActive;
   }
   for (Entry& e : entries_) {
-    if (e.state != kEmpty && e.decorLoaded) e.tree.propagatePositions();
+    if (e.state != kEmpty && e.decorLoaded) e.tree.updateTransforms();
   }
   for (int row = 0; row < kActivationRows; ++row) {
     ActivationRow& r = rows_[static_cast<size_t>(row)];

@@ -14,6 +14,10 @@ int rebase(int32_t index, int base, std::size_t count) {
   return index + base;
 }
 
+SceneNodeTree::Mat3 localRotation(SceneNodeTree::Node const& n) {
+  return n.extraRotationSet ? math::matrixProduct(n.rotation, n.extraRotation) : n.rotation;
+}
+
 }  // namespace
 
 SceneNodeTree::SceneNodeTree(std::shared_ptr<formats::ThreeDoModel const> model) { addModel(std::move(model)); }
@@ -47,6 +51,7 @@ int SceneNodeTree::addModel(std::shared_ptr<formats::ThreeDoModel const> model) 
   groupRoots_.push_back(root);
   groupBases_.push_back(base);
   orderValid_ = false;
+  dirty_ = true;
   return group;
 }
 
@@ -82,6 +87,7 @@ int SceneNodeTree::addNode(std::string const& name, int parent) {
     nodes_[static_cast<size_t>(last)].nextSibling = index;
   }
   orderValid_ = false;
+  dirty_ = true;
   return index;
 }
 
@@ -175,6 +181,7 @@ void SceneNodeTree::setRotation(int node, Mat3 const& rotation) {
   Node& n = nodes_[static_cast<size_t>(node)];
   n.rotation = rotation;
   n.flags |= kFlagRotationSet;
+  dirty_ = true;
 }
 
 bool SceneNodeTree::resetTransform(int node, int mode) {
@@ -185,10 +192,12 @@ bool SceneNodeTree::resetTransform(int node, int mode) {
   };
   if (mode == 4) {
     if (valid(node)) reset(node);
+    dirty_ = true;
     return true;
   }
   if (mode == 8) {
     forEachInSubtree(node, reset);
+    dirty_ = true;
     return true;
   }
   return false;
@@ -208,25 +217,37 @@ bool SceneNodeTree::setScale(int node, char axis, float factor, int mode) {
   return false;
 }
 
-void SceneNodeTree::applyTransforms(int node) {
-  forEachInSubtree(node, [this](int index) {
-    Node& n = nodes_[static_cast<size_t>(index)];
-    Mat3 const local = n.extraRotationSet ? math::matrixProduct(n.rotation, n.extraRotation) : n.rotation;
-    if (!valid(n.parent)) {
-      n.transformedPosition = n.position;
-      n.worldRotation = local;
-      return;
-    }
-    Node const& p = nodes_[static_cast<size_t>(n.parent)];
-    n.position = {p.position[0] + n.offset[0], p.position[1] + n.offset[1], p.position[2] + n.offset[2]};
-    Vec3 const turned = math::vectorTimesMatrix(n.offset, p.worldRotation);
-    n.transformedPosition = {p.transformedPosition[0] + turned[0], p.transformedPosition[1] + turned[1],
-                             p.transformedPosition[2] + turned[2]};
-    n.worldRotation = math::matrixProduct(local, p.worldRotation);
-  });
+void SceneNodeTree::transformNode(int index) {
+  Node& n = nodes_[static_cast<size_t>(index)];
+  Mat3 const local = localRotation(n);
+  if (!valid(n.parent)) {
+    n.transformedPosition = n.position;
+    n.worldRotation = local;
+    return;
+  }
+  Node const& p = nodes_[static_cast<size_t>(n.parent)];
+  n.position = {p.position[0] + n.offset[0], p.position[1] + n.offset[1], p.position[2] + n.offset[2]};
+  Vec3 const turned = math::vectorTimesMatrix(n.offset, p.worldRotation);
+  n.transformedPosition = {p.transformedPosition[0] + turned[0], p.transformedPosition[1] + turned[1],
+                           p.transformedPosition[2] + turned[2]};
+  n.worldRotation = math::matrixProduct(local, p.worldRotation);
 }
 
-void SceneNodeTree::propagatePositions() {
+void SceneNodeTree::applyTransforms(int node) {
+  if (!valid(node)) return;
+  // The ancestors first, from the root down: whatever changed above the
+  // node since their last pass moves the subtree too.
+  chain_.clear();
+  int const limit = nodeCount();
+  for (int above = nodes_[static_cast<size_t>(node)].parent; valid(above) && static_cast<int>(chain_.size()) < limit;
+       above = nodes_[static_cast<size_t>(above)].parent) {
+    chain_.push_back(above);
+  }
+  for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) transformNode(*it);
+  forEachInSubtree(node, [this](int index) { transformNode(index); });
+}
+
+void SceneNodeTree::updateTransforms() {
   if (!dirty_) return;
   dirty_ = false;
   if (!orderValid_) {
@@ -234,12 +255,29 @@ void SceneNodeTree::propagatePositions() {
     forEachInGroup([this](int index) { propagationOrder_.push_back(index); }, 0);
     orderValid_ = true;
   }
-  for (int index : propagationOrder_) {
-    Node& n = nodes_[static_cast<size_t>(index)];
-    if (!valid(n.parent)) continue;
-    Vec3 const& p = nodes_[static_cast<size_t>(n.parent)].position;
-    n.position = {p[0] + n.offset[0], p[1] + n.offset[1], p[2] + n.offset[2]};
+  for (int index : propagationOrder_) transformNode(index);
+}
+
+SceneNodeTree::Vec3 SceneNodeTree::worldPosition(int node) const {
+  if (!valid(node)) return {};
+  if (!valid(nodes_[static_cast<size_t>(node)].parent)) return nodes_[static_cast<size_t>(node)].position;
+  // The node and its ancestors, then their transforms from the root down.
+  std::vector<int> chain{node};
+  int const limit = nodeCount();
+  for (int above = nodes_[static_cast<size_t>(node)].parent; valid(above) && static_cast<int>(chain.size()) < limit;
+       above = nodes_[static_cast<size_t>(above)].parent) {
+    chain.push_back(above);
   }
+  Node const& root = nodes_[static_cast<size_t>(chain.back())];
+  Vec3 position = root.position;
+  Mat3 rotation = localRotation(root);
+  for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) {
+    Node const& n = nodes_[static_cast<size_t>(*it)];
+    Vec3 const turned = math::vectorTimesMatrix(n.offset, rotation);
+    position = {position[0] + turned[0], position[1] + turned[1], position[2] + turned[2]};
+    rotation = math::matrixProduct(localRotation(n), rotation);
+  }
+  return position;
 }
 
 void SceneNodeTree::walk(int start, int stopAt, std::function<void(int)> const& visit) const {

@@ -3,9 +3,14 @@
 // flat array. Every model added becomes a group; nodes link by index (parent,
 // first child, next sibling), so a tree copies and grows without pointer
 // fix-ups. Nodes can be detached and linked elsewhere (an object in a hand, a
-// weapon's muzzle), positions propagate top-down, and a transform pass
-// computes world rotations on demand. Every walk is bounded by the node
-// count, so damaged links cannot make it loop.
+// weapon's muzzle). Every node has one world transform, whatever kind of
+// model put it there: a node without a parent stands at its position, turned
+// by its local rotation; a child stands at its parent's world position plus
+// its offset turned by the parent's world rotation, and turns by its local
+// rotation, then its parent's. The transform passes keep that rule in the
+// nodes' world fields: the scene's whole group when a setter has changed it,
+// or one subtree on demand. Every walk is bounded by the node count, so
+// damaged links cannot make it loop.
 
 #include <array>
 #include <cstdint>
@@ -48,9 +53,9 @@ class SceneNodeTree {
     int32_t homeGroup = -1;  // the group (and model) that created the node
     Vec3 position{};
     Vec3 offset{};
-    Vec3 transformedPosition{};
+    Vec3 transformedPosition{};  // world position, kept by the transform passes
     Mat3 rotation = kIdentity;
-    Mat3 worldRotation{};
+    Mat3 worldRotation = kIdentity;
     Vec3 scale{1.0f, 1.0f, 1.0f};
     Mat3 extraRotation = kIdentity;
     bool extraRotationSet = false;
@@ -81,13 +86,21 @@ class SceneNodeTree {
   bool link(int node, int group, int parent);
   void detach(int node);
 
-  // Transforms.
+  // Transforms. The setters, `link`, `detach` and the building operations
+  // mark the tree changed; code that writes a node's fields directly runs
+  // `applyTransforms` on what it changed.
   void setPosition(int node, Vec3 const& position);
   void setRotation(int node, Mat3 const& rotation);
   bool resetTransform(int node, int mode);
   bool setScale(int node, char axis, float factor, int mode);
+  // The node's subtree, from the node's ancestors as they stand now.
   void applyTransforms(int node);
-  void propagatePositions();
+  // Every node of group 0 (the scene), when the tree changed since the last
+  // update: propagated positions and world transforms, parents first.
+  void updateTransforms();
+  // One node's world position computed now from its ancestors, for a reader
+  // that has run no transform pass.
+  Vec3 worldPosition(int node) const;
 
   // Queries and traversals.
   int find(std::string const& name, int group) const;
@@ -118,6 +131,8 @@ class SceneNodeTree {
   // when a climb comes back to it (-1: only the roots end it).
   void walk(int start, int stopAt, std::function<void(int)> const& visit) const;
   void setGroupOfSubtree(int node, int group);
+  // Computes the node's world fields from its parent's (or as a root).
+  void transformNode(int index);
 
   std::vector<Node> nodes_;
   std::vector<int> groupRoots_;
@@ -126,6 +141,7 @@ class SceneNodeTree {
   bool dirty_ = false;
   std::vector<int> propagationOrder_;
   bool orderValid_ = false;
+  std::vector<int> chain_;  // scratch of applyTransforms
 };
 
 // A reference to one node of a tree and a part of its mesh.

@@ -18,7 +18,7 @@ Result<std::span<uint8_t const>> GameSceneSource::entry(Archive& cache, char con
     auto bytes = files_.read(path);
     if (!bytes.ok()) return failureOf(bytes);
     auto parsed = formats::parseIamArchive(std::move(bytes).value());
-    if (!parsed.ok()) return failureOf(parsed);
+    if (!parsed.ok()) return Failure{std::string(path) + ": " + parsed.error()};
     cache.archive = std::move(parsed).value();
     cache.loaded = true;
   }
@@ -32,7 +32,7 @@ Result<std::shared_ptr<formats::Area const>> GameSceneSource::loadArea(int id) {
   auto bytes = entry(areas_, "IAM/AREA", "area", "IAM\\AREA", id);
   if (!bytes.ok()) return failureOf(bytes);
   auto area = formats::parseArea(bytes.value());
-  if (!area.ok()) return failureOf(area);
+  if (!area.ok()) return Failure{"IAM/AREA: " + area.error()};
   return std::make_shared<formats::Area const>(std::move(area).value());
 }
 
@@ -40,7 +40,7 @@ Result<std::shared_ptr<formats::Scene const>> GameSceneSource::loadScene(int id)
   auto bytes = entry(scenes_, "IAM/SCENE", "scene", "IAM\\SCENE", id);
   if (!bytes.ok()) return failureOf(bytes);
   auto scene = formats::parseScene(bytes.value());
-  if (!scene.ok()) return failureOf(scene);
+  if (!scene.ok()) return Failure{"IAM/SCENE: " + scene.error()};
   return std::make_shared<formats::Scene const>(std::move(scene).value());
 }
 

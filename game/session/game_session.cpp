@@ -1,5 +1,6 @@
 #include "game/session/game_session.h"
 
+#include "game/ui/world_names_data.h"
 #include "movie/movie_player.h"
 
 namespace zalvern::game {
@@ -62,6 +63,7 @@ void GameSession::wire() {
   sceneGraphEffects.persos = &persos;
   sceneGraphEffects.effects = &effects;
   sceneGraphEffects.audio = &audio;
+  audio.setLockPlaceName(builtInWorldNames().soundPlace);
   sceneGraph.setDecorSource(&decorSource);
   sceneGraph.setPersoHooks(&persos);
   sceneGraph.setPathHooks(&passers);
@@ -71,6 +73,7 @@ void GameSession::wire() {
 
   tagVm.setRandom(&random);
   passers.randomStream = &random;
+  passers.miscMeshes = &miscMeshSource;
   navMap.host = &navDoorHost;
   navMap.randomSource.stream = &random;
 
@@ -219,6 +222,12 @@ std::vector<std::string> GameSession::collectWarnings() {
   append(persos.warnings());
   append(physics->errors.entries());
   append(sceneObjects.warnings());
+  // The lists of the parts the session's hosts serve.
+  append(speech.warnings);
+  append(sceneCamera->messageCounts().entries());
+  append(passers.errors.entries());
+  append(shooter.messages.entries());
+  append(duel->messages.entries());
   return out;
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/game_audio.h"
@@ -58,6 +59,7 @@
 #include "game/traffic/slider_drive.h"
 #include "game/traffic/traffic_camera_host.h"
 #include "game/ui/hud.h"
+#include "game/ui/hud_drawing.h"
 #include "game/ui/i2d_screens.h"
 #include "game/ui/screen_message.h"
 #include "render/screen_fade.h"
@@ -74,6 +76,9 @@ class GameSession final : public ViewSession {
   class ScreenHost : public I2dScreens::Host {
    public:
     explicit ScreenHost(GameSession& session) : session(&session) {}
+    // The last screen closed under a script: the player's screen ends and
+    // the script waiting for it takes the result and goes on.
+    void screenClosed() override;
     GameSession* session;
   };
   class MenuHost : public StartMenu::Host, public PauseMenu::Host, public OptionsScreen::Host {
@@ -98,32 +103,85 @@ class GameSession final : public ViewSession {
     GameSession* session;
     bool quit = false;
   };
+  // The crowds' and the slider's way to the player, the camera and the
+  // scene (session_traffic_host.cpp).
   class TrafficHost : public TrafficCameraHost {
    public:
     explicit TrafficHost(GameSession& session) : session(&session) {}
+    Perso* playerPerso() override;
+    int playerIndex() override;
+    int getCameraMode() override;
+    void setCameraMode(CameraRequest& request) override;
+    void setScreenFadeMode(int mode) override;
+    void pausePlayerControl(bool paused) override;
+    void showPlayerModel() override;
+    void setPlayerPosition(std::array<float, 3> const& delta) override;
+    void setPlayerTransform(float const* rotation) override;
+    void resolvePlayerCollision() override;
+    void clearPendingRequest() override;
+    bool isSceneActive() override;
+    int currentAreaCode() override;
+    int areaCodeOf(Perso& perso) override;
+    void closeScreens() override;
+    bool isOnGround(std::array<float, 3> const& point) override;
     GameSession* session;
   };
+  // What the camera reads of the world (session_camera_host.cpp; the duel's
+  // two answers in session_duel.cpp).
   class SessionCameraHost : public CameraHost {
    public:
     explicit SessionCameraHost(GameSession& session) : session(&session) {}
+    bool sceneScriptCamera(SceneScriptCamera& out, double dt) override;
+    PersoPose persoPose(int slot) override;
+    PersoPose playerPose() override;
+    AimPoints persoAimPoints(int slot) override;
+    bool objectPose(int objectSlot, Vec3& position, Vec3& angles) override;
+    int playerSlot() override;
+    bool isSlotShown(int sceneEntry) override;
+    bool groundHeight(Vec3 const& position, float& height, bool& water) override;
+    bool raycast(Vec3 const& from, Vec3 const& to, Vec3& hitPoint, bool& water) override;
+    void cameraCut() override;
+    void cameraMoveFinished(int eventId) override;
+    void setPlayerUnderwater(bool underwater) override;
+    bool trafficObjectPosition(int id, Vec3& position) override;
+    bool trafficObjectDirection(int id, Vec3& direction) override;
+    bool addressPose(int id, Vec3& position, int16_t& angle) override;
     bool isDuelActive() override;
     bool duelCameraPoints(Vec3& eye, Vec3& target) override;
     GameSession* session;
   };
+  // What the duel asks of the session (session_duel.cpp).
   class DuelHost : public Duel::Host {
    public:
     explicit DuelHost(GameSession& session) : session(&session) {}
+    void setCameraMode(CharacterCameraRequest const& request) override;
+    void initializeHudGauges() override;
+    void setScreenFadeMode(int mode) override;
     GameSession* session;
   };
+  // The doors of the navigation map's area (session_hud_host.cpp).
   class NavDoorHost : public NavMap::Host {
    public:
     explicit NavDoorHost(GameSession& session) : session(&session) {}
+    int doorPassage(int first, int second) override;
+    bool isAreaLoaded() override;
+    void activateDoor(int objectId) override;
     GameSession* session;
   };
+  // The HUD's view of the game and its drawing into the overlay list
+  // (session_hud_host.cpp).
   class HudHost : public Hud::Host {
    public:
     explicit HudHost(GameSession& session) : session(&session) {}
+    HudViewport viewport() override;
     int timeMs() override;
+    int characterStat(int character, int stat) override;
+    bool hasPlayer() override;
+    void drawGauge(HudGaugeDraw const& gauge) override;
+    void drawLevelBar(HudLevelBarDraw const& bar) override;
+    void drawParticle(HudParticle const& particle) override;
+    // The HUD draws only while it is on and its pictures are loaded.
+    bool drawing() const;
     GameSession* session;
   };
 
@@ -178,6 +236,14 @@ class GameSession final : public ViewSession {
     CameraEntity pose;
   };
 
+  // The voice-off or jingle of the last message: its file name without the
+  // folder, and whether the voice-off plays (the message line then shows
+  // only with subtitles on).
+  struct TagMessageState {
+    std::string voiceOff;
+    bool voicePlaying = false;
+  };
+
   // The start menu's title page, where the intro replays after a long idle:
   // the page it opens on.
   static constexpr uint32_t kTitlePage = StartMenu::kMainPageId;
@@ -189,6 +255,7 @@ class GameSession final : public ViewSession {
 
   // Engine errors: one entry per message, every report counted.
   void reportError(std::string const& message) override;
+  std::string startFailure() const override { return startFailure_; }
   std::vector<std::string> collectWarnings() override;
   std::vector<std::string> const& engineErrors() const { return engineErrors_.entries(); }
   RepeatedMessages const& engineErrorCounts() const { return engineErrors_; }
@@ -223,7 +290,10 @@ class GameSession final : public ViewSession {
   void updateCombatHud();
   void effectsStep(float dt);
   bool effectListener(std::array<float, 3>& position, float& fogDistance);
+  // Starts a track at once, or through the load pacer while it paces.
   void playMusic(int track, int mode);
+  // The game audio's errors of the step become engine errors.
+  void takeAudioErrors();
   void clearMessageLine();
   uint32_t worldTime() const { return world.clockMs(); }
 
@@ -241,7 +311,10 @@ class GameSession final : public ViewSession {
   }
   void setRandomSeed(uint32_t seed) override { random.setForcedSeed(seed); }
   void setExactEnd(bool exactEnd) override { characters.exactFrameEnd = exactEnd; }
-  void setHudEnabled(bool enabled) override { hudEnabled = enabled; }
+  // Loads the HUD's pictures and names the first time it is turned on.
+  void setHudEnabled(bool enabled) override;
+  // Reads and clears the camera's cut mark.
+  bool takeCameraCut() override { return std::exchange(cameraCutPending, false); }
   int frameRate() const override { return engineSettings.frameRate; }
   int leftStickSensitivity() const override { return engineSettings.leftStickSensitivity; }
   int rightStickSensitivity() const override { return engineSettings.rightStickSensitivity; }
@@ -340,6 +413,8 @@ class GameSession final : public ViewSession {
   // 2D frame, HUD, text and media state.
   ScreenMessage screenMessage;
   bool hudEnabled = false;
+  std::optional<HudResources> hudResources;
+  TagMessageState tagMessageState;
   render::Ui2dList overlayDrawList;
   render::ScreenFade screenFade;
   int worldLayerCount = 0;
@@ -420,12 +495,18 @@ class GameSession final : public ViewSession {
   int openScreenCode = 0;
   bool shootOverlayActive = false;
   CameraModeState cameraModeState;
+  // Set when the camera cut; the view reads and clears it.
+  bool cameraCutPending = false;
   std::unique_ptr<GameLoop> loop;
   std::filesystem::path savesPathOverride;
   ViewHooks viewHooks;
 
  private:
+  // A scenario's area or player did not load: logged at once, the first kept.
+  void reportStartFailure(std::string const& message);
+
   RepeatedMessages engineErrors_;
+  std::string startFailure_;
 };
 
 }  // namespace zalvern::game

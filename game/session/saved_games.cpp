@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/games_file.h"
+#include "formats/regular_file.h"
 #include "game/characters/character_globals.h"
 #include "game/characters/perso_system.h"
 #include "game/scene/scene_slots.h"
@@ -110,7 +111,7 @@ void SavedGames::loadSavedGame(int slot) {
   // The slot is read and checked while the running game is still whole; only
   // a readable slot replaces it.
   std::vector<uint8_t> buffer(formats::kSaveSlotHeaderSize + formats::kSaveStateSize, 0);
-  std::ifstream in(path.value(), std::ios::binary);
+  std::ifstream in = formats::openRegularFile(path.value());
   bool const read = slot >= 0 && slot < kSlotCount && in && readAt(in, formats::saveSlotOffset(slot), buffer);
   if (!read) {
     report("IAM/GAMES: slot " + std::to_string(slot) + " unreadable");

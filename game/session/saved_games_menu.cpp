@@ -6,6 +6,7 @@
 
 #include "formats/byte_reader.h"
 #include "formats/games_file.h"
+#include "formats/regular_file.h"
 #include "game/characters/character_globals.h"
 #include "game/session/saved_games.h"
 
@@ -24,7 +25,7 @@ bool SavedGames::loadSlotNames(std::array<std::string, kSlotCount>& names) {
   names.fill({});
   auto const path = readPath();
   if (!path.ok()) return false;
-  std::ifstream in(path.value(), std::ios::binary);
+  std::ifstream in = formats::openRegularFile(path.value());
   if (!in) return false;
   for (int slot = 0; slot < kSlotCount; ++slot) {
     std::array<uint8_t, 32> field{};
@@ -39,7 +40,7 @@ void SavedGames::loadSlotDetails(std::array<SaveSlotDetails, kSlotCount>& detail
   details.fill({});
   auto const path = readPath();
   if (!path.ok()) return;
-  std::ifstream in(path.value(), std::ios::binary);
+  std::ifstream in = formats::openRegularFile(path.value());
   for (int slot = 0; in && slot < kSlotCount; ++slot) {
     std::size_t const offset = formats::saveSlotOffset(slot);
     std::array<uint8_t, 8> times{};

@@ -8,16 +8,22 @@
 
 namespace zalvern::game {
 
+void GameSession::reportStartFailure(std::string const& message) {
+  spdlog::error("Game: {}", message);
+  if (startFailure_.empty()) startFailure_ = message;
+  reportError(message);
+}
+
 void GameSession::restartScenario(bool reseed) {
   // The start data is read first: when it cannot be had, the game runs on.
   auto bytes = files->read("IAM/START");
   if (!bytes.ok()) {
-    reportError("IAM/START: " + bytes.error());
+    reportStartFailure("IAM/START: " + bytes.error());
     return;
   }
   auto state = formats::parseStartFile(bytes.value());
   if (!state.ok()) {
-    reportError("IAM/START: " + state.error());
+    reportStartFailure("IAM/START: " + state.error());
     return;
   }
   if (reseed) random.seed(world.clockMs());
@@ -42,7 +48,7 @@ void GameSession::InitializeScenario() {
 
   auto loaded = sceneSlots.loadArea(area, 0);
   if (!loaded.ok()) {
-    reportError("InitializeScenario: area " + std::to_string(area) + ": " + loaded.error());
+    reportStartFailure("InitializeScenario: area " + std::to_string(area) + ": " + loaded.error());
     return;
   }
   // The slot loads in steps; what is left after these runs on in the loop.
@@ -50,7 +56,7 @@ void GameSession::InitializeScenario() {
   for (int call = 0; call < kLoadCalls; ++call) {
     auto done = sceneSlots.LoadSceneSlotAsync(0);
     if (!done.ok()) {
-      reportError("InitializeScenario: " + done.error());
+      reportStartFailure("InitializeScenario: " + done.error());
       return;
     }
     if (done.value()) break;
@@ -78,20 +84,23 @@ void GameSession::loadPlayerCharacter() {
     }
   }
   if (slot < 0) {
-    reportError("InitializeScenario: no free character slot");
+    reportStartFailure("InitializeScenario: no free character slot");
     return;
   }
   ids[static_cast<size_t>(slot)] = static_cast<int16_t>(id);
 
   formats::CharacterRecord const* record = persos.findCharacterRecord(id);
   if (record == nullptr) {
-    reportError("InitializeScenario: character record " + std::to_string(id) + " not found");
+    reportStartFailure("InitializeScenario: character record " + std::to_string(id) + " not found");
     return;
   }
   int const areaId = sceneSlots.areaOf(sceneSlots.currentSlot());
   int const entry = areaId >= 0 ? sceneGraph.slotOfArea(areaId) : -1;
   if (!persos.loadModel(slot, record->modelName + ".3DO", entry)) {
-    reportError("InitializeScenario: model " + record->modelName + ".3DO not found");
+    // The characters' warning names the file and holds the reader's reason.
+    auto const& warnings = persos.warnings();
+    reportStartFailure("InitializeScenario: " + (warnings.empty() ? "model " + record->modelName + ".3DO not loaded"
+                                                                  : warnings.back()));
     return;
   }
 
@@ -107,18 +116,18 @@ void GameSession::loadPlayerCharacter() {
   std::string const bank = record->animationSet;
   auto bytes = files->read("ANIMS/" + bank + ".CTL");
   if (!bytes.ok()) {
-    reportError("InitializeScenario: ANIMS/" + bank + ".CTL: " + bytes.error());
+    reportStartFailure("InitializeScenario: ANIMS/" + bank + ".CTL: " + bytes.error());
     return;
   }
   auto ctl = formats::parseCtlFile(bytes.value());
   if (!ctl.ok()) {
-    reportError("InitializeScenario: ANIMS/" + bank + ".CTL: " + ctl.error());
+    reportStartFailure("InitializeScenario: ANIMS/" + bank + ".CTL: " + ctl.error());
     return;
   }
   persos.activate(slot);
   auto graph = std::make_shared<formats::CtlFile const>(std::move(ctl).value());
   if (!characters.installControl(slot, graph, true)) {
-    reportError("InitializeScenario: move graph of " + bank + " has no start move");
+    reportStartFailure("InitializeScenario: move graph of " + bank + " has no start move");
   }
   Perso* player = persos.perso(slot);
   player->controlMode = Perso::kModeControlFile;
@@ -172,7 +181,7 @@ void GameSession::SwitchSceneArea(int area) {
 
 void GameSession::resetRuntimeState() {
   CharacterGlobals& globals = characters.globals;
-  audio.playMusic(0, true);
+  playMusic(0, 1);
   sceneSlots.setMusicTrack(-1);
   static_cast<PauseMenu::Host&>(menuHost).applyInputBindings(0);
 

@@ -1,5 +1,7 @@
-// What the session's camera host answers about the duel: whether a fight is
-// on, and the eye and target of the duel's camera rig after one rig update.
+// The duel and the session: what the camera host answers about a fight (is
+// one on, and the eye and target of the duel's camera rig after one rig
+// update), and what the duel asks of the session through its host: the
+// duel camera, the HUD gauges and the screen fade.
 #include "game/session/game_session.h"
 
 namespace zalvern::game {
@@ -13,5 +15,16 @@ bool GameSession::SessionCameraHost::duelCameraPoints(Vec3& eye, Vec3& target) {
   target = duel.camera.target;
   return true;
 }
+
+void GameSession::DuelHost::setCameraMode(CharacterCameraRequest const& request) {
+  CharacterUpdater& characters = session->characters;
+  if (&request != &characters.characterCamera) characters.characterCamera = request;
+  characters.sendCameraRequest();
+}
+
+void GameSession::DuelHost::initializeHudGauges() { session->hud->initializeGauges(); }
+
+// The curtain, as the character host moves it.
+void GameSession::DuelHost::setScreenFadeMode(int mode) { session->characterHost.SetScreenFadeMode(mode); }
 
 }  // namespace zalvern::game

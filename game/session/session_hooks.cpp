@@ -326,6 +326,7 @@ void GameSession::loadNavMap(std::string const& name, unsigned slot) {
 }
 
 void GameSession::trafficStep(float stepDt) {
+  passers.shadowsEnabled = options.shadowsEnabled;
   passers.updateTraffic(stepDt);
   Perso* player = persos.controlled();
   if (player == nullptr || !player->useRotationOverride) return;
@@ -427,8 +428,6 @@ bool GameSession::effectListener(std::array<float, 3>& position, float& fogDista
   fogDistance = fog * 39.37008f;
   return true;
 }
-
-void GameSession::playMusic(int track, int mode) { audio.playMusic(track, mode != 0); }
 
 void GameSession::clearMessageLine() {
   screenMessage.text.clear();

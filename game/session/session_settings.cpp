@@ -2,6 +2,7 @@
 // file and engine.ini, read at start, and the option values the parts copy.
 #include <fstream>
 
+#include "formats/regular_file.h"
 #include "game/session/game_session.h"
 
 namespace zalvern::game {
@@ -20,7 +21,7 @@ void GameSession::loadSettings() {
     // silently: the first slot save of the session, which keeps the header the
     // file holds, is the one that tells.
     std::vector<uint8_t> header(formats::GameSettingsBlock::kSize, 0);
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in = formats::openRegularFile(path);
     in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
     bool const whole = in && in.gcount() == static_cast<std::streamsize>(header.size());
     auto parsed = whole ? formats::GameSettingsBlock::parse(header) : Failure{"short"};

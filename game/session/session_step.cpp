@@ -2,6 +2,7 @@
 // loop, the scenario engine and the zones call back into it.
 #include <cstdio>
 
+#include "game/loop/camera_step.h"
 #include "game/session/game_session.h"
 #include "movie/movie_player.h"
 
@@ -50,6 +51,7 @@ void GameSession::step(float stepDt) {
   audio.updateMusic(dt, options.voiceAttenuation, options.musicAttenuation, options.effectsAttenuation, false);
   replayIntro();
   loop->step(dt);
+  takeAudioErrors();
 
   if (speech.slot >= 0) {
     uint32_t const now = world.clockMs();
@@ -76,7 +78,7 @@ void GameSession::replayIntro() {
   screens.close(I2dScreens::kStartMenuScreen);
   loop->engine().step(3);
   if (moviePlayer != nullptr && !noMovies) {
-    moviePlayer->playMovie("FLIS/GAME.mpg", 0, movieStopRequested, true);
+    moviePlayer->playMovie("FLIS/GAME.mpg", MoviePlayer::kSingleMovie, movieStopRequested, true);
   }
   menuKeyWasDown = true;
   loop->engine().step(2);
@@ -85,6 +87,12 @@ void GameSession::replayIntro() {
 void GameSession::closeAllScreens() {
   screens.closeAll();
   openScreenCode = 0;
+}
+
+// The screen host.
+
+void GameSession::ScreenHost::screenClosed() {
+  if (Perso* player = session->persos.controlled()) session->characterHost.closeI2dScreen(*player);
 }
 
 // The loop host.
@@ -112,6 +120,10 @@ void GameSession::LoopHost::cameraEntityRequested(CameraEntityRequest const& req
   }
   camera.speed = static_cast<float>(request.value);
   camera.mode = 12;
+  // A script that waits for the camera is told when the travel ends; the
+  // camera keeps the requesting script's scene slot shown.
+  s.characters.globals.cameraRequest.eventId = request.waitingSlot;
+  s.characters.globals.cameraRequest.sceneEntry = request.ownerKind;
   s.characters.sendCameraRequest();
 }
 
@@ -191,7 +203,7 @@ bool GameSession::LoopHost::InsertTagBestTimeAndShowScores(int character, int va
 }
 
 void GameSession::LoopHost::startCameraShake(float duration, int amplitude) {
-  session->sceneCamera->setShake(duration, static_cast<float>(amplitude) * 0.3937008f);
+  game::startCameraShake(*session->sceneCamera, duration, amplitude);
 }
 
 void GameSession::LoopHost::updateSlider() { session->slider->update(session->characters.globals.dt); }
@@ -204,11 +216,7 @@ void GameSession::LoopHost::fireWeapon(Perso* character) {
 
 void GameSession::LoopHost::updateScreens() { session->screens.update(session->world.clockMs()); }
 
-void GameSession::LoopHost::updateCamera() {
-  float const stepDt = session->characters.globals.dt;
-  session->sceneCamera->update(stepDt);
-  session->sceneCamera->advanceSwayPhase(stepDt);
-}
+void GameSession::LoopHost::updateCamera() { stepCamera(*session->sceneCamera, session->characters.globals); }
 
 void GameSession::LoopHost::placeSkyMesh() {
   GameSession& s = *session;
@@ -278,7 +286,5 @@ void GameSession::CameraFromSceneEntity(ZoneEntry const& zone) {
   request.mode = 12;
   characters.sendCameraRequest();
 }
-
-int GameSession::HudHost::timeMs() { return static_cast<int>(session->world.clockMs()); }
 
 }  // namespace zalvern::game

@@ -91,6 +91,9 @@ class ViewSession {
   virtual void playStartupMovies(bool /*interactive*/) {}
   virtual std::vector<std::string> collectWarnings() { return {}; }
   virtual void reportError(std::string const& /*message*/) {}
+  // The first failure to load the start data of a scenario (its area, the
+  // player); empty while they loaded.
+  virtual std::string startFailure() const { return {}; }
   virtual bool quitRequested() const { return false; }
 
   // Set up by the view before the session starts.
@@ -158,6 +161,8 @@ class ViewSession {
   virtual std::optional<PlayerView> player() const { return std::nullopt; }
   virtual int playerCharacter() const { return -1; }
   virtual CameraView camera() const { return {}; }
+  // True once after the camera cut (no continuity with the previous view).
+  virtual bool takeCameraCut() { return false; }
 
   // Drawing. The view asks for the 2D frame first, then prepares the poses
   // and shadows, then builds the loaded areas' frames.

@@ -13,7 +13,7 @@ namespace zalvern::game {
 
 namespace {
 
-constexpr float kTouchTicks = 90.0f;
+constexpr float kUpdateTouchTicks = 90.0f;
 constexpr float kArrivalReach = 117.0f;
 constexpr float kDoorsOpenTicks = 600.0f;
 constexpr float kWalkAwayReach = 300.0f;
@@ -22,8 +22,8 @@ constexpr float kBumpSpeed = 1706.6666f;
 constexpr float kBrake = 768.0f;
 constexpr float kThrottle = 256.0f;
 constexpr float kSlowNearPlayer = 195.0f;
-constexpr float kHoverHeight = 30.75f;
-constexpr float kDegrees = 3.14159265358979f / 180.0f;
+constexpr float kUpdateHoverHeight = 30.75f;
+constexpr float kUpdateDegrees = 3.14159265358979f / 180.0f;
 
 }  // namespace
 
@@ -70,7 +70,7 @@ void PasserSystem::updateSlot(int k) {
   bool const arrived = distanceBetween(o.lead, callPoint) < kArrivalReach;
   switch (slot.mode) {
     case 1:
-      touchingTimer = kTouchTicks;
+      touchingTimer = kUpdateTouchTicks;
       slotTimer -= dt;
       if (slotTimer <= 0.0f) {
         slot.mode = 0;
@@ -82,7 +82,7 @@ void PasserSystem::updateSlot(int k) {
       }
       return;
     case 2:
-      touchingTimer = kTouchTicks;
+      touchingTimer = kUpdateTouchTicks;
       followSlotWithCamera(k);
       if (arrived || (o.flags & kStopRequested) != 0) {
         if ((o.flags & kOnLink) != 0) {
@@ -97,14 +97,14 @@ void PasserSystem::updateSlot(int k) {
       break;
     case 3:
       touchingSlot = currentSlot;
-      touchingTimer = kTouchTicks;
+      touchingTimer = kUpdateTouchTicks;
       return;
     case 4:
     case 5:
-      touchingTimer = kTouchTicks;
+      touchingTimer = kUpdateTouchTicks;
       return;
     case 6: {
-      touchingTimer = kTouchTicks;
+      touchingTimer = kUpdateTouchTicks;
       bool const stopRequested = (o.flags & kStopRequested) != 0;
       o.flags &= ~kStoppedForPlayer;
       if ((arrived || stopRequested) && (o.flags & kOnLink) == 0) {
@@ -123,7 +123,7 @@ void PasserSystem::updateSlot(int k) {
       break;
     }
     case 7:
-      touchingTimer = kTouchTicks;
+      touchingTimer = kUpdateTouchTicks;
       if ((o.flags & kPlayerSliderFlag) == 0) {
         slot.mode = 0;
         o.flags &= ~kStoppedForPlayer;
@@ -133,7 +133,7 @@ void PasserSystem::updateSlot(int k) {
         if (slotPlayer_ != nullptr) {
           float const dx = slotPlayer_->position[0] - o.body[0];
           float const dz = slotPlayer_->position[2] - o.body[2];
-          float const heading = slotPlayer_->angles[1] * kDegrees;
+          float const heading = slotPlayer_->angles[1] * kUpdateDegrees;
           if (std::hypot(dx, dz) > kWalkAwayReach && std::sin(heading) * dx - std::cos(heading) * dz > 0.0f) {
             o.body = exitPosition;
             o.drawPosition = exitPosition;
@@ -177,7 +177,7 @@ void PasserSystem::moveSlider(int k) {
   int const mode = currentMode();
   if (touchingSlot == -1 && o.baseSpeed > kBumpSpeed && bodies->wasTouched(o.bodyIndex) && (mode < 3 || mode > 6)) {
     touchingSlot = k;
-    touchingTimer = kTouchTicks;
+    touchingTimer = kUpdateTouchTicks;
     if (player != nullptr && player->controlMode == Perso::kModeScriptMachine) activeHost().closeScreens();
     if (addZoneToScene) addZoneToScene(17);
   }
@@ -195,7 +195,7 @@ void PasserSystem::moveSlider(int k) {
     o.baseSpeed = std::max(256.0f, o.baseSpeed - dt * kBrake);
   }
   o.body = next;
-  o.drawPosition = {next[0], next[1] - kHoverHeight, next[2]};
+  o.drawPosition = {next[0], next[1] - kUpdateHoverHeight, next[2]};
 
   if (slot.mode == 6 && player != nullptr) {
     for (int c = 0; c < 3; ++c) {

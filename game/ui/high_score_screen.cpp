@@ -6,7 +6,7 @@
 namespace zalvern::game {
 namespace {
 
-constexpr int kDelayedClose = 5;
+constexpr int kScoresDelayedClose = 5;
 
 }  // namespace
 
@@ -41,7 +41,7 @@ int HighScoreScreen::open(ui::Instance& instance, int argument, std::function<vo
       instance.noInput = 1;
       host_->showScreenMessage(instance.screenId, argument == 0 ? 1 : 0);
       if (onClose) onClose();
-      if (ui_->delayedAction) ui_->delayedAction(kDelayedClose, kTimedCloseMs, instance);
+      if (ui_->delayedAction) ui_->delayedAction(kScoresDelayedClose, kTimedCloseMs, instance);
       break;
     default:
       break;

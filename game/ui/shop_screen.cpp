@@ -7,21 +7,21 @@ namespace zalvern::game {
 namespace {
 
 constexpr uint32_t kModeKeys[] = {0x4AED00, 0x4AED30, 0x4AED60};
-constexpr uint32_t kMainInputKey = 0x4AEE00;
-constexpr uint32_t kRowKey = 0x4AEAA0;
+constexpr uint32_t kShopMainInputKey = 0x4AEE00;
+constexpr uint32_t kShopRowKey = 0x4AEAA0;
 constexpr uint32_t kConfirmSaleKey = 0x4AEC00;
 constexpr uint32_t kCancelSaleKey = 0x4AECE0;
 
 constexpr uint32_t kHidden = ui::kFlags2 | ui::bit(0);
-constexpr uint32_t kSkipped = ui::kFlags1 | ui::bit(2);
+constexpr uint32_t kShopSkipped = ui::kFlags1 | ui::bit(2);
 constexpr uint32_t kSaleFilters = ui::kFlags1 | ui::bit(14) | ui::bit(15);
 constexpr uint32_t kOfferFilter = ui::kFlags1 | ui::bit(17);
 constexpr uint32_t kRowLook = ui::kFlags2 | ui::bit(3) | ui::bit(4) | ui::bit(9);
-constexpr uint32_t kScrollMarks = ui::kFlags2 | ui::bit(20) | ui::bit(21);
+constexpr uint32_t kShopScrollMarks = ui::kFlags2 | ui::bit(20) | ui::bit(21);
 
-constexpr int kModesFocus = 0;
-constexpr int kRowsFocus = 1;
-constexpr int kKeep = -1;
+constexpr int kShopModesFocus = 0;
+constexpr int kShopRowsFocus = 1;
+constexpr int kShopKeep = -1;
 
 }  // namespace
 
@@ -45,17 +45,17 @@ void ShopScreen::bindHandlers() {
   for (uint32_t key : kModeKeys) {
     ui_->bindHandler(key, [this](ui::Instance& instance, int) {
       if (instance.page != mainPage_ || listLength() == 0) return 0;
-      if (ui::Page* page = ui_->pageAt(mainPage_)) page->focusedGroup = kRowsFocus;
+      if (ui::Page* page = ui_->pageAt(mainPage_)) page->focusedGroup = kShopRowsFocus;
       return 1;
     });
   }
-  ui_->bindHandler(kMainInputKey, [this](ui::Instance& instance, int page) {
+  ui_->bindHandler(kShopMainInputKey, [this](ui::Instance& instance, int page) {
     ui::Page const* p = ui_->pageAt(page);
     ui::Group const* modes = ui_->groupAt(modesGroup_);
-    if (p != nullptr && modes != nullptr && p->focusedGroup == kModesFocus && modes->selected == kLeave) return 0;
+    if (p != nullptr && modes != nullptr && p->focusedGroup == kShopModesFocus && modes->selected == kLeave) return 0;
     return ui_->moveGroupFocus(instance, page, ui::kInputLeft, ui::kInputRight) ? 1 : 0;
   });
-  ui_->bindHandler(kRowKey, [this](ui::Instance& instance, int row) { return trade(instance, row); });
+  ui_->bindHandler(kShopRowKey, [this](ui::Instance& instance, int row) { return trade(instance, row); });
   ui_->bindHandler(kConfirmSaleKey, [this](ui::Instance& instance, int) { return confirmSale(instance); });
   ui_->bindHandler(kCancelSaleKey, [this](ui::Instance& instance, int) {
     ui_->goToPage(instance, mainPage_);
@@ -64,7 +64,7 @@ void ShopScreen::bindHandlers() {
 }
 
 void ShopScreen::open(ui::Instance& instance) {
-  if (ui::Page* page = ui_->pageAt(mainPage_)) page->focusedGroup = kModesFocus;
+  if (ui::Page* page = ui_->pageAt(mainPage_)) page->focusedGroup = kShopModesFocus;
   if (ui::Group* rows = ui_->groupAt(rowsGroup_)) rows->selected = 0;
   instance.page = mainPage_;
   if (instance.variant >= 0 && instance.variant < kVariantCount) {
@@ -75,16 +75,16 @@ void ShopScreen::open(ui::Instance& instance) {
   int const hiddenMode = selling ? buyMode_ : sellMode_;
   int const shownMode = selling ? sellMode_ : buyMode_;
   ui_->setElementFlags(hiddenMode, kHidden, true);
-  ui_->setElementFlags(hiddenMode, kSkipped, true);
+  ui_->setElementFlags(hiddenMode, kShopSkipped, true);
   ui_->setElementFlags(shownMode, kHidden, false);
-  ui_->setElementFlags(shownMode, kSkipped, false);
+  ui_->setElementFlags(shownMode, kShopSkipped, false);
   ui_->setGroupFlags(rowsGroup_, kSaleFilters, selling);
   ui_->setGroupFlags(rowsGroup_, kOfferFilter, !selling);
-  ui_->setList(rowsGroup_, 0, selling ? 0 : kKeep);
+  ui_->setList(rowsGroup_, 0, selling ? 0 : kShopKeep);
   ui_->copyElementColourToGroup(rowsGroup_, shownMode);
   ui_->copyElementColourToGroup(headerGroup_, shownMode);
   ui_->setGroupElementFlags(rowsGroup_, kRowLook, true);
-  ui_->setGroupElementFlags(rowsGroup_, kScrollMarks, false);
+  ui_->setGroupElementFlags(rowsGroup_, kShopScrollMarks, false);
   ui_->enterPage(instance);
 }
 
@@ -139,9 +139,9 @@ int ShopScreen::confirmSale(ui::Instance& instance) {
 }
 
 void ShopScreen::refreshList() {
-  ui_->setList(rowsGroup_, kKeep, kKeep);
+  ui_->setList(rowsGroup_, kShopKeep, kShopKeep);
   if (listLength() == 0) {
-    if (ui::Page* page = ui_->pageAt(mainPage_)) page->focusedGroup = kModesFocus;
+    if (ui::Page* page = ui_->pageAt(mainPage_)) page->focusedGroup = kShopModesFocus;
   }
 }
 

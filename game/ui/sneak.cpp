@@ -9,10 +9,10 @@
 namespace zalvern::game {
 namespace {
 
-constexpr uint32_t kHidden = ui::kFlags2 | ui::bit(0);
-constexpr uint32_t kSkipped = ui::kFlags1 | ui::bit(2);
+constexpr uint32_t kSneakHidden = ui::kFlags2 | ui::bit(0);
+constexpr uint32_t kSneakSkipped = ui::kFlags1 | ui::bit(2);
 constexpr uint32_t kRowMark = ui::kFlags2 | ui::bit(3);
-constexpr uint32_t kScrollMarks = ui::kFlags2 | ui::bit(20) | ui::bit(21);
+constexpr uint32_t kSneakScrollMarks = ui::kFlags2 | ui::bit(20) | ui::bit(21);
 
 // Handler keys of the panels, options and leave pages.
 constexpr uint32_t kInventoryInputKey = 0x42A710;
@@ -24,8 +24,8 @@ constexpr uint32_t kOptionsLeaveKey = 0x49D940;
 constexpr uint32_t kOptionsInputKey = 0x49D960;
 constexpr uint32_t kLeaveEnterKey = 0x49D980;
 constexpr uint32_t kLeaveTabKey = 0x49DBF0;
-constexpr uint32_t kYesKey = 0x49DBA0;
-constexpr uint32_t kNoKey = 0x49DBC0;
+constexpr uint32_t kSneakYesKey = 0x49DBA0;
+constexpr uint32_t kSneakNoKey = 0x49DBC0;
 
 constexpr int kListRowTop = 95;
 constexpr int kListRowStep = 30;
@@ -64,7 +64,7 @@ void Sneak::bindHandlers() {
 void Sneak::open(ui::Instance& instance, int variant) {
   instance.variant = variant;
   ui::Group* tabs = ui_->groupAt(tabsGroup_);
-  ui_->setGroupFlags(tabsGroup_, kHidden, false);
+  ui_->setGroupFlags(tabsGroup_, kSneakHidden, false);
   if (variant == 0) {
     setGroupSkipped(tabsGroup_, false);
     instance.page = inventoryPage_;
@@ -133,7 +133,7 @@ void Sneak::bindPageHandlers() {
   });
 
   ui_->bindHandler(kLeaveEnterKey, [this](ui::Instance&, int) {
-    ui_->setGroupElementFlags(confirmGroup_, kHidden, true);
+    ui_->setGroupElementFlags(confirmGroup_, kSneakHidden, true);
     takeTabColour(footerGroup_, kLeaveTabId);
     ui_->setElementColour(ui_->elementIndex(kFooterTextId), 0, 0, 0);
     if (ui::Group* confirm = ui_->groupAt(confirmGroup_)) confirm->selected = 0;
@@ -141,19 +141,19 @@ void Sneak::bindPageHandlers() {
     return 0;
   });
   ui_->bindHandler(kLeaveTabKey, [this](ui::Instance& instance, int) {
-    ui_->setGroupElementFlags(confirmGroup_, kHidden, false);
+    ui_->setGroupElementFlags(confirmGroup_, kSneakHidden, false);
     if (ui::Group* confirm = ui_->groupAt(confirmGroup_)) confirm->selected = 1;
     setPageFocus(instance.page, 1);
     return 1;
   });
-  ui_->bindHandler(kYesKey, [this](ui::Instance& instance, int) {
+  ui_->bindHandler(kSneakYesKey, [this](ui::Instance& instance, int) {
     host_->setSneakReleased();
     instance.state = ui::Instance::kClosing;
     return 1;
   });
-  ui_->bindHandler(kNoKey, [this](ui::Instance& instance, int) {
+  ui_->bindHandler(kSneakNoKey, [this](ui::Instance& instance, int) {
     setPageFocus(instance.page, 0);
-    ui_->setGroupElementFlags(confirmGroup_, kHidden, true);
+    ui_->setGroupElementFlags(confirmGroup_, kSneakHidden, true);
     return 1;
   });
 }
@@ -202,17 +202,17 @@ void Sneak::setElementValueAt(int row, int value) {
   if (ui::Element* e = ui_->elementAt(row)) e->value = value;
 }
 
-void Sneak::showElement(uint32_t id, bool shown) { ui_->setElementFlags(ui_->elementIndex(id), kHidden, !shown); }
+void Sneak::showElement(uint32_t id, bool shown) { ui_->setElementFlags(ui_->elementIndex(id), kSneakHidden, !shown); }
 
 void Sneak::offerElement(uint32_t id, bool offered) {
   int const row = ui_->elementIndex(id);
-  ui_->setElementFlags(row, kHidden, !offered);
-  ui_->setElementFlags(row, kSkipped, !offered);
+  ui_->setElementFlags(row, kSneakHidden, !offered);
+  ui_->setElementFlags(row, kSneakSkipped, !offered);
 }
 
-void Sneak::setGroupSkipped(int group, bool skipped) { ui_->setGroupFlags(group, kSkipped, skipped); }
+void Sneak::setGroupSkipped(int group, bool skipped) { ui_->setGroupFlags(group, kSneakSkipped, skipped); }
 
-bool Sneak::groupSkipped(int group) const { return ui_->groupFlags(group, kSkipped) != 0; }
+bool Sneak::groupSkipped(int group) const { return ui_->groupFlags(group, kSneakSkipped) != 0; }
 
 int Sneak::pageFocus(int page) const {
   ui::Page const* p = ui_->pageAt(page);
@@ -225,7 +225,7 @@ void Sneak::setPageFocus(int page, int position) {
 
 void Sneak::takeTabColour(int group, uint32_t tabId) { ui_->copyElementColourToGroup(group, ui_->elementIndex(tabId)); }
 
-void Sneak::clearListScrollMarks() { ui_->setGroupElementFlags(listGroup_, kScrollMarks, false); }
+void Sneak::clearListScrollMarks() { ui_->setGroupElementFlags(listGroup_, kSneakScrollMarks, false); }
 
 int Sneak::listLength() const {
   ui::Group const* g = ui_->groupAt(listGroup_);

@@ -13,9 +13,9 @@
 namespace zalvern::game {
 namespace {
 
-constexpr uint32_t kHidden = ui::kFlags2 | ui::bit(0);
+constexpr uint32_t kInventoryHidden = ui::kFlags2 | ui::bit(0);
 constexpr uint32_t kActionOn = ui::kFlags2 | ui::bit(1);
-constexpr uint32_t kRowMark = ui::kFlags2 | ui::bit(3);
+constexpr uint32_t kInventoryRowMark = ui::kFlags2 | ui::bit(3);
 constexpr uint32_t kFullReader = ui::kFlags2 | ui::bit(7) | ui::bit(22);
 
 constexpr uint32_t kInventoryEnterKey = 0x49B710;
@@ -30,15 +30,15 @@ constexpr uint32_t kDistrictEnterKey = 0x49D9E0;
 constexpr uint32_t kDistrictLeaveKey = 0x49DB80;
 constexpr uint32_t kActionsEnterKey = 0x49B810;
 constexpr uint32_t kActionsLeaveKey = 0x49B8A0;
-constexpr uint32_t kViewEnterKey = 0x49B950;
-constexpr uint32_t kViewLeaveKey = 0x49B9E0;
+constexpr uint32_t kInventoryViewEnterKey = 0x49B950;
+constexpr uint32_t kInventoryViewLeaveKey = 0x49B9E0;
 constexpr uint32_t kReaderEnterKey = 0x49D870;
 constexpr uint32_t kReaderLeaveKey = 0x49D890;
 
 constexpr int kInventoryRows = 9;
 constexpr int kUseZoneKind = 20;
-constexpr int kViewZoneKind = 4;
-constexpr int kModelState = 5;
+constexpr int kInventoryViewZoneKind = 4;
+constexpr int kInventoryModelState = 5;
 constexpr int kKeepList = -1;
 
 // The zone value of a showObject answer: -1 when there is no entry.
@@ -85,7 +85,7 @@ void Sneak::bindInventoryHandlers() {
     setGroupSkipped(placesGroup_, true);
     setGroupSkipped(listGroup_, true);
     clearListScrollMarks();
-    ui_->setElementFlags(ui_->selectedElement(listGroup_), kRowMark, true);
+    ui_->setElementFlags(ui_->selectedElement(listGroup_), kInventoryRowMark, true);
     setPageFocus(objectActionsPage_, 2);
     return 0;
   });
@@ -95,7 +95,7 @@ void Sneak::bindInventoryHandlers() {
     setGroupSkipped(placesGroup_, false);
     setGroupSkipped(listGroup_, false);
     ui_->setGroupElementFlags(actionsGroup_, kActionOn, false);
-    ui_->setGroupElementFlags(listGroup_, kRowMark, false);
+    ui_->setGroupElementFlags(listGroup_, kInventoryRowMark, false);
     if (combining) {
       combining = false;
       combineFirst = -1;
@@ -104,18 +104,18 @@ void Sneak::bindInventoryHandlers() {
     return 0;
   });
 
-  ui_->bindHandler(kViewEnterKey, [this](ui::Instance& instance, int) {
+  ui_->bindHandler(kInventoryViewEnterKey, [this](ui::Instance& instance, int) {
     ui_->scrollOffset = 0;
     setGroupSkipped(actionsGroup_, true);
     ui_->setElementFlags(ui_->elementIndex(kViewId), kActionOn, true);
     setPageFocus(objectViewPage_, 2);
     int const item = selectedItem();
-    if (item != -1 && host_->objectItemState(item) == kModelState) host_->selectObject(item);
+    if (item != -1 && host_->objectItemState(item) == kInventoryModelState) host_->selectObject(item);
     instance.muted = 1;
     host_->playSound(kViewOpenSound);
     return 0;
   });
-  ui_->bindHandler(kViewLeaveKey, [this](ui::Instance& instance, int) {
+  ui_->bindHandler(kInventoryViewLeaveKey, [this](ui::Instance& instance, int) {
     ui_->setElementFlags(ui_->elementIndex(kViewId), kActionOn, false);
     host_->clearSelectedObject();
     host_->setHeldKeys(ui::kMenuEdgeKeys);
@@ -222,7 +222,7 @@ int Sneak::combineObject() {
   setGroupSkipped(actionsGroup_, true);
   setGroupSkipped(listGroup_, false);
   ui_->setElementFlags(ui_->elementIndex(kCombineId), kActionOn, true);
-  ui_->setGroupElementFlags(listGroup_, kRowMark, false);
+  ui_->setGroupElementFlags(listGroup_, kInventoryRowMark, false);
   setPageFocus(objectActionsPage_, 3);
   return 1;
 }
@@ -233,7 +233,7 @@ int Sneak::viewObject(ui::Instance& instance) {
   if (instance.page != objectViewPage_) {
     setElementValue(kObjectViewBoxId, item);
     ui_->goToPage(instance, objectViewPage_);
-    host_->addZoneToScene(kViewZoneKind, zoneValue(host_->showObject(item)));
+    host_->addZoneToScene(kInventoryViewZoneKind, zoneValue(host_->showObject(item)));
   }
   return 1;
 }

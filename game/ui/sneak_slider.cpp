@@ -8,7 +8,7 @@
 namespace zalvern::game {
 namespace {
 
-constexpr uint32_t kHidden = ui::kFlags2 | ui::bit(0);
+constexpr uint32_t kSliderHidden = ui::kFlags2 | ui::bit(0);
 
 constexpr uint32_t kListInputKey = 0x49C050;
 constexpr uint32_t kSliderEnterKey = 0x49D170;
@@ -93,7 +93,7 @@ void Sneak::enterSliderPage(ui::Instance& instance) {
   offerElement(kCallHereId, !choosing);
   offerElement(kChoosePlaceId, choosing);
   offerElement(kBoardId, choosing);
-  ui_->setGroupFlags(listGroup_, kHidden, false);
+  ui_->setGroupFlags(listGroup_, kSliderHidden, false);
   if (ui::Group* list = ui_->groupAt(listGroup_)) list->count = kListRows;
   listMode = kSliderPlaces;
   ui_->setList(listGroup_, 0, kSliderPlaces);

@@ -15,7 +15,7 @@ constexpr int kClosePosition = 10;
 constexpr int kCloseDelayMs = 2000;
 constexpr int kFlightSimCloseDelayMs = 4500;
 constexpr int kChosenSound = 26;
-constexpr int kDelayedClose = 5;
+constexpr int kTerminalDelayedClose = 5;
 constexpr int kInputPause = 6;
 
 // Keys 0-8 in rows of three, 9 below the middle column, 10 (close) beside 9.
@@ -100,7 +100,7 @@ int TerminalScreen::moveKeypad(ui::Instance& instance) {
 int TerminalScreen::choose(ui::Instance& instance) {
   int const a = cursor();
   auto closeAfter = [&](int ms) {
-    if (system_->delayedAction) system_->delayedAction(kDelayedClose, ms, instance);
+    if (system_->delayedAction) system_->delayedAction(kTerminalDelayedClose, ms, instance);
   };
   switch (instance.variant) {
     case 0:

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kScoreFont = 67;
 
-std::string menuTextOf(UiHookState const& hooks, int entry) {
+std::string scoresMenuTextOf(UiHookState const& hooks, int entry) {
   return hooks.menuText ? hooks.menuText(entry) : std::string();
 }
 
@@ -38,11 +38,11 @@ void drawScoreTable(UiElementView const& view, PagePosition offset, UiDrawContex
     ctx.drawText(x0, top, x1, top + rowHeight, text, style);
   };
   int top = ctx.py(view.y + offset.y) + 2 * (H * 50 / 480);
-  line(top, left, right, menuTextOf(hooks, 3));
+  line(top, left, right, scoresMenuTextOf(hooks, 3));
   top += H * 30 / 480;
   line(top, left, right,
-       hooks.highScoreTable != 0 ? menuTextOf(hooks, 5) + " " + std::to_string(hooks.highScoreTable)
-                                 : menuTextOf(hooks, 6));
+       hooks.highScoreTable != 0 ? scoresMenuTextOf(hooks, 5) + " " + std::to_string(hooks.highScoreTable)
+                                 : scoresMenuTextOf(hooks, 6));
   top += H * 50 / 480;
   int last = top - H * 30 / 480;
   if (hooks.highScoreTable >= 0 && hooks.highScoreTable < formats::GameSettingsBlock::kBestTimeTables &&

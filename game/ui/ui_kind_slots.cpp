@@ -19,7 +19,7 @@ constexpr int kSlotWindowRows = 9;
 constexpr float kRowFactor = 0.1111111f;        // one ninth
 constexpr float kFirstRowFactor = 0.1388889f;   // 1.25 ninths
 
-std::string menuTextOf(UiHookState const& hooks, int entry) {
+std::string slotsMenuTextOf(UiHookState const& hooks, int entry) {
   return hooks.menuText ? hooks.menuText(entry) : std::string();
 }
 
@@ -44,7 +44,7 @@ int firstSlotRow(int selected, int count) {
 
 void drawTextInputLine(UiElementView const& view, PagePosition offset, UiDrawContext& ctx,
                        UiHookState const& hooks) {
-  std::string label = menuTextOf(hooks, 13);
+  std::string label = slotsMenuTextOf(hooks, 13);
   if (label.size() > 63) label.resize(63);
   std::string text = label + " : " + hooks.typedName;
   if (text.size() > 127) text.resize(127);
@@ -71,7 +71,7 @@ void drawSlotRows(UiElementView const& view, PagePosition offset, UiDrawContext&
   }
   PixelBox const box = scaledRect(view, offset, ctx);
   if (hooks.slotListRows == 0 && hooks.screenId != 30) {
-    std::string const text = menuTextOf(hooks, 11);
+    std::string const text = slotsMenuTextOf(hooks, 11);
     TextStyle style = elementTextStyle(view, &text, ctx);
     style.flags |= kTextColour;
     style.red = 192;

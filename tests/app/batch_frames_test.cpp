@@ -16,8 +16,8 @@ namespace zalvern {
 namespace {
 
 struct BatchGame {
-  BatchGame() {
-    testing::writeSyntheticGame(game);
+  explicit BatchGame(testing::SyntheticGameVariant const& variant = {}) {
+    testing::writeSyntheticGame(game, variant);
     game.writeInstallationMarkers();
   }
   testing::ProgramRun run(std::vector<std::string> args, std::string const& ini = "") const {
@@ -128,14 +128,14 @@ double changedShare(ScreenshotPixels const& a, ScreenshotPixels const& b, Pictur
   return static_cast<double>(changed) / static_cast<double>((r.x1 - r.x0) * (r.y1 - r.y0));
 }
 
-// After 30 steps the camera still looks from 118 units along +z at the
+// After 30 steps area 0's fixed camera looks from 118 units along +z at the
 // origin, 30 units above the floor of area 0: the wall fills the upper middle
 // of the picture, the floor its lower part, the area's clear colour the top
 // corners, and the player, on the floor at x 38 (+x shows to the left), stands
 // in the left half.
 TEST(BatchFramesTest, ScreenshotShowsTheArea) {
   using testing::SyntheticGame;
-  BatchGame batch;
+  BatchGame batch({.fixedCamera = true});
   PictureRegion const wall{500, 150, 1100, 380};
   PictureRegion const floor{500, 450, 1200, 700};
   PictureRegion const corner{1180, 0, 1280, 90};
@@ -176,6 +176,26 @@ TEST(BatchFramesTest, ScreenshotShowsTheArea) {
   }
   ASSERT_EQ(pictures.size(), 2u);
   EXPECT_GT(changedShare(pictures[0], pictures[1], floor), 0.5) << "the film grain";
+}
+
+// In the duel variant the entry script starts a duel with a second
+// character: after 60 steps the duel's camera rig frames the two fighters
+// side by side, one in each half of the picture, in front of the wall.
+TEST(BatchFramesTest, ADuelScreenshotShowsBothFighters) {
+  using testing::SyntheticGame;
+  BatchGame batch({.duel = true});
+  std::string const shot = (batch.home.path() / "duel.bmp").string();
+  auto const run = batch.run({"--run-frames", "60", "--screenshot", shot});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  ScreenshotPixels const picture(shot);
+  ASSERT_EQ(picture.width, 1280);
+  ASSERT_EQ(picture.height, 720);
+  for (PictureRegion const half : {PictureRegion{0, 0, 640, 720}, PictureRegion{640, 0, 1280, 720}}) {
+    SCOPED_TRACE(half.x0);
+    EXPECT_GT(colourShare(picture, half, {SyntheticGame::kLegsColour}), 0.01);
+    EXPECT_GT(colourShare(picture, half, {SyntheticGame::kTorsoColour}), 0.005);
+  }
+  EXPECT_GT(colourShare(picture, {0, 0, 1280, 360}, {SyntheticGame::kWallColour}), 0.3) << "the wall behind them";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "tests/support/log_capture.h"
+
 namespace zalvern {
 namespace {
 
@@ -14,8 +16,16 @@ struct FakeView {
   bool benchResult = true;
   bool shotResult = true;
   std::string failingShot;  // this name is not written
+  int stopAt = -1;              // a quit event arrives before this frame
 
-  void runFrames(int n) { frames += n; }
+  bool runFrames(int n) {
+    for (int i = 0; i < n; ++i) {
+      if (frames == stopAt) return false;
+      ++frames;
+    }
+    return true;
+  }
+  bool stopped() const { return frames == stopAt; }
   bool saveScreenshot(std::string const& name, int w, int h) {
     EXPECT_EQ(w, 1280);
     EXPECT_EQ(h, 720);
@@ -24,6 +34,11 @@ struct FakeView {
   }
   bool bench(int n, int, int, std::string const&) {
     benchFrames = n;
+    if (stopAt >= frames && stopAt < frames + n) {
+      frames = stopAt;
+      return false;
+    }
+    frames += n;
     return benchResult;
   }
   std::string lastError() const { return "no frame"; }
@@ -60,7 +75,7 @@ TEST(BatchRunTest, BenchmarkWinsOverScreenshotAndSetsTheExitCode) {
   FakeView view;
   EXPECT_EQ(runBatch(view, options), 0);
   EXPECT_TRUE(view.shots.empty());
-  EXPECT_EQ(view.frames, 10);
+  EXPECT_EQ(view.frames, 40);
   EXPECT_EQ(view.benchFrames, 30);
   view.benchResult = false;
   EXPECT_EQ(runBatch(view, options), 1);
@@ -86,6 +101,56 @@ TEST(BatchRunTest, UnwrittenSequenceScreenshotExitsOneAfterTheRun) {
   EXPECT_EQ(runBatch(view, options), 1);
   ASSERT_EQ(view.shots.size(), 3u) << "the run goes on to its last screenshot";
   EXPECT_EQ(view.shots.back().first, "seq.bmp");
+}
+
+// A quit event ends the run where it arrives: no screenshot, no benchmark
+// table, exit code 1 and the kind of run that stopped.
+TEST(BatchRunTest, AQuitEventStopsTheRun) {
+  struct Case {
+    char const* name;
+    int benchFrames;
+    int sequence;
+    int stopAt;
+    int framesRun;
+    size_t shots;
+    char const* line;
+  };
+  Case const cases[] = {
+      {"in the frames before a screenshot", 0, 0, 40, 40, 0, "Screenshot: stopped"},
+      {"in a screenshot sequence", 0, 3, 98, 98, 1, "Screenshot: stopped"},
+      {"in the frames before a benchmark", 30, 0, 50, 50, 0, "Bench: stopped"},
+      {"in the benchmark", 30, 0, 110, 110, 0, "Bench: stopped"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::LogCapture log;
+    RunOptions options;
+    options.screenshot = "shot.bmp";
+    options.runFrames = 100;
+    options.screenshotSequence = c.sequence;
+    options.benchFrames = c.benchFrames;
+    FakeView view;
+    view.stopAt = c.stopAt;
+    EXPECT_EQ(runBatch(view, options), 1);
+    EXPECT_EQ(view.frames, c.framesRun);
+    EXPECT_EQ(view.shots.size(), c.shots);
+    EXPECT_TRUE(log.has(spdlog::level::info, c.line));
+  }
+}
+
+TEST(BatchRunTest, ABenchmarkAboveItsMaximumIsRefusedBeforeItRuns) {
+  testing::LogCapture log;
+  RunOptions options;
+  options.benchFrames = 2147483647;
+  options.runFrames = 10;
+  FakeView view;
+  EXPECT_EQ(runBatch(view, options), 1);
+  EXPECT_EQ(view.frames, 0);
+  EXPECT_EQ(view.benchFrames, -1);
+  EXPECT_TRUE(log.has(spdlog::level::err, "Bench: 2147483647 frames asked, at most 1000000"));
+  options.benchFrames = debug::kMaxBenchFrames;
+  EXPECT_EQ(runBatch(view, options), 0);
+  EXPECT_EQ(view.benchFrames, debug::kMaxBenchFrames);
 }
 
 }  // namespace

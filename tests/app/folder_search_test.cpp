@@ -159,6 +159,20 @@ TEST_F(ResolveGameFolder, UnreadableSettingsAreNeverOverwritten) {
   EXPECT_TRUE(log.at(warn).empty());
 }
 
+// A NUL cuts the name short for the system, so the install test would pass on
+// another folder than the one the game then reads: such a name is ignored.
+TEST_F(ResolveGameFolder, AFolderNameWithAControlCharacterIsIgnored) {
+  makeInstall(root, "known");
+  makeInstall(root, "gog");
+  stores.gog = {root.path() / "gog"};
+  std::string const named = (root.path() / "known").string() + std::string(1, '\0') + "tail";
+  root.write("pref/engine.ini", "game_dir = " + named + "\n");
+  EXPECT_EQ(resolveGameFolder(engineIni, stores), root.path() / "gog");
+  EXPECT_TRUE(log.has(warn, "Game folder: " + (root.path() / "known").string() +
+                                "\\x00tail (engine.ini) ignored: its name holds a control character"));
+  EXPECT_EQ(EngineSettings::load(engineIni).value().gameDir, (root.path() / "gog").string());
+}
+
 class SaveGameFolder : public ResolveGameFolder {};
 
 TEST_F(SaveGameFolder, KeepsTheOtherSettings) {

@@ -109,6 +109,10 @@ TEST_F(PlayToolTest, CorruptStreamsFail) {
       {tracksCut, "ADP stream: truncated track ids"},
       {testing::adpFile({2, 32, 0, {}, -1}, invalidFilter), "ADP stream: invalid filter"},
       {random, "ADP stream: truncated frame"},
+      // A header and nothing after it; a block announcing more payload than
+      // the whole file holds.
+      {testing::adpFile({1, 1024, 0, {}, -1}, {}), "ADP stream: truncated frame"},
+      {testing::adpFile({1, 0xFFFFFF, 0, {}, -1}, std::vector<uint8_t>(200, 0x31)), "ADP stream: truncated frame"},
   };
   for (auto const& c : cases) {
     folder_.write("TRACKS/BAD.ADP", c.file);

@@ -1,7 +1,9 @@
 // End-to-end runs of the program: exit codes and the start-up's messages.
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 
 #include <array>
+#include <bit>
 #include <filesystem>
 
 #include "formats/recording.h"
@@ -42,6 +44,20 @@ TEST(ProgramTest, AutomatedRunWithoutGameFolderExitsOne) {
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find("new-zalvern " + std::string(engineVersion())), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Game: "), std::string::npos) << run.output;
+}
+
+// A run whose output shows a message of the Vulkan validation layer fails the
+// test that made it: here a launcher prints one before the program starts.
+TEST(ProgramTest, ValidationOutputFailsTheRun) {
+  TempFolder home;
+  std::vector<std::string> const launcher{
+      "sh", "-c", "echo 'Validation Error: [ VUID-vkCmdDraw-None-08600 ] Object 0: handle = 0x1'; exec \"$@\"", "sh"};
+  testing::ProgramRun run;
+  EXPECT_NONFATAL_FAILURE(run = runProgram({"--slot", "0", "--frames", "1"}, home.path(), {"ZALVERN_GAME_DIR="}, launcher),
+                          "Validation Error: [ VUID-vkCmdDraw-None-08600 ]");
+  EXPECT_EQ(run.exitCode, 1) << run.output;  // the program itself ran
+  EXPECT_EQ(testing::validationMessages("[warning] Game: validation of the folder\nVUID-x\nValidation Warning: [ y ]\n"),
+            (std::vector<std::string>{"VUID-x", "Validation Warning: [ y ]"}));
 }
 
 TEST(ProgramTest, FolderWithoutInstallationFailsToStart) {
@@ -252,6 +268,119 @@ TEST(ProgramTest, ARecordedSessionOf120StepsReplaysIdentically) {
   EXPECT_TRUE(printed(diverged, "Replay: end of recording at frame 120, divergence above after " +
                                      std::to_string(kChangedFrame - 1) + " identical frames"))
       << diverged.output;
+}
+
+// An automated run asked to load a slot from the start menu: on a folder
+// whose start opens no start menu it says that the slot was never requested
+// and fails, however it runs; on one whose start opens the start menu the
+// slot is requested there and loaded.
+TEST(ProgramTest, AnAutomatedRunFailsWhenNoStartMenuLetItRequestItsSlot) {
+  TempFolder home;
+  TempGameFolder plain;
+  testing::writeSyntheticGame(plain);
+  TempGameFolder menu;
+  testing::writeSyntheticGame(menu, {.startMenu = true, .savedGame = true});
+  std::string const shot = (home.path() / "s.bmp").string();
+  std::string const warning = ": save 0 not requested: no start menu has opened";
+  struct Case {
+    char const* name;
+    TempGameFolder const* game;
+    std::vector<std::string> run;
+    std::string warned;  // the frame's part of the warning; empty: none
+  };
+  Case const cases[] = {
+      {"screenshot after 60 frames", &plain, {"--run-frames", "60", "--screenshot", shot}, "frame 60"},
+      {"screenshot with --frames, which steps nothing", &plain, {"--frames", "60", "--screenshot", shot}, "frame 0"},
+      {"a window run of 60 frames", &plain, {"--frames", "60"}, "frame "},
+      {"a start menu", &menu, {"--run-frames", "60", "--screenshot", shot}, ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--game-dir", c.game->path().string(), "--slot", "0"};
+    args.insert(args.end(), c.run.begin(), c.run.end());
+    auto const run = runProgram(args, home.path(), {"SDL_AUDIO_DRIVER=dummy"});
+    if (c.warned.empty()) {
+      EXPECT_EQ(run.exitCode, 0) << run.output;
+      EXPECT_FALSE(printed(run, warning)) << run.output;
+      std::size_t const requested = run.output.find(": save 0 requested from the start menu");
+      ASSERT_NE(requested, std::string::npos) << run.output;
+      EXPECT_NE(run.output.find("Game: area 0 loaded", requested), std::string::npos) << run.output;
+    } else {
+      EXPECT_EQ(run.exitCode, 1) << run.output;
+      EXPECT_TRUE(printed(run, "Game view: " + c.warned)) << run.output;
+      std::size_t const first = run.output.find(warning);
+      ASSERT_NE(first, std::string::npos) << run.output;
+      EXPECT_EQ(run.output.find(warning, first + 1), std::string::npos) << "one warning";
+    }
+  }
+}
+
+// The player of the saved game, loaded from the start menu, walks with the
+// forward action held from 60 frames after the request: two units a frame
+// along the room's floor, which stands under a turned parent away from the
+// origin, through dozens of loops of its four-frame walk, until the room's
+// wall stops it one unit short of its body's reach. The run replays
+// identically.
+TEST(ProgramTest, ThePlayerWalksTheTurnedRoomUntilItsWallStopsIt) {
+  using testing::SyntheticGame;
+  TempFolder home;
+  TempFolder temporary;
+  TempGameFolder game;
+  testing::writeSyntheticGame(game, {.startMenu = true, .savedGame = true});
+  std::filesystem::path const record = home.path() / "runs" / "walk";
+  std::string const shot = (home.path() / "walk.bmp").string();
+  std::vector<std::string> const environment = recordingEnvironment(temporary);
+  std::string const forward = std::to_string(SyntheticGame::kForwardInput);
+
+  auto const recorded = runProgram({"--game-dir", game.path().string(), "--nofmv", "--slot", "0", "--hold", forward,
+                                    "200", "--record", record.string(), "--screenshot", shot, "--run-frames", "200"},
+                                   home.path(), environment);
+  ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+  ASSERT_TRUE(printed(recorded, "Record: 200 frames in " + record.string())) << recorded.output;
+
+  struct Check {
+    int32_t area;
+    std::array<float, 3> position;
+  };
+  std::vector<Check> checks;
+  auto const header = formats::readTraceFile(formats::traceFilePath(record), [&](formats::TraceRecord const& r) {
+    if (r.type != static_cast<uint16_t>(formats::TraceRecordType::frameCheck)) return;
+    Check c{r.values[1], {}};
+    for (std::size_t i = 0; i < 3; ++i) c.position[i] = std::bit_cast<float>(r.values[2 + i]);
+    checks.push_back(c);
+  });
+  ASSERT_TRUE(header.has_value());
+  ASSERT_EQ(checks.size(), 200u);
+
+  float const x = testing::worldPlace(SyntheticGame::kSavedPosition)[0];
+  float const stop = SyntheticGame::kWallDistance + 12.0f + 1.0f;  // the body's widest sphere, one unit short
+  EXPECT_EQ(checks.front().area, SyntheticGame::kTitleArea) << "the run starts on the title area";
+  EXPECT_EQ(checks.back().area, SyntheticGame::kArea) << "the saved game is in area 0";
+  int walked = 0;
+  float const standing = checks.back().position[1];
+  for (std::size_t i = 1; i < checks.size(); ++i) {
+    Check const& before = checks[i - 1];
+    Check const& now = checks[i];
+    if (before.area != SyntheticGame::kArea || now.area != SyntheticGame::kArea) continue;
+    float const step = before.position[2] - now.position[2];
+    if (step == 0.0f) continue;
+    SCOPED_TRACE(::testing::Message() << "frame " << i + 1);
+    EXPECT_NEAR(now.position[0], x, 1e-3);
+    EXPECT_NEAR(now.position[1], standing, 1e-3) << "on the floor";
+    if (now.position[2] > stop + 2.0f) EXPECT_NEAR(step, 2.0f, 1e-3);
+    ++walked;
+  }
+  // At least 100 frames of walking: more than 30 loops of the walk.
+  EXPECT_GE(walked, 100);
+  EXPECT_NEAR(checks.back().position[2], stop, 1e-2) << "stopped by the wall";
+  EXPECT_NEAR(checks[checks.size() - 10].position[2], stop, 1e-2) << "and held there";
+  EXPECT_NEAR(standing, SyntheticGame::kFloorHeight + 20.0f, 1e-3) << "standing on the room's floor";
+
+  auto const replayed = runProgram({"--game-dir", game.path().string(), "--nofmv", "--replay", record.string(),
+                                    "--screenshot", shot, "--run-frames", "200"},
+                                   home.path(), environment);
+  EXPECT_EQ(replayed.exitCode, 0) << replayed.output;
+  EXPECT_TRUE(printed(replayed, "Replay: end of recording at frame 200, all identical")) << replayed.output;
 }
 
 }  // namespace

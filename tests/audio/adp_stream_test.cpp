@@ -79,6 +79,33 @@ TEST(AdpStreamOpenTest, EmptyStreamDecodesNothing) {
   EXPECT_EQ(got.value(), 0u);
 }
 
+// What a player checks before it plays: a file with no payload after the
+// first block's entries, or a block larger than the whole file, is broken; a
+// short last block is how a stream ends.
+TEST(AdpStreamOpenTest, BlocksErrorOfBrokenLayouts) {
+  struct Case {
+    char const* name;
+    std::vector<uint8_t> file;
+    AdpError error;
+  };
+  Case const cases[] = {
+      {"the header alone", header(16, 0, 0, {}), AdpError::TruncatedFrame},
+      {"track ids and entries, no payload",
+       withPayload(header(16, 0, 1, {5}), std::vector<uint8_t>(16 + 24, 0)), AdpError::TruncatedFrame},
+      {"blocks of no payload", withPayload(header(0, 0, 0, {}), std::vector<uint8_t>(50, 0)), AdpError::TruncatedFrame},
+      {"a block larger than the file", withPayload(header(0xFFFFFF, 1, 0, {}), std::vector<uint8_t>(200, 0x31)),
+       AdpError::TruncatedFrame},
+      {"a whole block and a short one", withPayload(header(40, 1, 0, {}), std::vector<uint8_t>(50, 0x31)),
+       AdpError::None},
+      {"whole blocks then a short one",
+       testing::adpFile({1, 64, 2, {3, 4}, -1}, std::vector<uint8_t>(150, 0x31)), AdpError::None},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(openOk(c.file).blocksError(), c.error);
+  }
+}
+
 TEST(AdpStreamHeaderTest, HeaderFailuresOnOpeningFrameFailuresOnFirstDecode) {
   struct Case { std::vector<uint8_t> file; char const* message; };
   std::vector<uint8_t> shortIds = header(16, 0, 0, {1, 2});

@@ -29,12 +29,12 @@ std::shared_ptr<ThreeDoModel const> wideDecor(int count) {
   return model;
 }
 
-void BM_PropagatePositions(benchmark::State& state) {
+void BM_UpdateTransforms(benchmark::State& state) {
   SceneNodeTree tree(wideDecor(static_cast<int>(state.range(0))));
   float x = 0.0f;
   for (auto _ : state) {
     tree.setPosition(0, {x += 1.0f, 0.0f, 0.0f});
-    tree.propagatePositions();
+    tree.updateTransforms();
     benchmark::DoNotOptimize(tree.node(tree.nodeCount() - 1).position);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -50,7 +50,7 @@ void BM_ApplyTransforms(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_PropagatePositions)->Arg(1024);
+BENCHMARK(BM_UpdateTransforms)->Arg(1024);
 BENCHMARK(BM_ApplyTransforms)->Arg(1024);
 
 }  // namespace

@@ -1,9 +1,15 @@
 // Upload plus draw of hand-built raster lists on the machine's Vulkan driver
 // (lavapipe in the test setup), offscreen at 1280 x 720: the milliseconds of
-// Z3deRenderer::upload and one recorded, submitted and finished frame.
+// Z3deRenderer::upload and one recorded, submitted and finished frame, once
+// the frames are steady; the CPU column is the whole process's, the driver's
+// rasteriser threads included. tests/bench/render_vs_floor.sh sets it beside
+// the like-for-like floor of the same frame.
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <limits>
 #include <vector>
 
 #include "render/gpu_upload.h"
@@ -17,6 +23,8 @@ using zalvern::render::Z3deRenderer;
 
 constexpr uint32_t kWidth = 1280;
 constexpr uint32_t kHeight = 720;
+constexpr int kWarmUpFrames = 10;
+constexpr int kMaxWarmUpFrames = 40;
 
 // Small triangles spread over the screen in 64 buckets (opaque and alpha).
 std::vector<DrawBucket> makeList(int triangles) {
@@ -92,8 +100,18 @@ void BM_UploadAndDraw(benchmark::State& state) {
     SDL_SubmitGPUCommandBuffer(commands);
     SDL_WaitForGPUIdle(device);
   };
-  // The first frame creates the pipelines and buffers: not measured.
-  frameOnce();
+  // The first frames are slow (pipelines and buffers made, the driver's
+  // shader variants compiled, its memory first touched): not measured. Warm
+  // up for at least kWarmUpFrames and until a frame is within a fifth of the
+  // fastest so far, then time the steady frames.
+  double fastest = std::numeric_limits<double>::infinity();
+  for (int i = 0; i < kMaxWarmUpFrames; ++i) {
+    auto const start = std::chrono::steady_clock::now();
+    frameOnce();
+    double const ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    fastest = std::min(fastest, ms);
+    if (i + 1 >= kWarmUpFrames && ms <= fastest * 1.2) break;
+  }
   for (auto _ : state) frameOnce();
   state.counters["triangles"] = static_cast<double>(state.range(0));
   renderer.destroy();
@@ -103,6 +121,11 @@ void BM_UploadAndDraw(benchmark::State& state) {
   SDL_DestroyGPUDevice(device);
   SDL_Quit();
 }
-BENCHMARK(BM_UploadAndDraw)->Arg(50000)->Arg(131072)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UploadAndDraw)
+    ->Arg(50000)
+    ->Arg(131072)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace

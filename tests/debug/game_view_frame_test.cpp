@@ -7,6 +7,7 @@
 
 #include "debug/frame_rules.h"
 #include "debug/game_view.h"
+#include "render/view/view_math.h"
 #include "tests/debug/fake_session.h"
 #include "tests/render/gpu_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -28,6 +29,7 @@ class FrameSession : public testing::FakeSession {
   bool occlusion = false;
   bool thumbnail = false;
   bool drawsPanel = true;
+  bool drawsValley = false;
   std::optional<render::SaveThumbnail> taken;
   int builds = 0;
 
@@ -53,7 +55,9 @@ class FrameSession : public testing::FakeSession {
     frame.valid = true;
     frame.view = render::drawnWorldView(view, 0, false);
     frame.ambient = 0x000080;
-    if (drawsPanel) {
+    if (drawsValley) {
+      frame.buckets.push_back(valley(frame.view));
+    } else if (drawsPanel) {
       float const w = settings.width;
       float const h = static_cast<float>(view.viewportHeight);
       render::DrawBucket bucket;
@@ -75,6 +79,33 @@ class FrameSession : public testing::FakeSession {
   void takeThumbnail(render::SaveThumbnail const& pixels) override { taken = pixels; }
 
   static constexpr int kFrameArea = 7;
+
+  // A grey valley over the whole view: its crease runs down the middle
+  // column at depth 100, its sides rise to depth 60 at the left and right
+  // edges, placed in the view's own projection.
+  static render::DrawBucket valley(render::SceneView const& view) {
+    render::ViewTransform const t = render::makeViewTransform(view);
+    float const w = static_cast<float>(view.viewportWidth);
+    float const h = static_cast<float>(view.viewportHeight);
+    auto at = [&t](float x, float y, float depth) {
+      render::DrawVertex v;
+      v.x = x;
+      v.y = y;
+      v.z = depth;
+      v.viewX = (x - t.centreX) * depth / t.scaleX;
+      v.viewY = (y - t.centreY) * depth / t.scaleY;
+      v.colour = 0xFFC8C8C8;
+      return v;
+    };
+    render::DrawBucket bucket;
+    bucket.key = kPanelKey;
+    for (float const side : {0.0f, w}) {
+      render::DrawVertex const top = at(side, 0, 60), bottom = at(side, h, 60);
+      render::DrawVertex const creaseTop = at(w / 2, 0, 100), creaseBottom = at(w / 2, h, 100);
+      bucket.vertices.insert(bucket.vertices.end(), {top, creaseTop, creaseBottom, top, creaseBottom, bottom});
+    }
+    return bucket;
+  }
 
  private:
   std::shared_ptr<formats::ThreeDoModel const> panelModel_ = std::make_shared<formats::ThreeDoModel>();
@@ -175,6 +206,38 @@ TEST_F(GameViewFrameTest, FrameRules) {
     EXPECT_EQ(view_.areaStats().size(), 1u);
     EXPECT_EQ(view_.areaStats()[0].area, static_cast<uint32_t>(FrameSession::kFrameArea));
   }
+}
+
+// Ambient occlusion works at the frame's size in the frame's projection
+// whatever the supersampling: the valley's crease darkens alike at 1x and 2x,
+// and its sides far from the crease stay as drawn.
+TEST_F(GameViewFrameTest, AmbientOcclusionDarkensTheCreaseAlikeUnderSupersampling) {
+  FrameSession& session = start();
+  session.drawsValley = true;
+  session.occlusion = true;
+  // The mean grey of the crease's columns and of a band near the left edge.
+  auto greys = [](std::vector<uint8_t> const& pixels) {
+    auto band = [&pixels](uint32_t x0, uint32_t x1) {
+      double sum = 0.0;
+      for (uint32_t y = 8; y < kSize - 8; ++y) {
+        for (uint32_t x = x0; x < x1; ++x) sum += pixels[(y * kSize + x) * 4 + 1];
+      }
+      return sum / static_cast<double>((kSize - 16) * (x1 - x0));
+    };
+    return std::pair{band(kSize / 2 - 2, kSize / 2 + 2), band(2, 6)};
+  };
+  std::vector<std::pair<double, double>> measured;
+  for (int factor : {1, 2}) {
+    SCOPED_TRACE(factor);
+    session.superSampling = factor;
+    std::vector<uint8_t> const pixels = drawFrame();
+    ASSERT_EQ(view_.frameChoices().supersampling, factor);
+    ASSERT_TRUE(view_.frameChoices().ambientOcclusion);
+    measured.push_back(greys(pixels));
+    EXPECT_LT(measured.back().first, 180.0) << "the crease is darkened";
+    EXPECT_GT(measured.back().second, 190.0) << "the sides far from it are not";
+  }
+  EXPECT_NEAR(measured[1].first, measured[0].first, 8.0) << "the crease alike at 1x and 2x";
 }
 
 TEST_F(GameViewFrameTest, ThumbnailIsReadFromTheFrame) {

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 #include "debug/game_view.h"
 #include "formats/recording.h"
 #include "tests/debug/fake_session.h"
@@ -178,33 +180,157 @@ TEST_F(GameViewRecordTest, TheSeedIsForcedOnlyWhenTheRecordedRunForcedIt) {
   view.finish();
 }
 
-TEST_F(GameViewRecordTest, RecordingStartFailures) {
+// A start that fails leaves nothing of its own behind: no trace.bin that would
+// refuse the next recording and replay as no frames, no copy, no folder.
+TEST_F(GameViewRecordTest, RecordingStartFailuresLeaveNothingBehind) {
   struct Case {
     char const* name;
-    std::function<void(TempFolder const&)> prepare;
-    std::string errorStart;
-    bool headerOnly;  // a trace.bin holding only its header stays behind
+    std::function<void(TempFolder const&, fs::path const& saves)> prepare;
+    std::function<std::string(fs::path const& record, fs::path const& saves)> error;
+    bool folderStays;  // the record folder was there before
   };
   std::vector<Case> const cases = {
-      {"a recording already there", [](TempFolder const& t) { t.write("runs/first/trace.bin", ""); },
-       "Recording: ", false},
-      {"a GAMES file already there", [](TempFolder const& t) { t.write("runs/first/GAMES", "older"); },
-       "Record: GAMES: ", true},
+      {"a recording already there", [](TempFolder const& t, fs::path const&) { t.write("runs/first/trace.bin", ""); },
+       [](fs::path const& r, fs::path const&) { return "Recording: " + r.string() + " already holds one"; }, true},
+      {"a GAMES file already there", [](TempFolder const& t, fs::path const&) { t.write("runs/first/GAMES", "older"); },
+       [](fs::path const& r, fs::path const&) {
+         return "Record: GAMES: " + (r / "GAMES").string() + ": " +
+                std::make_error_code(std::errc::file_exists).message();
+       },
+       true},
+      {"the save file is a folder",
+       [](TempFolder const&, fs::path const& saves) {
+         fs::remove(saves);
+         fs::create_directory(saves);
+       },
+       [](fs::path const&, fs::path const& saves) { return "Record: GAMES: " + saves.string() + ": not a regular file"; },
+       false},
+      {"the settings copy cannot be written",
+       [](TempFolder const& t, fs::path const&) { t.write("runs/first/engine.ini/keep", "mine"); },
+       [](fs::path const& r, fs::path const&) { return "Engine settings: cannot write " + (r / "engine.ini").string(); },
+       true},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder temp;
+    TempGameFolder game;
+    game.write("IAM/GAMES", "original saves");
+    fs::path const saves = game.path() / "IAM" / "GAMES";
     record_ = temp.path() / "runs" / "first";
-    c.prepare(temp);
+    c.prepare(temp, saves);
+    std::vector<fs::path> before;
+    if (fs::exists(record_)) {
+      for (auto const& entry : fs::recursive_directory_iterator(record_)) before.push_back(entry.path());
+    }
     GameView view;
     view.automation().recordFolder = record_;
-    FakeSession& fake = start(view);
-    EXPECT_FALSE(init_);
-    EXPECT_EQ(view.lastError().rfind(c.errorStart, 0), 0u) << view.lastError();
+    auto owned = std::make_unique<FakeSession>();
+    FakeSession& fake = *owned;
+    fake.saves = saves;
+    view.setSessionFactory([&owned](GameFiles const&) -> Result<std::unique_ptr<game::ViewSession>> {
+      return std::unique_ptr<game::ViewSession>(std::move(owned));
+    });
+    EXPECT_FALSE(view.init(nullptr, nullptr, game.path(), -1, "", true, false));
+    EXPECT_EQ(view.lastError(), c.error(record_, saves));
     EXPECT_EQ(fake.starts, 0);
-    EXPECT_EQ(fs::file_size(record_ / "trace.bin"), c.headerOnly ? 4096u : 0u);
+    if (c.folderStays) {
+      std::vector<fs::path> after;
+      for (auto const& entry : fs::recursive_directory_iterator(record_)) after.push_back(entry.path());
+      std::sort(before.begin(), before.end());
+      std::sort(after.begin(), after.end());
+      EXPECT_EQ(after, before);
+    } else {
+      EXPECT_FALSE(fs::exists(temp.path() / "runs")) << "the folders the start made are gone";
+    }
     view.finish();
   }
+}
+
+// A save file that is a link leading nowhere is no save file for the game, nor
+// for a recording: the recording starts, without a copy.
+TEST_F(GameViewRecordTest, ADanglingLinkAsTheSaveFileIsRecordedAsNone) {
+  fs::remove(game_.path() / "IAM" / "GAMES");
+  fs::create_symlink(game_.path() / "IAM" / "nowhere", game_.path() / "IAM" / "GAMES");
+  record();
+  EXPECT_TRUE(fs::exists(record_ / "trace.bin"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(record_ / "GAMES")));
+}
+
+// A save file that the game could not read without blocking (a FIFO) stops the
+// start before the game reads anything.
+TEST_F(GameViewRecordTest, AFifoAsTheSaveFileIsRefused) {
+  fs::path const saves = game_.path() / "IAM" / "GAMES";
+  fs::remove(saves);
+  ASSERT_EQ(::mkfifo(saves.c_str(), 0600), 0);
+  GameView view;
+  FakeSession& fake = start(view);
+  EXPECT_FALSE(init_);
+  EXPECT_EQ(view.lastError(), "IAM\\GAMES: " + saves.string() + ": not a regular file");
+  EXPECT_EQ(fake.starts, 0);
+  view.finish();
+}
+
+// A recording whose file is damaged replays what could be read and says where
+// reading stopped; the run has run short of input once it reaches that frame.
+TEST_F(GameViewRecordTest, ADamagedRecordingSaysWhereItStopped) {
+  record();
+  auto bytes = readFile(record_ / "trace.bin");
+  auto const header = formats::readTraceFile(record_ / "trace.bin", [](formats::TraceRecord const&) {});
+  ASSERT_TRUE(header.has_value());
+  // Cut inside the records of frame 30.
+  TraceBuilder cut;
+  cut.headerText = *header;
+  uint32_t lastWhole = 0;
+  (void)formats::readTraceFile(record_ / "trace.bin", [&](formats::TraceRecord const& r) {
+    if (r.frame <= 30) {
+      cut.add(r.type, r.frame, r.values);
+      lastWhole = r.frame;
+    }
+  });
+  auto damaged = cut.bytes();
+  damaged.resize(damaged.size() - 20);
+  temp_.write("damaged/trace.bin", damaged);
+
+  LogCapture log;
+  GameView view;
+  ASSERT_TRUE(view.loadRecording(temp_.path() / "damaged"));
+  EXPECT_TRUE(log.has(warn, "Replay: " + (temp_.path() / "damaged" / "trace.bin").string() +
+                                " is damaged: reading stopped at frame 30, 16 byte(s) left over"));
+  start(view);
+  ASSERT_TRUE(init_) << view.lastError();
+  view.runFrames(29);
+  EXPECT_FALSE(view.replayCutAt().has_value());
+  view.runFrames(1);
+  EXPECT_EQ(view.replayCutAt(), 30u);
+  view.finish();
+  EXPECT_EQ(lastWhole, 30u);
+
+  GameView whole;
+  ASSERT_TRUE(whole.loadRecording(record_));
+  start(whole);
+  whole.runFrames(150);
+  EXPECT_FALSE(whole.replayCutAt().has_value()) << "an intact recording never runs short";
+  whole.finish();
+}
+
+// Replayed mouse-look deltas as large as a record holds add up in the queue
+// while nothing drains it: the sums stay at the ends of the 32-bit range.
+TEST_F(GameViewRecordTest, ReplayedMouseLookSumsSaturate) {
+  TraceBuilder trace;
+  trace.headerText = TraceBuilder::recordingHeader();
+  for (uint32_t frame = 1; frame <= 3; ++frame) {
+    trace.add(64, frame, {0x3F800000, static_cast<int32_t>(1000 + 33 * frame)});
+    trace.add(65, frame, {INT32_MAX, INT32_MIN});
+  }
+  temp_.write("look/trace.bin", trace.bytes());
+  GameView view;
+  ASSERT_TRUE(view.loadRecording(temp_.path() / "look"));
+  FakeSession& fake = start(view);
+  ASSERT_TRUE(init_) << view.lastError();
+  view.runFrames(3);
+  ASSERT_EQ(fake.inputQueues().mouse.size(), 1u);
+  EXPECT_EQ(fake.inputQueues().mouse.front(), (std::pair<int32_t, int32_t>{INT32_MAX, INT32_MIN}));
+  view.finish();
 }
 
 // A recording that cannot be written any more says so once; the run goes on.

@@ -203,6 +203,42 @@ TEST_F(GameViewTest, AutomationWaitsForTheSlotRequest) {
   EXPECT_EQ(fake.masks, std::vector<uint32_t>(300, 0u));
 }
 
+// A slot that no start menu lets the run request: one warning once 300
+// steps have passed without it, which the end of an automated run does not
+// repeat.
+TEST_F(GameViewTest, ASlotNeverRequestedIsReportedOnceAfterThreeHundredSteps) {
+  LogCapture log;
+  FakeSession& fake = start(true, 2);
+  fake.menuOpenFrom = false;
+  steps(299);
+  EXPECT_FALSE(anyLineContains(log, "not requested"));
+  steps(1);
+  EXPECT_EQ(linesEqual(log, "Game view: frame 300: save 2 not requested: no start menu has opened"), 1u);
+  steps(100);
+  EXPECT_TRUE(view_.slotNotRequested());
+  EXPECT_FALSE(anyLineContains(log, "frame 400"));
+}
+
+// An automated run ending before step 300 reports the slot at its end.
+TEST_F(GameViewTest, AShortRunReportsItsSlotAtItsEnd) {
+  LogCapture log;
+  FakeSession& fake = start(true, 2);
+  fake.menuOpenFrom = false;
+  steps(60);
+  EXPECT_TRUE(view_.slotNotRequested());
+  EXPECT_EQ(linesEqual(log, "Game view: frame 60: save 2 not requested: no start menu has opened"), 1u);
+}
+
+// A slot requested from the start menu is never reported.
+TEST_F(GameViewTest, ARequestedSlotIsNotReported) {
+  LogCapture log;
+  FakeSession& fake = start(true, 2);
+  steps(300);
+  EXPECT_EQ(fake.loads, std::vector<int>{2});
+  EXPECT_FALSE(view_.slotNotRequested());
+  EXPECT_FALSE(anyLineContains(log, "not requested"));
+}
+
 TEST_F(GameViewTest, AutomationTiming) {
   LogCapture log;
   FakeSession& fake = start(true, 3);
@@ -418,6 +454,25 @@ TEST_F(GameViewTest, PauseChangesAreLogged) {
   steps(1);
   EXPECT_EQ(linesEqual(log, "Game view: frame 3: game suspended (pause)"), 1u);
   EXPECT_EQ(linesEqual(log, "Game view: frame 6: game resumed"), 1u);
+}
+
+// A quit event (Ctrl+C and termination signals arrive as one) stops a batch
+// run before its next step; it stays seen, so the benchmark after stops too.
+TEST_F(GameViewTest, AQuitEventStopsTheBatchSteps) {
+  ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS)) << SDL_GetError();
+  FakeSession& fake = start();
+  EXPECT_TRUE(view_.runFrames(5));
+  EXPECT_FALSE(view_.stopped());
+  SDL_Event quit{};
+  quit.type = SDL_EVENT_QUIT;
+  ASSERT_TRUE(SDL_PushEvent(&quit));
+  EXPECT_FALSE(view_.runFrames(1000));
+  EXPECT_TRUE(view_.stopped());
+  EXPECT_EQ(fake.steps.size(), 5u);
+  EXPECT_FALSE(view_.bench(10, 64, 64, ""));
+  EXPECT_EQ(view_.lastError(), "Bench: stopped");
+  EXPECT_EQ(fake.steps.size(), 5u);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 TEST_F(GameViewTest, ClockStatisticsOnlyForMoreThanOneMeasuredStep) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "formats/games_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace zalvern::debug {
@@ -51,12 +56,68 @@ TEST(ReplayFolderTest, AnExistingFolderIsRefusedAndLeftAlone) {
   temp.write("taken/keep.txt", "mine");
   auto const made = makeReplayCopy(temp.path() / "rec", temp.path() / "taken");
   ASSERT_FALSE(made.ok());
-  EXPECT_EQ(made.error(), std::make_error_code(std::errc::file_exists).message());
+  EXPECT_EQ(made.error(), (temp.path() / "taken").string() + ": " + std::make_error_code(std::errc::file_exists).message());
   EXPECT_EQ(readFile(temp.path() / "taken" / "keep.txt").size(), 4u);
   EXPECT_FALSE(fs::exists(temp.path() / "taken" / "GAMES"));
 
   auto const noParent = makeReplayCopy(temp.path() / "rec", temp.path() / "none" / "copy");
   EXPECT_FALSE(noParent.ok()) << "the folder is made without its parents";
+}
+
+// A copy that fails takes the new folder with it, whatever it held by then,
+// and names the file that could not be copied and why.
+TEST(ReplayFolderTest, AFailedCopyLeavesNothingAndNamesTheFile) {
+  struct Case {
+    char const* name;
+    std::function<void(TempFolder const&)> prepare;
+    std::string file;
+    std::string reason;
+  };
+  std::vector<Case> const cases = {
+      {"engine.ini is a FIFO",
+       [](TempFolder const& t) { ASSERT_EQ(::mkfifo((t.path() / "rec" / "engine.ini").c_str(), 0600), 0); },
+       "engine.ini", "not a regular file"},
+      {"GAMES is a folder", [](TempFolder const& t) { t.makeFolder("rec/GAMES"); }, "GAMES", "not a regular file"},
+      {"GAMES is a link in a loop",
+       [](TempFolder const& t) { fs::create_symlink(t.path() / "rec" / "GAMES", t.path() / "rec" / "GAMES"); },
+       "GAMES", std::make_error_code(std::errc::too_many_symbolic_link_levels).message()},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    temp.write("rec/trace.bin", "trace");
+    if (c.file != "GAMES") temp.write("rec/GAMES", std::vector<uint8_t>(1000, 7));
+    c.prepare(temp);
+    fs::path const copy = temp.path() / "copy";
+    auto const made = makeReplayCopy(temp.path() / "rec", copy);
+    ASSERT_FALSE(made.ok());
+    EXPECT_EQ(made.error(), (temp.path() / "rec" / c.file).string() + ": " + c.reason);
+    EXPECT_FALSE(fs::exists(copy));
+  }
+}
+
+// The copy takes at most what is asked, never writes over a file, and reads a
+// link's target; the save-games file of a recording is copied only as far as
+// its fixed size goes.
+TEST(ReplayFolderTest, CopiesTheStartOfARegularFile) {
+  TempFolder temp;
+  std::vector<uint8_t> bytes(3000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+  fs::path const source = temp.write("source", bytes);
+  fs::create_symlink(source, temp.path() / "link");
+  ASSERT_TRUE(copyFileStart(temp.path() / "link", temp.path() / "first", 1000).ok());
+  EXPECT_EQ(readFile(temp.path() / "first"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 1000));
+  ASSERT_TRUE(copyFileStart(source, temp.path() / "whole", UINT64_MAX).ok());
+  EXPECT_EQ(readFile(temp.path() / "whole"), bytes);
+  auto const over = copyFileStart(source, temp.path() / "first", UINT64_MAX);
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error(), (temp.path() / "first").string() + ": " + std::make_error_code(std::errc::file_exists).message());
+  EXPECT_EQ(readFile(temp.path() / "first").size(), 1000u);
+
+  fs::path const huge = temp.write("rec/GAMES", std::vector<uint8_t>{});
+  fs::resize_file(huge, uint64_t{4} << 30);  // sparse
+  ASSERT_TRUE(makeReplayCopy(temp.path() / "rec", temp.path() / "copy").ok());
+  EXPECT_EQ(fs::file_size(temp.path() / "copy" / "GAMES"), formats::kGamesFileSize);
 }
 
 TEST(ReplayFolderTest, NamedAfterTheCountInTheTemporaryFolder) {

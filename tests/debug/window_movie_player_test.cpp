@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/app_window.h"
@@ -18,7 +19,7 @@ namespace {
 class WindowMoviePlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(app_.open("Zalvern - The Velmora", 320, 240)) << SDL_GetError();
+    ASSERT_TRUE(app_.open("Zalvern - The Velmora", 320, 240, true)) << SDL_GetError();
     player_ = std::make_unique<WindowMoviePlayer>(app_.device, app_.window, &files_);
   }
   void TearDown() override {
@@ -84,6 +85,41 @@ TEST_F(WindowMoviePlayerTest, PlaysAClipToItsEnd) {
   EXPECT_TRUE(log.has(spdlog::level::info, "Movie: FLIS/A.mpg: " + std::to_string(pictures) + " frame(s), finished"))
       << (log.at(spdlog::level::info).empty() ? "" : log.at(spdlog::level::info).back());
   EXPECT_FALSE(player_->quitRequested());
+}
+
+// A window movie loses the focus: it pauses (not stops) until the focus
+// returns, then plays on to its end.
+TEST_F(WindowMoviePlayerTest, AFocusLossPausesTheMovieUntilTheFocusReturns) {
+  if (!testing::ffmpegAvailable()) GTEST_SKIP() << "ffmpeg is not installed";
+  int const pictures = writeClip("FLIS/A.mpg", 6);
+  testing::LogCapture log;
+  SDL_WindowID const id = SDL_GetWindowID(app_.window);
+  auto push = [id](SDL_EventType type) {
+    SDL_Event event{};
+    event.type = type;
+    event.window.windowID = id;
+    SDL_PushEvent(&event);
+  };
+  push(SDL_EVENT_WINDOW_FOCUS_LOST);
+  // The clip lasts a quarter of a second; the focus comes back after two.
+  std::atomic<bool> returned{false};
+  bool endedWithoutFocus = false;
+  std::thread focus([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    endedWithoutFocus = returned.load();
+    push(SDL_EVENT_WINDOW_FOCUS_GAINED);
+  });
+  bool stop = false;
+  double const start = nowSeconds();
+  player_->playMovie("FLIS/A.mpg", 1, stop, false);
+  double const elapsed = nowSeconds() - start;
+  returned = true;
+  focus.join();
+  EXPECT_FALSE(endedWithoutFocus);
+  EXPECT_GE(elapsed, 2.0);
+  EXPECT_FALSE(stop);
+  EXPECT_TRUE(log.has(spdlog::level::info, "Movie: FLIS/A.mpg: " + std::to_string(pictures) + " frame(s), finished"))
+      << (log.at(spdlog::level::info).empty() ? "" : log.at(spdlog::level::info).back());
 }
 
 TEST_F(WindowMoviePlayerTest, AQuitEventStopsThisAndEveryLaterCall) {

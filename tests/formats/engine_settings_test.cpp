@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -209,6 +211,17 @@ TEST(EngineSettingsFile, FolderOfThatNameIsAnError) {
   auto const loaded = EngineSettings::load(path);
   ASSERT_FALSE(loaded.ok());
   EXPECT_EQ(loaded.error(), "Engine settings: cannot read " + path.string());
+
+  // A FIFO would block the reading until something writes into it; a link to
+  // a regular file reads as the file.
+  fs::path const fifo = folder.path() / "fifo.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(EngineSettings::load(fifo).error(), "Engine settings: " + fifo.string() + ": not a regular file");
+  fs::path const file = folder.write("real.ini", std::string_view("msaa = 8\n"));
+  fs::path const link = folder.path() / "link.ini";
+  fs::create_symlink(file, link);
+  ASSERT_TRUE(EngineSettings::load(link).ok());
+  EXPECT_EQ(EngineSettings::load(link).value().msaa, 8);
 }
 
 TEST(EngineSettingsFile, SaveCreatesFoldersAndLoadsBack) {

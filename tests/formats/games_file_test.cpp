@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "formats/game_files.h"
 #include "formats/option_block.h"
 #include "formats/scenario_state.h"
@@ -117,11 +119,11 @@ TEST(GamesFileTest, ReadsAndWritesFiles) {
   auto image = writeSaveGamesImage(defaultHeader(), {{.slot = 9, .name = "Nine"}});
   auto longer = image;
   longer.resize(8402400, 0xEE);
-  fs::path const path = folder.write("IAM/GAMES", longer);
+  fs::path const path = folder.write("IAM/GAMES", image);
   auto read = readGamesFile(path);
   ASSERT_TRUE(read.ok()) << read.error();
-  EXPECT_EQ(read.value().size(), 8402400u);
-  ASSERT_TRUE(writeGamesFile(path, read.value()).ok());
+  EXPECT_EQ(read.value(), image);
+  ASSERT_TRUE(writeGamesFile(path, longer).ok());
   EXPECT_EQ(fs::file_size(path), kGamesFileSize);
   EXPECT_EQ(readFile(path), image);
   EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
@@ -129,6 +131,10 @@ TEST(GamesFileTest, ReadsAndWritesFiles) {
   fs::path const shortFile = folder.write("short", std::vector<uint8_t>(kGamesFileSize - 1));
   EXPECT_EQ(readGamesFile(shortFile).error(),
             "IAM\\GAMES: " + shortFile.string() + " is 8402343 bytes, expected 8402344");
+  // A larger file is no save-games file either: a save would cut it to size.
+  fs::path const longFile = folder.write("long", longer);
+  EXPECT_EQ(readGamesFile(longFile).error(),
+            "IAM\\GAMES: " + longFile.string() + " is 8402400 bytes, expected 8402344");
   EXPECT_EQ(readGamesFile(folder.path() / "missing").error(),
             "IAM\\GAMES: cannot read " + (folder.path() / "missing").string());
   fs::path const aFolder = folder.makeFolder("folder");
@@ -166,6 +172,67 @@ TEST(GamesFileTest, TemporaryNameIsMadeAfreshNotWrittenThrough) {
   folder.write("GAMES.tmp", std::vector<uint8_t>(kGamesFileSize + 100, 0xFF));
   ASSERT_TRUE(writeGamesFile(path, image).ok());
   EXPECT_EQ(readFile(path), image);
+}
+
+// The size is known before anything is read: a huge (sparse) file costs
+// neither its size in memory nor the time to read it.
+TEST(GamesFileTest, AHugeFileIsRefusedUnread) {
+  TempFolder folder;
+  fs::path const path = folder.write("GAMES", std::vector<uint8_t>{});
+  fs::resize_file(path, uint64_t{4} << 30);
+  EXPECT_EQ(readGamesFile(path).error(), "IAM\\GAMES: " + path.string() + " is 4294967296 bytes, expected 8402344");
+}
+
+// A FIFO would block the read until something writes into it; a link to a
+// regular file reads as the file.
+TEST(GamesFileTest, OnlyRegularFilesAreRead) {
+  TempFolder folder;
+  fs::path const fifo = folder.path() / "GAMES";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(readGamesFile(fifo).error(), "IAM\\GAMES: " + fifo.string() + ": not a regular file");
+  fs::path const link = folder.path() / "to-fifo";
+  fs::create_symlink(fifo, link);
+  EXPECT_EQ(readGamesFile(link).error(), "IAM\\GAMES: " + link.string() + ": not a regular file");
+
+  auto const image = newGamesImage(defaultHeader()).value();
+  fs::path const file = folder.write("saves/GAMES", image);
+  fs::path const toFile = folder.path() / "to-file";
+  fs::create_symlink(file, toFile);
+  auto const read = readGamesFile(toFile);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read.value(), image);
+}
+
+// A save file that is a link stays one: the file it leads to is replaced, in
+// its own folder, and keeps its permissions; a read-only file is refused.
+TEST(GamesFileTest, WritesThroughLinksKeepingTheModeAndRefusesReadOnlyFiles) {
+  TempFolder folder;
+  auto const old = newGamesImage(defaultHeader()).value();
+  auto const image = writeSaveGamesImage(defaultHeader(), {{.slot = 3, .name = "New"}});
+  fs::path const target = folder.write("elsewhere/GAMES", old);
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directories(folder.path() / "game" / "IAM");
+  fs::path const link = folder.path() / "game" / "IAM" / "GAMES";
+  fs::create_symlink(fs::path("..") / ".." / "elsewhere" / "GAMES", link);  // relative, from the link's folder
+  fs::path const second = folder.path() / "GAMES-link";
+  fs::create_symlink(link, second);  // a link to the link
+
+  ASSERT_TRUE(writeGamesFile(second, image).ok());
+  EXPECT_TRUE(fs::is_symlink(second));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(readFile(target), image);
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(target.string() + ".tmp")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link.string() + ".tmp")));
+
+  fs::permissions(target, fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_EQ(writeGamesFile(link, old).error(), "IAM\\GAMES: cannot write " + link.string() + ": read-only");
+  EXPECT_EQ(readFile(target), image);
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::group_read);
+
+  fs::path const loop = folder.path() / "loop";
+  fs::create_symlink(loop, loop);
+  EXPECT_EQ(writeGamesFile(loop, image).error().rfind("IAM\\GAMES: cannot replace " + loop.string() + ": ", 0), 0u);
 }
 
 TEST(GamesFileTest, SafeRemainder) {

@@ -5,6 +5,8 @@
 #include <bit>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "formats/trace_writer.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
@@ -354,6 +356,65 @@ TEST(RecordingTest, UnreadableFolder) {
   auto const missing = loadRecordingFile(temp.path() / "none");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "Recording: " + (temp.path() / "none").string() + " unreadable");
+
+  // A FIFO would block the reading until something writes into it.
+  std::filesystem::create_directories(temp.path() / "fifo");
+  std::filesystem::path const fifo = traceFilePath(temp.path() / "fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(loadRecordingFile(temp.path() / "fifo").error(), "Recording: " + fifo.string() + ": not a regular file");
+  EXPECT_FALSE(readTraceFile(fifo, [](TraceRecord const&) {}).has_value());
+}
+
+// Where reading stopped, in memory and from a file (whose records are read in
+// chunks): a whole trace leaves no byte over, a damaged one says how many and
+// after which frame.
+TEST(RecordingTest, ReadingKeepsWhereItStoppedAndWhatWasLeft) {
+  auto cut = [](std::vector<uint8_t> bytes, size_t drop) {
+    bytes.resize(bytes.size() - drop);
+    return bytes;
+  };
+  auto withJunk = [](std::vector<uint8_t> bytes, size_t count) {
+    bytes.insert(bytes.end(), count, 0xAB);
+    return bytes;
+  };
+  TraceBuilder headerOnly;
+  headerOnly.headerText = TraceBuilder::recordingHeader();
+  TraceBuilder broken = twoFrames();
+  broken.add(kInputs, 3, {}, 9).add(kInputs, 4);
+  TraceBuilder longRun;  // more records than one chunk holds, then a break
+  longRun.headerText = TraceBuilder::recordingHeader();
+  for (uint32_t frame = 1; frame <= 9000; ++frame) longRun.add(kInputs, frame);
+  longRun.add(kInputs, 9001, {}, 1).add(kInputs, 9002);
+
+  struct Case {
+    char const* name;
+    std::vector<uint8_t> file;
+    size_t frames;
+    TraceTail tail;
+  };
+  std::vector<Case> const cases = {
+      {"whole", twoFrames().bytes(), 2, {2, 0}},
+      {"the last record cut", cut(twoFrames().bytes(), 16), 2, {2, 20}},
+      {"junk after the header", withJunk(headerOnly.bytes(), 500), 0, {0, 500}},
+      {"a broken sequence", broken.bytes(), 2, {2, 72}},
+      {"a break in a later chunk", longRun.bytes(), 9000, {9000, 72}},
+  };
+  TempFolder temp;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto const parsed = parseRecording(c.file, "F");
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_EQ(parsed.value().frames.size(), c.frames);
+    EXPECT_EQ(parsed.value().tail.lastFrame, c.tail.lastFrame);
+    EXPECT_EQ(parsed.value().tail.leftOver, c.tail.leftOver);
+
+    temp.write("rec/trace.bin", c.file);
+    auto const loaded = loadRecordingFile(temp.path() / "rec");
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    EXPECT_EQ(loaded.value().frames.size(), c.frames);
+    EXPECT_EQ(loaded.value().tail.lastFrame, c.tail.lastFrame);
+    EXPECT_EQ(loaded.value().tail.leftOver, c.tail.leftOver);
+  }
 }
 
 }  // namespace

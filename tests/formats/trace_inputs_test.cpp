@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "tests/support/temp_folder.h"
 #include "tests/support/trace_builder.h"
 
@@ -139,6 +141,24 @@ TEST(TraceInputsTest, LoadsAFileAndReplacesTheEarlierTrace) {
 
   EXPECT_FALSE(inputs.load((temp.path() / "none.bin").string(), &error));
   EXPECT_EQ(error, "Trace inputs: not a v2 oracle trace: " + (temp.path() / "none.bin").string());
+
+  // A FIFO would block the reading until something writes into it.
+  std::filesystem::path const fifo = temp.path() / "fifo.bin";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(inputs.load(fifo.string(), &error));
+  EXPECT_EQ(error, "Trace inputs: " + fifo.string() + ": not a regular file");
+
+  // A cut record: the trace loads what was whole and says what was left.
+  TraceBuilder third;
+  third.add(kState, 1, {1}).add(kState, 2, {2});
+  auto bytes = third.bytes();
+  bytes.resize(bytes.size() - 6);
+  ASSERT_TRUE(inputs.load(temp.write("cut.bin", bytes).string(), &error)) << error;
+  EXPECT_EQ(inputs.frames().size(), 1u);
+  EXPECT_EQ(inputs.tail().lastFrame, 1u);
+  EXPECT_EQ(inputs.tail().leftOver, 30u);
+  ASSERT_TRUE(inputs.load(b.string(), &error)) << error;
+  EXPECT_EQ(inputs.tail().leftOver, 0u);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <tuple>
 
 #include "movie/mpeg1_decoder.h"
 #include "tests/support/ffmpeg_tool.h"
@@ -62,25 +64,33 @@ Fit fitGain(std::vector<float> const& ours, int oursChannels, std::vector<float>
   return best;
 }
 
-struct ClassCase {
+// The channel modes a class is tried in: plain stereo, mono, and joint
+// stereo with the CRC word.
+struct ModeCase {
   char const* name;
-  int levels;
   int mode;
   bool crc;
 };
-void PrintTo(ClassCase const& c, std::ostream* os) { *os << c.name; }
+constexpr ModeCase kStereo{"Stereo", 0, false};
+constexpr ModeCase kMono{"Mono", 3, false};
+constexpr ModeCase kJointCrc{"JointCrc", 1, true};
+void PrintTo(ModeCase const& m, std::ostream* os) { *os << m.name; }
+
+// Every class of the table in every mode: the grouped classes of 3, 5 and 9
+// levels and the plain ones of 31 and 65535.
+using ClassCase = std::tuple<int, ModeCase>;
 
 class LayerTwoClass : public ::testing::TestWithParam<ClassCase> {};
 
 TEST_P(LayerTwoClass, MatchesFfmpegUpToTheClassGain) {
   if (!testing::ffmpegAvailable()) GTEST_SKIP() << "ffmpeg is not installed";
-  ClassCase const& c = GetParam();
+  auto const [levels, mode] = GetParam();
   Mp2Spec spec;
-  spec.levels = c.levels;
-  spec.mode = c.mode;
+  spec.levels = levels;
+  spec.mode = mode.mode;
   spec.modeExtension = 1;  // bound 8
-  spec.crc = c.crc;
-  spec.bitrateIndex = c.mode == 3 ? 6 : 10;
+  spec.crc = mode.crc;
+  spec.bitrateIndex = mode.mode == 3 ? 6 : 10;
   spec.frames = 6;
   auto const bytes = testing::mp2Frames(spec);
   testing::TempFolder folder;
@@ -88,29 +98,26 @@ TEST_P(LayerTwoClass, MatchesFfmpegUpToTheClassGain) {
   auto const theirs = testing::ffmpegDecodeAudio(path);
   ASSERT_FALSE(theirs.empty());
   auto const ours = decodeElementary(bytes);
-  int const theirChannels = c.mode == 3 ? 1 : 2;
+  int const theirChannels = mode.mode == 3 ? 1 : 2;
   ASSERT_EQ(ours.size() / 2, theirs.size() / theirChannels);
 
-  double const expected = (static_cast<double>(c.levels) / (c.levels + 1)) / 1.015625;
+  double const expected = (static_cast<double>(levels) / (levels + 1)) / 1.015625;
   for (int channel = 0; channel < theirChannels; ++channel) {
     Fit const fit = fitGain(ours, 2, theirs, theirChannels, channel);
     EXPECT_GE(fit.snr, 60.0) << "channel " << channel;
     EXPECT_NEAR(fit.gain, expected, expected * 0.005) << "channel " << channel;
   }
-  if (c.mode == 3) {
+  if (mode.mode == 3) {
     for (size_t i = 0; i < ours.size(); i += 2) ASSERT_EQ(ours[i], ours[i + 1]);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Classes, LayerTwoClass,
-    ::testing::Values(ClassCase{"Levels3Stereo", 3, 0, false}, ClassCase{"Levels5Stereo", 5, 0, false},
-                      ClassCase{"Levels9Stereo", 9, 0, false}, ClassCase{"Levels31Stereo", 31, 0, false},
-                      ClassCase{"Levels65535Stereo", 65535, 0, false}, ClassCase{"Levels3Mono", 3, 3, false},
-                      ClassCase{"Levels31Mono", 31, 3, false}, ClassCase{"Levels65535Mono", 65535, 3, false},
-                      ClassCase{"Levels3JointCrc", 3, 1, true}, ClassCase{"Levels9JointCrc", 9, 1, true},
-                      ClassCase{"Levels31JointCrc", 31, 1, true}),
-    [](::testing::TestParamInfo<ClassCase> const& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Classes, LayerTwoClass,
+                         ::testing::Combine(::testing::Values(3, 5, 9, 31, 65535),
+                                            ::testing::Values(kStereo, kMono, kJointCrc)),
+                         [](::testing::TestParamInfo<ClassCase> const& info) {
+                           return "Levels" + std::to_string(std::get<0>(info.param)) + std::get<1>(info.param).name;
+                         });
 
 struct ClipCase {
   char const* name;

@@ -2,8 +2,9 @@
 // A GPU device on the machine's Vulkan driver (lavapipe in the test run) with
 // SDL's offscreen video driver, so no window is needed, and the Khronos
 // validation layer on: every validation message it writes fails the test
-// that caused it. Helpers make 64 x 64 targets, read them back as RGBA bytes
-// and check regions of the picture.
+// that caused it, and every test fails when the layer is not active (SDL
+// goes on without it when it is missing). Helpers make 64 x 64 targets, read
+// them back as RGBA bytes and check regions of the picture.
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -42,6 +43,8 @@ class GpuTest : public ::testing::Test {
     ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
     device() = SDL_CreateGPUDevice(SDL_GPU_SHADERFORMAT_SPIRV | SDL_GPU_SHADERFORMAT_MSL, true, nullptr);
     ASSERT_NE(device(), nullptr) << SDL_GetError();
+    // The layer opens its log when the device's instance is made.
+    validationActive() = std::filesystem::exists(log());
   }
 
   static void TearDownTestSuite() {
@@ -58,6 +61,8 @@ class GpuTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_NE(device(), nullptr);
+    ASSERT_TRUE(validationActive()) << "the Vulkan validation layer is not active: it opened no log at "
+                                    << log().string() << " (is VK_LAYER_KHRONOS_validation installed?)";
     logOffset_ = logSize();
   }
 
@@ -161,6 +166,10 @@ class GpuTest : public ::testing::Test {
   static std::filesystem::path& log() {
     static std::filesystem::path path;
     return path;
+  }
+  static bool& validationActive() {
+    static bool active = false;
+    return active;
   }
   static std::size_t logSize() {
     std::error_code error;

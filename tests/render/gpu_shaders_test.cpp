@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,6 +39,32 @@ TEST(GpuShaderTable, HoldsSixteenNamedShadersInBothForms) {
   EXPECT_EQ(GpuShaders::find(nullptr), nullptr);
 }
 
+TEST(GpuShaderTable, SpecialisesBooleanConstantsInBothForms) {
+  GpuShaderEntry const* entry = GpuShaders::find("z3de_main");
+  ASSERT_NE(entry, nullptr);
+  std::vector<uint32_t> words(entry->spirvSize / 4);
+  std::memcpy(words.data(), entry->spirv, entry->spirvSize);
+  std::vector<uint32_t> const original = words;
+  ASSERT_TRUE(specialiseSpirv(words, {0, false}));
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < words.size(); ++i) changed += words[i] != original[i] ? 1 : 0;
+  EXPECT_EQ(changed, 1u) << "one constant's opcode";
+  ASSERT_TRUE(specialiseSpirv(words, {0, true}));
+  EXPECT_EQ(words, original);
+  EXPECT_FALSE(specialiseSpirv(words, {7, false})) << "no such constant";
+  std::vector<uint32_t> truncated(original.begin(), original.begin() + 40);
+  truncated[39] = 0xFFFF0000u;  // an instruction running past the end
+  EXPECT_FALSE(specialiseSpirv(truncated, {0, false}));
+
+  std::string msl = entry->msl;
+  ASSERT_TRUE(specialiseMsl(msl, {1, false}));
+  EXPECT_NE(msl.find("? kEnvironment_tmp : false;"), std::string::npos);
+  EXPECT_NE(msl.find("? kPerPixelLights_tmp : true;"), std::string::npos);
+  EXPECT_FALSE(specialiseMsl(msl, {2, false}));
+  std::string ui = GpuShaders::find("ui_color")->msl;
+  EXPECT_FALSE(specialiseMsl(ui, {0, false}));
+}
+
 class GpuShadersTest : public GpuTest {};
 
 TEST_F(GpuShadersTest, CreatesByExactNameAndNamesAnUnknownOne) {
@@ -47,6 +74,15 @@ TEST_F(GpuShadersTest, CreatesByExactNameAndNamesAnUnknownOne) {
 
   EXPECT_EQ(GpuShaders::create(device(), "Model_vs", SDL_GPU_SHADERSTAGE_VERTEX, {0, 0, 1}), nullptr);
   EXPECT_STREQ(SDL_GetError(), "GPU shaders: unknown shader Model_vs");
+
+  std::array<GpuSpecialisation, 2> const plain{{{0, false}, {1, false}}};
+  SDL_GPUShader* specialised =
+      GpuShaders::create(device(), "z3de_main", SDL_GPU_SHADERSTAGE_FRAGMENT, {2, 1, 1}, plain);
+  ASSERT_NE(specialised, nullptr) << SDL_GetError();
+  SDL_ReleaseGPUShader(device(), specialised);
+  std::array<GpuSpecialisation, 1> const missing{{{0, false}}};
+  EXPECT_EQ(GpuShaders::create(device(), "ui_color", SDL_GPU_SHADERSTAGE_FRAGMENT, {0, 0, 0}, missing), nullptr);
+  EXPECT_STREQ(SDL_GetError(), "GPU shaders: ui_color has no boolean specialisation constant 0");
 }
 
 TEST_F(GpuShadersTest, UploadsABufferAndATextureAndRefusesAShortBitmap) {

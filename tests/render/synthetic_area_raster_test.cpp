@@ -38,13 +38,13 @@ TEST(SyntheticAreaRaster, DecorAndPlacedCharacterOfTheLoadedSlot) {
   MaterialsProvider const untextured = [](formats::ThreeDoModel const&) { return ModelMaterials{}; };
   list.submitTree(entry.tree, 0, untextured, -1);
 
-  // The decor's root with the room, its three panels (two rooms and the
+  // The room's floor and wall, the decor's three panels (two rooms and the
   // shared node), and the character's legs, torso and head. Seen from above
   // the floor, far down -z and from the low-x side of the character: the
   // floor's top (the wall turns its back), the panels' fronts, and three faces
   // of each of the character's boxes (low x, low z, and its underside, the
   // eye being below the character's raised placement).
-  EXPECT_EQ(list.stats().nodesDrawn, 7u);
+  EXPECT_EQ(list.stats().nodesDrawn, 8u);
   EXPECT_EQ(list.stats().triangles, 2u + 6u + 3u * 6u);
   int heroRoots = 0;
   for (auto const& root : list.roots()) {

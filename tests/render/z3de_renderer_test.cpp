@@ -78,11 +78,13 @@ class Z3deRendererTest : public GpuTest {
     GpuTest::TearDown();
   }
 
-  // Begins a pass on the colour and depth targets (plus the view-depth target
-  // while the renderer writes it), clearing them or keeping their contents.
-  SDL_GPURenderPass* begin(SDL_GPUCommandBuffer* commands, bool clear, std::array<float, 3> background) {
+  // Begins a pass on the colour (or `colour`) and depth targets (plus the
+  // view-depth target while the renderer writes it), clearing them or keeping
+  // their contents.
+  SDL_GPURenderPass* begin(SDL_GPUCommandBuffer* commands, bool clear, std::array<float, 3> background,
+                           SDL_GPUTexture* colour = nullptr) {
     std::array<SDL_GPUColorTargetInfo, 2> targets{};
-    targets[0].texture = colour_;
+    targets[0].texture = colour != nullptr ? colour : colour_;
     targets[0].clear_color = SDL_FColor{background[0], background[1], background[2], 1.0f};
     targets[1].texture = viewDepth_;
     for (auto& target : targets) {
@@ -99,16 +101,23 @@ class Z3deRendererTest : public GpuTest {
     return SDL_BeginGPURenderPass(commands, targets.data(), renderer_.writesViewDepth ? 2 : 1, &depth);
   }
 
-  // Uploads the buckets, draws them in one pass of kind 0 over the
-  // background and reads the picture back.
-  std::vector<uint8_t> render(std::vector<DrawBucket> const& buckets, std::array<float, 3> background = {0, 0, 0},
-                              Z3deRenderer::FrameParams const& frame = frameParams()) {
+  // Uploads the buckets and submits one pass of kind 0 over the background
+  // into `colour` (the colour target by default) without waiting for it.
+  void submit(std::vector<DrawBucket> const& buckets, std::array<float, 3> background = {0, 0, 0},
+              Z3deRenderer::FrameParams const& frame = frameParams(), SDL_GPUTexture* environment = nullptr,
+              SDL_GPUTexture* colour = nullptr) {
     renderer_.upload(buckets, frame);
     SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device());
-    SDL_GPURenderPass* pass = begin(commands, true, background);
-    renderer_.draw(commands, pass, pages_, nullptr, Z3deRenderer::kPassAll);
+    SDL_GPURenderPass* pass = begin(commands, true, background, colour);
+    renderer_.draw(commands, pass, pages_, environment, Z3deRenderer::kPassAll);
     SDL_EndGPURenderPass(pass);
     SDL_SubmitGPUCommandBuffer(commands);
+  }
+
+  // The same, then the picture read back.
+  std::vector<uint8_t> render(std::vector<DrawBucket> const& buckets, std::array<float, 3> background = {0, 0, 0},
+                              Z3deRenderer::FrameParams const& frame = frameParams()) {
+    submit(buckets, background, frame);
     return readBack(colour_);
   }
 
@@ -303,6 +312,114 @@ TEST_F(Z3deRendererTest, MultisampledDrawsResolveToTheSamePicture) {
   SDL_ReleaseGPUTexture(device(), depth);
 }
 
+TEST_F(Z3deRendererTest, PerPixelLightsAddToTheAmbientWithinTheirRange) {
+  // Black vertex colours: what shows is the lit colour. Ambient 32 / 255;
+  // each quad's surface faces its light (normal -z, light direction +z), at
+  // view position (0, 0, 10).
+  auto lit = [](DrawBucket bucket, uint32_t first, uint32_t count) {
+    for (DrawVertex& vertex : bucket.vertices) {
+      vertex.normal = {0.0f, 0.0f, -2.0f};  // normalised by the shader
+      vertex.unlit = 0x00202020;
+      vertex.lightFirst = first;
+      vertex.lightCount = count;
+    }
+    return bucket;
+  };
+  auto light = [](std::array<uint8_t, 3> bgr, float intensity, float inner, float outer) {
+    RasterLight out;
+    out.direction = {0.0f, 0.0f, 1.0f};
+    out.colour = bgr;
+    out.intensity = intensity;
+    out.innerRange = inner;
+    out.outerRange = outer;
+    out.innerRangeSquared = inner * inner;
+    out.outerRangeSquared = outer * outer;
+    return out;
+  };
+  // Left: a red light at full strength (distance 10 within the inner range
+  // 50), 0.5 of it. Middle: the same light at 1.0 saturates softly. Right:
+  // the bucket's second light, blue, 10 away between its inner range 5 and
+  // outer range 20 (two thirds of 0.75); its first light, green, is not in
+  // the vertices' set, and a third, white one is out of range.
+  DrawBucket left = lit(quad(0, 0, 0, 20, 64, 10.0f, 0xFF000000), 0, 1);
+  left.lights = {light({0, 0, 255}, 0.5f, 50.0f, 100.0f)};
+  DrawBucket middle = lit(quad(0, 22, 0, 42, 64, 10.0f, 0xFF000000), 0, 1);
+  middle.lights = {light({0, 0, 255}, 1.0f, 50.0f, 100.0f)};
+  DrawBucket right = lit(quad(0, 44, 0, 64, 64, 10.0f, 0xFF000000), 1, 2);
+  right.lights = {light({0, 255, 0}, 1.0f, 50.0f, 100.0f), light({255, 0, 0}, 0.75f, 5.0f, 20.0f),
+                  light({255, 255, 255}, 1.0f, 5.0f, 9.0f)};
+  auto const pixels = render({left, middle, right});
+  EXPECT_TRUE(regionIs(pixels, 2, 2, 18, 62, {160, 32, 32}));
+  // 0.75 + (1 - exp(-(1 + 32 / 255 - 0.75) / 0.25)) x 0.25 of red.
+  EXPECT_TRUE(regionIs(pixels, 24, 2, 40, 62, {241, 32, 32}));
+  EXPECT_TRUE(regionIs(pixels, 46, 2, 62, 62, {32, 32, 160}));
+  EXPECT_EQ(renderer_.lightCount(), 5u);
+}
+
+TEST_F(Z3deRendererTest, EnvironmentTextureTintsOnlyItsRangesWithOrWithoutLights) {
+  // Ranges without lights or the environment texture run specialised
+  // shaders; each feature set must give the same picture as the full one.
+  std::vector<uint8_t> const orange{255, 128, 0, 255};
+  SDL_GPUTexture* environment = uploadGpuTexture(device(), 1, 1, orange);
+  ASSERT_NE(environment, nullptr);
+  constexpr uint32_t kEnvironmentBit = 1u << 6;
+  DrawBucket tinted = quad(kEnvironmentBit, 0, 0, 20, 64, 10.0f, 0xFFFFFFFF);
+  DrawBucket plain = quad(0, 22, 0, 42, 64, 10.0f, 0xFFFFFFFF);
+  // Lit by a white light at half strength over ambient 0.5: white, then tinted.
+  DrawBucket both = quad(kEnvironmentBit, 44, 0, 64, 64, 10.0f, 0xFF000000);
+  for (DrawVertex& vertex : both.vertices) {
+    vertex.normal = {0.0f, 0.0f, -1.0f};
+    vertex.unlit = 0x00808080;
+    vertex.lightCount = 1;
+  }
+  RasterLight light;
+  light.direction = {0.0f, 0.0f, 1.0f};
+  light.colour = {255, 255, 255};
+  light.intensity = 0.25f;
+  light.innerRange = light.outerRange = 100.0f;
+  light.innerRangeSquared = light.outerRangeSquared = 10000.0f;
+  both.lights = {light};
+  submit({tinted, plain, both}, {0, 0, 0}, frameParams(), environment);
+  auto const pixels = readBack(colour_);
+  EXPECT_TRUE(regionIs(pixels, 2, 2, 18, 62, {255, 128, 0}));
+  EXPECT_TRUE(regionIs(pixels, 24, 2, 40, 62, {255, 255, 255}));
+  // 0.5 + 0.25 = 0.75 per channel, times the environment texel.
+  EXPECT_TRUE(regionIs(pixels, 46, 2, 62, 62, {191, 96, 0}));
+  ASSERT_EQ(renderer_.ranges().size(), 3u);
+  EXPECT_FALSE(renderer_.ranges()[0].perPixelLights);
+  EXPECT_TRUE(renderer_.ranges()[2].perPixelLights);
+  SDL_ReleaseGPUTexture(device(), environment);
+}
+
+TEST_F(Z3deRendererTest, LaterUploadsLeaveFramesInFlightTheirOwnLists) {
+  // Each frame is submitted without waiting for the one before: the second
+  // list is larger (the buffers grow), the third smaller (they are reused),
+  // and each picture still shows its own list.
+  SDL_GPUTexture* second = makeTexture(kColour);
+  SDL_GPUTexture* third = makeTexture(kColour);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(third, nullptr);
+  submit({quad(0, 0, 0, 32, 64, 10.0f, 0xFF00FF00)});
+  std::vector<DrawBucket> larger(40, quad(0, 32, 0, 64, 64, 10.0f, 0xFFFF0000));
+  larger[7].lights.resize(3);
+  submit(larger, {0, 0, 0}, frameParams(), nullptr, second);
+  submit({quad(0, 0, 0, 64, 32, 10.0f, 0xFF0000FF)}, {0, 0, 0}, frameParams(), nullptr, third);
+
+  auto const first = readBack(colour_);
+  EXPECT_TRUE(regionIs(first, 0, 0, 32, 64, {0, 255, 0}));
+  EXPECT_TRUE(regionIs(first, 32, 0, 64, 64, {0, 0, 0}));
+  auto const middle = readBack(second);
+  EXPECT_TRUE(regionIs(middle, 0, 0, 32, 64, {0, 0, 0}));
+  EXPECT_TRUE(regionIs(middle, 32, 0, 64, 64, {255, 0, 0}));
+  auto const last = readBack(third);
+  EXPECT_TRUE(regionIs(last, 0, 0, 64, 32, {0, 0, 255}));
+  EXPECT_TRUE(regionIs(last, 0, 32, 64, 64, {0, 0, 0}));
+  EXPECT_EQ(renderer_.vertexCount(), 6u);
+  EXPECT_EQ(renderer_.lightCount(), 1u);
+  SDL_ReleaseGPUTexture(device(), second);
+  SDL_ReleaseGPUTexture(device(), third);
+}
+
 TEST_F(Z3deRendererTest, EmptyListDrawsNothingAndDestroyIsSafeTwice) {
   auto const pixels = render({}, {0.2f, 0.2f, 0.2f});
   EXPECT_FALSE(renderer_.hasVertexBuffer());
@@ -320,6 +437,29 @@ TEST_F(Z3deRendererTest, FailedInitLeavesNothingAndSaysWhy) {
   EXPECT_FALSE(renderer.init(nullptr, kColour, kDepth, error));
   EXPECT_EQ(error, "Z3DE renderer: shaders: no GPU device");
   EXPECT_EQ(renderer.pipelineFor(0, true), nullptr);
+}
+
+// A shader missing from the table fails init with its name; the shaders made
+// before it are released (the validation layer names any object left when
+// the device goes), and the renderer draws once its shaders are all there.
+TEST_F(Z3deRendererTest, AMissingShaderFailsInit) {
+  for (size_t missing : {0u, 2u, 4u}) {
+    SCOPED_TRACE(missing);
+    Z3deRenderer renderer;
+    renderer.shaderNames[missing] = "z3de_gone";
+    std::string error;
+    EXPECT_FALSE(renderer.init(device(), kColour, kDepth, error));
+    EXPECT_EQ(error, "Z3DE renderer: shaders: GPU shaders: unknown shader z3de_gone");
+    EXPECT_EQ(renderer.pipelineFor(0, true), nullptr);
+    renderer.destroy();
+  }
+  renderer_.shaderNames[3] = "z3de_gone";
+  std::string error;
+  EXPECT_FALSE(renderer_.init(device(), kColour, kDepth, error));
+  renderer_.shaderNames = Z3deRenderer{}.shaderNames;
+  ASSERT_TRUE(renderer_.init(device(), kColour, kDepth, error)) << error;
+  auto const pixels = render({quad(0, 16, 16, 48, 48, 10.0f, 0xFFFF0000)});
+  EXPECT_TRUE(regionIs(pixels, 20, 20, 44, 44, {255, 0, 0}));
 }
 
 }  // namespace

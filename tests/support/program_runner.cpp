@@ -1,10 +1,19 @@
 #include "tests/support/program_runner.h"
 
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace zalvern::testing {
 
@@ -14,7 +23,7 @@ std::filesystem::path programPath() {
 }
 
 namespace {
-std::string quoted(std::string const& text) {
+std::string runnerQuoted(std::string const& text) {
   std::string out = "'";
   for (char c : text) {
     if (c == '\'') out += "'\\''";
@@ -22,26 +31,133 @@ std::string quoted(std::string const& text) {
   }
   return out + "'";
 }
+
+// The shell command that runs the program with its output in `log`.
+std::string commandLine(std::vector<std::string> const& args, std::filesystem::path const& home,
+                        std::vector<std::string> const& environment, std::vector<std::string> const& launcher,
+                        std::filesystem::path const& log) {
+  // The GPU device in debug mode, so that Vulkan validation checks every run.
+  std::string command = "env ASAN_OPTIONS=detect_leaks=0 ZALVERN_GPU_DEBUG=1 HOME=" + runnerQuoted(home.string()) +
+                        " XDG_DATA_HOME=" + runnerQuoted((home / "data").string());
+  for (auto const& entry : environment) command += " " + runnerQuoted(entry);
+  for (auto const& word : launcher) command += " " + runnerQuoted(word);
+  command += " " + runnerQuoted(programPath().string());
+  for (auto const& arg : args) command += " " + runnerQuoted(arg);
+  command += " >" + runnerQuoted(log.string()) + " 2>&1 </dev/null";
+  return command;
+}
+
+std::string fileText(std::filesystem::path const& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A run that the Vulkan validation layer complained about fails the test.
+void failOnValidationMessages(std::string const& output) {
+  std::vector<std::string> const messages = validationMessages(output);
+  if (messages.empty()) return;
+  std::string shown;
+  for (auto const& line : messages) shown += line + "\n";
+  ADD_FAILURE() << "Vulkan validation messages in the output of new-zalvern:\n" << shown;
+}
+
 }  // namespace
 
 ProgramRun runProgram(std::vector<std::string> const& args, std::filesystem::path const& home,
                       std::vector<std::string> const& environment, std::vector<std::string> const& launcher) {
   std::filesystem::path const log = home / "program-output.txt";
-  std::string command = "env ASAN_OPTIONS=detect_leaks=0 HOME=" + quoted(home.string()) + " XDG_DATA_HOME=" + quoted((home / "data").string());
-  for (auto const& entry : environment) command += " " + quoted(entry);
-  for (auto const& word : launcher) command += " " + quoted(word);
-  command += " " + quoted(programPath().string());
-  for (auto const& arg : args) command += " " + quoted(arg);
-  command += " >" + quoted(log.string()) + " 2>&1 </dev/null";
-
   ProgramRun run;
-  int const status = std::system(command.c_str());
+  int const status = std::system(commandLine(args, home, environment, launcher, log).c_str());
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(log);
-  std::stringstream text;
-  text << in.rdbuf();
-  run.output = text.str();
+  run.output = fileText(log);
+  failOnValidationMessages(run.output);
   return run;
+}
+
+RunningProgram::RunningProgram(std::vector<std::string> const& args, std::filesystem::path const& home,
+                               std::vector<std::string> const& environment)
+    : log_(home / "program-output.txt") {
+  // "exec": the child's process is the program itself, so signals reach it.
+  std::string const command = "exec " + commandLine(args, home, environment, {}, log_);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  char const* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+  if (posix_spawn(&pid_, "/bin/sh", nullptr, &attributes, const_cast<char* const*>(argv), environ) != 0) pid_ = -1;
+  posix_spawnattr_destroy(&attributes);
+}
+
+RunningProgram::~RunningProgram() {
+  if (pid_ <= 0 || ended()) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+}
+
+std::string RunningProgram::output() const { return fileText(log_); }
+
+bool RunningProgram::ended() {
+  if (pid_ <= 0 || status_) return true;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) == 0) return false;
+  status_ = status;
+  return true;
+}
+
+bool RunningProgram::waitForOutput(std::string_view text, std::chrono::seconds timeout) {
+  auto const end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (output().find(text) != std::string::npos) return true;
+    if (ended()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+void RunningProgram::signal(int number) const {
+  if (pid_ > 0 && !status_) ::kill(pid_, number);
+}
+
+ProgramRun RunningProgram::finish(std::chrono::seconds timeout) {
+  auto const end = std::chrono::steady_clock::now() + timeout;
+  while (!ended() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (!ended()) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    status_ = -1;
+  }
+  ProgramRun run;
+  run.exitCode = pid_ > 0 && *status_ >= 0 && WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
+  run.output = output();
+  failOnValidationMessages(run.output);
+  return run;
+}
+
+std::vector<std::string> validationMessages(std::string const& output) {
+  // The layer starts each message with its kind and names the rule it broke.
+  static constexpr std::array<char const*, 4> kMarks{"Validation Error: ", "Validation Warning: ",
+                                                     "Validation Performance Warning: ", "VUID-"};
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  std::string line;
+  while (std::getline(in, line)) {
+    for (char const* mark : kMarks) {
+      if (line.find(mark) != std::string::npos) {
+        lines.push_back(line);
+        break;
+      }
+    }
+  }
+  return lines;
 }
 
 }  // namespace zalvern::testing

@@ -1,9 +1,15 @@
 #pragma once
 // Runs the built new-zalvern program as a child process, for end-to-end tests
-// of its exit codes and output.
+// of its exit codes and output. The program asks for the Vulkan validation
+// layer; a run whose output holds a message of the layer fails the test.
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zalvern::testing {
@@ -18,10 +24,46 @@ std::filesystem::path programPath();
 
 // Runs the program with `args`; `environment` entries ("NAME=value") are added
 // to the child's environment. HOME and XDG_DATA_HOME point into `home` so that
-// the preference folder (engine.ini, the log) stays inside the test.
+// the preference folder (engine.ini, the log) stays inside the test, and
+// ZALVERN_GPU_DEBUG=1 creates the GPU device in debug mode (validation on).
 // `launcher` words come before the program (such as a display server wrapper).
+// Each line of the validation layer in the output is a test failure.
 ProgramRun runProgram(std::vector<std::string> const& args, std::filesystem::path const& home,
                       std::vector<std::string> const& environment = {},
                       std::vector<std::string> const& launcher = {});
+
+// The program started in the background, for tests that signal it while it
+// runs. Its output goes to the same file as runProgram's. SIGINT and SIGTERM
+// have their default handling in the child, whatever the test's are.
+class RunningProgram {
+ public:
+  RunningProgram(std::vector<std::string> const& args, std::filesystem::path const& home,
+                 std::vector<std::string> const& environment = {});
+  // Kills the program when it still runs.
+  ~RunningProgram();
+  RunningProgram(RunningProgram const&) = delete;
+  RunningProgram& operator=(RunningProgram const&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // Waits until the output holds `text`: false when the program ended or the
+  // time ran out first.
+  bool waitForOutput(std::string_view text, std::chrono::seconds timeout);
+  void signal(int number) const;
+  // Waits for the end, at most `timeout`, then kills it (exit code -1).
+  ProgramRun finish(std::chrono::seconds timeout);
+
+ private:
+  std::string output() const;
+  // Whether the program has ended; its wait status is then kept.
+  bool ended();
+
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  std::filesystem::path log_;
+};
+
+// The lines of a program's output that the Vulkan validation layer wrote:
+// its errors and warnings.
+std::vector<std::string> validationMessages(std::string const& output);
 
 }  // namespace zalvern::testing

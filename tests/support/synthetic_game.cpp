@@ -1,5 +1,6 @@
 #include "tests/support/synthetic_game.h"
 
+#include "tests/support/games_writer.h"
 #include "tests/support/global_writer.h"
 #include "tests/support/start_writer.h"
 
@@ -10,24 +11,70 @@
 #include <cmath>
 #include <cstring>
 
+#include "math/rotation.h"
+#include "tests/support/adp_writer.h"
 #include "tests/support/anim_bank_writer.h"
 #include "tests/support/ctl_writer.h"
 #include "tests/support/iam_writer.h"
+#include "tests/support/outdoor_fixture.h"
 #include "tests/support/scene_writer.h"
 #include "tests/support/scx_camera_writer.h"
 #include "tests/support/scx_writer.h"
 #include "tests/support/sfx_writer.h"
 #include "tests/support/start_writer.h"
 #include "tests/support/tag_assembler.h"
+#include "tests/support/wav_writer.h"
 
 namespace zalvern::testing {
 
 namespace {
 
+constexpr uint8_t kActivateAreaScene = 0x39;
+constexpr uint8_t kStartTagDuel = 0x3E;
+constexpr uint8_t kShowI2dBitmap = 0x46;
+constexpr uint8_t kSetTagCameraEntity = 0x5F;
+constexpr uint8_t kWaitTagCameraEntity = 0x60;
+
+// A file name without its extension.
+std::string stem(std::string const& name) { return name.substr(0, name.find('.')); }
+
+// A short tone of one second's tenth, as the game's ADP files hold music
+// (stereo) and voices (mono).
+std::vector<uint8_t> adpTone(bool stereo) {
+  std::vector<int16_t> samples(stereo ? 4410 : 2205);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i % 64 < 32 ? 3000 : -3000);
+  return stereo ? adpFile({1, 1024, 0, {}, -1}, encodeImaStereo(samples))
+                : adpFile({2, 1024, 1, {}, -1}, encodeFilterMono(samples));
+}
+
+// The skins of the outdoor area's passers and vehicles: the first two of
+// the passer class 1, the first of class 2, the slider and the motorbike,
+// as its area record selects them.
+std::vector<std::string> outdoorSkinNames() { return {"PSH_FN", "CMH_FN", "FSH_FN", "sli_fn", "moto"}; }
+
 std::vector<uint8_t> cameraRow(int16_t id) {
   std::vector<uint8_t> row(44, 0);
   row[24] = static_cast<uint8_t>(id & 0xFF);
   row[25] = static_cast<uint8_t>((id >> 8) & 0xFF);
+  return row;
+}
+
+// A camera record of mode 12 with a fixed eye and target (file units) and
+// its field of view (file angle units).
+std::vector<uint8_t> fixedCameraRow(int16_t id, std::array<int32_t, 3> eye, std::array<int32_t, 3> target,
+                                    int16_t fieldOfView) {
+  std::vector<uint8_t> row = cameraRow(id);
+  auto put = [&row](std::size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) row[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    put(4 * axis, static_cast<uint32_t>(eye[axis]), 4);
+    put(12 + 4 * axis, static_cast<uint32_t>(target[axis]), 4);
+  }
+  put(26, 12, 2);                                // mode: the record's own camera
+  put(30, static_cast<uint16_t>(fieldOfView), 2);
+  put(32, 0xFFFF, 2);                            // target bound to nothing
+  put(34, 0xFFFF, 2);                            // eye bound to nothing
   return row;
 }
 
@@ -40,7 +87,7 @@ SceneRecordLayout withEntryScript(SceneRecordLayout layout, bool area,
   return layout;
 }
 
-std::vector<uint8_t> area0() {
+std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   SceneRecordLayout layout;
   layout.tables[0].push_back(characterPlacementRow(-1, SyntheticGame::kCharacterId, SyntheticGame::kCharacterPosition,
                                                    SyntheticGame::kCharacterHeading,
@@ -48,25 +95,58 @@ std::vector<uint8_t> area0() {
   layout.tables[4].push_back(characterRow({.text8 = "Hero",
                                            .animationSet = SyntheticGame::kCharacterAnimations,
                                            .modelName = SyntheticGame::kCharacterModel,
-                                           .characterId = static_cast<uint16_t>(SyntheticGame::kCharacterId)}));
+                                           .characterId = static_cast<uint16_t>(SyntheticGame::kCharacterId),
+                                           .controlFile2 = SyntheticGame::kDuelAnimations}));
+  if (variant.duel) {
+    layout.tables[0].push_back(characterPlacementRow(-1, SyntheticGame::kOpponentId, SyntheticGame::kOpponentPosition,
+                                                     SyntheticGame::kOpponentHeading,
+                                                     SyntheticGame::kOpponentPlacedBit));
+    layout.tables[4].push_back(characterRow({.text8 = "Foe",
+                                             .animationSet = SyntheticGame::kCharacterAnimations,
+                                             .modelName = SyntheticGame::kCharacterModel,
+                                             .characterId = static_cast<uint16_t>(SyntheticGame::kOpponentId),
+                                             .controlFile2 = SyntheticGame::kDuelAnimations}));
+  }
   layout.tables[1].push_back(objectPlacementRow(-1, SyntheticGame::kObjectId, {100, 0, 200}, {0, 90, 0},
                                                 SyntheticGame::kObjectPlacement));
   layout.tables[3].push_back(objectDefinitionRow({SyntheticGame::kObjectId, 0, 0, 0, 0, 0, 0},
                                                  SyntheticGame::kObjectModel));
   layout.tables[6].push_back(cameraRow(SyntheticGame::kCameraId));
+  // 774 file units are 118 world units; 853 file angle units 75 degrees.
+  if (variant.fixedCamera) {
+    layout.tables[6].push_back(fixedCameraRow(SyntheticGame::kFixedCameraId, {0, 0, 774}, {0, 0, 0}, 853));
+  }
   layout.tables[7].push_back(addressRow(0, SyntheticGame::kScriptKind, 0));
-  // The entry script shows a tag message (host command 92), then ends.
-  layout = withEntryScript(layout, true,
-                           TagAssembler().op(SyntheticGame::kEntryCommand).w(SyntheticGame::kEntryMessage).end().build());
+  // The entry script starts the room's turn (ActivateTagAreaScene, no camera,
+  // nobody waiting) and shows a tag message (host command 92); the variants
+  // set the fixed camera first, or then wait for a camera travel and run a
+  // host command, or start a duel; then it ends.
+  TagAssembler entry;
+  entry.op(kActivateAreaScene).w(SyntheticGame::kTurnObject).v(-1).v(0);
+  if (variant.fixedCamera) entry.op(kSetTagCameraEntity).v(SyntheticGame::kFixedCameraId).v(0).w(0);
+  entry.op(SyntheticGame::kEntryCommand).w(SyntheticGame::kEntryMessage);
+  if (variant.cameraWait) {
+    entry.op(kWaitTagCameraEntity).v(SyntheticGame::kCameraId).v(SyntheticGame::kCameraTravel).v(0);
+    entry.op(SyntheticGame::kCameraWaitCommand);
+  }
+  if (variant.duel) entry.op(kStartTagDuel).v(SyntheticGame::kOpponentId).v(SyntheticGame::kDuelCameraTravel).v(0);
+  layout = withEntryScript(layout, true, entry.end().build());
   // The script-table row starts at the entry script.
   layout.tables[7][0] = addressRow(layout.entryScript, SyntheticGame::kScriptKind, 0);
   AreaHeaderLayout header;
   header.decor = "DECOR0";
   header.script = "AREA0";
   header.sky = "SKY";
-  header.musicTrack = 3;
+  header.musicTrack = SyntheticGame::kMusicTrack;
   uint32_t const ambient = SyntheticGame::kAmbientColour;
   header.ambientColours = {ambient, ambient, ambient, ambient};
+  if (variant.outdoor) {
+    formats::Area const outdoor = outdoorArea();
+    header.pathGraph = stem(OutdoorFixture::kGraphName);
+    header.animationSet = stem(OutdoorFixture::kAnimationName);
+    header.pedestrianSkins = outdoor.pedestrianSkins;
+    header.vehicleSkins = outdoor.vehicleSkins;
+  }
   return writeArea(layout, header);
 }
 
@@ -75,6 +155,18 @@ std::vector<uint8_t> area1() {
   AreaHeaderLayout header;
   header.decor = "DECOR1";
   header.musicTrack = 5;
+  return writeArea(layout, header);
+}
+
+// The title area: its decor TITLE, and an entry script that opens the start
+// menu and waits for it to close.
+std::vector<uint8_t> titleArea() {
+  SceneRecordLayout const layout = withEntryScript(
+      {}, true, TagAssembler().op(kShowI2dBitmap).v(SyntheticGame::kStartMenuScreen).v(-1).v(-1).end().build());
+  AreaHeaderLayout header;
+  header.decor = "TITLE";
+  uint32_t const ambient = SyntheticGame::kAmbientColour;
+  header.ambientColours = {ambient, ambient, ambient, ambient};
   return writeArea(layout, header);
 }
 
@@ -207,13 +299,13 @@ ThreeDoNodeFixture characterNode(uint32_t id, std::string name, uint32_t parent,
   return node;
 }
 
-// The character's banks: four frames in which the head nods; in the walk's
-// the root also turns and moves kWalkStride units a frame along x, while the
-// stand's root stays where it is.
-std::vector<uint8_t> characterBank(bool walking) {
+// The character's banks: `frames` frames in which the head nods; in the
+// walk's the root also turns and moves kWalkStride units a frame along x,
+// while the stand's root stays where it is.
+std::vector<uint8_t> characterBank(bool walking, int frames) {
   AnimTrackSpec root{1, "Hanche", {}, {}};
   AnimTrackSpec head{3, "Tete", {}, {}};
-  for (int k = 0; k <= 4; ++k) {
+  for (int k = 0; k <= frames; ++k) {
     float const half = 0.05f * static_cast<float>(k);
     float const stride = k == 0 || !walking ? 0.0f : SyntheticGame::kWalkStride;
     float const turn = walking ? half : 0.0f;
@@ -221,7 +313,7 @@ std::vector<uint8_t> characterBank(bool walking) {
     root.rotations.push_back({std::cos(turn), 0.0f, std::sin(turn), 0.0f});
     head.rotations.push_back({std::cos(half), std::sin(half), 0.0f, 0.0f});
   }
-  return writeAnimBank({4, {root, head}});
+  return writeAnimBank({static_cast<uint32_t>(frames), {root, head}});
 }
 
 uint32_t floatBits(float value) {
@@ -230,12 +322,28 @@ uint32_t floatBits(float value) {
   return out;
 }
 
+// The quarter turn about y of the room's node, scalar first.
+constexpr std::array<float, 4> kQuarterTurn{0.70710678f, 0.0f, 0.70710678f, 0.0f};
+
+// A follow-path command's parameters: node 0 of its object, path `path` of
+// file 0, linear, forward, relative, `runTime` ticks for the whole path; the
+// times, base and angles start at 0.
+std::vector<uint32_t> followParameters(uint32_t path, float runTime) {
+  std::vector<uint32_t> pool = {0, 0, path, 1, 0, 1, floatBits(runTime)};
+  pool.resize(15, 0);
+  return pool;
+}
+
 // The door rises 50 units along its path in 10 ticks, from wherever its node
-// stands, while its camera editing plays for the first 30 ticks.
+// stands, while its camera editing plays for the first 30 ticks. The room's
+// node takes its quarter turn, where it stands, in the script's first tick.
 std::vector<uint8_t> sceneScript() {
   ScxPathSpec rise{"rise", SyntheticGame::kDoorPathTime, {}};
   rise.keys.push_back({0.0f, {0, 0, 0}, {1, 0, 0, 0}});
   rise.keys.push_back({static_cast<float>(SyntheticGame::kDoorPathTime), {0, SyntheticGame::kDoorRise, 0}, {1, 0, 0, 0}});
+  ScxPathSpec quarter{"quarter", 1, {}};
+  quarter.keys.push_back({0.0f, {0, 0, 0}, kQuarterTurn});
+  quarter.keys.push_back({1.0f, {0, 0, 0}, kQuarterTurn});
 
   ScxObjectSpec door;
   door.name = "door";
@@ -246,10 +354,18 @@ std::vector<uint8_t> sceneScript() {
   follow.code = 0x3000008;
   follow.runLimit = 1;
   door.steps = {follow};
-  // Node 0, path 0 of file 0, linear, forward, relative, run time 1 tick a
-  // path unit; times, base and angles start at 0.
-  std::vector<uint32_t> pool = {0, 0, 0, 1, 0, 1, floatBits(static_cast<float>(SyntheticGame::kDoorPathTime))};
-  pool.resize(15, 0);
+  std::vector<uint32_t> pool = followParameters(0, static_cast<float>(SyntheticGame::kDoorPathTime));
+
+  ScxObjectSpec turn;
+  turn.name = "turn";
+  turn.objectId = SyntheticGame::kTurnObject;
+  turn.loopLimit = 1;
+  turn.nodeNames = {SyntheticGame::kRoomNode};
+  formats::ScxCommand settle = follow;
+  settle.parameterIndex = static_cast<uint32_t>(pool.size());
+  turn.steps = {settle};
+  std::vector<uint32_t> const turning = followParameters(1, 1.0f);
+  pool.insert(pool.end(), turning.begin(), turning.end());
 
   ScxCameraSpec camera;
   camera.states = {{1, {0, 0, 0, 0, 0, 1, 0, 0}}, {2, {30, 0, 0, 30, 0, 1, 0, 0}}};
@@ -258,8 +374,8 @@ std::vector<uint8_t> sceneScript() {
   camera.editings = {{SyntheticGame::kDoorEditing, SyntheticGame::kDoorEditingTime, 1, {1}}};
   std::vector<uint8_t> const spark = writeThreeDo(decorFixture("spark", 3, "f")).data();
   return ScxWriter()
-      .paths({{"rise", 0, {rise}}})
-      .objects({door}, pool)
+      .paths({{"rise", 0, {rise, quarter}}})
+      .objects({door, turn}, pool)
       .sprites({{"spark", static_cast<uint16_t>(SyntheticGame::kEffectSprite), spark, {1, 2, 3, 4}}})
       .camera(writeScxCamera(camera))
       .end()
@@ -282,17 +398,103 @@ std::vector<uint8_t> sceneEffects() {
   return writeSfx(fixture).data();
 }
 
-// The room of area 0 on its root node: a floor facing up and a wall 200
+Point plus(Point const& a, Point const& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+
+// Moves a node's vertices and face normals, given in world coordinates, into
+// the frame of a node standing at `origin` turned by `rotation` (points map
+// to the world as p x rotation + origin).
+void intoNodeFrame(ThreeDoNodeFixture& node, Point const& origin, math::Mat3 const& rotation) {
+  auto back = [&rotation](Point const& v) { return math::matrixTimesVectorDouble(rotation, v); };
+  for (auto& vertex : node.vertices) {
+    Point const p = vertex.position();
+    Point const local = back({p[0] - origin[0], p[1] - origin[1], p[2] - origin[2]});
+    Point const normal = back(vertex.normal());
+    for (std::size_t k = 0; k < 3; ++k) {
+      vertex.words[k] = std::bit_cast<uint32_t>(local[k]);
+      vertex.words[3 + k] = std::bit_cast<uint32_t>(normal[k]);
+    }
+  }
+  for (auto& quad : node.quads) quad.values = back(quad.values);
+}
+
+// The room's faces in world coordinates: the floor facing up and a wall 200
 // units high at its far end, facing the start position.
-void addRoom(ThreeDoNodeFixture& root) {
+void addRoomFaces(ThreeDoNodeFixture& floorNode, ThreeDoNodeFixture& wallNode) {
   float const floor = SyntheticGame::kFloorHeight;
   float const wall = SyntheticGame::kWallDistance;
-  addAxisFace(root, 1, floor, false, {-260, 0, wall}, {260, 0, 110}, SyntheticGame::kFloorColour);
-  addAxisFace(root, 2, wall, true, {-260, floor - 200, 0}, {260, floor, 0}, SyntheticGame::kWallColour);
-  boundVertices(root);
+  addAxisFace(floorNode, 1, floor, false, {-260, 0, wall}, {260, 0, 110}, SyntheticGame::kFloorColour);
+  addAxisFace(wallNode, 2, wall, true, {-260, floor - 200, 0}, {260, floor, 0}, SyntheticGame::kWallColour);
+}
+
+// The bounds of the whole room, in world coordinates, for the decor's root:
+// its box, and a sphere about the root's own place (the origin), which is
+// what a node with children is culled by.
+std::array<uint32_t, 10> roomBounds() {
+  ThreeDoNodeFixture room;
+  addRoomFaces(room, room);
+  boundVertices(room);
+  float reach = 0.0f;
+  for (auto const& vertex : room.vertices) {
+    Point const p = vertex.position();
+    reach = std::max(reach, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
+  }
+  room.values[0] = std::bit_cast<uint32_t>(reach);
+  for (std::size_t k = 1; k < 4; ++k) room.values[k] = 0;
+  return room.values;
+}
+
+// The room of area 0: under the decor's root, the room's node, and under it
+// the floor and the wall, each in its own frame. The ids follow `firstId`.
+std::vector<ThreeDoNodeFixture> roomNodes(uint32_t firstId) {
+  math::Mat3 const turn = roomTurn();
+  Point const room = SyntheticGame::kRoomPosition;
+  ThreeDoNodeFixture parent;
+  parent.id = firstId;
+  parent.name = SyntheticGame::kRoomNode;
+  parent.parentId = 1;
+  parent.childId = firstId + 1;
+  parent.position = room;
+  parent.parentOffset = room;
+  auto child = [&](uint32_t id, std::string const& name, Point const& offset) {
+    ThreeDoNodeFixture node;
+    node.id = id;
+    node.name = name;
+    node.parentId = firstId;
+    node.position = plus(room, offset);
+    node.parentOffset = offset;
+    return node;
+  };
+  ThreeDoNodeFixture ground = child(firstId + 1, SyntheticGame::kFloorNode, SyntheticGame::kFloorOffset);
+  ground.siblingId = firstId + 2;
+  ThreeDoNodeFixture back = child(firstId + 2, SyntheticGame::kWallNode, SyntheticGame::kWallOffset);
+  addRoomFaces(ground, back);
+  intoNodeFrame(ground, plus(room, math::vectorTimesMatrix(SyntheticGame::kFloorOffset, turn)), turn);
+  boundVertices(ground);
+  intoNodeFrame(back, plus(room, math::vectorTimesMatrix(SyntheticGame::kWallOffset, turn)), turn);
+  boundVertices(back);
+  return {parent, ground, back};
+}
+
+// The title area's decor: a floor under the start position on its root.
+ThreeDoModelFixture titleDecor() {
+  ThreeDoModelFixture title = decorFixture("title", 1, "");
+  addAxisFace(title.nodes.front(), 1, SyntheticGame::kFloorHeight, false, {-200, 0, -200}, {200, 0, 200},
+              SyntheticGame::kFloorColour);
+  boundVertices(title.nodes.front());
+  return title;
 }
 
 }  // namespace
+
+std::array<float, 3> worldPlace(std::array<int32_t, 3> const& file) {
+  std::array<float, 3> out{};
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    out[axis] = static_cast<float>(file[axis] * 100 / 256) * 0.39370078f - 1.0f;
+  }
+  return out;
+}
+
+std::array<float, 9> roomTurn() { return math::quaternionToMatrix(kQuarterTurn); }
 
 ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std::string const& prefix,
                                  std::vector<std::string> const& extraNames) {
@@ -320,7 +522,7 @@ ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std
   return fixture;
 }
 
-std::vector<uint8_t> characterControlFile(bool startGroup) {
+std::vector<uint8_t> characterControlFile(bool startGroup, int frames) {
   // Both moves play round while their input lasts and take the input that
   // led to them off the queue, so that holding the forward action keeps the
   // walk going and letting it go queues the stand.
@@ -332,15 +534,29 @@ std::vector<uint8_t> characterControlFile(bool startGroup) {
   stand.name = "Stand";
   stand.childIds = {11};
   setMoveFields(stand, {.inputCondition = SyntheticGame::kForwardInput << 15});  // forward not held
-  stand.bank = characterBank(false);
+  stand.bank = characterBank(false, frames);
   CtlMoveSpec walk;
   walk.id = 11;
   walk.flags = kInputDriven | kPopOnEntry;
   walk.name = "Walk";
   walk.childIds = {10};
   setMoveFields(walk, {.inputCondition = SyntheticGame::kForwardInput});
-  walk.bank = characterBank(true);
+  walk.bank = characterBank(true, frames);
   return writeCtlFile({0, {{100, startGroup ? 1u : 0u, "Idle", {stand, walk}}}, {}});
+}
+
+ThreeDoModelFixture areaDecorFixture() {
+  ThreeDoModelFixture decor = decorFixture("decor0", 4, "room", {SyntheticGame::kSharedNode});
+  for (auto& node : decor.nodes) {
+    if (node.name == SyntheticGame::kEmitterNode) node.flags |= 0x40000000;  // emits effects
+  }
+  // The room's node follows the root's other children; the root's bounds hold
+  // the whole room, as a decor's root holds its model.
+  auto const firstRoomId = static_cast<uint32_t>(decor.nodes.size() + 1);
+  decor.nodes.back().siblingId = firstRoomId;
+  for (ThreeDoNodeFixture const& node : roomNodes(firstRoomId)) decor.nodes.push_back(node);
+  decor.nodes.front().values = roomBounds();
+  return decor;
 }
 
 ThreeDoModelFixture characterFixture() {
@@ -372,15 +588,16 @@ ThreeDoModelFixture characterFixture() {
   return fixture;
 }
 
-void writeSyntheticGame(TempFolder const& folder) {
-  folder.write("IAM/AREA", writeIamArchive({area0(), area1()}));
-  folder.write("IAM/SCENE", writeIamArchive({scene0()}));
-  ThreeDoModelFixture decor0 = decorFixture("decor0", 4, "room", {SyntheticGame::kSharedNode});
-  for (auto& node : decor0.nodes) {
-    if (node.name == SyntheticGame::kEmitterNode) node.flags |= 0x40000000;  // emits effects
+void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& variant) {
+  IamRecords areas = {area0(variant), area1()};
+  if (variant.startMenu) {
+    areas.push_back(titleArea());
+    folder.write("MESHES/DECORS/TITLE.3DO", writeThreeDo(titleDecor()).data());
   }
-  addRoom(decor0.nodes.front());
-  folder.write("MESHES/DECORS/DECOR0.3DO", writeThreeDo(decor0).data());
+  if (variant.savedGame) folder.write("IAM/GAMES", syntheticSavesFile());
+  folder.write("IAM/AREA", writeIamArchive(areas));
+  folder.write("IAM/SCENE", writeIamArchive({scene0()}));
+  folder.write("MESHES/DECORS/DECOR0.3DO", writeThreeDo(areaDecorFixture()).data());
   folder.write("MESHES/DECORS/DECOR1.3DO",
                writeThreeDo(decorFixture("decor1", 5, "hall", {SyntheticGame::kSharedNode})).data());
   folder.write("MESHES/MISC/SKY.3DO", writeThreeDo(decorFixture("sky", 2, "dome")).data());
@@ -389,27 +606,70 @@ void writeSyntheticGame(TempFolder const& folder) {
   folder.write("SCPTDATA/AREA0.SFX", sceneEffects());
   folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO", writeThreeDo(characterFixture()).data());
   folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL", characterControlFile());
-  folder.write("IAM/START", syntheticStartFile());
+  folder.write("ANIMS/" + SyntheticGame::kDuelAnimations + ".CTL", characterControlFile());
+  folder.write("IAM/START", syntheticStartFile(variant));
   folder.write("IAM/GLOBAL", syntheticGlobalFile());
+  folder.write("TRACKS/" + std::to_string(SyntheticGame::kMusicTrack) + ".ADP", adpTone(true));
+  for (std::string const& name : {SyntheticGame::kKeyVoiceOff, SyntheticGame::kJingleVoiceOff,
+                                  SyntheticGame::kTagJingle, SyntheticGame::kSystemJingle}) {
+    folder.write("VOICEOFF/" + name, adpTone(false));
+  }
+  if (variant.outdoor) {
+    writeOutdoorArea(folder, outdoorGraph(), outdoorAnimationClasses(), outdoorSkinNames());
+    std::vector<int16_t> const hum(2205, 500);
+    folder.write("SOUNDS/sliderm01.wav", wavFile({}, pcm16Bytes(hum)));
+  }
 }
 
-std::vector<uint8_t> syntheticStartFile() {
+namespace {
+
+// A scenario with the synthetic character active in `area` at `position`
+// facing `heading` (file units).
+ScenarioImageLayout activeCharacterLayout(int area, std::array<int32_t, 3> const& position, int32_t heading) {
   ScenarioImageLayout layout = smallScenario();
   layout.linkedScenes = {SyntheticGame::kScene, -1, -1};
-  layout.currentArea = SyntheticGame::kArea;
-  layout.currentLinkedScene = SyntheticGame::kScene;
+  layout.currentArea = static_cast<uint16_t>(area);
+  // Scene 0 belongs to area 0; the title area has none.
+  layout.currentLinkedScene = area == SyntheticGame::kArea ? SyntheticGame::kScene : 0xFFFF;
   layout.activeCharacterId = static_cast<uint16_t>(SyntheticGame::kCharacterId);
-  layout.position = SyntheticGame::kStartPosition;
-  layout.angle = SyntheticGame::kStartHeading;
-  std::vector<uint8_t> bytes = writeStartFile(layout);
-  // The active character's row (state offset 60): its control file name at
-  // row offset 72, its model name at 144.
-  auto put = [&bytes](std::size_t at, std::string const& text) {
-    std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(60 + at));
+  layout.position = position;
+  layout.angle = heading;
+  return layout;
+}
+
+// The active character's row (state offset 60): its control file name at row
+// offset 72, its duel control file (bank 2) at 90, its model name at 144.
+void nameActiveCharacter(std::vector<uint8_t>& state) {
+  auto put = [&state](std::size_t at, std::string const& text) {
+    std::copy(text.begin(), text.end(), state.begin() + static_cast<std::ptrdiff_t>(60 + at));
   };
   put(72, SyntheticGame::kCharacterAnimations);
+  put(90, SyntheticGame::kDuelAnimations);
   put(144, SyntheticGame::kCharacterModel);
+}
+
+}  // namespace
+
+std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
+  int const area = variant.startMenu ? SyntheticGame::kTitleArea : SyntheticGame::kArea;
+  std::vector<uint8_t> bytes =
+      writeStartFile(activeCharacterLayout(area, SyntheticGame::kStartPosition, SyntheticGame::kStartHeading));
+  nameActiveCharacter(bytes);
+  if (variant.duel) {
+    auto state = formats::parseStartFile(bytes);
+    EXPECT_TRUE(state.ok()) << state.error();
+    if (!state.ok() || !state.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1)) return bytes;
+    std::copy_n(state.value().bytes().begin(), bytes.size(), bytes.begin());
+  }
   return bytes;
+}
+
+std::vector<uint8_t> syntheticSavesFile() {
+  std::vector<uint8_t> state = writeScenarioImage(
+      activeCharacterLayout(SyntheticGame::kArea, SyntheticGame::kSavedPosition, SyntheticGame::kSavedHeading));
+  nameActiveCharacter(state);
+  return writeSaveGamesImage(writeOptionBlock({}), {{SyntheticGame::kSavedSlot, SyntheticGame::kSavedName, 1, 0,
+                                                     state, thumbnailPattern(SyntheticGame::kSavedSlot)}});
 }
 
 std::vector<uint8_t> syntheticGlobalFile() { return writeGlobal(GlobalLayout{}); }

@@ -2,7 +2,10 @@
 // A small synthetic game folder for the scene runtime: two areas whose decors
 // share a node name, a scene linked to the first area, a sky, a scene script,
 // a placed object and a placed character with its model and control file,
-// with the scenario state that links them.
+// with the scenario state that links them. The first area's room hangs away
+// from the origin under a node that its script turns, as a real decor's
+// pieces do. Variants add to it, among them a start that opens the start
+// menu and a saved game.
 
 #include <array>
 #include <cstdint>
@@ -27,7 +30,8 @@ struct SyntheticGame {
   static constexpr int16_t kScriptKind = 3;  // a script-table row of area 0
   static constexpr int16_t kZoneTag = 40;    // a zone of scene 0
   static constexpr int16_t kCameraId = 12;   // a camera record of area 0
-  // Area 0's entry script runs this host command (DisplayTagMessage) once.
+  // Area 0's entry script starts the room's turn, then runs this host command
+  // (DisplayTagMessage) once.
   static constexpr uint8_t kEntryCommand = 92;
   static constexpr int16_t kEntryMessage = 1;
   static inline std::string const kSharedNode = "porte";
@@ -66,12 +70,26 @@ struct SyntheticGame {
   static constexpr int16_t kEffectSprite = 20;
   static constexpr int kEffectParticles = 2;
   static inline std::string const kEmitterNode = "room1";
-  // Area 0's room, on its decor's root node (world units, y pointing down):
-  // a floor at kFloorHeight from x -260 to 260 and z kWallDistance to 110,
-  // and a wall at z kWallDistance facing +z, 200 units high. The area's four
-  // ambient colours (its fog and clear colour) are kAmbientColour.
+  // Area 0's room (world units, y pointing down): a floor at kFloorHeight
+  // from x -260 to 260 and z kWallDistance to 110, and a wall at z
+  // kWallDistance facing +z, 200 units high. The area's four ambient colours
+  // (its fog and clear colour) are kAmbientColour.
   static constexpr float kFloorHeight = 30.0f;
   static constexpr float kWallDistance = -300.0f;
+  // The room is not on the decor's root: the floor (node kFloorNode) and the
+  // wall (node kWallNode) hang at offsets of their own under the node
+  // kRoomNode, which stands at kRoomPosition and which the area's scene
+  // script (object kTurnObject, which the area's entry script starts) turns a
+  // quarter about y in its first tick. Their vertices are in their own
+  // frames, so that only the nodes' world positions and rotations put the
+  // room where it is.
+  static inline std::string const kRoomNode = "salle";
+  static inline std::string const kFloorNode = "sol";
+  static inline std::string const kWallNode = "mur";
+  static constexpr std::array<float, 3> kRoomPosition{400.0f, 30.0f, -100.0f};
+  static constexpr std::array<float, 3> kFloorOffset{20.0f, 0.0f, -40.0f};
+  static constexpr std::array<float, 3> kWallOffset{-30.0f, -60.0f, 50.0f};
+  static constexpr int16_t kTurnObject = 2;
   static constexpr uint32_t kFloorColour = 0x708060;
   static constexpr uint32_t kWallColour = 0x906848;
   static constexpr uint32_t kAmbientColour = 0x283848;
@@ -81,28 +99,112 @@ struct SyntheticGame {
   static constexpr uint32_t kLegsColour = 0x2848A0;
   static constexpr uint32_t kTorsoColour = 0xC03828;
   static constexpr uint32_t kHeadColour = 0xE8C8A0;
+
+  // Area 0's music: track kMusicTrack, TRACKS/2.ADP (a short stereo tone).
+  static constexpr int kMusicTrack = 2;
+  // The voice-offs in VOICEOFF/ (short mono tones): the key's (the object
+  // model name), one of the names the messages replace by the jingle
+  // kTagJingle, the jingle itself and the system messages' jingle.
+  static inline std::string const kKeyVoiceOff = "KEY.ADP";
+  static inline std::string const kJingleVoiceOff = "ZVOT12.ADP";
+  static inline std::string const kTagJingle = "JINGOFF3.ADP";
+  static inline std::string const kSystemJingle = "JINGOFF2.ADP";
+  // The character's duel move graph (its row's bank 2, also the opponent's):
+  // ANIMS/HERODUEL.CTL, the same graph as its own.
+  static inline std::string const kDuelAnimations = "HERODUEL";
+
+  // The camera-wait variant: after its message, area 0's entry script asks
+  // for camera kCameraId with a travel of kCameraTravel ticks and waits for
+  // it (WaitTagCameraEntity), then runs host command kCameraWaitCommand.
+  static constexpr int16_t kCameraTravel = 20;
+  static constexpr uint8_t kCameraWaitCommand = 150;
+  // The duel variant: a second character (id kOpponentId, the HERO model)
+  // placed in area 0 at kOpponentPosition facing the player (file units)
+  // with its placed bit set, and an entry script that starts a duel with it
+  // (StartTagDuel) after its message.
+  static constexpr int16_t kOpponentId = 301;
+  static constexpr int16_t kOpponentPlacedBit = 3;
+  static constexpr std::array<int32_t, 3> kOpponentPosition{-256, 0, -256};
+  static constexpr int16_t kOpponentHeading = 3072;
+  static constexpr int16_t kDuelCameraTravel = 40;
+  // The fixed-camera variant: area 0's entry script first sets its camera
+  // kFixedCameraId, whose eye stands 118 units along +z from the origin and
+  // looks at it with a field of view of 75 degrees (SetTagCameraEntity).
+  static constexpr int16_t kFixedCameraId = 13;
+
+  // With a start menu (SyntheticGameVariant::startMenu): the title area,
+  // where the start data begins; its decor TITLE is a floor under the start
+  // position, and its entry script opens the start menu (I2D screen 29) and
+  // waits for it to close.
+  static constexpr int kTitleArea = 2;
+  static constexpr int kStartMenuScreen = 29;
+  // With a saved game (SyntheticGameVariant::savedGame): slot kSavedSlot of
+  // IAM/GAMES, named kSavedName, holds area 0 with scene 0 linked and the
+  // active character at kSavedPosition facing kSavedHeading (file units, as
+  // the start data's), which faces the room's wall.
+  static constexpr int kSavedSlot = 0;
+  static inline std::string const kSavedName = "SYNTHETIC";
+  static constexpr std::array<int32_t, 3> kSavedPosition{256, 0, -512};
+  static constexpr int32_t kSavedHeading = 3072;
 };
 
+// What a variant of the synthetic game changes or adds.
+struct SyntheticGameVariant {
+  // The entry script waits for a camera travel, then runs a host command.
+  bool cameraWait = false;
+  // A second character, and an entry script that starts a duel with it.
+  bool duel = false;
+  // The camera stays where area 0's fixed camera puts it.
+  bool fixedCamera = false;
+  // Outdoors: the traffic of tests/support/outdoor_fixture (its trajectory
+  // graph, animations and skins) with passers and slider paths, and the
+  // slider's engine sound.
+  bool outdoor = false;
+  // The start opens the start menu, as a game's first screen does, instead
+  // of starting in area 0: an automated run's --slot loads its slot from it.
+  bool startMenu = false;
+  // IAM/GAMES holds a saved game (SyntheticGame::kSavedSlot).
+  bool savedGame = false;
+};
+
+// Where a scenario's file position (the start data's, a save's) puts the
+// active character in world units: file x 100 / 256 x 0.3937, less one.
+std::array<float, 3> worldPlace(std::array<int32_t, 3> const& file);
+
+// The rotation that area 0's scene script gives the room's node in its first
+// tick (row-major, points turn as p x M), for fixtures that load the area
+// without running its scripts.
+std::array<float, 9> roomTurn();
+
+// Area 0's decor, as written to MESHES/DECORS/DECOR0.3DO: the root "decor0"
+// with the rooms, the shared node and the room's node as children.
+ThreeDoModelFixture areaDecorFixture();
 // The character's model, as written to MESHES/PERSOS/HERO.3DO.
 ThreeDoModelFixture characterFixture();
 // The character's control file, as written to ANIMS/HEROANIM.CTL: one start
 // group (id 100) whose entry move "Stand" (move 0) holds the root still and
 // offers "Walk" (move 1) while the forward action is held; the walk's root
-// moves kWalkStride units a frame along x over four frames and goes back to
-// the stand when the action is let go. Both banks have four frames. Without
-// `startGroup` the group is not marked as the start group: the file has no
-// start move.
-std::vector<uint8_t> characterControlFile(bool startGroup = true);
+// moves kWalkStride units a frame along x, round and round while the action
+// lasts, and goes back to the stand when the action is let go. Both banks
+// have `frames` frames (four in the game). Without `startGroup` the group is
+// not marked as the start group: the file has no start move.
+std::vector<uint8_t> characterControlFile(bool startGroup = true, int frames = 4);
 
 // Writes IAM/AREA, IAM/SCENE, the decors, the sky, the object model, the
-// scene script, the character's files and the start data (IAM/START and an
-// IAM/GLOBAL without tables) into the folder.
-void writeSyntheticGame(TempFolder const& folder);
+// scene script, the character's files, the music track, the voice-offs and
+// the start data (IAM/START and an IAM/GLOBAL without tables) into the
+// folder.
+void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& variant = {});
 
 // The game's start data: area 0 with scene 0 linked, the synthetic character
 // active (its row names its model and control file) at kStartPosition facing
-// kStartHeading (file units), the area's own placement of it left unplaced.
-std::vector<uint8_t> syntheticStartFile();
+// kStartHeading (file units), the area's own placement of it left unplaced;
+// in the duel variant the opponent's placed bit is set, and with a start menu
+// the start data begins in the title area.
+std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant = {});
+// The save-games file of the saved-game variant: an option block of defaults
+// and the saved game in slot kSavedSlot.
+std::vector<uint8_t> syntheticSavesFile();
 std::vector<uint8_t> syntheticGlobalFile();
 
 // The scenario state of the synthetic game: area 0 linked to scene 0, the

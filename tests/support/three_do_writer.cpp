@@ -6,7 +6,7 @@ namespace zalvern::testing {
 
 namespace {
 
-void triple(ByteWriter& w, std::array<float, 3> const& v) { w.f32(v[0]).f32(v[1]).f32(v[2]); }
+void modelTriple(ByteWriter& w, std::array<float, 3> const& v) { w.f32(v[0]).f32(v[1]).f32(v[2]); }
 
 }  // namespace
 
@@ -59,7 +59,7 @@ ByteWriter writeThreeDo(ThreeDoModelFixture const& fixture, ThreeDoLayout* layou
     for (auto const& t : node.triangles) {
       for (uint16_t c : t.corners) w.u16(c);
       w.bytes(t.bytes).u32(t.word);
-      triple(w, t.values);
+      modelTriple(w, t.values);
     }
   }
   layout.quads = w.size();
@@ -67,21 +67,21 @@ ByteWriter writeThreeDo(ThreeDoModelFixture const& fixture, ThreeDoLayout* layou
     for (auto const& q : node.quads) {
       for (uint16_t c : q.corners) w.u16(c);
       w.bytes(q.bytes).u32(q.word);
-      triple(w, q.values);
+      modelTriple(w, q.values);
     }
   }
 
   layout.nodes = w.size();
   for (auto const& n : fixture.nodes) {
     w.u32(n.flags).u32(n.secondWord).u32(n.id).u32(n.thirdWord).fixedString(n.name, 20);
-    triple(w, n.position);
+    modelTriple(w, n.position);
     w.u32(n.parentId).u32(n.childId).u32(n.siblingId).zeros(4);
     w.u32(static_cast<uint32_t>(n.vertices.size()))
         .u32(static_cast<uint32_t>(n.triangles.size()))
         .u32(static_cast<uint32_t>(n.quads.size()));
     for (uint32_t v : n.values) w.u32(v);
     w.zeros(12);
-    triple(w, n.parentOffset);
+    modelTriple(w, n.parentOffset);
   }
 
   layout.materials = w.size();
@@ -100,10 +100,10 @@ ByteWriter writeThreeDo(ThreeDoModelFixture const& fixture, ThreeDoLayout* layou
     w.u32(l.kind).fixedString(l.name, 20);
     for (float v : l.values) w.f32(v);
     w.bytes(l.bytes).zeros(1);
-    triple(w, l.position);
+    modelTriple(w, l.position);
     for (std::size_t i = 0; i < l.points.size(); ++i) {
       w.zeros(at + 80 + 32 * i - w.size());
-      triple(w, l.points[i]);
+      modelTriple(w, l.points[i]);
     }
     w.zeros(at + 304 - w.size());
   }

@@ -29,15 +29,26 @@ struct CharacterScene {
     persos.setScenarioState(&state);
     persos.setModelSource(&models);
   }
-  // Loads an area into a slot and pumps the loader until it is done.
+  // Loads an area into a slot and pumps the loader until it is done. No
+  // scene script runs here: area 0's room is given the turn that its script
+  // gives it in its first tick.
   Result<bool> load(int slot, int area) {
     auto requested = slots.requestArea(slot, area);
     if (!requested.ok()) return requested;
     for (int pumps = 0; pumps < 64; ++pumps) {
       auto done = slots.LoadSceneSlotAsync(slot);
-      if (!done.ok() || done.value()) return done;
+      if (!done.ok()) return done;
+      if (!done.value()) continue;
+      if (area == zalvern::testing::SyntheticGame::kArea) turnRoom(graph.slotOfArea(area));
+      return done;
     }
     return Failure{"never finished"};
+  }
+  void turnRoom(int entry) {
+    if (entry < 0) return;
+    SceneNodeTree& tree = graph.entry(entry).tree;
+    int const room = tree.find(zalvern::testing::SyntheticGame::kRoomNode, 0);
+    if (room >= 0) tree.setRotation(room, zalvern::testing::roomTurn());
   }
 
   zalvern::testing::TempFolder folder;

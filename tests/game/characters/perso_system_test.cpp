@@ -186,6 +186,24 @@ TEST_F(BarePersoTest, RebindingAStoredBindingAddsNoNodes) {
   EXPECT_GT(tree().nodeCount(), nodes);
 }
 
+TEST_F(BarePersoTest, ACarriedObjectHangsUnderTheLeftHand) {
+  models.models["HANDS.3DO"] = buildModel({{"Hanche", -1, {}, 1}, {"Maind", 0, {-10, -40, 0}}, {"Maing", 0, {10, -40, 0}}});
+  Perso& p = loaded(1, "HANDS.3DO");
+  ASSERT_GE(p.handNode, 0);
+  EXPECT_EQ(tree().node(p.handNode).name, "Maing");
+  EXPECT_EQ(p.handNode, p.bodyPartNodes[PersoSystem::kLeftHandPart]);
+  // A stored binding gives the same hand; a released slot none.
+  int const hand = p.handNode;
+  p.handNode = -1;
+  persos.attachModel(p, 0, true);
+  EXPECT_EQ(p.handNode, hand);
+  ASSERT_TRUE(persos.placeInScene(1));
+  persos.releaseSceneSlot(0);
+  EXPECT_EQ(p.handNode, -1);
+  // A model without a left hand has none.
+  EXPECT_EQ(loaded(2).handNode, -1);
+}
+
 TEST_F(BarePersoTest, PlacementInTheSceneAndBack) {
   Perso& p = loaded(5);
   p.position = {1, 2, 3};

@@ -185,13 +185,7 @@ TEST_P(SceneCollisionQueries, EmptyTreesAndDamagedFaces) {
   floor.triangleCount += 2;
   for (std::size_t i = kFloor + 1; i < model->nodes.size(); ++i) model->nodes[i].firstTriangle += 2;
   SceneNodeTree damaged(model);
-  std::vector<WorldNode> const nodes = decor(0);
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    SceneNodeTree::Node& n = damaged.node(static_cast<int>(i + 1));
-    n.transformedPosition = nodes[i].position;
-    n.worldRotation = rotation();
-    if (GetParam()) n.flags |= SceneNodeTree::kFlagRotationSet;
-  }
+  testing::turnNodes(damaged, rotation());
   s.list.trees = {&damaged};
   ASSERT_TRUE(s.collision.probeGround(5, -10, 5, ground));
   EXPECT_NEAR(ground.distance, 10, 1e-3);

@@ -99,6 +99,33 @@ TEST_F(UpdaterEndToEnd, TheSyntheticCharacterWalksAndLandsThroughTheUpdater) {
   EXPECT_TRUE(host.messages.empty()) << host.messages.entries().front();
 }
 
+// The forward action held from the first step after the control starts: a
+// 16-frame walk whose translation keys each move 2 units moves the character
+// 2 units every step, in the step that enters the walk as in those that wrap
+// its loop, whether moves end on their last frame exactly or just after it.
+TEST_F(UpdaterEndToEnd, TheWalkMovesTwoUnitsAStepAcrossItsLoops) {
+  auto ctl = formats::parseCtlFile(zalvern::testing::characterControlFile(true, 16));
+  ASSERT_TRUE(ctl.ok()) << ctl.error();
+  auto const file = std::make_shared<formats::CtlFile const>(std::move(ctl).value());
+  host.masks = {zalvern::testing::SyntheticGame::kForwardInput};
+  host.repeatLast = true;
+  for (bool exactEnd : {true, false}) {
+    for (int steps : {1, 15, 16, 17, 160}) {
+      SCOPED_TRACE(::testing::Message() << (exactEnd ? "exact ends, " : "ends after the last frame, ") << steps
+                                        << " steps");
+      updater.exactFrameEnd = exactEnd;
+      hero.position = {0, 20, 0};
+      hero.lastValidPosition = hero.position;
+      ASSERT_TRUE(updater.installControl(0, file, true));
+      for (int i = 0; i < steps; ++i) step();
+      EXPECT_NEAR(hero.position[0], 2.0f * static_cast<float>(steps), 1e-3);
+      EXPECT_NEAR(hero.position[2], 0.0f, 1e-3);
+      EXPECT_NEAR(hero.position[1], 20, 1e-3);
+    }
+  }
+  EXPECT_TRUE(physics.errors.empty());
+}
+
 // A start group whose standing entry move offers a walk for input 1; the
 // walk plays its four frames and leads back to the stand.
 std::shared_ptr<formats::CtlFile const> steeredFile() {

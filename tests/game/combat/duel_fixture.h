@@ -177,12 +177,25 @@ struct RecordingDuelHost : game::Duel::Host {
   std::vector<game::CharacterCameraRequest> requests;
 };
 
-// The character host's calls the duel makes, recorded, with the duel's
-// character step forwarded.
+// The character host's calls the duel makes, recorded. With `duel` set it
+// serves the duel as the game's character host does: the character step
+// begins by clearing the duel's per-step flags, a character in control mode
+// 2 is stepped by the duel, and the player's HUD step scores the exchange.
 struct DuelCharacterHost : game::RecordingCharacterHost {
   void ApplyInputBindings(int32_t mode) override { bindings.push_back(mode); }
   void DetachObjectRecordFromPersoRef(game::Perso&, int) override { calls.push_back("DetachObjectRecordFromPersoRef"); }
+  void beginCharacterStep() override {
+    if (duel != nullptr) duel->clearStepFlags();
+  }
+  void UpdateDuelAI(game::Perso& perso) override {
+    if (duel != nullptr) duel->updateDuelAI(perso);
+    else RecordingCharacterHost::UpdateDuelAI(perso);
+  }
+  void updatePlayerHud(game::Perso& perso, int, int) override {
+    if (duel != nullptr && perso.controlMode == game::Duel::kFighterMode) duel->updateFighters();
+  }
   std::vector<int> bindings;
+  game::Duel* duel = nullptr;
 };
 
 struct DuelArena : game::BareScene {

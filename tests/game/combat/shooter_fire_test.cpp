@@ -34,7 +34,7 @@ TEST_F(ShooterFire, RaisingTheWeaponTakesFiveTicks) {
   }
   EXPECT_EQ(results, (std::vector<int>{1, 1, 1, 1, 2, 1}));
   EXPECT_EQ(blends.back(), 0.0f);
-  EXPECT_EQ(updater.modeState.fireRequest, 1);
+  EXPECT_EQ(updater.globals.fireRequest, 1);
   EXPECT_TRUE(me().flags & Shooter::kAimStarted);
 }
 
@@ -43,14 +43,14 @@ TEST_F(ShooterFire, AHeldTriggerFiresEveryInterval) {
   me().aimBlend = 0.0f;
   std::vector<int> shots;
   for (int i = 0; i < 8; ++i) {
-    updater.modeState.fireRequest = 0;
+    updater.globals.fireRequest = 0;
     hold(true);
-    shots.push_back(updater.modeState.fireRequest);
+    shots.push_back(updater.globals.fireRequest);
   }
   EXPECT_EQ(shots, (std::vector<int>{1, 0, 1, 0, 1, 0, 1, 0}));
-  updater.modeState.fireRequest = 0;
+  updater.globals.fireRequest = 0;
   for (int i = 0; i < 3; ++i) hold(false);
-  EXPECT_EQ(updater.modeState.fireRequest, 0);
+  EXPECT_EQ(updater.globals.fireRequest, 0);
   EXPECT_FALSE(me().flags & 0xC0000);
   EXPECT_FLOAT_EQ(me().aimBlend, 0.3f);
 }
@@ -146,6 +146,46 @@ TEST_F(EmptyWeapon, TakesTheNextLoadedWeaponAndSpendsItsAmmunition) {
   EXPECT_EQ(shown.back(), 3);
   EXPECT_EQ(stats.get(0, 35, 1), 3);
   EXPECT_EQ(stats.get(0, 35, 0), 0);  // the empty weapon's element stays empty
+}
+
+// The character host's "MDGUN" weapon change: the next weapon object in the
+// hand, its row in the record; the player's panel redrawn.
+TEST_F(EmptyWeapon, SpawnAttachedObjectHandsTheNextWeaponOver) {
+  Perso& hero = *persos.perso(0);
+  held = {107};
+  stats.set(0, 35, 4, 2);  // set 7's rounds
+  panels = 0;
+  shooter.spawnAttachedObject(hero);
+  EXPECT_EQ(shooter.weaponSet, 7);
+  int const rifle = hero.carriedObject;
+  ASSERT_GE(rifle, 0);
+  EXPECT_EQ(slots.objectIds()[static_cast<size_t>(rifle)], 107);
+  EXPECT_EQ(std::count(slots.objectIds().begin(), slots.objectIds().end(), 42), 0);  // the pistol is let go
+  EXPECT_EQ(objects.carriedObjectName(hero), "RIFLE");
+  EXPECT_EQ(me().weapon, Shooter::weaponRow(true, 3));
+  EXPECT_EQ(panels, 1);
+  // In the hand: its muzzle is where a shot leaves.
+  std::array<float, 3> muzzle{};
+  EXPECT_TRUE(objects.attachFireNode(hero, muzzle));
+  objects.detachFireNode(hero);
+
+  // No other weapon to take: the rifle stays, nothing is redrawn.
+  held = {};
+  shooter.spawnAttachedObject(hero);
+  EXPECT_EQ(hero.carriedObject, rifle);
+  EXPECT_EQ(me().weapon, Shooter::weaponRow(true, 3));
+  EXPECT_EQ(panels, 1);
+
+  // Another character takes the object with the others' weapon row; the
+  // player's panel is not its own.
+  Perso& other = fighter(4, {50, 0, 0});
+  held = {106};
+  stats.set(4, 35, 1, 1);  // set 6's rounds, counted on the character
+  shooter.spawnAttachedObject(other);
+  ASSERT_GE(other.carriedObject, 0);
+  EXPECT_EQ(slots.objectIds()[static_cast<size_t>(other.carriedObject)], 106);
+  EXPECT_EQ(shooter.records[4].weapon, Shooter::weaponRow(false, 3));
+  EXPECT_EQ(panels, 1);
 }
 
 }  // namespace

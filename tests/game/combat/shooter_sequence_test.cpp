@@ -1,9 +1,15 @@
 #include <cmath>
 #include <deque>
+#include <map>
+#include <tuple>
 
+#include "formats/ctl_file.h"
+#include "game/combat/duel.h"
 #include "game/scenario/random_stream.h"
 #include "tests/game/combat/shooter_fixture.h"
 #include "tests/game/scenario/world_fixture.h"
+#include "tests/support/anim_bank_writer.h"
+#include "tests/support/ctl_writer.h"
 #include "tests/support/tag_assembler.h"
 
 namespace zalvern::game {
@@ -253,19 +259,170 @@ TEST_F(ShooterScripts, StopReturnsEveryCharacter) {
   EXPECT_EQ(a.controlMode, 0);
 }
 
-// A whole sequence: the script starts it and puts two soldiers and a flier
-// into it; the player's shots (one every third step at the next living
-// enemy) kill them all; the duel's ending hook stops it. The steps taken.
-int playSequence(uint32_t seed) {
-  ScriptArena t;
+// The player's keys in the shooting mode.
+constexpr uint32_t kFireKey = 0x1;
+constexpr uint32_t kWeaponKey = 0x2;
+
+// The player's control graph: group 200, the start group, holds the aim, a
+// move of 30 frames in place whose steps run the weapon step, and two
+// instant moves on keys that name their mode commands at every poll: the
+// trigger "MDSHOOT0" and the weapon change "MDGUN".
+std::shared_ptr<formats::CtlFile const> shootingGraph() {
+  using namespace zalvern::testing;
+  CtlMoveSpec aim;
+  aim.id = 10;
+  aim.flags = 0x20;
+  aim.name = "Aim";
+  aim.childIds = {11, 12};
+  setMoveFields(aim, {.moveParameter = -1});
+  aim.bank = writeAnimBank({30, {{1, "Hanche", std::vector<std::array<float, 3>>(31, {0.0f, 0.0f, 0.0f}),
+                                  std::vector<std::array<float, 4>>(31, {1.0f, 0.0f, 0.0f, 0.0f})}}});
+  std::vector<CtlMoveSpec> moves{aim};
+  for (auto [id, key, command] : {std::tuple{11u, kFireKey, "MDSHOOT0"}, std::tuple{12u, kWeaponKey, "MDGUN"}}) {
+    CtlMoveSpec m;
+    m.id = id;
+    m.flags = 0x2 | 0x10 | 0x200000;
+    m.secondName = command;
+    setMoveFields(m, {.inputCondition = key});
+    moves.push_back(m);
+  }
+  auto parsed = formats::parseCtlFile(writeCtlFile({0, {{200, 1, "Shoot", moves}}, {}}));
+  EXPECT_TRUE(parsed.ok()) << parsed.error();
+  return std::make_shared<formats::CtlFile const>(std::move(parsed).value());
+}
+
+// The arena of a whole sequence, stepped as the game steps it: the Shooter
+// moves the projectiles, then the character update runs every character of
+// the sequence through the character host (the player's controller, its
+// control graph and weapon step; the others' AI), then the player's shot
+// leaves when its weapon step asked for one (the game loop's part, which
+// its own tests check). The
+// player is armed from the objects it carries: a pistol (set 5, object 105,
+// 12 rounds) and a blaster (set 10, object 110, a type-1 object whose name
+// makes it the special weapon, the only one the flier feels). A Duel whose
+// ending stops the sequence serves the end script.
+struct WholeSequence : ScriptArena {
+  // The game's character host, as far as the sequence reaches it.
+  struct Host : CombatHost {
+    explicit Host(Shooter& s) : shooter(s) {}
+    void UpdatePlayerCharacter(Perso& perso) override { shooter.updateCharacter(perso); }
+    void updateCombat(Perso& perso, bool& fire) override { shooter.updateCombat(perso, fire); }
+    void SpawnAttachedScenarioObject(Perso& perso) override {
+      ++weaponChanges;
+      shooter.spawnAttachedObject(perso);
+    }
+    // The mouse moves once per step: the first poll takes it.
+    void GetMouseDeltas(int32_t& dx, int32_t& dy) override {
+      dx = mouse[0];
+      dy = mouse[1];
+      mouse = {};
+    }
+    Shooter& shooter;
+    int weaponChanges = 0;
+  };
+
+  // A shot that left: the step and the weapon type it left with.
+  struct Shot {
+    int step;
+    int type;
+  };
+
+  explicit WholeSequence(uint32_t seed) {
+    stream.seed(seed);
+    shooter.random.stream = &stream;
+    passers.randomOverride = nullptr;
+    passers.randomStream = &stream;
+    updater.attach(persos, game);
+    world.setDuel(&duel);
+    duel.duelEnding = [this] { shooter.stopShooting(); };
+    models.models["HERO.3DO"] = arenaFigure({{"Ombre"}, {"Hanche", -1, {0, -30, 0}, 4}, {"Tete", 1, {0, -60, 0}},
+                                             {"Buste", 1, {0, -45, 0}}, {"Maing", 1, {0, -40, -10}}});
+    objectModels.models["BLASTER.3DO"] = arenaGun("BLASTER");
+    // The flier hovers over the player; it hangs its head 120 units below and
+    // 60 ahead of its body, within the player's aim.
+    auto flier = std::make_shared<formats::ThreeDoModel>(
+        *arenaFigure({{"Ombre"}, {"Hanche", -1, {0, -30, 0}, 4}, {"D3Tete", 1, {0, 90, -60}},
+                      {"Tire1", 1, {0, -40, 10}}, {"Tire2", 1, {0, -40, -10}}}));
+    flier->nodes[1].values[0] = std::bit_cast<uint32_t>(200.0f);
+    models.models["FLIER.3DO"] = flier;
+    shooter.weaponObjectId = [](int set) { return 100 + set; };
+    shooter.inventoryIndexOf = [](int id) { return id == 105 ? 0 : id == 110 ? 1 : -1; };
+    shooter.objectType = [](int id) { return std::optional<int>(id == 105 ? 2 : 1); };
+    shooter.objectFileName = [](int id) { return std::string(id == 105 ? "GUN" : "BLASTER"); };
+  }
+
+  // The player at the centre of cell (1, 1), driven by its control graph.
+  Perso& armedHero() {
+    slots.characterIds()[0] = 500;
+    EXPECT_TRUE(persos.loadModel(0, "HERO.3DO", -1));
+    EXPECT_TRUE(persos.placeInScene(0));
+    persos.setPosition(0, {15, 0, 15}, 0.0f);
+    persos.activate(0);
+    EXPECT_TRUE(updater.installControl(0, shootingGraph(), true));
+    Perso& p = *persos.perso(0);
+    p.controlMode = 1;
+    stats.set(0, 1, 1000);
+    stats.set(0, 17, 100);
+    for (int i = 0; i < 5; ++i) stats.set(0, 35, i == 0 ? 12 : 0, i);
+    return p;
+  }
+
+  // One game step with the player's keys down and its mouse moved.
+  void gameStep(int step, uint32_t keys, std::array<int32_t, 2> mouse) {
+    game.inputMask = keys;
+    game.mouse = mouse;
+    shooter.step();
+    updater.update();
+    if (updater.globals.fireRequest != 0) {
+      Shooter::Weapon const* weapon = shooter.records[0].weapon;
+      if (shooter.fireWeapon(*persos.controlled())) shots.push_back({step, weapon != nullptr ? weapon->type : 0});
+      updater.globals.fireRequest = 0;
+    }
+  }
+
+  // Where the player must look to see a node of a character: the heading in
+  // degrees and the aim angle (up positive) from its muzzle's height.
+  std::pair<float, float> sight(Perso const& hero, int slot, int node) {
+    Perso& target = *persos.perso(slot);
+    SceneNodeTree* tree = persos.treeOf(target.sceneEntry);
+    persos.applyPose(target);
+    tree->applyTransforms(target.rootNode);
+    math::Vec3 const at = tree->node(node).transformedPosition;
+    float const dx = at[0] - hero.position[0];
+    float const dz = at[2] - hero.position[2];
+    float const dy = at[1] - (hero.position[1] - 10.0f);
+    return {std::atan2(dx, -dz) * 57.29578f, std::atan2(-dy, std::sqrt(dx * dx + dz * dz)) * 57.29578f};
+  }
+
+  // The step a character's death zone came in; -1 none yet.
+  int deathStep(int slot) const {
+    auto found = deaths.find(slot);
+    return found == deaths.end() ? -1 : found->second;
+  }
+
   RandomStream stream;
-  stream.seed(seed);
-  t.shooter.random.stream = &stream;
-  t.passers.randomOverride = nullptr;
-  t.passers.randomStream = &stream;
-  Perso& hero = t.hero();
-  t.stats.set(0, 1, 1000);
-  t.stats.set(0, 17, 100);
+  Host game{shooter};
+  Duel duel{persos, updater, stats, slots, graph, files, stream};
+  std::vector<Shot> shots;
+  std::map<int, int> deaths;
+};
+
+// A whole sequence played by keys and the mouse: the script starts it with
+// the pistol's object and puts two soldiers and a flier into it. The player
+// turns and aims at the next enemy standing and holds the trigger while on
+// target; when only the flier is left it changes to the blaster with its
+// weapon key. Each enemy counts as fallen when its death zone comes in; after
+// the third the end script ends the fight, whose ending stops the sequence.
+struct Played {
+  int steps = 0;
+  std::vector<WholeSequence::Shot> shots;
+  std::map<int, int> deaths;
+  int changeStep = -1;
+};
+
+Played playSequence(uint32_t seed) {
+  WholeSequence t(seed);
+  Perso& hero = t.armedHero();
   t.enemy(3, {55, 0, 65});
   t.enemy(4, {65, 0, 25});
   t.enemy(5, {25, 0, 65}, 10, "FLIER.3DO");
@@ -282,61 +439,82 @@ int playSequence(uint32_t seed) {
     }
   }
   TagAssembler a;
-  a.op(0x02).op(0x50).v(-1).op(0x52).v(503).op(0x52).v(504).op(0x52).v(505);
+  a.op(0x02).op(0x50).v(105).op(0x52).v(503).op(0x52).v(504).op(0x52).v(505);
   auto const started = t.run(a);
   EXPECT_TRUE(started.ok()) << started.error();
+  // Armed from the pistol's object, put in its hand at the start.
+  EXPECT_EQ(t.shooter.weaponSet, 5);
+  EXPECT_EQ(t.shooter.records[0].weapon, Shooter::weaponRow(true, 2));
+  EXPECT_GE(hero.carriedObject, 0);
   EXPECT_EQ(t.shooter.records[5].behaviour, Shooter::kAttackSequence);
+
+  Played out;
   std::array<int, 3> const enemies{3, 4, 5};
-  auto dead = [&](int slot) {
-    for (auto const& z : t.host.zones) {
-      if (z.first == 3 && z.second == slot) return true;
+  for (; out.steps < 3000; ++out.steps) {
+    for (auto const& [kind, slot] : t.game.zones) {
+      if (kind == 3 && t.deaths.count(slot) == 0) t.deaths[slot] = out.steps;
     }
-    return false;
-  };
-  int step = 0;
-  for (; step < 2000; ++step) {
-    bool all = true;
-    for (int slot : enemies) all = all && dead(slot);
-    if (all) break;
-    for (int slot : enemies) t.shooter.updateCharacter(*t.persos.perso(slot));
-    if (step % 3 == 0) {
-      for (int slot : enemies) {
-        if (t.shooter.records[static_cast<size_t>(slot)].health <= 0) continue;
-        Perso& target = *t.persos.perso(slot);
-        SceneNodeTree* tree = t.persos.treeOf(target.sceneEntry);
-        int const node = slot == 5 ? t.shooter.headNode.node : target.rootNode;
-        if (tree == nullptr || !tree->valid(node)) continue;
-        t.persos.applyPose(target);
-        tree->applyTransforms(target.rootNode);
-        math::Vec3 const at = tree->node(node).transformedPosition;
-        Shooter::Projectile* p = t.shooter.freeProjectile();
-        if (p == nullptr) break;
-        math::Vec3 const from{hero.position[0], -40.0f, hero.position[2]};
-        math::Vec3 const d{at[0] - from[0], at[1] - from[1], at[2] - from[2]};
-        float const length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        *p = {};
-        p->active = true;
-        p->owner = 0;
-        p->damage = slot == 5 ? 6 : 10;  // the flier takes the special weapon's shots only
-        p->position = from;
-        p->speed = 20.0f;
-        p->velocity = {d[0] / length * 20.0f, d[1] / length * 20.0f, d[2] / length * 20.0f};
-        break;
-      }
+    auto standing = std::find_if(enemies.begin(), enemies.end(), [&](int slot) { return t.deathStep(slot) < 0; });
+    if (standing == enemies.end()) break;
+    int const target = *standing;
+    uint32_t keys = 0;
+    if (target == 5 && out.changeStep < 0) {
+      keys = kWeaponKey;
+      out.changeStep = out.steps;
     }
-    t.shooter.step();
+    int const node = target == 5 ? t.shooter.headNode.node : t.persos.perso(target)->rootNode;
+    auto const [heading, aim] = t.sight(hero, target, node);
+    float const turn = std::remainder(hero.angles[1] - heading, 360.0f);
+    float const raise = t.updater.player.aim - aim;
+    std::array<int32_t, 2> const mouse{static_cast<int32_t>(std::lround(turn / 0.2f)),
+                                       static_cast<int32_t>(std::lround(raise / 0.15f))};
+    if (keys == 0 && std::fabs(turn) < 2.0f && std::fabs(raise) < 2.0f) keys = kFireKey;
+    t.gameStep(out.steps, keys, mouse);
   }
-  t.shooter.stopShooting();
+  out.shots = t.shots;
+  out.deaths = t.deaths;
+
+  // The weapon key gave the player its next weapon object.
+  EXPECT_EQ(t.game.weaponChanges, 1);
+  EXPECT_EQ(t.shooter.weaponSet, 10);
+  EXPECT_EQ(t.shooter.records[0].weapon, Shooter::weaponRow(true, -2));
+  EXPECT_EQ(t.objects.carriedObjectName(hero), "BLASTER");
+  // The pistol spent a round a shot; the blaster needs none.
+  int const pistolShots = static_cast<int>(
+      std::count_if(t.shots.begin(), t.shots.end(), [](WholeSequence::Shot const& s) { return s.type == 2; }));
+  EXPECT_EQ(t.stats.get(0, 35, 0), 12 - pistolShots);
+
+  TagAssembler end;
+  end.op(0x02).op(0x51).v(0);
+  auto const ended = t.run(end);
+  EXPECT_TRUE(ended.ok()) << ended.error();
+  EXPECT_FALSE(t.shooter.active);
   for (int slot : enemies) EXPECT_EQ(t.persos.perso(slot)->controlMode, 0) << slot;
   EXPECT_EQ(hero.controlMode, 1);
-  EXPECT_FALSE(t.shooter.active);
-  return step;
+  return out;
 }
 
-TEST(ShooterSequence, AScriptedSequenceRunsToItsEnd) {
-  int const steps = playSequence(1234);
-  EXPECT_LT(steps, 2000);
-  EXPECT_EQ(playSequence(1234), steps);
+TEST(ShooterSequence, AScriptedSequencePlayedByKeysRunsToItsEnd) {
+  Played const played = playSequence(1234);
+  ASSERT_LT(played.steps, 3000);
+  ASSERT_EQ(played.deaths.size(), 3u);
+  ASSERT_GE(played.changeStep, 0);
+  // The soldiers fell to the pistol, the flier only after the change.
+  EXPECT_LE(played.deaths.at(3), played.changeStep);
+  EXPECT_LE(played.deaths.at(4), played.changeStep);
+  EXPECT_GT(played.deaths.at(5), played.changeStep);
+  // A held trigger fires once the weapon is up (five steps), then once per
+  // interval of the weapon in hand: 8 steps for the pistol, 5 for the blaster.
+  ASSERT_FALSE(played.shots.empty());
+  EXPECT_GE(played.shots.front().step, 5);
+  for (size_t i = 1; i < played.shots.size(); ++i) {
+    WholeSequence::Shot const& previous = played.shots[i - 1];
+    WholeSequence::Shot const& shot = played.shots[i];
+    if (shot.type == previous.type) EXPECT_GE(shot.step - previous.step, shot.type == 2 ? 8 : 5) << i;
+  }
+  Played const again = playSequence(1234);
+  EXPECT_EQ(again.steps, played.steps);
+  EXPECT_EQ(again.shots.size(), played.shots.size());
 }
 
 }  // namespace

@@ -173,12 +173,20 @@ TEST_F(GameLoopTest, FrozenStepRunsNoContext) {
 }
 
 TEST_F(GameLoopTest, FireRequestAndStepFlags) {
+  auto fired = [&] { return std::count(host.calls.begin(), host.calls.end(), "fireWeapon none"); };
+  // The trigger alone is the weapon step's to take: no shot leaves for it.
   updater.modeState.fireRequest = 1;
+  loop.step(1.0f);
+  EXPECT_EQ(fired(), 0);
+  // The weapon step's shot leaves after the character update, once.
+  globals().fireRequest = 1;
   globals().stepFlags = 0xFF;
   loop.step(1.0f);
-  EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "fireWeapon none"), host.calls.end());
-  EXPECT_EQ(updater.modeState.fireRequest, 0);
+  EXPECT_EQ(fired(), 1);
+  EXPECT_EQ(globals().fireRequest, 0);
   EXPECT_EQ(globals().stepFlags, 0u);
+  loop.step(1.0f);
+  EXPECT_EQ(fired(), 1);
 }
 
 TEST_F(GameLoopTest, ExpiredTimerStartsItsScriptAndShowsItsText) {

@@ -157,11 +157,6 @@ struct ScriptedMove : ::testing::Test {
     decor->nodes[2].name = "far";
     decor->nodes[2].parent = 0;
     SceneNodeTree tree(decor);
-    for (int n = 1; n <= 2; ++n) {
-      tree.node(n).position = decor->nodes[static_cast<std::size_t>(n)].position;
-      tree.node(n).transformedPosition = tree.node(n).position;
-      tree.node(n).worldRotation = SceneNodeTree::kIdentity;
-    }
     tree.addNode("handle", 1);
     loadEntries(graph, tree, SceneNodeTree{});
     trees.trees = {&graph.entry(1).tree};

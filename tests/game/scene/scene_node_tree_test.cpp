@@ -120,28 +120,28 @@ TEST(SceneNodeTree, DetachingTheHeadRootKeepsTheNextRootReachable) {
   EXPECT_EQ(groupOrder(tree, 0), (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
-TEST(SceneNodeTree, PropagationMovesARelinkedSubtreeWithItsNewParent) {
+TEST(SceneNodeTree, UpdateMovesARelinkedSubtreeWithItsNewParent) {
   SceneNodeTree tree(smallDecor());
   tree.detach(1);
   ASSERT_TRUE(tree.link(1, 0, 4));
   tree.setPosition(1, {3, 0, 7});  // offset from r2 (0, 0, 7)
   expectNear(tree.node(1).offset, {3, 0, 0});
-  tree.propagatePositions();
+  tree.updateTransforms();
   EXPECT_FALSE(tree.dirty());
   expectNear(tree.node(1).position, {3, 0, 7});
   expectNear(tree.node(2).position, {5, 0, 7});
   tree.setPosition(4, {100, 0, 0});
-  tree.propagatePositions();
+  tree.updateTransforms();
   expectNear(tree.node(1).position, {103, 0, 0});
   expectNear(tree.node(2).position, {105, 0, 0});
 }
 
-TEST(SceneNodeTree, PropagationLeavesOtherGroupsAlone) {
+TEST(SceneNodeTree, UpdateLeavesOtherGroupsAlone) {
   SceneNodeTree tree(smallDecor());
   tree.addModel(smallDecor());
   tree.setPosition(5, {50, 0, 0});
   tree.setPosition(0, {20, 0, 0});
-  tree.propagatePositions();
+  tree.updateTransforms();
   expectNear(tree.node(1).position, {21, 0, 0});
   expectNear(tree.node(6).position, {11, 0, 0});  // as loaded
 }
@@ -177,6 +177,38 @@ TEST(SceneNodeTree, ApplyTransformsMatchesHandComputedMatrices) {
   EXPECT_FALSE(tree.node(1).flags & SceneNodeTree::kFlagRotationSet);
   expectNear(tree.node(1).rotation, SceneNodeTree::kIdentity);
   EXPECT_FALSE(tree.resetTransform(0, 5));
+}
+
+// The world fields follow whatever moved above a node: a subtree brought up
+// to date alone takes its ancestors as they stand now, a rotation set on a
+// parent reaches the children at the next update, and a node read without
+// any pass has the same world position.
+TEST(SceneNodeTree, WorldTransformsFollowTheAncestors) {
+  SceneNodeTree::Mat3 const ry{0, 0, -1, 0, 1, 0, 1, 0, 0};  // x -> -z
+  SceneNodeTree tree(smallDecor());
+  EXPECT_TRUE(tree.dirty()) << "a new model";
+  tree.updateTransforms();
+  expectNear(tree.node(2).transformedPosition, {13, 0, 0});
+
+  tree.setRotation(0, ry);
+  EXPECT_EQ(tree.worldPosition(2), (std::array<float, 3>{10, 0, -3}));
+  tree.applyTransforms(2);
+  expectNear(tree.node(2).transformedPosition, {10, 0, -3});
+  expectNear(tree.node(2).worldRotation, ry);
+
+  tree.setRotation(1, ry);
+  EXPECT_TRUE(tree.dirty());
+  tree.updateTransforms();
+  EXPECT_FALSE(tree.dirty());
+  // a stands at (10, 0, -1) turned twice (x -> -x).
+  expectNear(tree.node(1).transformedPosition, {10, 0, -1});
+  expectNear(tree.node(2).transformedPosition, {8, 0, -1});
+  expectNear(tree.worldPosition(2), {8, 0, -1});
+  expectNear(tree.node(3).transformedPosition, {10, 5, 0});
+
+  EXPECT_TRUE(tree.resetTransform(1, 4));
+  tree.updateTransforms();
+  expectNear(tree.node(2).transformedPosition, {10, 0, -3});
 }
 
 TEST(SceneNodeTree, ScaleModes) {
@@ -255,12 +287,14 @@ TEST(SceneNodeTree, CyclicLinksInTheDataStayBounded) {
   EXPECT_EQ(groupOrder(loop, 0).size(), 2u);
   EXPECT_EQ(subtreeOrder(loop, 1).size(), 2u);
   loop.setPosition(0, {1, 1, 1});
-  loop.propagatePositions();
+  loop.updateTransforms();
   loop.applyTransforms(0);
   EXPECT_EQ(loop.find("b", 0), 1);
 
   SceneNodeTree parents(model({{"a", 1, -1, -1}, {"b", 0, -1, -1}}));
   EXPECT_EQ(subtreeOrder(parents, 0).size(), 1u);
+  parents.applyTransforms(0);
+  parents.worldPosition(1);
   parents.detach(0);
 }
 

@@ -31,7 +31,7 @@ struct SyntheticAreaTest : ::testing::Test, SyntheticArea {
     std::array<float, 3> const key = placed();
     tree.setPosition(perso.rootNode, {key[0], 0, key[2] - 10});
     tree.setPosition(perso.handNode, {key[0], -10, key[2] - 10});
-    tree.propagatePositions();
+    tree.updateTransforms();
     return perso;
   }
 };
@@ -49,7 +49,7 @@ TEST_F(SyntheticAreaTest, TheAreaLoadsEndToEnd) {
   EXPECT_EQ(entry.areaId, SyntheticGame::kArea);
   EXPECT_TRUE(entry.decorLoaded);
   EXPECT_TRUE(entry.scriptedScenePresent);
-  EXPECT_EQ(entry.scriptedScene.objects.size(), 1u);
+  EXPECT_EQ(entry.scriptedScene.objects.size(), 2u);  // the door and the room's turn
   EXPECT_GE(entry.tree.find(SyntheticGame::kSharedNode, 0), 0);
   EXPECT_EQ(graph.sky().name(), "SKY.3DO");
   EXPECT_EQ(graph.shownAreas(), std::vector<int>{SyntheticGame::kArea});

@@ -10,6 +10,7 @@
 
 #include "game/session/game_session.h"
 #include "movie/movie_player.h"
+#include "movie/movie_skip.h"
 #include "tests/game/session/session_fixture.h"
 #include "tests/support/global_writer.h"
 #include "tests/support/start_writer.h"
@@ -598,11 +599,22 @@ TEST_F(GameSessionTest, DtFreezesFromTheStepAfterThePause) {
   EXPECT_EQ(s.dt, 1.0f);
 }
 
+// Plays each movie through the movie player's skip rules with a key pressed
+// once it is under way, and notes whether that key stopped it.
 class TitleReplayPlayer : public MoviePlayer {
  public:
-  void playMovie(std::string const& path, int, bool&, bool) override { played.push_back(path); }
+  void playMovie(std::string const& path, int skipMode, bool& stopFollowing, bool) override {
+    played.push_back(path);
+    SkipState state;
+    state.skipMode = skipMode;
+    state.stopFollowing = &stopFollowing;
+    applySkipInput(state, 0);
+    applySkipInput(state, 1);
+    stoppedByKey.push_back(!state.running);
+  }
   void showSplash(std::string const&, int) override {}
   std::vector<std::string> played;
+  std::vector<bool> stoppedByKey;
 };
 
 // The start menu's title page left idle: the intro plays again on the step
@@ -636,6 +648,22 @@ TEST(GameSessionStepTest, TheTitlePageReplaysTheIntroAfterALongIdle) {
     EXPECT_EQ(s.startMenuOpen(), !c.replayed);
     EXPECT_EQ(movies.played, c.replayed ? std::vector<std::string>{"FLIS/GAME.mpg"} : std::vector<std::string>{});
   }
+}
+
+// The replayed intro is a single movie: a key stops it even after left Alt
+// stopped the intro sequence at start-up, which leaves an intro-sequence
+// movie deaf to every key.
+TEST(GameSessionStepTest, AKeyStopsTheReplayedIntroAfterTheIntroWasCutShort) {
+  testing::SessionWorld world;
+  ASSERT_TRUE(world.make());
+  GameSession& s = *world.session;
+  TitleReplayPlayer movies;
+  s.setMoviePlayer(&movies);
+  s.movieStopRequested = true;  // left Alt during the start-up movies
+  s.openScreen(I2dScreens::kStartMenuScreen, -1, -1);
+  for (int step = 0; step < 1802; ++step) s.step(1.0f);
+  ASSERT_EQ(movies.played, std::vector<std::string>{"FLIS/GAME.mpg"});
+  EXPECT_EQ(movies.stoppedByKey, std::vector<bool>{true});
 }
 
 // Destroying a session in the middle of a game: an area loaded, the player
@@ -716,7 +744,7 @@ TEST_F(GameSessionTest, ScenarioStartReportsWhatKeepsThePlayerOut) {
   std::vector<Case> const cases = {
       {"no active character", startWith([](testing::ScenarioImageLayout&) {}), nullptr, "", false},
       {"a missing model", startWith([](testing::ScenarioImageLayout& l) { l.activeCharacterId = 300; }), nullptr,
-       "InitializeScenario: model .3DO not found", false},
+       "InitializeScenario: Perso: .3DO: Game files: not found: MESHES/PERSOS/.3DO", false},
       {"a move graph without a start move",
        [](testing::TempGameFolder const& folder) {
          folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL", testing::characterControlFile(false));
@@ -742,8 +770,10 @@ TEST_F(GameSessionTest, ScenarioStartReportsWhatKeepsThePlayerOut) {
     EXPECT_EQ(s.sceneSlots.loadStep() != 0, c.stillLoading);
     if (c.error[0] == '\0') {
       EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+      EXPECT_EQ(s.startFailure(), "");
     } else {
       EXPECT_TRUE(listsError(s, c.error)) << (s.engineErrors().empty() ? "none" : s.engineErrors().front());
+      EXPECT_EQ(s.startFailure(), c.error) << "the failure to load the start data is kept for the front end";
     }
   }
 }

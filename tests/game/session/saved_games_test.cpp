@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -259,6 +261,55 @@ TEST_F(SavedGamesTest, AShortFileStopsTheListingAndRefusesSaves) {
   saves.loadSavedGame(2);
   EXPECT_EQ(errors, (std::vector<std::string>{"IAM/GAMES: slot 2 unreadable"}));
   EXPECT_TRUE(events.empty());
+}
+
+// A save file that is a link stays a link: the file it leads to takes the
+// save, in its own folder, and keeps its permissions; a file marked read-only
+// is refused and left as it was.
+TEST_F(SavedGamesTest, SavesGoThroughLinksAndStopAtReadOnlyFiles) {
+  namespace fs = std::filesystem;
+  writeSavesCopy({{.slot = 1, .name = "Other"}});
+  fs::path const target = savesPath;
+  fs::perms const mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(target, mode);
+  savesPath = copies.path() / "game" / "IAM" / "GAMES";
+  fs::create_directories(savesPath.parent_path());
+  fs::create_symlink(target, savesPath);
+  saves.savesWritable = true;
+  saves.setGameName("Linked");
+
+  ASSERT_TRUE(saves.saveToSlot(3).ok());
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_TRUE(fs::is_symlink(savesPath));
+  EXPECT_EQ(formats::parseSaveSlot(slotBytes(testing::readFile(target), 3)).value().name, "Linked");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, mode);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(savesPath.string() + ".tmp")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(target.string() + ".tmp")));
+
+  fs::permissions(target, fs::perms::owner_read | fs::perms::group_read);
+  std::vector<uint8_t> const kept = testing::readFile(target);
+  EXPECT_FALSE(saves.saveToSlot(4).ok());
+  EXPECT_EQ(errors, (std::vector<std::string>{"SaveCurrentGameToSlot: IAM\\GAMES: cannot write " + savesPath.string() +
+                                              ": read-only"}));
+  EXPECT_EQ(testing::readFile(target), kept);
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::group_read);
+}
+
+// A FIFO as the save file is never opened: every read answers at once.
+TEST_F(SavedGamesTest, AFifoIsNeverOpened) {
+  savesPath = copies.path() / "GAMES";
+  ASSERT_EQ(::mkfifo(savesPath.c_str(), 0600), 0);
+  std::array<std::string, 256> names;
+  EXPECT_FALSE(saves.loadSlotNames(names));
+  std::array<SaveSlotDetails, 256> details;
+  saves.loadSlotDetails(details);
+  EXPECT_EQ(details[0].day, 0);
+  saves.loadSavedGame(0);
+  saves.savesWritable = true;
+  EXPECT_FALSE(saves.saveToSlot(0).ok());
+  EXPECT_EQ(errors, (std::vector<std::string>{"IAM/GAMES: slot 0 unreadable",
+                                              "SaveCurrentGameToSlot: IAM\\GAMES: " + savesPath.string() +
+                                                  ": not a regular file"}));
 }
 
 TEST_F(SavedGamesTest, AFailedLoadLeavesTheRunningGame) {

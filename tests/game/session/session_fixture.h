@@ -15,7 +15,7 @@
 namespace zalvern::testing {
 
 struct SessionWorld {
-  SessionWorld() { writeSyntheticGame(folder); }
+  explicit SessionWorld(SyntheticGameVariant const& variant = {}) { writeSyntheticGame(folder, variant); }
 
   // Makes the session; false (with the failure recorded) when the factory refuses.
   bool make() {
@@ -35,7 +35,17 @@ struct SessionWorld {
     return true;
   }
 
+  // One step as the game view runs it: the input mask, also queued, the
+  // clock, then the session's step.
+  void step(uint32_t mask = 0) {
+    session->setInputMask(mask);
+    session->inputQueues().masks.assign(16, mask);
+    session->setGameClockMs(clockMs += 33);
+    session->step(1.0f);
+  }
+
   TempGameFolder folder;
+  uint32_t clockMs = 0;
   GameFiles files{folder.path()};
   std::unique_ptr<game::GameSession> session;
 };

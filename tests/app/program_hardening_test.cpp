@@ -1,0 +1,431 @@
+// End-to-end runs of the program on the synthetic game with signals and bad
+// input: batch runs stopped by SIGINT and SIGTERM, counts above their maximum,
+// special files where the user's files go, links, damaged recordings and
+// corrupt start-up data. Each run ends with its exit code and message, and
+// leaves the game folder (and the save file where it must) as it was.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <system_error>
+#include <thread>
+
+#include "formats/games_file.h"
+#include "formats/option_block.h"
+#include "formats/recording.h"
+#include "tests/support/games_writer.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/synthetic_game.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/trace_builder.h"
+
+namespace zalvern {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramRun;
+using testing::TempFolder;
+using testing::TempGameFolder;
+using testing::TraceBuilder;
+
+// A synthetic game, a home (preference folder) and a temporary folder of its own.
+struct RunWorld {
+  RunWorld() { testing::writeSyntheticGame(game); }
+
+  std::string gameDir() const { return game.path().string(); }
+  fs::path engineIni() const { return home.path() / "data" / "Zalvern" / "new-zalvern" / "engine.ini"; }
+  std::string shot() const { return (home.path() / "shot.bmp").string(); }
+  // Dummy audio and the run's own temporary folder (where replays make their copies).
+  std::vector<std::string> environment() const {
+    return {"SDL_AUDIO_DRIVER=dummy", "ZALVERN_GAME_DIR=", "TMPDIR=" + temporary.path().string(),
+            "VK_LAYER_DISABLES=VK_VALIDATION_FEATURE_DISABLE_SHADER_VALIDATION_CACHE_EXT"};
+  }
+  // A run that would block (on a FIFO, say) ends after two minutes instead of never.
+  ProgramRun run(std::vector<std::string> const& args) const {
+    return testing::runProgram(args, home.path(), environment(), {"timeout", "-s", "KILL", "120"});
+  }
+  // Every file of the game folder with its bytes.
+  std::map<fs::path, std::vector<uint8_t>> gameFiles() const {
+    std::map<fs::path, std::vector<uint8_t>> files;
+    for (auto const& entry : fs::recursive_directory_iterator(game.path())) {
+      files[entry.path()] = entry.is_regular_file() ? testing::readFile(entry.path()) : std::vector<uint8_t>{};
+    }
+    return files;
+  }
+
+  TempFolder home;
+  TempFolder temporary;
+  TempGameFolder game;
+};
+
+bool outputHolds(ProgramRun const& run, std::string const& text) { return run.output.find(text) != std::string::npos; }
+
+size_t timesPrinted(ProgramRun const& run, std::string const& text) {
+  size_t n = 0;
+  for (size_t at = run.output.find(text); at != std::string::npos; at = run.output.find(text, at + 1)) ++n;
+  return n;
+}
+
+fs::path fifoAt(fs::path const& path) {
+  fs::create_directories(path.parent_path());
+  EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+  return path;
+}
+
+// A recording of `frames` frames with a check each, by the trace writer's rules.
+std::vector<uint8_t> recordingFrames(uint32_t frames) {
+  TraceBuilder trace;
+  trace.headerText = TraceBuilder::recordingHeader(7, -1, 1000, "engine=0.1.1\n");
+  for (uint32_t frame = 1; frame <= frames; ++frame) {
+    trace.add(64, frame, {0x3F800000, static_cast<int32_t>(1000 + frame * 1000 / 30)});
+    trace.add(68, frame, {});
+  }
+  return trace.bytes();
+}
+
+// A quit signal ends a batch run between two steps: no screenshot, no table,
+// exit code 1; a recording made meanwhile is closed whole.
+TEST(ProgramHardeningTest, SignalsStopBatchRuns) {
+  struct Case {
+    char const* name;
+    int signal;
+    bool bench;
+    char const* line;
+  };
+  Case const cases[] = {
+      {"SIGINT, screenshot", SIGINT, false, "Screenshot: stopped"},
+      {"SIGTERM, screenshot", SIGTERM, false, "Screenshot: stopped"},
+      {"SIGINT, benchmark", SIGINT, true, "Bench: stopped"},
+      {"SIGTERM, benchmark", SIGTERM, true, "Bench: stopped"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunWorld world;
+    fs::path const record = world.home.path() / "record";
+    std::vector<std::string> args = {"--game-dir", world.gameDir(), "--record", record.string()};
+    if (c.bench) {
+      args.insert(args.end(), {"--bench", "1000000"});
+    } else {
+      // --run-frames saturates at its largest value: days of steps.
+      args.insert(args.end(), {"--screenshot", world.shot(), "--run-frames", "99999999999"});
+    }
+    testing::RunningProgram program(args, world.home.path(), world.environment());
+    ASSERT_TRUE(program.started());
+    // Steps are running once the first status line is out, or for the
+    // benchmark a moment after the start-up.
+    if (c.bench) {
+      ASSERT_TRUE(program.waitForOutput("Engine settings: filtering", std::chrono::seconds(120)));
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+    } else {
+      ASSERT_TRUE(program.waitForOutput("Game view: frame 100:", std::chrono::seconds(120)));
+    }
+    program.signal(c.signal);
+    ProgramRun const run = program.finish(std::chrono::seconds(60));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_TRUE(outputHolds(run, c.line)) << run.output;
+    EXPECT_FALSE(outputHolds(run, "written")) << run.output;
+    EXPECT_FALSE(outputHolds(run, "phase (ms)")) << run.output;
+    EXPECT_FALSE(fs::exists(world.shot()));
+    EXPECT_TRUE(outputHolds(run, "Record: ")) << run.output;
+    auto const recorded = formats::loadRecordingFile(record);
+    ASSERT_TRUE(recorded.ok()) << recorded.error();
+    EXPECT_GT(recorded.value().frames.size(), c.bench ? 0u : 99u);
+    EXPECT_EQ(recorded.value().tail.leftOver, 0u) << "the recording was closed whole";
+  }
+}
+
+// Bad input of every kind ends with its message and exit code, and leaves the
+// game folder as it was. Each case is its own test, so that the shards of the
+// test program share the runs.
+struct BadInputCase {
+    char const* name;
+    // Prepares the world and gives the arguments after --game-dir.
+    std::function<std::vector<std::string>(RunWorld&)> prepare;
+    int exitCode;
+    // The lines the output holds, and further checks after the run.
+    std::function<std::vector<std::string>(RunWorld const&)> lines;
+  std::function<void(RunWorld const&, ProgramRun const&)> check;
+};
+
+std::vector<BadInputCase> const& badInputCases() {
+  using Case = BadInputCase;
+  auto none = [](RunWorld const&, ProgramRun const&) {};
+  auto shotArgs = [](RunWorld const& w, std::vector<std::string> more) {
+    std::vector<std::string> args = {"--screenshot", w.shot(), "--run-frames", "5"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  auto const validSaves =
+      testing::writeSaveGamesImage(formats::GameSettingsBlock().serialize(), {{.slot = 2, .name = "Kept"}});
+
+  static std::vector<Case> const cases = {
+      // Counts.
+      {"a benchmark above its maximum",
+       [](RunWorld&) { return std::vector<std::string>{"--bench", "2147483647"}; }, 1,
+       [](RunWorld const&) { return std::vector<std::string>{"Bench: 2147483647 frames asked, at most 1000000"}; }, none},
+
+      // Special files where the user's files go: refused by name, never opened.
+      {"a FIFO as the save file",
+       [shotArgs](RunWorld& w) { return shotArgs(w, {"--save", fifoAt(w.home.path() / "GAMES").string()}); }, 1,
+       [](RunWorld const& w) {
+         return std::vector<std::string>{"Game: IAM\\GAMES: " + (w.home.path() / "GAMES").string() +
+                                         ": not a regular file"};
+       },
+       none},
+      {"a FIFO as trace.bin",
+       [shotArgs](RunWorld& w) {
+         fifoAt(w.home.path() / "rec" / "trace.bin");
+         return shotArgs(w, {"--replay", (w.home.path() / "rec").string()});
+       },
+       1,
+       [](RunWorld const& w) {
+         return std::vector<std::string>{"Replay: Recording: " + (w.home.path() / "rec" / "trace.bin").string() +
+                                         ": not a regular file"};
+       },
+       none},
+      {"a FIFO as the --replay file",
+       [shotArgs](RunWorld& w) { return shotArgs(w, {"--replay", fifoAt(w.home.path() / "trace.fifo").string()}); }, 1,
+       [](RunWorld const& w) {
+         return std::vector<std::string>{"Replay: Trace inputs: " + (w.home.path() / "trace.fifo").string() +
+                                         ": not a regular file"};
+       },
+       none},
+      {"a FIFO as engine.ini",
+       [shotArgs](RunWorld& w) {
+         fifoAt(w.engineIni());
+         return shotArgs(w, {});
+       },
+       0,
+       [](RunWorld const& w) {
+         return std::vector<std::string>{"Engine settings: " + w.engineIni().string() +
+                                         ": not a regular file; its settings are not used"};
+       },
+       none},
+      {"a folder as engine.ini, said once",
+       [shotArgs](RunWorld& w) {
+         fs::create_directories(w.engineIni());
+         return shotArgs(w, {});
+       },
+       0,
+       [](RunWorld const& w) {
+         return std::vector<std::string>{"Engine settings: cannot read " + w.engineIni().string() +
+                                         "; its settings are not used"};
+       },
+       [](RunWorld const&, ProgramRun const& run) { EXPECT_EQ(timesPrinted(run, "Engine settings: cannot read"), 1u); }},
+      {"links to regular files: the save file and engine.ini",
+       [shotArgs, validSaves](RunWorld& w) {
+         fs::path const saves = w.home.write("real/GAMES", validSaves);
+         fs::create_symlink(saves, w.home.path() / "GAMES");
+         fs::path const ini = w.home.write("real/engine.ini", std::string_view("msaa = 2\n"));
+         fs::create_directories(w.engineIni().parent_path());
+         fs::create_symlink(ini, w.engineIni());
+         return shotArgs(w, {"--save", (w.home.path() / "GAMES").string()});
+       },
+       0, [](RunWorld const&) { return std::vector<std::string>{"supersampling 1x, MSAA 2x", "Screenshot "}; },
+       [validSaves](RunWorld const& w, ProgramRun const&) {
+         EXPECT_EQ(testing::readFile(w.home.path() / "real" / "GAMES"), validSaves);
+         EXPECT_TRUE(fs::is_symlink(w.home.path() / "GAMES"));
+       }},
+
+      // engine.ini's folder name.
+      {"a NUL in engine.ini's game folder",
+       [](RunWorld& w) {
+         w.home.write("data/Zalvern/new-zalvern/engine.ini", "game_dir = " + w.gameDir() + std::string(1, '\0') + "x\n");
+         return std::vector<std::string>{"--game-dir", "", "--slot", "0"};
+       },
+       1,
+       [](RunWorld const& w) {
+         return std::vector<std::string>{"Game folder: " + w.gameDir() +
+                                         "\\x00x (engine.ini) ignored: its name holds a control character"};
+       },
+       none},
+
+      // Recording and replay.
+      {"a record start that fails leaves no trace.bin",
+       [shotArgs](RunWorld& w) {
+         w.home.write("rec/GAMES", "older");
+         w.game.write("IAM/GAMES", "saves");
+         return shotArgs(w, {"--record", (w.home.path() / "rec").string()});
+       },
+       1,
+       [](RunWorld const& w) {
+         return std::vector<std::string>{"Game: Record: GAMES: " + (w.home.path() / "rec" / "GAMES").string() + ": " +
+                                         std::make_error_code(std::errc::file_exists).message()};
+       },
+       [](RunWorld const& w, ProgramRun const&) {
+         EXPECT_FALSE(fs::exists(w.home.path() / "rec" / "trace.bin"));
+         EXPECT_EQ(testing::readFile(w.home.path() / "rec" / "GAMES").size(), 5u);
+       }},
+      {"a dangling link as the save file is recorded as none",
+       [shotArgs](RunWorld& w) {
+         fs::create_symlink(w.home.path() / "nowhere", w.home.path() / "GAMES");
+         return shotArgs(w, {"--save", (w.home.path() / "GAMES").string(), "--record", (w.home.path() / "rec").string()});
+       },
+       0, [](RunWorld const& w) { return std::vector<std::string>{"Record: 5 frames in " + (w.home.path() / "rec").string()}; },
+       [](RunWorld const& w, ProgramRun const&) {
+         EXPECT_TRUE(fs::exists(w.home.path() / "rec" / "trace.bin"));
+         EXPECT_FALSE(fs::exists(fs::symlink_status(w.home.path() / "rec" / "GAMES")));
+         EXPECT_TRUE(fs::is_symlink(w.home.path() / "GAMES"));
+       }},
+      {"a huge save file is recorded at its size",
+       [shotArgs, validSaves](RunWorld& w) {
+         fs::path const saves = w.home.write("GAMES", validSaves);
+         fs::resize_file(saves, uint64_t{4} << 30);  // sparse
+         return shotArgs(w, {"--save", saves.string(), "--record", (w.home.path() / "rec").string()});
+       },
+       0, [](RunWorld const& w) { return std::vector<std::string>{"Record: 5 frames in " + (w.home.path() / "rec").string()}; },
+       [](RunWorld const& w, ProgramRun const&) {
+         EXPECT_EQ(fs::file_size(w.home.path() / "rec" / "GAMES"), formats::kGamesFileSize);
+         EXPECT_EQ(fs::file_size(w.home.path() / "GAMES"), uint64_t{4} << 30);
+       }},
+      {"a replay copy that fails leaves no folder",
+       [shotArgs](RunWorld& w) {
+         w.home.write("rec/trace.bin", recordingFrames(10));
+         w.home.write("rec/GAMES", std::vector<uint8_t>(formats::kGamesFileSize, 1));
+         fifoAt(w.home.path() / "rec" / "engine.ini");
+         return shotArgs(w, {"--replay", (w.home.path() / "rec").string()});
+       },
+       1,
+       [](RunWorld const& w) {
+         return std::vector<std::string>{"Game: Replay: " + (w.home.path() / "rec" / "engine.ini").string() +
+                                         ": not a regular file"};
+       },
+       [](RunWorld const& w, ProgramRun const&) { EXPECT_TRUE(fs::is_empty(w.temporary.path())); }},
+      {"an intact recording",
+       [](RunWorld& w) {
+         w.home.write("rec/trace.bin", recordingFrames(10));
+         return std::vector<std::string>{"--screenshot", w.shot(), "--run-frames", "12", "--replay",
+                                         (w.home.path() / "rec").string()};
+       },
+       0, [](RunWorld const&) { return std::vector<std::string>{"Replay: 10 frames recorded by 0.1.1"}; },
+       [](RunWorld const&, ProgramRun const& run) { EXPECT_FALSE(outputHolds(run, "damaged")) << run.output; }},
+      {"junk after a recording's header",
+       [shotArgs](RunWorld& w) {
+         auto bytes = recordingFrames(0);
+         bytes.insert(bytes.end(), 500, 0xAB);
+         w.home.write("rec/trace.bin", bytes);
+         return shotArgs(w, {"--replay", (w.home.path() / "rec").string()});
+       },
+       1,
+       [](RunWorld const& w) {
+         return std::vector<std::string>{"Replay: " + (w.home.path() / "rec" / "trace.bin").string() +
+                                             " is damaged: reading stopped at frame 0, 500 byte(s) left over",
+                                         "Replay: stopped early at frame 0: the file is damaged"};
+       },
+       none},
+      {"a recording cut in its last record",
+       [](RunWorld& w) {
+         auto bytes = recordingFrames(10);
+         bytes.resize(bytes.size() - 10);
+         w.home.write("rec/trace.bin", bytes);
+         return std::vector<std::string>{"--screenshot", w.shot(), "--run-frames", "12", "--replay",
+                                         (w.home.path() / "rec").string()};
+       },
+       1,
+       [](RunWorld const& w) {
+         return std::vector<std::string>{"Replay: " + (w.home.path() / "rec" / "trace.bin").string() +
+                                             " is damaged: reading stopped at frame 10, 26 byte(s) left over",
+                                         "Replay: stopped early at frame 10: the file is damaged"};
+       },
+       none},
+      {"a damaged input trace",
+       [shotArgs](RunWorld& w) {
+         TraceBuilder trace;
+         trace.add(12, 1, {1}).add(12, 2, {0}).add(12, 3, {0}, 9);
+         w.home.write("oracle.bin", trace.bytes());
+         return shotArgs(w, {"--replay", (w.home.path() / "oracle.bin").string()});
+       },
+       1,
+       [](RunWorld const& w) {
+         return std::vector<std::string>{"Replay: " + (w.home.path() / "oracle.bin").string() +
+                                             " is damaged: reading stopped at frame 2, 36 byte(s) left over",
+                                         "Replay: stopped early at frame 2: the file is damaged"};
+       },
+       none},
+  };
+  return cases;
+}
+
+class ProgramBadInputTest : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(ProgramBadInputTest, EndsWithItsMessage) {
+  BadInputCase const& c = badInputCases()[GetParam()];
+  SCOPED_TRACE(c.name);
+  RunWorld world;
+  std::vector<std::string> args = {"--game-dir", world.gameDir()};
+  std::vector<std::string> const more = c.prepare(world);
+  if (more.size() >= 2 && more[0] == "--game-dir") {
+    args = more;
+    args.erase(args.begin(), args.begin() + 2);
+  } else {
+    args.insert(args.end(), more.begin(), more.end());
+  }
+  auto const before = world.gameFiles();
+  ProgramRun const run = world.run(args);
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+  for (std::string const& line : c.lines(world)) EXPECT_TRUE(outputHolds(run, line)) << line << "\n" << run.output;
+  c.check(world, run);
+  EXPECT_EQ(world.gameFiles(), before) << "the game folder is left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramBadInputTest, ::testing::Range<size_t>(0, badInputCases().size()),
+                         [](::testing::TestParamInfo<size_t> const& info) {
+                           std::string name;
+                           for (char ch : std::string(badInputCases()[info.param].name)) {
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           }
+                           return name;
+                         });
+
+// Start-up data that does not read is reported at once, with its file and the
+// reader's message, and an automated run whose start area or player did not
+// load fails, however few frames it runs.
+TEST(ProgramHardeningTest, CorruptStartDataFailsAnAutomatedRun) {
+  struct Case {
+    char const* file;
+    char const* message;
+  };
+  Case const cases[] = {
+      {"IAM/AREA", "InitializeScenario: area 0: IAM/AREA: IAM: truncated page directory"},
+      {"IAM/SCENE", "InitializeScenario: area 0: IAM/SCENE: IAM: truncated page directory"},
+      {"ANIMS/HEROANIM.CTL", "InitializeScenario: ANIMS/HEROANIM.CTL: CTL: missing \"CE70\" magic"},
+      {"MESHES/PERSOS/HERO.3DO", "InitializeScenario: Perso: HERO.3DO: HERO.3DO: 3DO: "},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.file);
+    RunWorld world;
+    auto bytes = testing::readFile(world.game.path() / c.file);
+    bytes.resize(40);
+    world.game.write(c.file, bytes);
+    auto const before = world.gameFiles();
+    ProgramRun const run = world.run({"--game-dir", world.gameDir(), "--screenshot", world.shot(), "--run-frames", "5"});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    size_t const reported = run.output.find(std::string("Game: ") + c.message);
+    EXPECT_NE(reported, std::string::npos) << run.output;
+    EXPECT_LT(reported, run.output.find("Screenshot ")) << "reported when it happens";
+    EXPECT_TRUE(outputHolds(run, std::string("Game: the start data did not load: ") + c.message)) << run.output;
+    EXPECT_EQ(world.gameFiles(), before);
+  }
+
+  // The same run on the intact game passes, and an interactive run with a
+  // frame limit keeps its exit code 0 while it reports the failure.
+  RunWorld world;
+  ProgramRun const intact = world.run({"--game-dir", world.gameDir(), "--screenshot", world.shot(), "--run-frames", "5"});
+  EXPECT_EQ(intact.exitCode, 0) << intact.output;
+  EXPECT_FALSE(outputHolds(intact, "start data")) << intact.output;
+  auto bytes = testing::readFile(world.game.path() / "IAM" / "AREA");
+  bytes.resize(40);
+  world.game.write("IAM/AREA", bytes);
+  ProgramRun const interactive = world.run({"--game-dir", world.gameDir(), "--nofmv", "--frames", "3"});
+  EXPECT_EQ(interactive.exitCode, 0) << interactive.output;
+  EXPECT_TRUE(outputHolds(interactive, "Game: InitializeScenario: area 0: IAM/AREA: ")) << interactive.output;
+}
+
+}  // namespace
+}  // namespace zalvern

@@ -1,0 +1,108 @@
+// The player in area 0 of the synthetic game, whose room hangs under a
+// turned node away from the origin: the room turns into place in the first
+// step, and the player lands on its floor and walks two units a step with
+// the forward action held, from the first step after a start or a load.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/session/game_session.h"
+#include "math/rotation.h"
+#include "tests/game/session/session_fixture.h"
+
+namespace zalvern::game {
+namespace {
+
+using testing::SyntheticGame;
+
+// The room's node takes its quarter turn in the first step's scene script:
+// from then on the floor's and the wall's corners, in their nodes' world
+// frames, are the room's, though no vertex holds a room coordinate.
+TEST(SessionWalkTest, TheFirstStepTurnsTheRoomIntoPlace) {
+  testing::SessionWorld world;
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  int const entry = s.sceneGraph.slotOfArea(SyntheticGame::kArea);
+  ASSERT_GE(entry, 0);
+  SceneNodeTree& tree = s.sceneGraph.entry(entry).tree;
+  int const room = tree.find(SyntheticGame::kRoomNode, 0);
+  ASSERT_GE(room, 0);
+  EXPECT_EQ(tree.node(room).rotation, SceneNodeTree::kIdentity) << "the load leaves it unturned";
+  s.step(1.0f);
+  tree.updateTransforms();
+  struct Part {
+    std::string const& name;
+    int axis;  // the axis the face lies across
+    float at;
+  };
+  for (Part const& part : {Part{SyntheticGame::kFloorNode, 1, SyntheticGame::kFloorHeight},
+                           Part{SyntheticGame::kWallNode, 2, SyntheticGame::kWallDistance}}) {
+    SCOPED_TRACE(part.name);
+    int const node = tree.find(part.name, 0);
+    ASSERT_GE(node, 0);
+    SceneNodeTree::Node const& n = tree.node(node);
+    auto const vertices = tree.vertexSpan(node);
+    ASSERT_EQ(vertices.size(), 4u);
+    bool anyLocalInPlace = true;
+    for (auto const& vertex : vertices) {
+      std::array<float, 3> const local = vertex.position();
+      std::array<float, 3> const turned = math::vectorTimesMatrix(local, n.worldRotation);
+      std::array<float, 3> world{};
+      for (std::size_t k = 0; k < 3; ++k) world[k] = n.transformedPosition[k] + turned[k];
+      EXPECT_NEAR(world[static_cast<std::size_t>(part.axis)], part.at, 1e-3);
+      EXPECT_NEAR(std::fabs(world[0]), 260.0f, 1e-3);
+      anyLocalInPlace = anyLocalInPlace && std::fabs(local[static_cast<std::size_t>(part.axis)] - part.at) < 1.0f;
+    }
+    EXPECT_FALSE(anyLocalInPlace) << "the vertices are in the node's own frame";
+  }
+}
+
+// A 16-frame walk whose keys each move 2 units, from the first step after a
+// start and after a load, through two wraps of its loop, with moves ending
+// on their last frame exactly (as in every fixed-step run) or just after it.
+TEST(SessionWalkTest, ThePlayerWalksTwoUnitsAStepFromAStartAndFromALoad) {
+  struct Case {
+    char const* name;
+    bool load;
+    bool exactEnd;
+    std::array<int32_t, 3> place;
+  };
+  constexpr int kSteps = 40;
+  Case const cases[] = {{"a start, exact ends", false, true, SyntheticGame::kStartPosition},
+                        {"a load, exact ends", true, true, SyntheticGame::kSavedPosition},
+                        {"a start", false, false, SyntheticGame::kStartPosition},
+                        {"a load", true, false, SyntheticGame::kSavedPosition}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SessionWorld world;
+    testing::writeSyntheticGame(world.folder, {.savedGame = true});
+    world.folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL",
+                       testing::characterControlFile(true, 16));
+    ASSERT_TRUE(world.make());
+    GameSession& s = *world.session;
+    s.setExactEnd(c.exactEnd);
+    s.start();
+    if (c.load) {
+      // The load waits for the area's entry script to leave the foreground.
+      s.requestLoad(SyntheticGame::kSavedSlot);
+      for (int i = 0; i < 4 && s.loop->engine().pendingSaveSlot() != -1; ++i) s.step(1.0f);
+      ASSERT_EQ(s.loop->engine().pendingSaveSlot(), -1);
+    }
+    for (int i = 0; i < kSteps; ++i) {
+      s.setInputMask(SyntheticGame::kForwardInput);
+      s.inputQueues().masks.assign(16, SyntheticGame::kForwardInput);  // as the game view queues a step's input
+      s.step(1.0f);
+    }
+    ASSERT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+    Perso const* player = s.persos.controlled();
+    ASSERT_NE(player, nullptr);
+    std::array<float, 3> const from = testing::worldPlace(c.place);
+    float const walked = std::hypot(player->position[0] - from[0], player->position[2] - from[2]);
+    EXPECT_NEAR(walked, 2.0f * kSteps, 1e-3);
+    EXPECT_NEAR(player->position[1], SyntheticGame::kFloorHeight + 20.0f, 1e-3) << "on the room's floor";
+  }
+}
+
+}  // namespace
+}  // namespace zalvern::game
