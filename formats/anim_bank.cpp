@@ -34,6 +34,8 @@ std::span<std::array<float, N> const> keysAt(Arena& arena, uint8_t const* keys, 
       reinterpret_cast<std::uintptr_t>(keys) % alignof(Key) == 0) {
     return {reinterpret_cast<Key const*>(keys), count};
   }
+  // Else a copy, in one block where the layouts agree.
+  if constexpr (std::endian::native == std::endian::little) return arena.copyOf<Key>(keys, count);
   return arena.make<Key>(count, [keys](std::size_t i) {
     uint8_t const* p = keys + sizeof(Key) * i;
     Key key;
@@ -83,7 +85,7 @@ Result<AnimBank> readAnimBank(Arena& arena, Bytes bytes, uint64_t offset, KeepBy
     uint8_t const* row = trackRows.row(i);
     AnimBank::Track& track = *std::construct_at(&tracks[i]);
     track.id = loadU32(row);
-    track.name = arena.text(row + 4, 20);
+    track.name = keep == KeepBytes::kYes ? arena.textInPlace(row + 4, 20) : arena.text(row + 4, 20);
 
     uint32_t const translationCount = loadU32(row + 24);
     uint32_t const translationOffset = loadU32(row + 28);

@@ -56,7 +56,8 @@ enum class KeepBytes : bool { kNo, kYes };
 // Reads the bank that starts at `offset` of `bytes` into `arena`; its offsets
 // are counted from there. With KeepBytes::kYes, `bytes` must lie in the arena
 // (Arena::copyBytes) and tracks with translation keys keep them; their keys
-// are then read in place where they are aligned. Tracks may point their keys
+// are then read in place where they are aligned, and their names viewed in
+// place. Tracks may point their keys
 // at the same bytes: the keys decoded are charged to `budget`, the budget of
 // the whole input the bank lies in. The bank's storage is left to the caller.
 Result<AnimBank> readAnimBank(Arena& arena, Bytes bytes, uint64_t offset, KeepBytes keep, DecodeBudget& budget);

@@ -46,6 +46,16 @@ class Arena {
     return {first, count};
   }
 
+  // `count` values whose bytes, in this machine's layout, are those at
+  // `bytes`.
+  template <typename T>
+  std::span<T> copyOf(uint8_t const* bytes, std::size_t count) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    T* first = static_cast<T*>(allocate(sizeof(T) * count, alignof(T)));
+    if (count != 0) std::memcpy(static_cast<void*>(first), bytes, sizeof(T) * count);
+    return {first, count};
+  }
+
   // Room for `count` values, each to be made with std::construct_at before
   // it is read (a reader that fails half-way leaves the rest unmade).
   template <typename T>
@@ -60,7 +70,28 @@ class Arena {
 
   // A fixed-length game-text field in UTF-8, as gameTextToUtf8 converts it.
   std::string_view text(uint8_t const* field, std::size_t length) {
-    // Most names are ASCII: then the text is the field's bytes up to its NUL.
+    std::size_t const n = asciiLength(field, length);
+    if (n == kNotAscii) return convertedText(field, length);
+    auto* out = static_cast<char*>(allocate(n, 1));
+    std::memcpy(out, field, n);
+    return {out, n};
+  }
+
+  // text() of a field that lies in this arena (a copy made by copyBytes):
+  // most names are ASCII, and then the text is viewed where it lies.
+  std::string_view textInPlace(uint8_t const* field, std::size_t length) {
+    std::size_t const n = asciiLength(field, length);
+    if (n == kNotAscii) return convertedText(field, length);
+    return {reinterpret_cast<char const*>(field), n};
+  }
+
+ private:
+  static constexpr std::size_t kMinChunk = 4096;
+  static constexpr std::size_t kNotAscii = SIZE_MAX;
+
+  // The length of the field's text up to its first NUL when it is all
+  // ASCII (its bytes are then the text), else kNotAscii.
+  static std::size_t asciiLength(uint8_t const* field, std::size_t length) {
     // Eight bytes at a time: the lowest byte flagged by `zero` is the first NUL.
     constexpr uint64_t kLow = 0x0101010101010101ull;
     constexpr uint64_t kHigh = 0x8080808080808080ull;
@@ -79,14 +110,8 @@ class Arena {
       bits |= word;
     }
     for (; n < length && field[n] != 0; ++n) bits |= field[n];
-    if ((bits & kHigh) != 0) return convertedText(field, length);
-    auto* out = static_cast<char*>(allocate(n, 1));
-    std::memcpy(out, field, n);
-    return {out, n};
+    return (bits & kHigh) != 0 ? kNotAscii : n;
   }
-
- private:
-  static constexpr std::size_t kMinChunk = 4096;
 
   void* allocate(std::size_t size, std::size_t alignment) {
     std::size_t const skip = (alignment - reinterpret_cast<std::uintptr_t>(next_) % alignment) % alignment;

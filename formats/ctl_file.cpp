@@ -36,23 +36,37 @@ Failure truncated(char const* section) {
 // letters upper-cased (NUL-padded), so that names differing in any other byte
 // never share a bank.
 struct BankKey {
-  std::array<uint32_t, 3> words{};
+  uint64_t low = 0;   // bytes 0-7
+  uint32_t high = 0;  // bytes 8-11
   friend bool operator==(BankKey const&, BankKey const&) = default;
 };
 
 struct BankKeyHash {
-  std::size_t operator()(BankKey const& key) const {
-    return (uint64_t{key.words[0]} | uint64_t{key.words[1]} << 32) ^ key.words[2];
-  }
+  std::size_t operator()(BankKey const& key) const { return key.low ^ (uint64_t{key.high} << 21); }
 };
 
+// Eight bytes at a time: the bytes from the first NUL on are cleared, and
+// each of 'a' to 'z' loses its 0x20 bit.
 BankKey bankKey(uint8_t const* field) {
-  std::array<uint8_t, kNameSize> bytes{};
-  for (size_t n = 0; n < kNameSize && field[n] != 0; ++n) {
-    bytes[n] = field[n] >= 'a' && field[n] <= 'z' ? static_cast<uint8_t>(field[n] - 'a' + 'A') : field[n];
-  }
+  constexpr uint64_t kLow = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  auto zeroes = [](uint64_t word) { return (word - kLow) & ~word & kHigh; };
+  auto upper = [](uint64_t word) {
+    uint64_t const seven = word & ~kHigh;
+    uint64_t const fromA = seven + (0x80 - 'a') * kLow;
+    uint64_t const pastZ = seven + (0x80 - 'z' - 1) * kLow;
+    return word ^ ((fromA & ~pastZ & ~word & kHigh) >> 2);
+  };
+  // The bytes of `word` below its lowest flagged byte.
+  auto before = [](uint64_t word, uint64_t flags) {
+    return flags == 0 ? word : word & ((flags & (0 - flags)) / 0x80 - 1);
+  };
+  uint64_t const low = loadU64(field);
+  uint64_t const high = loadU32(field + 8);
+  uint64_t const lowZeroes = zeroes(low);
   BankKey key;
-  for (size_t w = 0; w < 3; ++w) key.words[w] = loadU32(bytes.data() + 4 * w);
+  key.low = upper(before(low, lowZeroes));
+  key.high = lowZeroes != 0 ? 0 : static_cast<uint32_t>(upper(before(high, zeroes(high) & 0x80808080u)));
   return key;
 }
 
@@ -75,9 +89,14 @@ struct PendingMove {
 
 class CtlReader {
  public:
-  // The arena holds the moves (about three times their records), the banks'
-  // bytes and their tracks: about twice the file.
-  explicit CtlReader(Bytes file) : file_(file), cursor_(file), arena_(std::make_shared<Arena>(2 * file.size())) {}
+  // The arena holds a copy of the file, which the reader reads: the names
+  // and the banks' keys are viewed where they lie in it. With the moves
+  // (about three times their records) and the banks' tracks, that is about
+  // twice the file.
+  explicit CtlReader(Bytes file) : arena_(std::make_shared<Arena>(2 * file.size())) {
+    file_ = arena_->copyBytes(file);
+    cursor_ = ByteCursor(file_);
+  }
 
   Result<CtlFile> read() {
     uint8_t const* header = file_.data();
@@ -119,7 +138,7 @@ class CtlReader {
       group.id = loadU32(record);
       uint32_t const moveCount = loadU32(record + 4);
       group.flags = loadU32(record + 8);
-      group.name = arena_->text(record + 20, kNameSize);
+      group.name = arena_->textInPlace(record + 20, kNameSize);
       auto moves = takeRows(cursor_, moveCount, kMoveSize, "CTL: truncated move array");
       if (!moves.ok()) return failureOf(moves);
       // Room for the moves, which makeMoves makes.
@@ -204,30 +223,36 @@ class CtlReader {
       inGroup.reset(count);
       for (size_t m = 0; m < count; ++m) inGroup.add(loadU32(pending[m].record), static_cast<uint32_t>(m));
       for (size_t m = 0; m < count; ++m, ++pending) {
-        CtlFile::Move& move = *std::construct_at(pending->move);
-        readRecord(*pending, move);
-        readBlocks(pending->flags, move);
-        std::string_view const groupName = group.name;
-        move.parents = resolve(inGroup, parentIds_, pending->parentCount);
-        if (!failure && anyUnresolved(move.parents)) {
-          failure = Failure{"CTL: parent not found in table " + std::string(groupName)};
-        }
-        move.children = resolve(inGroup, childIds_, pending->childCount);
-        if (!failure && anyUnresolved(move.children)) {
-          failure = Failure{"CTL: child not found in table " + std::string(groupName)};
-        }
-        uint32_t const linkId = loadU32(pending->record + 40);
-        if (linkId == 0) continue;
-        std::optional<uint32_t> const target = firstById_.find(linkId);
-        if (!target) {
-          if (!failure) failure = Failure{"CTL: link not found (move " + std::to_string(move.id) + ")"};
-          continue;
-        }
-        PendingMove const& linked = pending_[*target];
-        move.link = {static_cast<int32_t>(linked.group), static_cast<int32_t>(linked.index)};
+        // Made where it is cheap to start from the defaults, then copied whole.
+        std::construct_at(pending->move, makeMove(*pending, group.name, inGroup, failure));
       }
     }
     return failure;
+  }
+
+  CtlFile::Move makeMove(PendingMove const& pending, std::string_view groupName, FirstIndex<uint32_t> const& inGroup,
+                         std::optional<Failure>& failure) {
+    CtlFile::Move move;
+    readRecord(pending, move);
+    readBlocks(pending.flags, move);
+    move.parents = resolve(inGroup, parentIds_, pending.parentCount);
+    if (!failure && anyUnresolved(move.parents)) {
+      failure = Failure{"CTL: parent not found in table " + std::string(groupName)};
+    }
+    move.children = resolve(inGroup, childIds_, pending.childCount);
+    if (!failure && anyUnresolved(move.children)) {
+      failure = Failure{"CTL: child not found in table " + std::string(groupName)};
+    }
+    uint32_t const linkId = loadU32(pending.record + 40);
+    if (linkId == 0) return move;
+    std::optional<uint32_t> const target = firstById_.find(linkId);
+    if (!target) {
+      if (!failure) failure = Failure{"CTL: link not found (move " + std::to_string(move.id) + ")"};
+      return move;
+    }
+    PendingMove const& linked = pending_[*target];
+    move.link = {static_cast<int32_t>(linked.group), static_cast<int32_t>(linked.index)};
+    return move;
   }
 
   void readRecord(PendingMove const& pending, CtlFile::Move& move) {
@@ -242,7 +267,7 @@ class CtlReader {
     move.guardBits = loadU16(p + 34);
     for (size_t s = 0; s < 5; ++s) move.shorts[s] = loadI16(p + 76 + 2 * s);
     if (pending.hasName()) {
-      move.name = arena_->text(names_, kNameSize);
+      move.name = arena_->textInPlace(names_, kNameSize);
       names_ += kNameSize;
     }
     move.bankIndex = pending.bankIndex;
@@ -260,7 +285,7 @@ class CtlReader {
       secondBlocks_ += 20;
     }
     if (flags & kSecondNameMask) {
-      move.secondName = arena_->text(secondNames_, kNameSize);
+      move.secondName = arena_->textInPlace(secondNames_, kNameSize);
       secondNames_ += kNameSize;
     }
     if (flags & kParameterMask) {
@@ -287,6 +312,7 @@ class CtlReader {
     if (!cursor_.need(extentOf(0, profileCount, kProfileSize))) return truncated("profiles");
     out_.profiles.resize(profileCount);
     std::vector<std::array<uint32_t, 12>> itemCounts(profileCount);
+    uint64_t totalItems = 0;
     for (uint32_t p = 0; p < profileCount; ++p) {
       CtlFile::Profile& profile = out_.profiles[p];
       profile.id = cursor_.u32();
@@ -294,10 +320,13 @@ class CtlReader {
       for (size_t s = 0; s < 12; ++s) {
         profile.slots[s].value = cursor_.u32();
         itemCounts[p][s] = cursor_.u32();
+        totalItems += itemCounts[p][s];
         cursor_.skip(4);
       }
     }
+    // The items that fit in the bytes left, in one reserve.
     std::vector<std::pair<CtlFile::ProfileItem*, uint32_t>> actionCounts;
+    actionCounts.reserve(std::min<uint64_t>(totalItems, cursor_.remaining() / kItemSize));
     for (uint32_t p = 0; p < profileCount; ++p) {
       for (size_t s = 0; s < 12; ++s) {
         uint32_t const count = itemCounts[p][s];
@@ -351,7 +380,7 @@ class CtlReader {
       uint32_t const size = cursor_.u32();
       if (!cursor_.need(size)) return truncated("animation banks");
       // The bank keeps its bytes, so that its keys are read where they lie.
-      Bytes const data = arena_->copyBytes(cursor_.bytes(size));
+      Bytes const data = cursor_.bytes(size);
       DecodeBudget budget(data.size());
       auto bank = readAnimBank(*arena_, data, 0, KeepBytes::kYes, budget);
       if (!bank.ok()) return truncated("animation banks");
@@ -364,9 +393,9 @@ class CtlReader {
   // A move index no group reaches: marks an id that was not found.
   static constexpr uint32_t kUnresolved = UINT32_MAX;
 
-  Bytes file_;
-  ByteCursor cursor_;
   std::shared_ptr<Arena> arena_;
+  Bytes file_;  // the arena's copy
+  ByteCursor cursor_{Bytes{}};
   CtlFile out_;
   std::vector<PendingMove> pending_;  // every move, groups in order
   FirstIndex<uint32_t> firstById_;    // every move by id: its entry in pending_

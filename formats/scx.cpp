@@ -1,7 +1,10 @@
 #include "formats/scx.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string_view>
 
@@ -51,15 +54,23 @@ constexpr uint64_t kPathKeySize = 32;
 
 using Status = Result<bool>;
 
-ScxCommand readCommand(uint8_t const* p) {
-  ScxCommand c;
-  c.code = loadU32(p);
-  c.word1 = loadU32(p + 4);
-  c.parameterIndex = loadU32(p + 8);
-  c.next = loadI32(p + 12);
-  c.runLimit = loadI32(p + 16);
-  c.runsDone = loadU32(p + 20);
-  return c;
+// The records at `rows` into `records`: on a little-endian machine a record's
+// layout is the file's.
+void readCommands(uint8_t const* rows, std::span<ScxCommand> records) {
+  static_assert(sizeof(ScxCommand) == kCommandSize && offsetof(ScxCommand, runsDone) == 20);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (!records.empty()) std::memcpy(records.data(), rows, records.size_bytes());
+    return;
+  }
+  for (ScxCommand& c : records) {
+    c.code = loadU32(rows);
+    c.word1 = loadU32(rows + 4);
+    c.parameterIndex = loadU32(rows + 8);
+    c.next = loadI32(rows + 12);
+    c.runLimit = loadI32(rows + 16);
+    c.runsDone = loadU32(rows + 20);
+    rows += kCommandSize;
+  }
 }
 
 class ScxReader {
@@ -158,12 +169,18 @@ class ScxReader {
         return Failure{"SCX: truncated 3DP path keys"};
       }
       uint8_t const* keys = cursor.bytes(kPathKeySize * keyCount).data();
-      path.keys = arena_->make<ScxPathKey>(keyCount, [keys](size_t k) {
-        uint8_t const* p = keys + kPathKeySize * k;
-        return ScxPathKey{loadF32(p),
-                          {loadF32(p + 4), loadF32(p + 8), loadF32(p + 12)},
-                          {loadF32(p + 16), loadF32(p + 20), loadF32(p + 24), loadF32(p + 28)}};
-      });
+      // On a little-endian machine a key's layout is the file's.
+      static_assert(sizeof(ScxPathKey) == kPathKeySize && offsetof(ScxPathKey, rotation) == 16);
+      if constexpr (std::endian::native == std::endian::little) {
+        path.keys = arena_->copyOf<ScxPathKey>(keys, keyCount);
+      } else {
+        path.keys = arena_->make<ScxPathKey>(keyCount, [keys](size_t k) {
+          uint8_t const* p = keys + kPathKeySize * k;
+          return ScxPathKey{loadF32(p),
+                            {loadF32(p + 4), loadF32(p + 8), loadF32(p + 12)},
+                            {loadF32(p + 16), loadF32(p + 20), loadF32(p + 24), loadF32(p + 28)}};
+        });
+      }
     }
     if (cursor.remaining() != 0) return Failure{"SCX: 3DP block size does not match its content"};
     return std::span<ScxPath const>(paths);
@@ -250,18 +267,21 @@ class ScxReader {
     auto recordTable =
         takeRows(cursor_, recordCount, kCommandSize, [] { return scxOverrunError("steps and commands"); });
     if (!recordTable.ok()) return failureOf(recordTable);
-    TableRows const& rows = recordTable.value();
-    for (uint64_t r = 0; r < recordCount; ++r) {
-      uint8_t const* p = rows.row(r);
-      int32_t const next = loadI32(p + 12);
-      bool const valid = loadU32(p + 8) < out_.parameterPool.size() &&
-                         (next == -1 || (next >= 0 && static_cast<uint32_t>(next) < commandCount));
-      if (!valid) {
-        return Failure{"SCX: object \"" + std::string(object.name) + "\": parameter or command index out of range"};
+    uint8_t const* const rows = recordTable.value().row(0);
+    ScxObject& added = out_.objects.add(std::move(object), stepCount, commandCount,
+                                        [rows](std::span<ScxCommand> records) { readCommands(rows, records); });
+    // Checked in the copy; a script that fails is dropped whole.
+    std::size_t const poolSize = out_.parameterPool.size();
+    bool valid = true;
+    for (std::span<ScxCommand const> records : {added.steps, added.commands}) {
+      for (ScxCommand const& record : records) {
+        valid &= record.parameterIndex < poolSize &&
+                 (record.next == -1 || (record.next >= 0 && static_cast<uint32_t>(record.next) < commandCount));
       }
     }
-    ScxObject& added = out_.objects.add(std::move(object), stepCount, commandCount,
-                                        [&rows](size_t r) { return readCommand(rows.row(r)); });
+    if (!valid) {
+      return Failure{"SCX: object \"" + std::string(added.name) + "\": parameter or command index out of range"};
+    }
     commandCount_ += recordCount;
     auto nodeNames = readNameList();
     if (!nodeNames.ok()) return failureOf(nodeNames);

@@ -112,14 +112,15 @@ class ScxObjectList {
   // Room for `objects` objects with `commands` steps and commands in all.
   void reserve(std::size_t objects, std::size_t commands);
   // Appends `object` with `stepCount` steps and `commandCount` commands of
-  // its own, record i made by make(i) (the steps first).
-  template <typename Make>
-  ScxObject& add(ScxObject object, std::size_t stepCount, std::size_t commandCount, Make&& make) {
+  // its own, which fill(records) writes (the steps first).
+  template <typename Fill>
+  ScxObject& add(ScxObject object, std::size_t stepCount, std::size_t commandCount, Fill&& fill) {
     std::size_t const at = commands_.size();
     std::size_t const count = stepCount + commandCount;
     if (at + count > commands_.capacity()) reserve(objects_.size() + 1, std::max(at + count, 2 * commands_.capacity()));
     // Within the capacity: the array stays where it is.
-    for (std::size_t i = 0; i < count; ++i) commands_.push_back(make(i));
+    commands_.resize(at + count);
+    fill(std::span<ScxCommand>(commands_.data() + at, count));
     object.steps = {commands_.data() + at, stepCount};
     object.commands = {commands_.data() + at + stepCount, commandCount};
     objects_.push_back(std::move(object));
@@ -127,8 +128,10 @@ class ScxObjectList {
   }
   // Appends `object` with copies of `steps` and `commands` as its own.
   ScxObject& add(ScxObject object, std::span<ScxCommand const> steps, std::span<ScxCommand const> commands) {
-    return add(std::move(object), steps.size(), commands.size(),
-               [&](std::size_t i) { return i < steps.size() ? steps[i] : commands[i - steps.size()]; });
+    return add(std::move(object), steps.size(), commands.size(), [&](std::span<ScxCommand> records) {
+      std::copy(steps.begin(), steps.end(), records.begin());
+      std::copy(commands.begin(), commands.end(), records.begin() + static_cast<std::ptrdiff_t>(steps.size()));
+    });
   }
 
   std::size_t size() const { return objects_.size(); }
