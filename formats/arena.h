@@ -113,8 +113,9 @@ class Arena {
     return (bits & kHigh) != 0 ? kNotAscii : n;
   }
 
-  void* allocate(std::size_t size, std::size_t alignment) {
-    std::size_t const skip = (alignment - reinterpret_cast<std::uintptr_t>(next_) % alignment) % alignment;
+  // `alignment` is a power of two (every alignof is).
+  [[gnu::always_inline]] void* allocate(std::size_t size, std::size_t alignment) {
+    std::size_t const skip = (0 - reinterpret_cast<std::uintptr_t>(next_)) & (alignment - 1);
     if (next_ == nullptr || size + skip > static_cast<std::size_t>(end_ - next_)) return grow(size, alignment);
     std::byte* const at = next_ + skip;
     next_ = at + size;
