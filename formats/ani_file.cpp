@@ -54,8 +54,10 @@ Result<AniFile> parseAniFile(Bytes bytes) {
 
   AniFile out;
   out.classes.reserve(classCount);
-  // Each bank is read once, at the first record that names it.
+  // Each bank is read once, at the first record that names it, into the
+  // file's one arena.
   std::unordered_map<uint32_t, std::shared_ptr<AnimBank const>> banks;
+  auto arena = std::make_shared<Arena>(bytes.size());
   DecodeBudget budget(bytes.size());
   for (size_t c = 0; c < classCount; ++c) {
     uint8_t const* row = rows.row(c);
@@ -90,11 +92,12 @@ Result<AniFile> parseAniFile(Bytes bytes) {
       if (bankOffset != 0) {
         auto& shared = banks[bankOffset];
         if (!shared) {
-          auto bank = parseAnimBank(bytes, bankOffset, nullptr, &budget);
+          auto bank = readAnimBank(*arena, bytes, bankOffset, KeepBytes::kNo, budget);
           if (!bank.ok()) {
             return classFailure(aniClass.id,
                                 "animation " + std::to_string(animation.id) + ": " + bank.error());
           }
+          bank.value().storage = arena;
           shared = std::make_shared<AnimBank const>(std::move(bank).value());
         }
         animation.hasBank = true;

@@ -29,6 +29,7 @@ inline uint32_t loadU32(uint8_t const* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
+inline uint64_t loadU64(uint8_t const* p) { return loadU32(p) | (uint64_t{loadU32(p + 4)} << 32); }
 inline int16_t loadI16(uint8_t const* p) { return static_cast<int16_t>(loadU16(p)); }
 inline int32_t loadI32(uint8_t const* p) { return static_cast<int32_t>(loadU32(p)); }
 inline float loadF32(uint8_t const* p) { return std::bit_cast<float>(loadU32(p)); }

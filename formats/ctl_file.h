@@ -2,12 +2,16 @@
 // Control files (.CTL): a character's move graph. Moves are grouped; each
 // move links to parent and child moves of its group and may link to a move of
 // another group; move flags switch optional blocks on; profiles drive fights;
-// each move names an animation bank stored once per distinct name.
+// each move names an animation bank stored once per distinct name. The moves,
+// their names and lists, the profiles' items and the banks' tracks lie in one
+// arena per file (formats/arena.h), which the records view.
 
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <string>
+#include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "formats/anim_bank.h"
@@ -47,9 +51,9 @@ struct CtlFile {
     uint32_t kindWord = 0;
     int16_t kind = 0;
     uint16_t guardBits = 0;
-    std::string name;
-    std::vector<uint32_t> parents;   // move indices within the group
-    std::vector<uint32_t> children;  // move indices within the group
+    std::string_view name;
+    std::span<uint32_t const> parents;   // move indices within the group
+    std::span<uint32_t const> children;  // move indices within the group
     CtlRef link;
     bool hasRotationBlock = false;
     bool hasSecondBlock = false;
@@ -57,8 +61,8 @@ struct CtlFile {
     std::array<float, 5> rotationBlock{};  // the first 20 of its 24 bytes
     std::array<float, 5> secondBlock{};
     std::array<uint32_t, 10> parameterBlock{};
-    std::string secondName;
-    std::vector<Voice> voices;
+    std::string_view secondName;
+    std::span<Voice const> voices;
     int32_t bankIndex = -1;  // into banks
 
     // A rotation or translation window: active from `start` to `end` (frames),
@@ -90,7 +94,7 @@ struct CtlFile {
     uint16_t linkFrameOffset() const { return static_cast<uint16_t>(shorts[2]); }
     uint16_t comboPolls() const { return static_cast<uint16_t>(shorts[3]); }
     uint16_t level() const { return static_cast<uint16_t>(shorts[4]); }
-    std::string const& modeCommand() const { return secondName; }
+    std::string_view modeCommand() const { return secondName; }
     bool hasRotation() const { return hasRotationBlock; }
     bool hasTranslation() const { return hasSecondBlock; }
     Window rotation() const { return windowOf(rotationBlock); }
@@ -121,19 +125,19 @@ struct CtlFile {
   struct Group {
     uint32_t id = 0;
     uint32_t flags = 0;  // bit 0: the start group
-    std::string name;
-    std::vector<Move> moves;
+    std::string_view name;
+    std::span<Move const> moves;
   };
 
   struct ProfileItem {
     uint32_t firstValue = 0;
     uint32_t lastValue = 0;
-    std::vector<uint32_t> actions;
+    std::span<uint32_t const> actions;
   };
 
   struct ProfileSlot {
     uint32_t value = 0;
-    std::vector<ProfileItem> items;
+    std::span<ProfileItem const> items;
   };
 
   struct Profile {
@@ -147,6 +151,9 @@ struct CtlFile {
   std::vector<Profile> profiles;
   std::vector<AnimBank> banks;  // in order of first use
   uint64_t dataEnd = 0;         // file offset after the animation banks
+  // What the records view: the file's arena, or the arrays of a control file
+  // built in memory.
+  std::shared_ptr<void const> storage;
 
   Group const* findGroup(uint32_t groupId) const;
   int32_t startGroupIndex() const;

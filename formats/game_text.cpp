@@ -1,6 +1,7 @@
 #include "formats/game_text.h"
 
 #include <array>
+#include <cstring>
 
 namespace zalvern::formats {
 namespace {
@@ -12,25 +13,33 @@ constexpr std::array<uint16_t, 32> kHighControls = {
     0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
+unsigned codePointOf(uint8_t byte) { return byte < 0x80 ? byte : byte < 0xA0 ? kHighControls[byte - 0x80] : byte; }
+
+// The UTF-8 form of a code point up to U+FFFF; returns the end of what it wrote.
+char* encodeUtf8To(char* out, unsigned codePoint) {
+  if (codePoint < 0x80) {
+    *out++ = static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (codePoint >> 6));
+    *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xE0 | ((codePoint >> 12) & 0x0F));
+    *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+  return out;
+}
+
 void appendByte(std::string& out, uint8_t byte) {
   if (byte < 0x80) out.push_back(static_cast<char>(byte));
-  else if (byte < 0xA0) encodeUtf8(out, kHighControls[byte - 0x80]);
-  else encodeUtf8(out, byte);
+  else encodeUtf8(out, codePointOf(byte));
 }
 
 }  // namespace
 
 void encodeUtf8(std::string& out, unsigned codePoint) {
-  if (codePoint < 0x80) {
-    out.push_back(static_cast<char>(codePoint));
-  } else if (codePoint < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | ((codePoint >> 12) & 0x0F)));
-    out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-  }
+  char bytes[3];
+  out.append(bytes, encodeUtf8To(bytes, codePoint));
 }
 
 std::string gameTextToUtf8(uint8_t const* field, std::size_t length) {
@@ -42,6 +51,23 @@ std::string gameTextToUtf8(uint8_t const* field, std::size_t length) {
   out.reserve(n);
   for (std::size_t i = 0; i < n; ++i) appendByte(out, field[i]);
   return out;
+}
+
+std::size_t gameTextToUtf8(uint8_t const* field, std::size_t length, char* out) {
+  // Most names are ASCII: then the text is its bytes.
+  std::size_t n = 0;
+  uint8_t bits = 0;
+  for (; n < length && field[n] != 0; ++n) bits |= field[n];
+  if (bits < 0x80) {
+    std::memcpy(out, field, n);
+    return n;
+  }
+  char* const start = out;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (field[i] < 0x80) *out++ = static_cast<char>(field[i]);
+    else out = encodeUtf8To(out, codePointOf(field[i]));
+  }
+  return static_cast<std::size_t>(out - start);
 }
 
 std::string gameTextToUtf8(std::string const& text) {

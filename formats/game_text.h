@@ -11,6 +11,10 @@ namespace zalvern::formats {
 
 // A fixed-length field: stops at the first NUL byte or at `length`.
 std::string gameTextToUtf8(uint8_t const* field, std::size_t length);
+// The same into `out`, which has room for kMaxUtf8PerByte x length bytes;
+// returns the number of bytes written.
+inline constexpr std::size_t kMaxUtf8PerByte = 3;
+std::size_t gameTextToUtf8(uint8_t const* field, std::size_t length, char* out);
 // A whole string: every byte converted, NUL bytes kept.
 std::string gameTextToUtf8(std::string const& text);
 // Appends the UTF-8 form of a code point up to U+FFFF.

@@ -1,5 +1,6 @@
 #include "formats/lzss.h"
 
+#include <bit>
 #include <cstring>
 
 namespace zalvern::formats {
@@ -20,32 +21,77 @@ void copyBack(uint8_t* out, std::size_t count, std::size_t distance, std::size_t
   }
 }
 
-// The longest item writes 66 bytes; in 16-byte chunks, up to 80.
+// The longest item is 66 bytes; written in whole chunks or patterns, it may
+// run up to 15 bytes further.
 constexpr std::size_t kChunk = 16;
-constexpr std::size_t kItemReach = 80;
+constexpr std::size_t kItemReach = 96;
 // Room for eight items at once: then the items of a flag byte need no checks
 // of the output's or the input's end.
 constexpr std::size_t kGroupOutput = 8 * kItemReach;
 constexpr std::size_t kGroupInput = 8 * 3 + 1;
 
-// Fills `length` bytes with `value` in whole chunks (writes up to 15 bytes more).
+inline uint64_t load64(uint8_t const* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+// Fills `length` bytes with `value` in whole chunks.
 inline void fillChunks(uint8_t* dst, uint8_t value, std::size_t length) {
   uint8_t pattern[kChunk];
   std::memset(pattern, value, kChunk);
   for (std::size_t i = 0; i < length; i += kChunk) std::memcpy(dst + i, pattern, kChunk);
 }
 
-// copyBack in whole chunks where the distance allows (writes up to 15 bytes more).
+// copyBack for a distance of 2 to 15, where a chunk would read bytes it has
+// not written yet: the output repeats with the distance as its period, so
+// the period is read once into a pattern held in registers, which is then
+// stored at steps of a multiple of the period.
+inline void fillPattern(uint8_t* dst, std::size_t distance, std::size_t length) {
+  uint8_t const* src = dst - distance;
+  uint8_t* const end = dst + length;
+  if constexpr (std::endian::native != std::endian::little) {
+    for (std::size_t i = 0; i < length; ++i) dst[i] = src[i];
+  } else if (distance >= 8) {
+    // Bytes 0-7 of the pattern, then 8-15: the period's last bytes and its start again.
+    uint64_t const low = load64(src);
+    std::size_t const rest = distance - 8;
+    uint64_t const high =
+        rest == 0 ? low : (load64(src + 8) & (~uint64_t{0} >> (64 - 8 * rest))) | (low << (8 * rest));
+    do {
+      store64(dst, low);
+      store64(dst + 8, high);
+      dst += distance;
+    } while (dst < end);
+  } else {
+    uint64_t pattern = load64(src) & (~uint64_t{0} >> (64 - 8 * distance));
+    for (std::size_t period = distance; period < 8; period *= 2) pattern |= pattern << (8 * period);
+    std::size_t const step = 8 - 8 % distance;
+    do {
+      store64(dst, pattern);
+      dst += step;
+    } while (dst < end);
+  }
+}
+
+// copyBack in whole chunks or patterns (writes up to 15 bytes more). A far
+// copy takes one chunk, or five for an item longer than one: a fixed count
+// spares the loop's exit, which the mix of short and long items would mispredict.
 inline void copyChunks(uint8_t* dst, std::size_t distance, std::size_t length) {
   uint8_t const* src = dst - distance;
   if (distance >= kChunk) {
-    for (std::size_t i = 0; i < length; i += kChunk) std::memcpy(dst + i, src + i, kChunk);
-  } else if (distance >= 8) {
-    for (std::size_t i = 0; i < length; i += 8) std::memcpy(dst + i, src + i, 8);
+    std::memcpy(dst, src, kChunk);
+    if (length > kChunk) {
+      std::memcpy(dst + 16, src + 16, kChunk);
+      std::memcpy(dst + 32, src + 32, kChunk);
+      std::memcpy(dst + 48, src + 48, kChunk);
+      std::memcpy(dst + 64, src + 64, kChunk);
+    }
   } else if (distance == 1) {
     fillChunks(dst, *src, length);
   } else {
-    for (std::size_t i = 0; i < length; ++i) dst[i] = src[i];
+    fillPattern(dst, distance, length);
   }
 }
 
@@ -69,6 +115,7 @@ Result<std::size_t> lzssDecompress(Bytes input, std::span<uint8_t> output) {
   while (pos < inSize) {
     if (bitsLeft == 8 && outSize - count >= kGroupOutput && inSize - pos >= kGroupInput) {
       // The eight items of this flag byte, far from both ends.
+#pragma GCC unroll 8
       for (int item = 0; item < 8; ++item, flags <<= 1) {
         if ((flags & 0x80) == 0) {
           out[count++] = in[pos++];

@@ -1,12 +1,16 @@
 #include "formats/scx.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <functional>
 #include <string_view>
 
+#include "formats/arena.h"
 #include "formats/decode_budget.h"
 #include "formats/first_index.h"
-#include "formats/game_text.h"
 #include "formats/scx_cursor.h"
 #include "formats/table_reader.h"
 #include "math/rotation.h"
@@ -50,21 +54,33 @@ constexpr uint64_t kPathKeySize = 32;
 
 using Status = Result<bool>;
 
-ScxCommand readCommand(uint8_t const* p) {
-  ScxCommand c;
-  c.code = loadU32(p);
-  c.word1 = loadU32(p + 4);
-  c.parameterIndex = loadU32(p + 8);
-  c.next = loadI32(p + 12);
-  c.runLimit = loadI32(p + 16);
-  c.runsDone = loadU32(p + 20);
-  return c;
+// The records at `rows` into `records`: on a little-endian machine a record's
+// layout is the file's.
+void readCommands(uint8_t const* rows, std::span<ScxCommand> records) {
+  static_assert(sizeof(ScxCommand) == kCommandSize && offsetof(ScxCommand, runsDone) == 20);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (!records.empty()) std::memcpy(records.data(), rows, records.size_bytes());
+    return;
+  }
+  for (ScxCommand& c : records) {
+    c.code = loadU32(rows);
+    c.word1 = loadU32(rows + 4);
+    c.parameterIndex = loadU32(rows + 8);
+    c.next = loadI32(rows + 12);
+    c.runLimit = loadI32(rows + 16);
+    c.runsDone = loadU32(rows + 20);
+    rows += kCommandSize;
+  }
 }
 
 class ScxReader {
  public:
+  // The arena holds names, paths and banks: about the size of the file.
   ScxReader(Bytes file, uint32_t payloadSize)
-      : file_(file), cursor_(file.subspan(kScxHeaderSize, payloadSize)), data_(kScxHeaderSize + payloadSize) {
+      : file_(file),
+        cursor_(file.subspan(kScxHeaderSize, payloadSize)),
+        data_(kScxHeaderSize + payloadSize),
+        arena_(std::make_shared<Arena>(file.size())) {
     out_.payloadSize = payloadSize;
   }
 
@@ -102,6 +118,9 @@ class ScxReader {
     return extentFits(file_.size(), data_, extentOf(headerSize, 1, dataSize));
   }
 
+  // Tables with blocks announce one block per row.
+  void reserveBlocks(TableRows const& table) { out_.blocks.reserve(out_.blocks.size() + table.count()); }
+
   void addBlock(uint8_t kind, uint64_t headerSize, uint32_t size, uint32_t secondSize) {
     ScxBlock block;
     block.kind = kind;
@@ -116,9 +135,11 @@ class ScxReader {
   Status readPaths() {
     auto table = takeTable("3DP table", 32);
     if (!table.ok()) return failureOf(table);
-    table.value().readInto(out_.pathNames, [](uint8_t const* row) {
-      return ScxNamedValue{gameTextToUtf8(row, 24), loadU32(row + 28)};
+    reserveBlocks(table.value());
+    table.value().readInto(out_.pathNames, [this](uint8_t const* row) {
+      return ScxNamedValue{arena_->text(row, 24), loadU32(row + 28)};
     });
+    out_.paths.reserve(out_.paths.size() + table.value().count());
     for (uint64_t i = 0; i < table.value().count(); ++i) {
       uint32_t header[2];
       if (!readFileWords(file_, data_, header, 2) || !blockFits(8, header[1])) {
@@ -127,44 +148,53 @@ class ScxReader {
       if (header[1] < 4) return Failure{"SCX: empty 3DP block"};
       auto block = readPathBlock(file_.subspan(static_cast<size_t>(data_ + 8), header[1]));
       if (!block.ok()) return failureOf(block);
-      paths_.push_back(std::move(block).value());
+      out_.paths.push_back(block.value());
       addBlock(ScxBlock::kPath, 8, header[1], 0);
     }
     return true;
   }
 
-  static Result<std::vector<ScxPath>> readPathBlock(Bytes block) {
+  Result<std::span<ScxPath const>> readPathBlock(Bytes block) {
     ByteCursor cursor(block);
     uint32_t const pathCount = cursor.u32();
-    std::vector<ScxPath> paths;
-    paths.reserve(std::min<uint64_t>(pathCount, cursor.remaining() / 28));
+    // Every path takes at least 28 bytes: more than fit fail before they are read.
+    std::span<ScxPath> const paths = arena_->make<ScxPath>(std::min<uint64_t>(pathCount, cursor.remaining() / 28));
     for (uint32_t i = 0; i < pathCount; ++i) {
       if (!cursor.need(28)) return Failure{"SCX: truncated 3DP path"};
-      ScxPath path;
-      path.name = gameTextToUtf8(cursor.bytes(20).data(), 20);
+      ScxPath& path = paths[i];
+      path.name = arena_->text(cursor.bytes(20).data(), 20);
       path.value = cursor.i32();
       uint32_t const keyCount = cursor.u32();
       if (!cursor.need(extentOf(0, keyCount, kPathKeySize))) {
         return Failure{"SCX: truncated 3DP path keys"};
       }
-      path.keys.resize(keyCount);
-      for (auto& key : path.keys) {
-        key.time = cursor.f32();
-        for (auto& v : key.position) v = cursor.f32();
-        for (auto& v : key.rotation) v = cursor.f32();
+      uint8_t const* keys = cursor.bytes(kPathKeySize * keyCount).data();
+      // On a little-endian machine a key's layout is the file's.
+      static_assert(sizeof(ScxPathKey) == kPathKeySize && offsetof(ScxPathKey, rotation) == 16);
+      if constexpr (std::endian::native == std::endian::little) {
+        path.keys = arena_->copyOf<ScxPathKey>(keys, keyCount);
+      } else {
+        path.keys = arena_->make<ScxPathKey>(keyCount, [keys](size_t k) {
+          uint8_t const* p = keys + kPathKeySize * k;
+          return ScxPathKey{loadF32(p),
+                            {loadF32(p + 4), loadF32(p + 8), loadF32(p + 12)},
+                            {loadF32(p + 16), loadF32(p + 20), loadF32(p + 24), loadF32(p + 28)}};
+        });
       }
-      paths.push_back(std::move(path));
     }
     if (cursor.remaining() != 0) return Failure{"SCX: 3DP block size does not match its content"};
-    return paths;
+    return std::span<ScxPath const>(paths);
   }
 
   Status readBanks() {
     auto table = takeTable("3DA table", 36);
     if (!table.ok()) return failureOf(table);
-    table.value().readInto(out_.bankNames, [](uint8_t const* row) {
-      return ScxNamedValue{gameTextToUtf8(row, 24), loadU32(row + 32)};
+    reserveBlocks(table.value());
+    table.value().readInto(out_.bankNames, [this](uint8_t const* row) {
+      return ScxNamedValue{arena_->text(row, 24), loadU32(row + 32)};
     });
+    out_.bankHeaders.reserve(out_.bankHeaders.size() + table.value().count());
+    banks_.reserve(banks_.size() + table.value().count());
     // Each bank may read on to the end of the file: one budget for them all.
     DecodeBudget budget(file_.size());
     for (uint64_t i = 0; i < table.value().count(); ++i) {
@@ -180,9 +210,10 @@ class ScxReader {
       }
       out_.bankHeaders.emplace_back(frameCount, trackCount);
       // The bank is bounded by the file, not by its block.
-      auto bank = parseAnimBank(file_, data_ + 8, nullptr, &budget);
+      auto bank = readAnimBank(*arena_, file_, data_ + 8, KeepBytes::kNo, budget);
       if (!bank.ok()) return Failure{"SCX: 3DA bank: " + bank.error()};
-      out_.banks.push_back(std::make_shared<AnimBank const>(std::move(bank).value()));
+      banks_.push_back(std::move(bank).value());
+      banks_.back().storage = arena_;
       addBlock(ScxBlock::kAnimBank, 8, size, 0);
     }
     return true;
@@ -198,74 +229,89 @@ class ScxReader {
     if (!pool.ok()) return failureOf(pool);
     pool.value().readInto(out_.parameterPool, [](uint8_t const* row) { return loadU32(row); });
 
-    size_t const first = out_.objects.size();
-    out_.objects.resize(first + count);
+    // The steps and commands of all the objects, as far as the payload holds them.
+    uint64_t records = 0;
     for (uint32_t i = 0; i < count; ++i) {
-      uint8_t const* h = headers.row(i);
-      ScxObject& object = out_.objects[first + i];
-      object.name = gameTextToUtf8(h + 4, 20);
-      object.objectId = loadI16(h + 26);
-      object.stateFlags = static_cast<uint16_t>(loadU16(h + 30) & ~0xFu);
-      object.currentStep = loadU32(h + 36);
-      object.loopLimit = loadI32(h + 52);
-      object.loopsDone = loadU32(h + 56);
-      object.elapsedTime = loadF32(h + 88);
-      object.objectFlags = h[92];
-      object.holdsTurn = h[93];
+      records += uint64_t{loadU32(headers.row(i) + 32)} + loadU32(headers.row(i) + 44);
     }
+    out_.objects.reserve(out_.objects.size() + count,
+                         std::min<uint64_t>(records, cursor_.remaining() / kCommandSize) + commandCount_);
     for (uint32_t i = 0; i < count; ++i) {
-      uint8_t const* h = headers.row(i);
-      if (auto s = readObjectBody(out_.objects[first + i], loadU32(h + 32), loadU32(h + 44)); !s.ok()) {
-        return s;
-      }
+      if (auto s = readObject(headers.row(i)); !s.ok()) return s;
     }
     return true;
   }
 
-  Status readObjectBody(ScxObject& object, uint32_t stepCount, uint32_t commandCount) {
+  // An object: its header's fields, then its body from the payload.
+  Status readObject(uint8_t const* h) {
+    ScxObject object;
+    object.name = arena_->text(h + 4, 20);
+    object.objectId = loadI16(h + 26);
+    object.stateFlags = static_cast<uint16_t>(loadU16(h + 30) & ~0xFu);
+    object.currentStep = loadU32(h + 36);
+    object.loopLimit = loadI32(h + 52);
+    object.loopsDone = loadU32(h + 56);
+    object.elapsedTime = loadF32(h + 88);
+    object.objectFlags = h[92];
+    object.holdsTurn = h[93];
+    uint32_t const stepCount = loadU32(h + 32);
+    uint32_t const commandCount = loadU32(h + 44);
+
     if (!cursor_.need(1)) return scxOverrunError("object link");
     if (cursor_.u8() != 0) {
       if (!cursor_.need(kLinkNameSize)) return scxOverrunError("parent object name");
       object.hasLink = true;
-      object.linkName = gameTextToUtf8(cursor_.bytes(kLinkNameSize).data(), kLinkNameSize);
+      object.linkName = arena_->text(cursor_.bytes(kLinkNameSize).data(), kLinkNameSize);
     }
     uint64_t const recordCount = static_cast<uint64_t>(stepCount) + commandCount;
     auto recordTable =
         takeRows(cursor_, recordCount, kCommandSize, [] { return scxOverrunError("steps and commands"); });
     if (!recordTable.ok()) return failureOf(recordTable);
-    TableRows const& records = recordTable.value();
-    object.steps.resize(stepCount);
-    object.commands.resize(commandCount);
-    for (uint64_t r = 0; r < recordCount; ++r) {
-      ScxCommand const c = readCommand(records.row(r));
-      bool const valid = c.parameterIndex < out_.parameterPool.size() &&
-                         (c.next == -1 || (c.next >= 0 && static_cast<uint32_t>(c.next) < commandCount));
-      if (!valid) {
-        return Failure{"SCX: object \"" + object.name + "\": parameter or command index out of range"};
+    uint8_t const* const rows = recordTable.value().row(0);
+    ScxObject& added = out_.objects.add(std::move(object), stepCount, commandCount,
+                                        [rows](std::span<ScxCommand> records) { readCommands(rows, records); });
+    // Checked in the copy; a script that fails is dropped whole.
+    std::size_t const poolSize = out_.parameterPool.size();
+    bool valid = true;
+    for (std::span<ScxCommand const> records : {added.steps, added.commands}) {
+      for (ScxCommand const& record : records) {
+        valid &= record.parameterIndex < poolSize &&
+                 (record.next == -1 || (record.next >= 0 && static_cast<uint32_t>(record.next) < commandCount));
       }
-      if (r < stepCount) object.steps[r] = c;
-      else object.commands[r - stepCount] = c;
     }
-    if (auto s = readNameList(object.nodeNames); !s.ok()) return s;
-    return readNameList(object.otherNames);
+    if (!valid) {
+      return Failure{"SCX: object \"" + std::string(added.name) + "\": parameter or command index out of range"};
+    }
+    commandCount_ += recordCount;
+    auto nodeNames = readNameList();
+    if (!nodeNames.ok()) return failureOf(nodeNames);
+    added.nodeNames = nodeNames.value();
+    auto otherNames = readNameList();
+    if (!otherNames.ok()) return failureOf(otherNames);
+    added.otherNames = otherNames.value();
+    return true;
   }
 
-  Status readNameList(std::vector<std::string>& names) {
+  Result<std::span<std::string_view const>> readNameList() {
     auto table = takeTable("object name table", 8);
     if (!table.ok()) return failureOf(table);
-    names.reserve(std::min<uint64_t>(table.value().count(), cursor_.remaining() / kListNameSize));
-    for (uint64_t i = 0; i < table.value().count(); ++i) {
+    uint64_t const count = table.value().count();
+    // Names past the payload fail before they are read.
+    std::span<std::string_view> const names =
+        arena_->make<std::string_view>(std::min<uint64_t>(count, cursor_.remaining() / kListNameSize));
+    for (uint64_t i = 0; i < count; ++i) {
       if (!cursor_.need(kListNameSize)) return scxOverrunError("script object names");
-      names.push_back(gameTextToUtf8(cursor_.bytes(kListNameSize).data(), kListNameSize));
+      names[i] = arena_->text(cursor_.bytes(kListNameSize).data(), kListNameSize);
     }
-    return true;
+    return std::span<std::string_view const>(names);
   }
 
   Status readSounds() {
     auto table = takeTable("WAV table", 26);
     if (!table.ok()) return failureOf(table);
-    table.value().readInto(out_.sounds, [](uint8_t const* row) {
-      return ScxNamedId{gameTextToUtf8(row, 22), loadU16(row + 24)};
+    reserveBlocks(table.value());
+    table.value().readInto(out_.sounds, [this](uint8_t const* row) {
+      return ScxNamedId{arena_->text(row, 22), loadU16(row + 24)};
     });
     for (uint64_t i = 0; i < table.value().count(); ++i) {
       uint32_t header[2];
@@ -280,8 +326,9 @@ class ScxReader {
   Status readSprites() {
     auto table = takeTable("sprite table", 36);
     if (!table.ok()) return failureOf(table);
-    table.value().readInto(out_.sprites, [](uint8_t const* row) {
-      return ScxNamedId{gameTextToUtf8(row, 23), loadU16(row + 32)};
+    reserveBlocks(table.value());
+    table.value().readInto(out_.sprites, [this](uint8_t const* row) {
+      return ScxNamedId{arena_->text(row, 23), loadU16(row + 32)};
     });
     for (uint64_t i = 0; i < table.value().count(); ++i) {
       uint32_t header[3];
@@ -297,7 +344,7 @@ class ScxReader {
   Status readModels() {
     auto table = takeTable("model table", 28);
     if (!table.ok()) return failureOf(table);
-    table.value().readInto(out_.modelNames, [](uint8_t const* row) { return gameTextToUtf8(row, 24); });
+    table.value().readInto(out_.modelNames, [this](uint8_t const* row) { return arena_->text(row, 24); });
     if (table.value().count() != 0) return Failure{"SCX: scene 3DO models not supported"};
     return true;
   }
@@ -312,7 +359,7 @@ class ScxReader {
   Status readMessages() {
     auto table = takeTable("message names", 32);
     if (!table.ok()) return failureOf(table);
-    table.value().readInto(out_.messageNames, [](uint8_t const* row) { return gameTextToUtf8(row, 32); });
+    table.value().readInto(out_.messageNames, [this](uint8_t const* row) { return arena_->text(row, 32); });
     return true;
   }
 
@@ -337,7 +384,11 @@ class ScxReader {
       out_.camera = std::make_shared<ScxCameraFile const>(std::move(camera).value());
       attachEditings(*out_.camera);
     }
-    out_.paths = std::make_shared<std::vector<std::vector<ScxPath>> const>(std::move(paths_));
+    // The banks in one shared array; each pointer shares its ownership.
+    auto banks = std::make_shared<std::vector<AnimBank> const>(std::move(banks_));
+    out_.banks.reserve(banks->size());
+    for (AnimBank const& bank : *banks) out_.banks.emplace_back(banks, &bank);
+    out_.storage = std::move(arena_);
     return std::move(out_);
   }
 
@@ -346,14 +397,13 @@ class ScxReader {
   // keeps pointing at it.
   void linkObjects() {
     FirstIndex<std::string_view> byName;
-    byName.reserve(out_.objects.size());
+    byName.reset(out_.objects.size());
     for (size_t i = 0; i < out_.objects.size(); ++i) byName.add(out_.objects[i].name, static_cast<uint32_t>(i));
-    byName.sort();
     for (size_t a = 0; a < out_.objects.size(); ++a) {
       ScxObject& objectA = out_.objects[a];
       if (!objectA.hasLink) continue;
-      uint32_t const* found = byName.find(objectA.linkName);
-      if (found == nullptr) continue;
+      std::optional<uint32_t> const found = byName.find(objectA.linkName);
+      if (!found) continue;
       size_t const b = *found;
       ScxObject& objectB = out_.objects[b];
       objectA.partner = -1;
@@ -380,12 +430,11 @@ class ScxReader {
   // object that owns it; a fifth distinct editing is dropped.
   void attachEditings(ScxCameraFile const& camera) {
     FirstIndex<int16_t> byId;
-    byId.reserve(out_.objects.size());
+    byId.reset(out_.objects.size());
     for (size_t i = 0; i < out_.objects.size(); ++i) byId.add(out_.objects[i].objectId, static_cast<uint32_t>(i));
-    byId.sort();
     for (auto const& editing : camera.editings) {
-      uint32_t const* found = byId.find(editing.objectId);
-      if (found == nullptr) continue;
+      std::optional<uint32_t> const found = byId.find(editing.objectId);
+      if (!found) continue;
       auto& slots = out_.objects[*found].cameraEditings;
       bool present = false;
       for (uint8_t id : slots) present = present || id == editing.id;
@@ -399,8 +448,10 @@ class ScxReader {
   Bytes file_;
   ByteCursor cursor_;
   uint64_t data_;  // the data position D
+  std::shared_ptr<Arena> arena_;
   Scx out_;
-  std::vector<std::vector<ScxPath>> paths_;
+  std::vector<AnimBank> banks_;
+  uint64_t commandCount_ = 0;  // steps and commands of the objects read so far
 };
 
 }  // namespace
@@ -415,6 +466,38 @@ Result<Scx> parseScx(Bytes bytes) {
   uint32_t const payloadSize = loadU32(bytes.data() + 12);
   if (!extentFits(bytes.size(), kScxHeaderSize, payloadSize)) return Failure{"SCX: truncated payload"};
   return ScxReader(bytes, payloadSize).read();
+}
+
+ScxObjectList::ScxObjectList(ScxObjectList const& other) : objects_(other.objects_), commands_(other.commands_) {
+  rebase(other.commands_.data(), other.commands_.size());
+}
+
+ScxObjectList& ScxObjectList::operator=(ScxObjectList const& other) {
+  if (this != &other) *this = ScxObjectList(other);
+  return *this;
+}
+
+void ScxObjectList::reserve(std::size_t objects, std::size_t commands) {
+  objects_.reserve(objects);
+  if (commands <= commands_.capacity()) return;
+  std::vector<ScxCommand> larger;
+  larger.reserve(commands);
+  larger.assign(commands_.begin(), commands_.end());
+  larger.swap(commands_);
+  rebase(larger.data(), larger.size());
+}
+
+void ScxObjectList::rebase(ScxCommand const* from, std::size_t size) {
+  std::less<ScxCommand const*> const before;
+  auto moved = [&](std::span<ScxCommand> records) {
+    ScxCommand const* first = records.data();
+    if (first == nullptr || before(first, from) || before(from + size, first)) return records;
+    return std::span<ScxCommand>(commands_.data() + (first - from), records.size());
+  };
+  for (ScxObject& object : objects_) {
+    object.steps = moved(object.steps);
+    object.commands = moved(object.commands);
+  }
 }
 
 bool ScxPath::sampleAt(float time, std::array<float, 3>& position, std::array<float, 9>* rotation,

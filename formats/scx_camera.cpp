@@ -1,7 +1,8 @@
 #include "formats/scx_camera.h"
 
 #include <string>
-#include <unordered_map>
+
+#include "formats/first_index.h"
 
 namespace zalvern::formats {
 namespace {
@@ -11,22 +12,6 @@ constexpr uint64_t kStateSize = 52;
 constexpr uint64_t kKeySize = 28;
 constexpr uint64_t kTakeSize = 24;
 constexpr uint64_t kEditingSize = 32;
-
-// Maps record ids to the index of the first record that carries them.
-class CameraIdIndex {
- public:
-  void add(uint32_t id) { map_.emplace(id, count_++); }
-  bool find(uint32_t id, uint32_t& index) const {
-    auto const it = map_.find(id);
-    if (it == map_.end()) return false;
-    index = it->second;
-    return true;
-  }
-
- private:
-  std::unordered_map<uint32_t, uint32_t> map_;
-  uint32_t count_ = 0;
-};
 
 }  // namespace
 
@@ -57,42 +42,49 @@ Result<ScxCameraFile> parseScxCamera(Bytes bytes) {
   ScxCameraFile out;
   uint64_t position = kCameraHeaderSize;
 
-  CameraIdIndex stateIds;
+  // Each record id stands for the first record that carries it.
+  FirstIndex<uint32_t> stateIds;
+  stateIds.reset(stateCount);
   out.states.resize(stateCount);
   for (uint32_t i = 0; i < stateCount; ++i, position += kStateSize) {
     uint8_t const* p = base + position;
-    stateIds.add(loadU32(p));
+    stateIds.add(loadU32(p), i);
     for (size_t v = 0; v < 8; ++v) out.states[i].values[v] = loadF32(p + 16 + 4 * v);
   }
 
-  CameraIdIndex keyIds;
+  FirstIndex<uint32_t> keyIds;
+  keyIds.reset(keyCount);
   out.keys.resize(keyCount);
   for (uint32_t i = 0; i < keyCount; ++i, position += kKeySize) {
     uint8_t const* p = base + position;
-    keyIds.add(loadU32(p));
-    if (!stateIds.find(loadU32(p + 4), out.keys[i].state)) {
-      return Failure{"SCX: camera key refers to a missing state"};
-    }
+    keyIds.add(loadU32(p), i);
+    std::optional<uint32_t> const state = stateIds.find(loadU32(p + 4));
+    if (!state) return Failure{"SCX: camera key refers to a missing state"};
+    out.keys[i].state = *state;
     out.keys[i].time = loadF32(p + 8);
   }
 
-  CameraIdIndex takeIds;
+  // The resolved references of the takes, then of the editings, in one array;
+  // the spans into it are made once it is full.
+  auto indices = std::make_shared<std::vector<uint32_t>>();
+  indices->reserve((bytes.size() - position) / 4);
+  std::vector<std::pair<size_t, size_t>> takeRanges(takeCount);
+  FirstIndex<uint32_t> takeIds;
+  takeIds.reset(takeCount);
   uint64_t const takeRecords = position;
   uint64_t references = takeRecords + kTakeSize * takeCount;
-  out.takes.resize(takeCount);
   for (uint32_t i = 0; i < takeCount; ++i) {
     uint8_t const* p = base + takeRecords + kTakeSize * i;
-    takeIds.add(loadU32(p));
+    takeIds.add(loadU32(p), i);
     uint16_t const count = loadU16(p + 14);
     if (!extentFits(bytes.size(), references, 4ull * count)) {
       return Failure{"SCX: truncated camera take"};
     }
-    auto& take = out.takes[i];
-    take.resize(count);
+    takeRanges[i] = {indices->size(), count};
     for (uint16_t r = 0; r < count; ++r) {
-      if (!keyIds.find(loadU32(base + references + 4ull * r), take[r])) {
-        return Failure{"SCX: camera take refers to a missing key"};
-      }
+      std::optional<uint32_t> const key = keyIds.find(loadU32(base + references + 4ull * r));
+      if (!key) return Failure{"SCX: camera take refers to a missing key"};
+      indices->push_back(*key);
     }
     references += 4ull * count;
   }
@@ -105,6 +97,7 @@ Result<ScxCameraFile> parseScxCamera(Bytes bytes) {
   }
   references = editingRecords + kEditingSize * editingCount;
   out.editings.resize(editingCount);
+  std::vector<std::pair<size_t, size_t>> editingRanges(editingCount);
   for (uint32_t i = 0; i < editingCount; ++i) {
     uint8_t const* p = base + editingRecords + kEditingSize * i;
     auto& editing = out.editings[i];
@@ -115,14 +108,22 @@ Result<ScxCameraFile> parseScxCamera(Bytes bytes) {
     if (!extentFits(bytes.size(), references, 4ull * count)) {
       return Failure{"SCX: truncated camera editing"};
     }
-    editing.takes.resize(count);
+    editingRanges[i] = {indices->size(), count};
     for (uint16_t r = 0; r < count; ++r) {
-      if (!takeIds.find(loadU32(base + references + 4ull * r), editing.takes[r])) {
-        return Failure{"SCX: camera editing refers to a missing take"};
-      }
+      std::optional<uint32_t> const take = takeIds.find(loadU32(base + references + 4ull * r));
+      if (!take) return Failure{"SCX: camera editing refers to a missing take"};
+      indices->push_back(*take);
     }
     references += 4ull * count;
   }
+
+  std::span<uint32_t const> const all(*indices);
+  out.takes.reserve(takeCount);
+  for (auto const& [first, count] : takeRanges) out.takes.push_back(all.subspan(first, count));
+  for (uint32_t i = 0; i < editingCount; ++i) {
+    out.editings[i].takes = all.subspan(editingRanges[i].first, editingRanges[i].second);
+  }
+  out.references = std::move(indices);
   return out;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // The camera block of a scene script: camera states, keys that place a state
 // at a time, takes (ordered key lists) and editings (ordered take lists owned
-// by a script object). References between records are resolved to indices.
+// by a script object). References between records are resolved to indices,
+// which lie in one array that the takes and editings view.
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "formats/byte_reader.h"
@@ -25,13 +28,15 @@ struct ScxCameraFile {
     uint8_t id = 0;
     float totalDuration = 0.0f;
     int16_t objectId = 0;        // the owning script object
-    std::vector<uint32_t> takes;  // indices into takes, in reference order
+    std::span<uint32_t const> takes;  // indices into takes, in reference order
   };
 
   std::vector<State> states;
   std::vector<Key> keys;
-  std::vector<std::vector<uint32_t>> takes;  // key indices, in reference order
+  std::vector<std::span<uint32_t const>> takes;  // key indices, in reference order
   std::vector<Editing> editings;
+  // The indices the takes and editings view.
+  std::shared_ptr<std::vector<uint32_t> const> references;
 
   Editing const* findEditing(uint8_t id) const;
 };

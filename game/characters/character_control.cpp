@@ -236,9 +236,9 @@ void CharacterControl::latch(uint32_t condition) {
 }
 
 void CharacterControl::registerCommand(Move const& move) {
-  std::string const& command = move.modeCommand();
+  std::string_view const command = move.modeCommand();
   if (command.empty() || command == "none" || suspended()) return;
-  host->registerModeCommand(command);
+  host->registerModeCommand(std::string(command));
 }
 
 bool CharacterControl::start(bool inputDriven) {

@@ -105,7 +105,7 @@ math::Vec3 integrateRootMotion(formats::AnimBank::Track const* track, math::Mat3
     // Keys past the track's own and its shared bytes read as zero, so the
     // walk stops there however long the range is.
     double const keyCount = static_cast<double>(track->translations.size()) +
-                            (track->sharedBytes ? static_cast<double>(track->sharedBytes->size()) / 12.0 : 0.0);
+                            static_cast<double>(track->sharedBytes.size()) / 12.0;
     double const last = std::min(std::floor(end), keyCount + 1.0);
     for (c = std::max(c, -1.0); c < last; c += 1.0) add(frameIndex(c) + 1, 1.0);
     if (end > c) add(frameIndex(c) + 1, end - c);

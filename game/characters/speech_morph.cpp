@@ -125,30 +125,33 @@ void SpeechMorph::buildLayouts() {
     }
   }
   auto makeBanks = [this](PoseLayout& layout, bool wanted) {
-    for (auto& bank : layout.banks) {
-      bank.reset();
-      if (!wanted) continue;
-      bank = std::make_shared<formats::AnimBank>();
-      bank->frameCount = 1;
-      bank->tracks.resize(layout.tracks.size());
-      for (std::size_t i = 0; i < layout.tracks.size(); ++i) {
-        bank->tracks[i].id = morph.trackIds[static_cast<std::size_t>(layout.tracks[i].morphTrack)];
-        bank->tracks[i].rotations.assign(2, kMorphIdentityQuat);
-      }
-    }
+    for (auto& bank : layout.banks) bank = wanted ? makePoseBank(layout) : nullptr;
   };
   makeBanks(playing_, true);
   makeBanks(blendingOut_, ambient != nullptr);
 }
 
-std::shared_ptr<formats::AnimBank> SpeechMorph::freeBank(PoseLayout& layout) {
+std::shared_ptr<SpeechMorph::PoseBank> SpeechMorph::makePoseBank(PoseLayout const& layout) const {
+  auto pose = std::make_shared<PoseBank>();
+  std::size_t const count = layout.tracks.size();
+  pose->rotations.assign(2 * count, kMorphIdentityQuat);
+  pose->tracks.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    pose->tracks[i].id = morph.trackIds[static_cast<std::size_t>(layout.tracks[i].morphTrack)];
+    pose->tracks[i].rotations = std::span(pose->rotations).subspan(2 * i, 2);
+  }
+  pose->bank.frameCount = 1;
+  pose->bank.tracks = pose->tracks;
+  return pose;
+}
+
+std::shared_ptr<SpeechMorph::PoseBank> SpeechMorph::freeBank(PoseLayout& layout) {
   for (auto& bank : layout.banks) {
     if (bank.use_count() == 1) return bank;
   }
   // Someone kept both earlier poses: this one gets a bank of its own.
-  auto fresh = std::make_shared<formats::AnimBank>(*layout.banks[0]);
-  layout.banks[0] = fresh;
-  return fresh;
+  layout.banks[0] = makePoseBank(layout);
+  return layout.banks[0];
 }
 
 math::Quat SpeechMorph::morphRotation(int32_t track) const {
@@ -169,22 +172,24 @@ void SpeechMorph::update(uint32_t timeMs) {
   double const outProgress = blendingOut ? (h - (n - blendOutFrames)) / blendOutFrames : 0.0;
 
   PoseLayout& layout = blendingOut ? blendingOut_ : playing_;
-  std::shared_ptr<formats::AnimBank> bank = freeBank(layout);
+  std::shared_ptr<PoseBank> pose = freeBank(layout);
   if (blendingOut) {
     auto const w = static_cast<unsigned>(std::trunc(outProgress * 255.0));
     for (std::size_t i = 0; i < layout.tracks.size(); ++i) {
       PoseTrack const& t = layout.tracks[i];
-      bank->tracks[i].rotations[1] = math::slerpQuaternions(morphRotation(t.morphTrack), t.ambientKey, w);
+      pose->rotations[2 * i + 1] = math::slerpQuaternions(morphRotation(t.morphTrack), t.ambientKey, w);
     }
   } else {
     auto const w = blendingIn ? static_cast<unsigned>(std::trunc(h / blendInFrames * 255.0)) : 0u;
     for (std::size_t i = 0; i < layout.tracks.size(); ++i) {
       PoseTrack const& t = layout.tracks[i];
       math::Quat const m = morphRotation(t.morphTrack);
-      bank->tracks[i].rotations[1] = blendingIn && t.hasAmbient ? math::slerpQuaternions(t.ambientKey, m, w) : m;
+      pose->rotations[2 * i + 1] = blendingIn && t.hasAmbient ? math::slerpQuaternions(t.ambientKey, m, w) : m;
     }
   }
-  persos->setSpeechPose(slot, std::move(bank));
+  // The characters hold the bank by a pointer that shares the pose's ownership.
+  formats::AnimBank const* bank = &pose->bank;
+  persos->setSpeechPose(slot, std::shared_ptr<formats::AnimBank const>(std::move(pose), bank));
 
   if (!rootPath.empty()) {
     math::Vec3 const at = math::vectorTimesMatrix(rootPath[frameIndex], yawMatrix);

@@ -87,16 +87,25 @@ class SpeechMorph {
     bool hasAmbient = false;
     math::Quat ambientKey{1, 0, 0, 0};
   };
+  // A speech pose as an animation bank of one frame: for each track an
+  // identity key and the key shown, which each update writes.
+  struct PoseBank {
+    std::vector<formats::AnimBank::Rotation> rotations;  // two per track
+    std::vector<formats::AnimBank::Track> tracks;
+    formats::AnimBank bank;  // over the two above
+  };
   // The speech pose of one blend phase, and two banks for it so that a new
   // pose never overwrites the one the characters still hold.
   struct PoseLayout {
     std::vector<PoseTrack> tracks;
-    std::array<std::shared_ptr<formats::AnimBank>, 2> banks;
+    std::array<std::shared_ptr<PoseBank>, 2> banks;
   };
 
   void buildLayouts();
-  // A bank of `layout` that nobody else holds, filled with identity keys.
-  std::shared_ptr<formats::AnimBank> freeBank(PoseLayout& layout);
+  // A bank for `layout`, filled with identity keys.
+  std::shared_ptr<PoseBank> makePoseBank(PoseLayout const& layout) const;
+  // A bank of `layout` that nobody else holds.
+  std::shared_ptr<PoseBank> freeBank(PoseLayout& layout);
   // The morph rotation of a track at the frame shown, turned by the yaw for
   // the root track.
   math::Quat morphRotation(int32_t track) const;

@@ -55,9 +55,9 @@ bool guarded(ScriptCommandContext const& c) {
          c.command.runsDone >= static_cast<uint32_t>(std::max(c.command.runLimit, 0));
 }
 
-std::vector<formats::ScxPath> const* pathFile(ScriptCommandContext const& c, uint32_t f) {
-  if (!c.script.paths || f >= c.script.paths->size()) return nullptr;
-  return &(*c.script.paths)[f];
+std::span<formats::ScxPath const> const* pathFile(ScriptCommandContext const& c, uint32_t f) {
+  if (f >= c.script.paths.size()) return nullptr;
+  return &c.script.paths[f];
 }
 
 // ---- commands ------------------------------------------------------------------
@@ -533,9 +533,9 @@ int ScriptCommandContext::resolveNode(uint32_t k) {
   if (object.nodeIndexCache.size() < object.nodeNames.size()) object.nodeIndexCache.resize(object.nodeNames.size(), -1);
   int32_t const cached = object.nodeIndexCache[n];
   if (cached >= 0 && cached < effects->nodeTree().nodeCount()) return cached;
-  int const found = effects->findOrAddNode(object.nodeNames[n]);
+  int const found = effects->findOrAddNode(std::string(object.nodeNames[n]));
   if (found < 0) {
-    report("node \"" + object.nodeNames[n] + "\" not found");
+    report("node \"" + std::string(object.nodeNames[n]) + "\" not found");
     return -1;
   }
   object.nodeIndexCache[n] = found;
@@ -555,7 +555,7 @@ bool ScriptCommandContext::nodeName(uint32_t k, std::string& out) {
 void ScriptCommandContext::report(std::string const& text) {
   char code[16];
   std::snprintf(code, sizeof code, "%X", command.code);
-  std::string line = "Script: object \"" + object.name + "\", command 0x" + code + ": " + text;
+  std::string line = "Script: object \"" + std::string(object.name) + "\", command 0x" + code + ": " + text;
   if (repeated == nullptr || repeated->report(line)) warnings.push_back(std::move(line));
   failed = true;
 }

@@ -70,7 +70,7 @@ bool SceneGraph::forEachCommand(formats::ScxObject& object, size_t step, Visit&&
   // A chain that ends visits each command at most once.
   for (size_t walked = 0; next != -1; ++walked) {
     if (next < 0 || static_cast<size_t>(next) >= object.commands.size() || walked >= object.commands.size()) {
-      reportRepeated("Scene graph: object \"" + object.name + "\": command list " + num(static_cast<int>(step)) +
+      reportRepeated("Scene graph: object \"" + std::string(object.name) + "\": command list " + num(static_cast<int>(step)) +
                      " does not end");
       return true;
     }
@@ -298,7 +298,7 @@ void SceneGraph::playCameraEditing(formats::ScxCameraFile const& camera,
   float offset = 0.0f;
   for (uint32_t takeIndex : editing.takes) {
     if (takeIndex >= camera.takes.size()) continue;
-    std::vector<uint32_t> const& take = camera.takes[takeIndex];
+    std::span<uint32_t const> const take = camera.takes[takeIndex];
     formats::ScxCameraFile::Key const* last = nullptr;
     for (size_t j = 0; j < take.size(); ++j) {
       if (take[j] >= camera.keys.size()) continue;

@@ -23,7 +23,7 @@ Result<std::vector<SpriteModel>> loadScriptSprites(GameFiles const& files, std::
     formats::ScxNamedId const& row = script.sprites[k];
     auto parsed = formats::parseThreeDoModel(
         formats::Bytes(file.data() + block.dataOffset, static_cast<std::size_t>(block.size)));
-    if (!parsed.ok()) return Failure{name + ": sprite " + row.name + ": " + parsed.error()};
+    if (!parsed.ok()) return Failure{name + ": sprite " + std::string(row.name) + ": " + parsed.error()};
     auto model = std::make_shared<formats::ThreeDoModel>(std::move(parsed.value()));
     model->textureBytes = std::make_shared<std::vector<uint8_t> const>(file.begin() + static_cast<std::ptrdiff_t>(modelEnd),
                                                                        file.begin() + static_cast<std::ptrdiff_t>(modelEnd + block.secondSize));

@@ -1,8 +1,10 @@
 // LZSS decompression throughput of texture-like data, with a memcpy of the
 // same output size as the ceiling and, where it is installed, lz4's decoder
-// on the same pixels as the yardstick.
+// on the same pixels as the yardstick. Run the three side by side, e.g.
+// --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -40,6 +42,23 @@ std::vector<uint8_t> const& speckled() {
   return pixels;
 }
 
+// A 256 x 256 texture of stripes and dithering: each row repeats a motif of
+// 2 to 15 pixels (copies that overlap the bytes they write).
+std::vector<uint8_t> const& striped() {
+  static std::vector<uint8_t> const pixels = [] {
+    std::mt19937 random(5);
+    std::vector<uint8_t> p(std::size_t{kSide} * kSide);
+    for (std::size_t y = 0; y < kSide; ++y) {
+      std::size_t const period = 2 + random() % 14;
+      std::array<uint8_t, 16> motif{};
+      for (auto& m : motif) m = static_cast<uint8_t>(random() % 16);
+      for (std::size_t x = 0; x < kSide; ++x) p[y * kSide + x] = motif[x % period];
+    }
+    return p;
+  }();
+  return pixels;
+}
+
 void decompress(benchmark::State& state, std::vector<uint8_t> const& pixels) {
   std::vector<uint8_t> const stream = zalvern::testing::lzssCompress(pixels);
   std::vector<uint8_t> out(pixels.size());
@@ -54,6 +73,7 @@ void decompress(benchmark::State& state, std::vector<uint8_t> const& pixels) {
 
 void BM_LzssCheckerTexture(benchmark::State& state) { decompress(state, checker()); }
 void BM_LzssSpeckledTexture(benchmark::State& state) { decompress(state, speckled()); }
+void BM_LzssStripedTexture(benchmark::State& state) { decompress(state, striped()); }
 
 void BM_MemcpyCeiling(benchmark::State& state) {
   std::vector<uint8_t> const& source = checker();
@@ -83,12 +103,15 @@ void lz4Decompress(benchmark::State& state, std::vector<uint8_t> const& pixels) 
 
 void BM_Lz4CheckerTexture(benchmark::State& state) { lz4Decompress(state, checker()); }
 void BM_Lz4SpeckledTexture(benchmark::State& state) { lz4Decompress(state, speckled()); }
+void BM_Lz4StripedTexture(benchmark::State& state) { lz4Decompress(state, striped()); }
 BENCHMARK(BM_Lz4CheckerTexture);
 BENCHMARK(BM_Lz4SpeckledTexture);
+BENCHMARK(BM_Lz4StripedTexture);
 #endif
 
 BENCHMARK(BM_MemcpyCeiling);
 BENCHMARK(BM_LzssCheckerTexture);
 BENCHMARK(BM_LzssSpeckledTexture);
+BENCHMARK(BM_LzssStripedTexture);
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Parsing speed of large synthetic scene scripts and control files, in MB/s,
-// beside a plain read of every u32 of the same bytes as the anchor. A counting
-// allocator gives the heap allocations of one parse.
+// beside a plain read of every u32 of the same bytes as the anchor: each
+// iteration parses and frees the result. A counting allocator gives the heap
+// allocations of one parse. Run them side by side, e.g.
+// --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,9 +35,11 @@ std::vector<uint8_t> largeBank(uint32_t tracks, size_t keys) {
   return testing::writeAnimBank(spec);
 }
 
-std::vector<uint8_t> largeScx() {
+// `objects` scripted objects, with path blocks and banks in proportion
+// (2000 objects: 4.6 MB).
+std::vector<uint8_t> largeScx(int objectCount) {
   std::vector<testing::ScxPathBlockSpec> pathBlocks;
-  for (int b = 0; b < 40; ++b) {
+  for (int b = 0; b < objectCount / 50; ++b) {
     testing::ScxPathBlockSpec block{"Paths" + std::to_string(b), 0, {}};
     for (int p = 0; p < 10; ++p) {
       testing::ScxPathSpec path{"Path" + std::to_string(p), 100, {}};
@@ -44,11 +49,11 @@ std::vector<uint8_t> largeScx() {
     pathBlocks.push_back(std::move(block));
   }
   std::vector<testing::ScxBankSpec> banks;
-  for (int b = 0; b < 20; ++b) banks.push_back({"Bank" + std::to_string(b), 0, largeBank(30, 60)});
+  for (int b = 0; b < objectCount / 100; ++b) banks.push_back({"Bank" + std::to_string(b), 0, largeBank(30, 60)});
 
   std::vector<uint32_t> pool(5000, 7);
   std::vector<testing::ScxObjectSpec> objects;
-  for (int o = 0; o < 2000; ++o) {
+  for (int o = 0; o < objectCount; ++o) {
     testing::ScxObjectSpec object{"Object" + std::to_string(o)};
     object.objectId = static_cast<int16_t>(o);
     if (o % 2 == 1) object.linkName = "Object" + std::to_string(o - 1);
@@ -73,18 +78,19 @@ std::vector<uint8_t> largeScx() {
   return w.bytes();
 }
 
-std::vector<uint8_t> largeCtl() {
+// `groups` groups of 60 moves, a bank per 4 moves (100 groups: 5.6 MB).
+std::vector<uint8_t> largeCtl(uint32_t groups) {
   testing::CtlSpec spec;
-  for (uint32_t g = 0; g < 100; ++g) {
+  for (uint32_t g = 0; g < groups; ++g) {
     testing::CtlGroupSpec group{1000 + g, g == 0 ? 1u : 0u, "Group" + std::to_string(g), {}};
     for (uint32_t m = 0; m < 60; ++m) {
       testing::CtlMoveSpec move;
       move.id = g * 100 + m + 1;
       move.flags = 0x20 | 0x40 | 0x80 | 0x10 | (m % 3 == 0 ? 0x2000000u : 0u);
-      move.name = "Move" + std::to_string((g * 60 + m) % 1500);
+      move.name = "Move" + std::to_string((g * 60 + m) % (15 * groups));
       if (m > 0) move.parentIds = {move.id - 1};
       if (m + 1 < 60) move.childIds = {move.id + 1};
-      move.linkId = ((g + 1) % 100) * 100 + 1;
+      move.linkId = ((g + 1) % groups) * 100 + 1;
       move.bank = largeBank(8, 12);
       group.moves.push_back(std::move(move));
     }
@@ -99,14 +105,19 @@ std::vector<uint8_t> largeCtl() {
   return testing::writeCtlFile(spec);
 }
 
-std::vector<uint8_t> const& scxBytes() {
-  static std::vector<uint8_t> const bytes = largeScx();
-  return bytes;
+// The files of both sizes, made once.
+std::vector<uint8_t> const& scxBytes(int64_t objects) {
+  static std::map<int64_t, std::vector<uint8_t>> files;
+  auto [at, made] = files.try_emplace(objects);
+  if (made) at->second = largeScx(static_cast<int>(objects));
+  return at->second;
 }
 
-std::vector<uint8_t> const& ctlBytes() {
-  static std::vector<uint8_t> const bytes = largeCtl();
-  return bytes;
+std::vector<uint8_t> const& ctlBytes(int64_t groups) {
+  static std::map<int64_t, std::vector<uint8_t>> files;
+  auto [at, made] = files.try_emplace(groups);
+  if (made) at->second = largeCtl(static_cast<uint32_t>(groups));
+  return at->second;
 }
 
 template <typename Parse>
@@ -119,7 +130,7 @@ void parse(benchmark::State& state, std::vector<uint8_t> const& bytes, Parse par
       break;
     }
     benchmark::DoNotOptimize(result);
-  }
+  }  // the result is freed here, inside the timed loop
   uint64_t const after = allocations.load();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
   state.counters["file_bytes"] = static_cast<double>(bytes.size());
@@ -137,20 +148,21 @@ void readU32s(benchmark::State& state, std::vector<uint8_t> const& bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
+// The full size, and half of it: the allocations of a parse are the same.
 void BM_ParseScx(benchmark::State& state) {
-  parse(state, scxBytes(), [](formats::Bytes bytes) { return formats::parseScx(bytes); });
+  parse(state, scxBytes(state.range(0)), [](formats::Bytes bytes) { return formats::parseScx(bytes); });
 }
-BENCHMARK(BM_ParseScx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseScx)->Arg(2000)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-void BM_ReadU32Scx(benchmark::State& state) { readU32s(state, scxBytes()); }
-BENCHMARK(BM_ReadU32Scx)->Unit(benchmark::kMillisecond);
+void BM_ReadU32Scx(benchmark::State& state) { readU32s(state, scxBytes(state.range(0))); }
+BENCHMARK(BM_ReadU32Scx)->Arg(2000)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_ParseCtl(benchmark::State& state) {
-  parse(state, ctlBytes(), [](formats::Bytes bytes) { return formats::parseCtlFile(bytes); });
+  parse(state, ctlBytes(state.range(0)), [](formats::Bytes bytes) { return formats::parseCtlFile(bytes); });
 }
-BENCHMARK(BM_ParseCtl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseCtl)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond);
 
-void BM_ReadU32Ctl(benchmark::State& state) { readU32s(state, ctlBytes()); }
-BENCHMARK(BM_ReadU32Ctl)->Unit(benchmark::kMillisecond);
+void BM_ReadU32Ctl(benchmark::State& state) { readU32s(state, ctlBytes(state.range(0))); }
+BENCHMARK(BM_ReadU32Ctl)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "tests/support/anim_bank_writer.h"
 #include "tests/support/byte_writer.h"
+#include "tests/support/record_store.h"
 
 namespace zalvern::formats {
 namespace {
@@ -11,6 +12,7 @@ namespace {
 using testing::AnimBankSpec;
 using testing::ByteWriter;
 using testing::animTrackRowOffset;
+using testing::valuesOf;
 using testing::writeAnimBank;
 
 using Vec3 = std::array<float, 3>;
@@ -31,8 +33,8 @@ TEST(AnimBankTest, ReadsTracksKeysAndExtent) {
   ASSERT_EQ(bank.tracks.size(), 2u);
   EXPECT_EQ(bank.tracks[0].id, 7u);
   EXPECT_EQ(bank.tracks[0].name, "Bip01 \xC3\xA9paule");
-  EXPECT_EQ(bank.tracks[0].translations, (std::vector<Vec3>{{1, 2, 3}, {4, 5, 6}}));
-  EXPECT_EQ(bank.tracks[0].rotations, (std::vector<Quat>{{1, 0, 0, 0}}));
+  EXPECT_EQ(valuesOf(bank.tracks[0].translations), (std::vector<Vec3>{{1, 2, 3}, {4, 5, 6}}));
+  EXPECT_EQ(valuesOf(bank.tracks[0].rotations), (std::vector<Quat>{{1, 0, 0, 0}}));
   EXPECT_TRUE(bank.tracks[1].translations.empty());
   EXPECT_EQ(bank.tracks[1].rotations.size(), 2u);
   EXPECT_EQ(bank.extent, bytes.size());
@@ -132,8 +134,8 @@ TEST(AnimBankTest, TracksSharingOneKeyTableAreBoundedByTheBank) {
   };
   auto few = parseAnimBankFile(sharing(8, 100));
   ASSERT_TRUE(few.ok()) << few.error();
-  EXPECT_EQ(few.value().tracks[7].translations, std::vector<Vec3>(100, Vec3{1, 2, 3}));
-  EXPECT_EQ(few.value().tracks[7].rotations, std::vector<Quat>(100, Quat{1, 0, 0, 0}));
+  EXPECT_EQ(valuesOf(few.value().tracks[7].translations), std::vector<Vec3>(100, Vec3{1, 2, 3}));
+  EXPECT_EQ(valuesOf(few.value().tracks[7].rotations), std::vector<Quat>(100, Quat{1, 0, 0, 0}));
 
   // The budget is the whole input's when the caller gives one.
   auto const bytes = sharing(1000, 10000);
@@ -142,7 +144,8 @@ TEST(AnimBankTest, TracksSharingOneKeyTableAreBoundedByTheBank) {
                               std::to_string(limit) + " bytes";
   EXPECT_EQ(parseAnimBankFile(bytes).error(), message);
   DecodeBudget small(0);
-  EXPECT_EQ(parseAnimBank(bytes, 0, nullptr, &small).error(),
+  Arena arena(bytes.size());
+  EXPECT_EQ(readAnimBank(arena, bytes, 0, KeepBytes::kNo, small).error(),
             "Animation bank: track 0 decodes to more than " + std::to_string(DecodeBudget::kFloor) + " bytes");
 }
 
@@ -151,9 +154,9 @@ TEST(AnimBankTest, TranslationsPastTheOwnKeysComeFromSharedBytes) {
   ByteWriter out;
   out.u32(2).u32(1).u32(1).fixedString("t", 20).u32(1).u32(48).u32(0).u32(0);
   out.f32(1).f32(2).f32(3).f32(4).f32(5).f32(6).f32(7).f32(8).f32(9).f32(10);
-  auto const shared = std::make_shared<std::vector<uint8_t> const>(out.data());
+  std::vector<uint8_t> const bytes = out.data();
 
-  auto kept = parseAnimBank(*shared, 0, shared);
+  auto kept = parseAnimBank(bytes, 0, KeepBytes::kYes);
   ASSERT_TRUE(kept.ok()) << kept.error();
   auto const& track = kept.value().tracks[0];
   EXPECT_EQ(track.translationOffset, 48u);
@@ -164,7 +167,7 @@ TEST(AnimBankTest, TranslationsPastTheOwnKeysComeFromSharedBytes) {
   EXPECT_EQ(track.translationAt(-1), (Vec3{0, 0, 0}));
   EXPECT_EQ(track.translationAt(INT64_MAX), (Vec3{0, 0, 0}));
 
-  auto alone = parseAnimBankFile(*shared);
+  auto alone = parseAnimBankFile(bytes);
   ASSERT_TRUE(alone.ok());
   EXPECT_EQ(alone.value().tracks[0].translationAt(0), (Vec3{1, 2, 3}));
   EXPECT_EQ(alone.value().tracks[0].translationAt(1), (Vec3{0, 0, 0}));

@@ -5,6 +5,7 @@
 #include "tests/support/anim_bank_writer.h"
 #include "tests/support/byte_writer.h"
 #include "tests/support/ctl_writer.h"
+#include "tests/support/record_store.h"
 
 namespace zalvern::formats {
 namespace {
@@ -14,6 +15,7 @@ using testing::CtlGroupSpec;
 using testing::CtlMoveSpec;
 using testing::CtlProfileSpec;
 using testing::CtlSpec;
+using testing::valuesOf;
 using testing::writeCtlFile;
 
 constexpr uint32_t kNoName = 0x8002;
@@ -95,8 +97,8 @@ TEST(CtlFileTest, ReadsGroupsMovesBlocksAndProfiles) {
   EXPECT_EQ(walk.words3to6, (std::array<uint32_t, 4>{3, 4, 5, 6}));
   EXPECT_EQ(walk.shorts, (std::array<int16_t, 5>{0, -2, 3, 4, 5}));
   EXPECT_EQ(walk.name, "Walk");
-  EXPECT_EQ(walk.parents, (std::vector<uint32_t>{2}));
-  EXPECT_EQ(walk.children, (std::vector<uint32_t>{1, 2, 1}));
+  EXPECT_EQ(valuesOf(walk.parents), (std::vector<uint32_t>{2}));
+  EXPECT_EQ(valuesOf(walk.children), (std::vector<uint32_t>{1, 2, 1}));
   EXPECT_EQ(walk.link, (CtlRef{1, 0}));
   EXPECT_TRUE(walk.hasRotationBlock);
   EXPECT_FALSE(walk.hasSecondBlock);
@@ -139,7 +141,7 @@ TEST(CtlFileTest, ReadsGroupsMovesBlocksAndProfiles) {
   EXPECT_EQ(ctl.banks[0].frameCount, 9u);
   EXPECT_EQ(ctl.banks[1].tracks[0].name, "Root");
   // Banks of a control file read keys past their own from the bytes after them.
-  EXPECT_NE(ctl.banks[1].tracks[0].sharedBytes, nullptr);
+  EXPECT_FALSE(ctl.banks[1].tracks[0].sharedBytes.empty());
   EXPECT_EQ(ctl.banks[1].tracks[0].translationAt(0), (std::array<float, 3>{1, 2, 3}));
   EXPECT_EQ(ctl.banks[1].tracks[0].translationAt(1), (std::array<float, 3>{0, 0, 0}));
 
@@ -151,10 +153,10 @@ TEST(CtlFileTest, ReadsGroupsMovesBlocksAndProfiles) {
   ASSERT_EQ(fight.slots[0].items.size(), 2u);
   EXPECT_EQ(fight.slots[0].items[0].firstValue, 1u);
   EXPECT_EQ(fight.slots[0].items[0].lastValue, 2u);
-  EXPECT_EQ(fight.slots[0].items[0].actions, (std::vector<uint32_t>{7, 8, 9}));
+  EXPECT_EQ(valuesOf(fight.slots[0].items[0].actions), (std::vector<uint32_t>{7, 8, 9}));
   EXPECT_TRUE(fight.slots[0].items[1].actions.empty());
   EXPECT_TRUE(fight.slots[5].items.empty());
-  EXPECT_EQ(fight.slots[11].items[0].actions, (std::vector<uint32_t>{10}));
+  EXPECT_EQ(valuesOf(fight.slots[11].items[0].actions), (std::vector<uint32_t>{10}));
   EXPECT_EQ(ctl.profiles[1].id, 6u);
 }
 
@@ -295,7 +297,7 @@ TEST(CtlFileTest, DuplicateIdsResolveToTheFirstMove) {
   CtlSpec spec{0, {{1, 0, "g", {a, move(7, kNoName), move(7, kNoName)}}, {2, 0, "h", {move(7, kNoName)}}}, {}};
   auto result = parseCtlFile(writeCtlFile(spec));
   ASSERT_TRUE(result.ok()) << result.error();
-  EXPECT_EQ(result.value().groups[0].moves[0].children, (std::vector<uint32_t>{1}));
+  EXPECT_EQ(valuesOf(result.value().groups[0].moves[0].children), (std::vector<uint32_t>{1}));
   EXPECT_EQ(result.value().groups[0].moves[0].link, (CtlRef{0, 1}));
 }
 

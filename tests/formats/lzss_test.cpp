@@ -71,8 +71,9 @@ std::vector<LzssCase> controlKinds() {
   manyOut.insert(manyOut.end(), {9, 9});
   cases.push_back({"FlagByteAfterEightItems", many.bytes(), 12, manyOut, ""});
 
-  // Long copies at every short distance, far from the output's end: each
-  // overlapping copy repeats the bytes before it with the distance's period.
+  // Long and short copies at every short distance, far from the output's
+  // end: each overlapping copy repeats the bytes before it with the
+  // distance's period.
   LzssStreamWriter overlaps(0);
   std::vector<uint8_t> overlapsOut = {0};
   for (uint8_t distance = 1; distance <= 20; ++distance) {
@@ -80,8 +81,10 @@ std::vector<LzssCase> controlKinds() {
       overlaps.literal(static_cast<uint8_t>(distance * 7 + k));
       overlapsOut.push_back(static_cast<uint8_t>(distance * 7 + k));
     }
-    overlaps.nearCopy(63, static_cast<uint8_t>(distance - 1));
-    for (int i = 0; i < 66; ++i) overlapsOut.push_back(overlapsOut[overlapsOut.size() - distance]);
+    for (uint8_t n : {63, 0, 5}) {
+      overlaps.nearCopy(n, static_cast<uint8_t>(distance - 1));
+      for (int i = 0; i < n + 3; ++i) overlapsOut.push_back(overlapsOut[overlapsOut.size() - distance]);
+    }
     overlaps.run(63);
     overlapsOut.insert(overlapsOut.end(), 65, overlapsOut.back());
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/byte_writer.h"
+#include "tests/support/record_store.h"
 #include "tests/support/scx_camera_writer.h"
 
 namespace zalvern::formats {
@@ -10,6 +11,7 @@ namespace {
 
 using testing::ByteWriter;
 using testing::ScxCameraSpec;
+using testing::valuesOf;
 using testing::writeScxCamera;
 
 ScxCameraSpec sampleCamera() {
@@ -31,12 +33,14 @@ TEST(ScxCameraTest, ResolvesIdsToTheFirstRecord) {
   EXPECT_EQ(camera.keys[0].state, 0u);  // the first state with id 10
   EXPECT_EQ(camera.keys[1].state, 1u);
   EXPECT_EQ(camera.keys[1].time, 1.5f);
-  EXPECT_EQ(camera.takes, (std::vector<std::vector<uint32_t>>{{1, 0}, {}, {0}}));
+  std::vector<std::vector<uint32_t>> takes;
+  for (auto take : camera.takes) takes.push_back(valuesOf(take));
+  EXPECT_EQ(takes, (std::vector<std::vector<uint32_t>>{{1, 0}, {}, {0}}));
   ASSERT_EQ(camera.editings.size(), 2u);
   EXPECT_EQ(camera.editings[0].id, 3);
   EXPECT_EQ(camera.editings[0].totalDuration, 12.5f);
   EXPECT_EQ(camera.editings[0].objectId, 42);
-  EXPECT_EQ(camera.editings[0].takes, (std::vector<uint32_t>{1, 0}));
+  EXPECT_EQ(valuesOf(camera.editings[0].takes), (std::vector<uint32_t>{1, 0}));
   EXPECT_TRUE(camera.editings[1].takes.empty());
   EXPECT_EQ(camera.findEditing(4), &camera.editings[1]);
   EXPECT_EQ(camera.findEditing(5), nullptr);

@@ -4,6 +4,7 @@
 
 #include "formats/scx.h"
 #include "math/rotation.h"
+#include "tests/support/record_store.h"
 
 namespace zalvern::formats {
 namespace {
@@ -14,8 +15,11 @@ using Mat3 = std::array<float, 9>;
 constexpr Vec3 kUntouched{-99.0f, -99.0f, -99.0f};
 constexpr Mat3 kUntouchedRotation{9, 9, 9, 9, 9, 9, 9, 9, 9};
 
+// The keys of the paths of these tests.
+testing::RecordStore pathKeys;
+
 ScxPath twoKeys(math::Quat second) {
-  return ScxPath{"path", 0, {{0.0f, {0, 0, 0}, {1, 0, 0, 0}}, {2.0f, {10, 20, -4}, second}}};
+  return ScxPath{"path", 0, pathKeys.keep<ScxPathKey>({{0.0f, {0, 0, 0}, {1, 0, 0, 0}}, {2.0f, {10, 20, -4}, second}})};
 }
 
 math::Quat aboutY(double radians) {
@@ -37,7 +41,7 @@ TEST(ScxPathSampleAt, OutsideTheKeysWritesNothing) {
       {"before the first key", path, -0.5f},
       {"after the last key", path, 2.5f},
       {"not a number", path, std::nanf("")},
-      {"a single key", ScxPath{"one", 0, {path.keys[0]}}, 0.0f},
+      {"a single key", ScxPath{"one", 0, path.keys.first(1)}, 0.0f},
       {"no keys", ScxPath{}, 0.0f},
   };
   for (Case const& c : cases) {

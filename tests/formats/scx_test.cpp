@@ -6,6 +6,7 @@
 #include "formats/scx_cursor.h"
 #include "tests/support/anim_bank_writer.h"
 #include "tests/support/byte_writer.h"
+#include "tests/support/record_store.h"
 #include "tests/support/scx_camera_writer.h"
 #include "tests/support/scx_writer.h"
 
@@ -16,6 +17,7 @@ using testing::ByteWriter;
 using testing::ScxCameraSpec;
 using testing::ScxObjectSpec;
 using testing::ScxWriter;
+using testing::valuesOf;
 
 ScxCommand cmd(uint32_t code, uint32_t parameter, int32_t next) { return {code, 0x55, parameter, next, -1, 0}; }
 
@@ -81,8 +83,8 @@ TEST(ScxTest, ReadsEveryTableAndBlock) {
   ASSERT_EQ(scx.pathNames.size(), 2u);
   EXPECT_EQ(scx.pathNames[1].name, "Row B");
   EXPECT_EQ(scx.pathNames[1].value, 12u);
-  ASSERT_EQ(scx.paths->size(), 2u);
-  auto const& paths = (*scx.paths)[0];
+  ASSERT_EQ(scx.paths.size(), 2u);
+  auto const& paths = scx.paths[0];
   ASSERT_EQ(paths.size(), 2u);
   EXPECT_EQ(paths[0].name, "PathOne");
   EXPECT_EQ(paths[0].value, 40);
@@ -91,7 +93,7 @@ TEST(ScxTest, ReadsEveryTableAndBlock) {
   EXPECT_EQ(paths[0].keys[1].position, (std::array<float, 3>{4, 5, 6}));
   EXPECT_EQ(paths[0].keys[1].rotation, (std::array<float, 4>{0, 1, 0, 0}));
   EXPECT_EQ(paths[1].value, -1);
-  EXPECT_TRUE((*scx.paths)[1].empty());
+  EXPECT_TRUE(scx.paths[1].empty());
 
   ASSERT_EQ(scx.bankNames.size(), 1u);
   EXPECT_EQ(scx.bankNames[0].name, "Bank\xC3\xA8");
@@ -118,8 +120,8 @@ TEST(ScxTest, ReadsEveryTableAndBlock) {
   EXPECT_EQ(door.commands[1].word1, 0x55u);
   EXPECT_EQ(door.commands[1].parameterIndex, 2u);
   EXPECT_EQ(door.commands[1].next, -1);
-  EXPECT_EQ(door.nodeNames, (std::vector<std::string>{"Node1", "Node2"}));
-  EXPECT_EQ(door.otherNames, (std::vector<std::string>{"x"}));
+  EXPECT_EQ(valuesOf(door.nodeNames), (std::vector<std::string_view>{"Node1", "Node2"}));
+  EXPECT_EQ(valuesOf(door.otherNames), (std::vector<std::string_view>{"x"}));
   EXPECT_TRUE(door.nodeIndexCache.empty());
 
   // The lever names the door and leads the pair.
@@ -140,7 +142,7 @@ TEST(ScxTest, ReadsEveryTableAndBlock) {
   EXPECT_EQ(scx.sprites[0].id, 9);
   EXPECT_TRUE(scx.modelNames.empty());
   EXPECT_EQ(scx.nodeCount, 2u);
-  EXPECT_EQ(scx.messageNames, (std::vector<std::string>{"Hello", "World"}));
+  EXPECT_EQ(scx.messageNames, (std::vector<std::string_view>{"Hello", "World"}));
 
   // Blocks in data-area order.
   uint64_t at = f.dataStart;
@@ -177,9 +179,21 @@ TEST(ScxTest, ReadsEveryTableAndBlock) {
   EXPECT_EQ(door.cameraEditings, (std::array<uint8_t, 4>{5, 0, 0, 0}));
   EXPECT_EQ(lever.cameraEditings, (std::array<uint8_t, 4>{}));
 
-  // Copies share the paths.
-  Scx const copy = scx;
-  EXPECT_EQ(copy.paths, scx.paths);
+  // Copies share the paths, and have steps and commands of their own, which
+  // the scene runtime updates.
+  Scx copy = scx;
+  EXPECT_EQ(copy.storage, scx.storage);
+  EXPECT_EQ(copy.paths[0].data(), scx.paths[0].data());
+  copy.objects[0].commands[1].runsDone = 7;
+  copy.objects[0].steps[0].runsDone = 8;
+  EXPECT_EQ(door.commands[1].runsDone, 0u);
+  EXPECT_EQ(door.steps[0].runsDone, 0u);
+  Scx assigned;
+  assigned = copy;
+  copy = Scx{};
+  EXPECT_EQ(assigned.objects[0].commands[1].runsDone, 7u);
+  EXPECT_EQ(assigned.objects[0].steps[0].runsDone, 8u);
+  EXPECT_EQ(assigned.objects[0].commands[1].code, 0x1000001u);
 }
 
 TEST(ScxTest, PayloadEdges) {
@@ -191,8 +205,7 @@ TEST(ScxTest, PayloadEdges) {
   EXPECT_TRUE(only.value().objects.empty());
   EXPECT_FALSE(only.value().hasCamera);
   EXPECT_EQ(only.value().camera, nullptr);
-  ASSERT_NE(only.value().paths, nullptr);
-  EXPECT_TRUE(only.value().paths->empty());
+  EXPECT_TRUE(only.value().paths.empty());
 
   // Unknown words are skipped one at a time.
   auto skipped = parseScx(ScxWriter().word(0xDEAD0009).word(0).word(0xDEAD0008).end().bytes());
@@ -218,7 +231,7 @@ TEST(ScxTest, RepeatedTablesAppend) {
   w.messageNames({"a"}).sounds({{"s1", 1, {}}}).messageNames({"b"}).sounds({{"s2", 2, {7}}}).end();
   auto result = parseScx(w.bytes());
   ASSERT_TRUE(result.ok()) << result.error();
-  EXPECT_EQ(result.value().messageNames, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(result.value().messageNames, (std::vector<std::string_view>{"a", "b"}));
   ASSERT_EQ(result.value().blocks.size(), 2u);
   EXPECT_EQ(result.value().blocks[1].size, 1u);
   EXPECT_EQ(result.value().sounds[1].name, "s2");

@@ -1,8 +1,7 @@
-// Reads arbitrary bytes as a .3DA animation bank, alone and at an offset with
-// shared bytes, and asks every track for keys inside and past its own.
+// Reads arbitrary bytes as a .3DA animation bank, alone and at an offset
+// keeping its bytes, and asks every track for keys inside and past its own.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "formats/anim_bank.h"
@@ -12,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   Bytes const bytes(data, size);
   (void)parseAnimBankFile(bytes);
   if (size == 0) return 0;
-  auto const shared = std::make_shared<std::vector<uint8_t> const>(data + 1, data + size);
-  auto bank = parseAnimBank(*shared, data[0] % 16, shared);
+  std::vector<uint8_t> const rest(data + 1, data + size);
+  auto bank = parseAnimBank(rest, data[0] % 16, KeepBytes::kYes);
   if (!bank.ok()) return 0;
   for (auto const& track : bank.value().tracks) {
     for (int64_t k : {int64_t{-1}, int64_t{0}, static_cast<int64_t>(track.translations.size()),

@@ -42,12 +42,10 @@ struct Models : game::PersoModelSource {
 
 // Classes 1 and 2, each with a walk (kind 9) that has a bank.
 std::shared_ptr<formats::AniFile const> animations() {
-  auto bank = std::make_shared<formats::AnimBank>();
-  bank->frameCount = 5;
-  formats::AnimBank::Track track;
+  formats::AnimTrackKeys track;
   track.id = 1;
   track.translations.assign(5, {0.0f, 0.0f, 4.0f});
-  bank->tracks.push_back(track);
+  auto bank = std::make_shared<formats::AnimBank const>(formats::makeAnimBank(5, {track}));
   auto file = std::make_shared<formats::AniFile>();
   for (uint32_t id = 1; id <= 2; ++id) {
     formats::AniClass cls;

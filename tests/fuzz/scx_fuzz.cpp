@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as a scene script, after a valid header so that the
-// payload tables are reached, and checks the invariants of a read script.
+// payload tables are reached, and checks the invariants of a read script and
+// of its copy (which has steps and commands of its own).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,7 +31,11 @@ void check(zalvern::formats::Scx const& scx, size_t fileSize) {
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   using namespace zalvern::formats;
   auto raw = parseScx(Bytes(data, size));
-  if (raw.ok()) check(raw.value(), size);
+  if (raw.ok()) {
+    check(raw.value(), size);
+    Scx const copy = raw.value();
+    check(copy, size);
+  }
 
   // The same bytes as the payload of a well-formed header.
   std::vector<uint8_t> file(16 + size);

@@ -9,19 +9,24 @@
 
 #include "formats/ctl_file.h"
 #include "tests/support/pose_fixture.h"
+#include "tests/support/record_store.h"
 
 namespace zalvern::testing {
 
 inline formats::CtlFile syntheticMoveGraph(int moveCount, std::vector<uint32_t> const& trackIds) {
+  auto store = std::make_shared<RecordStore>();
   formats::CtlFile file;
+  file.storage = store;
   file.banks.push_back(turningBank(12, trackIds, 0.0));
   file.banks.push_back(turningBank(6, trackIds, 20.0));
   formats::CtlFile::Group group;
   group.flags = 1;
+  std::vector<formats::CtlFile::Move> moves;
+  std::vector<uint32_t> entryChildren;
   formats::CtlFile::Move entry;
   entry.flags = 0x20 | 0x400;
   entry.bankIndex = 0;
-  group.moves.push_back(entry);
+  moves.push_back(entry);
   for (int i = 1; i < moveCount; ++i) {
     formats::CtlFile::Move move;
     if (i % 2 == 1) {
@@ -29,16 +34,18 @@ inline formats::CtlFile syntheticMoveGraph(int moveCount, std::vector<uint32_t> 
       move.word1 = 1u << ((i / 2) % 14);
       move.bankIndex = 1;
       move.link = {0, i + 1 < moveCount ? i + 1 : 0};
-      group.moves[0].children.push_back(static_cast<uint32_t>(i));
+      entryChildren.push_back(static_cast<uint32_t>(i));
     } else {
       move.flags = 0x8000;
       move.shorts[1] = 3;  // blend frames
       move.words3to6[3] = std::bit_cast<uint32_t>(1.0f);
       move.link = {0, 0};
     }
-    group.moves.push_back(move);
+    moves.push_back(move);
   }
-  file.groups.push_back(std::move(group));
+  moves[0].children = store->keep(std::move(entryChildren));
+  group.moves = store->keep(std::move(moves));
+  file.groups.push_back(group);
   return file;
 }
 

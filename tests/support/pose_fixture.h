@@ -34,22 +34,26 @@ inline formats::ThreeDoModel chainModel(std::size_t count, std::vector<uint32_t>
 
 // Key k of every track turns by base + k degrees (key 0 included); every
 // translation key k is (k, 10k, 100k).
-inline formats::AnimBank turningBank(uint32_t frames, std::vector<uint32_t> const& ids, double base,
-                                     std::size_t keys = 0) {
-  formats::AnimBank bank;
-  bank.frameCount = frames;
+inline std::vector<formats::AnimTrackKeys> turningTracks(uint32_t frames, std::vector<uint32_t> const& ids,
+                                                         double base, std::size_t keys = 0) {
   if (keys == 0) keys = frames + 1;
+  std::vector<formats::AnimTrackKeys> tracks;
   for (uint32_t id : ids) {
-    formats::AnimBank::Track track;
+    formats::AnimTrackKeys track;
     track.id = id;
     for (std::size_t k = 0; k < keys; ++k) {
       track.rotations.push_back(turnY(base + static_cast<double>(k)));
       float const f = static_cast<float>(k);
       track.translations.push_back({f, 10 * f, 100 * f});
     }
-    bank.tracks.push_back(std::move(track));
+    tracks.push_back(std::move(track));
   }
-  return bank;
+  return tracks;
+}
+
+inline formats::AnimBank turningBank(uint32_t frames, std::vector<uint32_t> const& ids, double base,
+                                     std::size_t keys = 0) {
+  return formats::makeAnimBank(frames, turningTracks(frames, ids, base, keys));
 }
 
 }  // namespace zalvern::testing

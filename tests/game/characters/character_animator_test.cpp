@@ -12,6 +12,7 @@ namespace {
 using zalvern::testing::chainModel;
 using zalvern::testing::turnY;
 using zalvern::testing::turningBank;
+using zalvern::testing::turningTracks;
 using Vec3 = math::Vec3;
 
 void expectNear(math::Mat3 const& actual, math::Mat3 const& expected) {
@@ -203,11 +204,12 @@ TEST_F(AnimatorFixture, FrameByFrameAdvanceCallsBackPerFrame) {
 }
 
 TEST_F(AnimatorFixture, AnAimNodeWithOneKeyShowsItInEveryDirection) {
-  formats::AnimBank aim = turningBank(10, {0}, 0.0);
-  formats::AnimBank::Track one;
+  std::vector<formats::AnimTrackKeys> tracks = turningTracks(10, {0}, 0.0);
+  formats::AnimTrackKeys one;
   one.id = 1;
   one.rotations = {turnY(33.0)};
-  aim.tracks.push_back(one);
+  tracks.push_back(one);
+  formats::AnimBank const aim = formats::makeAnimBank(10, tracks);
   std::vector<int32_t> const groups{0, 1};
   animator.groupTable = groups;
   animator.start(&aim);

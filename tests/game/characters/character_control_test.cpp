@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/pose_fixture.h"
+#include "tests/support/record_store.h"
 
 namespace zalvern::game {
 namespace {
@@ -55,7 +56,8 @@ struct MoveSpec {
   uint16_t level = 0;
 };
 
-formats::CtlFile::Move makeMove(MoveSpec const& s) {
+// The move of `s`; its children are kept in `store`.
+formats::CtlFile::Move makeMove(MoveSpec const& s, zalvern::testing::RecordStore& store) {
   formats::CtlFile::Move m;
   m.flags = s.flags;
   m.word1 = s.condition;
@@ -64,17 +66,18 @@ formats::CtlFile::Move makeMove(MoveSpec const& s) {
   m.shorts[4] = static_cast<int16_t>(s.level);
   m.bankIndex = s.bank;
   m.link = s.link;
-  m.children = s.children;
+  m.children = store.keep(s.children);
   return m;
 }
 
 // One start group of moves over banks of the given frame counts, a control
 // over it and a recording host.
 struct Walk {
-  explicit Walk(std::vector<MoveSpec> const& moves, std::vector<uint32_t> bankFrames = {3}) {
+  explicit Walk(std::vector<MoveSpec> const& specs, std::vector<uint32_t> bankFrames = {3}) {
+    for (auto const& spec : specs) moves.push_back(makeMove(spec, store));
     file.groups.resize(1);
     file.groups[0].flags = 1;
-    for (auto const& spec : moves) file.groups[0].moves.push_back(makeMove(spec));
+    file.groups[0].moves = moves;
     for (std::size_t i = 0; i < bankFrames.size(); ++i) {
       file.banks.push_back(zalvern::testing::turningBank(bankFrames[i], {0, 1}, 10.0 * static_cast<double>(i)));
     }
@@ -88,6 +91,8 @@ struct Walk {
     return true;
   }
 
+  zalvern::testing::RecordStore store;
+  std::vector<formats::CtlFile::Move> moves;  // of the start group; a test may change them
   formats::ThreeDoModel model = zalvern::testing::chainModel(2);
   formats::CtlFile file;
   CharacterAnimator animator{&model};
@@ -136,8 +141,9 @@ TEST(CharacterControlRules, MatchRule) {
       {0x40000000, 0, 0x1, true},  // "no input" alone matches every word
       {0x40000000, 0x80000, 0x1, false},
   };
+  zalvern::testing::RecordStore store;
   for (auto const& c : cases) {
-    formats::CtlFile::Move m = makeMove({c.flags, c.condition});
+    formats::CtlFile::Move m = makeMove({c.flags, c.condition}, store);
     EXPECT_EQ(CharacterControl::matches(m, c.input), c.match) << std::hex << c.condition << " vs " << c.input;
   }
 }
@@ -152,7 +158,7 @@ TEST(CharacterControlRules, WindowRule) {
   };
   Walk walk({MoveSpec{kEntry}});
   for (auto const& c : cases) {
-    formats::CtlFile::Move m = makeMove({});
+    formats::CtlFile::Move m = makeMove({}, walk.store);
     m.words3to6[1] = std::bit_cast<uint32_t>(c.s);
     m.words3to6[2] = std::bit_cast<uint32_t>(c.e);
     walk.control->prevFrame = c.p;
@@ -288,7 +294,7 @@ TEST(CharacterControlTest, ATransitChainEndingInNoneFails) {
   ASSERT_TRUE(walk.control->start(false));
   EXPECT_FALSE(walk.control->jumpTo({0, 1}, 1.0f, false));
   EXPECT_TRUE(walk.control->lastError().empty());
-  walk.file.groups.push_back({0, 0, "G", {makeMove({kEntry | 0x2, 0, 0, {}})}});
+  walk.file.groups.push_back({0, 0, "G", walk.store.keep(std::vector{makeMove({kEntry | 0x2, 0, 0, {}}, walk.store)})});
   CharacterControl second(walk.file, walk.animator, &walk.host);
   ASSERT_TRUE(second.start(false));
   EXPECT_FALSE(second.startMoveGroup(1));
@@ -367,7 +373,7 @@ TEST(CharacterControlTest, LinkBlendFramesOnlyForATransitionLink) {
 struct ComboWalk : Walk {
   explicit ComboWalk(uint16_t comboPolls)
       : Walk({{kEntry | 0x400, 0, 0, {}, {1, 2, 3}}, {0x80000, 0x3}, {0, 0x2}, {0, 0x1}}, {10}) {
-    file.groups[0].moves[3].shorts[3] = static_cast<int16_t>(comboPolls);
+    moves[3].shorts[3] = static_cast<int16_t>(comboPolls);
   }
 };
 
@@ -408,7 +414,7 @@ struct ScanWalk : Walk {
   explicit ScanWalk(bool scans)
       : Walk({{kEntry | 0x1 | (scans ? 0x8u : 0u), 0, 0, {0, 0}, {1, 2}}, {0x80000000, 0x2}, {0x80000000, 0x4}},
              {20}) {
-    auto& k2 = file.groups[0].moves[2];
+    auto& k2 = moves[2];
     k2.words3to6[1] = std::bit_cast<uint32_t>(5.0f);
     k2.words3to6[2] = std::bit_cast<uint32_t>(6.0f);
   }

@@ -186,8 +186,7 @@ TEST_F(ModeCommandFixture, JumpPreparationGuardsItsFrameCount) {
   EXPECT_EQ(updater.modeState.jumpVelocity, (std::array<float, 3>{}));
 
   // A parameter of -1 reads as a huge count: the rise stays capped.
-  auto wide = std::make_shared<formats::CtlFile>(*file);
-  wide->groups[0].moves[0].words3to6[0] = 0xFFFFFFFFu;
+  auto wide = entryGroups(1, [](formats::CtlFile::Move& move, auto&) { move.words3to6[0] = 0xFFFFFFFFu; });
   giveControl(p(), wide);
   p().control->current = {0, 0};
   run(14);
@@ -197,8 +196,7 @@ TEST_F(ModeCommandFixture, JumpPreparationGuardsItsFrameCount) {
   EXPECT_GE(p().velocity[1], -787.40155f - 0.01f);
 
   // Twenty frames over the short distance, facing -z.
-  auto twenty = std::make_shared<formats::CtlFile>(*file);
-  twenty->groups[0].moves[0].words3to6[0] = 20;
+  auto twenty = entryGroups(1, [](formats::CtlFile::Move& move, auto&) { move.words3to6[0] = 20; });
   giveControl(p(), twenty);
   p().control->current = {0, 0};
   run(15);

@@ -339,16 +339,13 @@ TEST_F(BarePersoTest, TeleportsAndMovement) {
 TEST_F(BarePersoTest, PosesReachTheNodes) {
   Perso& p = loaded(0);
   ASSERT_TRUE(persos.placeInScene(0));
-  formats::AnimBank bank;
-  bank.frameCount = 2;
-  formats::AnimBank::Track top;
+  formats::AnimTrackKeys top;
   top.id = 0;  // the model's root node carries the root track
   top.rotations = {{1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}};
-  bank.tracks.push_back(top);
-  formats::AnimBank::Track head;
+  formats::AnimTrackKeys head;
   head.id = 2;  // "Tete"
   head.rotations = {{1, 0, 0, 0}, {0.0f, 1.0f, 0.0f, 0.0f}, {1, 0, 0, 0}};
-  bank.tracks.push_back(head);
+  formats::AnimBank const bank = formats::makeAnimBank(2, {top, head});
   p.animator->start(&bank);
   p.rotation = math::eulerDegreesToMatrix(0, 90, 0);
   persos.applyPose(p);
@@ -370,11 +367,9 @@ TEST_F(BarePersoTest, PosesReachTheNodes) {
   EXPECT_EQ(tree().node(headNode).extraRotation, p.headRotation);
 
   // A speech pose covers the speaker until it is cleared, then stays baked in.
-  auto speech = std::make_shared<formats::AnimBank>();
-  speech->frameCount = 1;
-  formats::AnimBank::Track face = head;
+  formats::AnimTrackKeys face = head;
   face.rotations = {{1, 0, 0, 0}, {0.0f, 0.0f, 1.0f, 0.0f}};
-  speech->tracks.push_back(face);
+  auto speech = std::make_shared<formats::AnimBank const>(formats::makeAnimBank(1, {face}));
   persos.setSpeechPose(0, speech);
   persos.applyPose(p);
   EXPECT_EQ(tree().node(headNode).rotation, math::quaternionToMatrix(face.rotations[1]));

@@ -17,6 +17,7 @@
 #include "tests/game/characters/collision_fixture.h"
 #include "tests/game/characters/recording_character_host.h"
 #include "tests/support/pose_fixture.h"
+#include "tests/support/record_store.h"
 #include "tests/support/synthetic_game.h"
 
 namespace zalvern::game {
@@ -130,14 +131,16 @@ TEST_F(UpdaterEndToEnd, TheWalkMovesTwoUnitsAStepAcrossItsLoops) {
 std::shared_ptr<formats::CtlFile const> steeredFile() {
   auto synthetic = formats::parseCtlFile(zalvern::testing::characterControlFile());
   EXPECT_TRUE(synthetic.ok()) << synthetic.error();
+  auto store = std::make_shared<zalvern::testing::RecordStore>();
   auto file = std::make_shared<formats::CtlFile>();
+  file->storage = store;
   // The stand: four frames of the root held still.
-  formats::AnimBank still = zalvern::testing::turningBank(4, {1}, 0.0);
-  for (auto& track : still.tracks) {
+  std::vector<formats::AnimTrackKeys> still = zalvern::testing::turningTracks(4, {1}, 0.0);
+  for (auto& track : still) {
     for (auto& rotation : track.rotations) rotation = track.rotations.front();
     for (auto& translation : track.translations) translation = {0.0f, 0.0f, 0.0f};
   }
-  file->banks.push_back(std::move(still));
+  file->banks.push_back(formats::makeAnimBank(4, std::move(still)));
   // The synthetic walk's bank: its root moves along x.
   if (synthetic.ok()) {
     formats::CtlFile const& source = synthetic.value();
@@ -145,8 +148,11 @@ std::shared_ptr<formats::CtlFile const> steeredFile() {
     EXPECT_TRUE(entry.valid());
     if (entry.valid()) {
       auto const& moves = source.groups[static_cast<size_t>(entry.group)].moves;
-      uint32_t const walk = moves[static_cast<size_t>(entry.move)].children.at(0);
-      file->banks.push_back(source.banks.at(static_cast<size_t>(moves.at(walk).bankIndex)));
+      auto const walks = moves[static_cast<size_t>(entry.move)].children;
+      EXPECT_FALSE(walks.empty());
+      if (!walks.empty() && walks[0] < moves.size()) {
+        file->banks.push_back(source.banks.at(static_cast<size_t>(moves[walks[0]].bankIndex)));
+      }
     }
   }
   formats::CtlFile::Group group;
@@ -157,7 +163,7 @@ std::shared_ptr<formats::CtlFile const> steeredFile() {
   // meanwhile, so that only the input still held starts the next walk.
   stand.flags = 0x20 | 0x400 | 0x1000000;
   stand.bankIndex = 0;
-  stand.children = {1};
+  stand.children = store->keep<uint32_t>({1});
   stand.link = {0, 0};
   formats::CtlFile::Move walk;
   walk.flags = 0x1;  // chained: at its end it follows its link
@@ -165,7 +171,7 @@ std::shared_ptr<formats::CtlFile const> steeredFile() {
   walk.bankIndex = 1;
   walk.link = {0, 0};
   walk.words3to6[3] = std::bit_cast<uint32_t>(4.0f);  // the link at the last frame
-  group.moves = {stand, walk};
+  group.moves = store->keep(std::vector{stand, walk});
   file->groups.push_back(std::move(group));
   return file;
 }

@@ -33,12 +33,12 @@ TEST(EffectWiring, MoveEventsRunThroughTheVoiceAndEffectsSteps) {
   });
 
   // A move whose one event plays sound 5 at once.
-  auto ctl = entryGroups(1);
-  formats::CtlFile::Move& move = ctl->groups[0].moves[0];
-  move.shorts[0] = 0x8;
-  formats::CtlFile::Voice voice;
-  voice.shorts = {0, 5};
-  move.voices = {voice};
+  auto ctl = entryGroups(1, [](formats::CtlFile::Move& move, zalvern::testing::RecordStore& store) {
+    move.shorts[0] = 0x8;
+    formats::CtlFile::Voice voice;
+    voice.shorts = {0, 5};
+    move.voices = store.keep(std::vector{voice});
+  });
   Perso& perso = *persos.perso(3);
   CharacterControl& control = giveControl(perso, ctl);
   control.current = {0, 0};

@@ -473,8 +473,7 @@ TEST(GameLoopDefaultsTest, TheDefaultSceneGraphRunsTheSceneScriptCommands) {
   formats::ScxCommand wait;
   wait.code = 0x6000017;
   wait.runLimit = 1;
-  object.steps = {wait};
-  entry.scriptedScene.objects = {object};
+  entry.scriptedScene.objects.add(object, std::vector{wait}, {});
   graph.activateObject(1, 4, -1, 0);
 
   loop.step(1.0f);

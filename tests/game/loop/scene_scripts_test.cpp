@@ -11,6 +11,7 @@
 
 #include "game/characters/perso.h"
 #include "tests/support/pose_fixture.h"
+#include "tests/support/record_store.h"
 
 namespace zalvern::game {
 namespace {
@@ -82,14 +83,12 @@ struct RecordingEffects : ScriptEffects {
 
 struct SceneScriptsTest : ::testing::Test {
   SceneScriptsTest() {
-    auto paths = std::make_shared<std::vector<std::vector<formats::ScxPath>>>();
     formats::ScxPath path;
     path.value = 10;
-    path.keys = {{0.0f, {0, 0, 0}, {1, 0, 0, 0}}, {10.0f, {10, 20, 0}, {1, 0, 0, 0}}};
-    paths->push_back({path});
-    script.paths = paths;
+    path.keys = store.keep<formats::ScxPathKey>({{0.0f, {0, 0, 0}, {1, 0, 0, 0}}, {10.0f, {10, 20, 0}, {1, 0, 0, 0}}});
+    script.paths = {store.keep(std::vector{path})};
     object.name = "door";
-    object.nodeNames = {"leaf"};
+    object.nodeNames = store.keep<std::string_view>({"leaf"});
   }
   // A follow-path command: node 0, path 0 of file 0, the given mode,
   // direction, relative flag and run time.
@@ -116,8 +115,12 @@ struct SceneScriptsTest : ::testing::Test {
   float param(uint32_t k) const { return asFloat(script.parameterPool[k]); }
   std::array<float, 3> leaf() { return effects.nodeTree().node(effects.nodeTree().find("leaf", 0)).position; }
 
+  testing::RecordStore store;
   formats::Scx script;
   formats::ScxObject object;
+  // The object's steps and commands, when a test gives it some.
+  std::vector<ScxCommand> steps;
+  std::vector<ScxCommand> commands;
   RecordingEffects effects;
   SceneScripts scripts{&effects};
 };
@@ -397,16 +400,18 @@ TEST_F(SceneScriptsTest, PlayBankOvershootFromTheStepBefore) {
     ScxCommand last;
     last.code = c.lastCode;
     last.parameterIndex = static_cast<uint32_t>(lastParams);
-    object.commands.clear();
+    commands.clear();
     if (c.viaChain) {
       ScxCommand head;
       head.code = 0x6000017;
       head.next = 0;
-      object.commands.push_back(last);
-      object.steps = {head, command};
+      commands.push_back(last);
+      steps = {head, command};
     } else {
-      object.steps = {last, command};
+      steps = {last, command};
     }
+    object.steps = steps;
+    object.commands = commands;
     object.currentStep = 1;
     scripts.reinitCommand(script, object, command);
     EXPECT_EQ(scripts.runCommand(script, object, command, 0.0f), 1);

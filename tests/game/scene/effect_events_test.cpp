@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tests/game/scene/effect_system_fixture.h"
+#include "tests/support/record_store.h"
 
 namespace zalvern::game {
 namespace {
@@ -38,14 +39,16 @@ MoveEvent event(uint16_t sprite, uint16_t sound, float duration, uint8_t flags =
 
 struct EffectEvents : EffectSystemFixture {
   EffectEvents() {
+    auto store = std::make_shared<testing::RecordStore>();
+    ctl.storage = store;
     formats::CtlFile::Group group;
     formats::CtlFile::Move withEvents;
     withEvents.shorts[0] = 0x8;
-    withEvents.voices = {voiceOf(event(9, 5, 4.0f)),
-                         voiceOf(event(9, 6, 2.0f, MoveEvent::kRepeating, 2.0f, 6.0f))};
+    withEvents.voices = store->keep(std::vector{voiceOf(event(9, 5, 4.0f)),
+                                                voiceOf(event(9, 6, 2.0f, MoveEvent::kRepeating, 2.0f, 6.0f))});
     formats::CtlFile::Move plain;
     plain.voices = withEvents.voices;  // ignored without the flag
-    group.moves = {withEvents, plain};
+    group.moves = store->keep(std::vector{withEvents, plain});
     ctl.groups = {group};
     effects.setSpriteModels({model(9, 4)});
     effects.currentArea = [](unsigned& area) {

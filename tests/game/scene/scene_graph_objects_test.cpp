@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "game/scene/scene_graph.h"
+#include "tests/support/record_store.h"
 
 namespace zalvern::game {
 namespace {
@@ -45,14 +46,22 @@ ScxCommand command(uint32_t code, int32_t next = -1, int32_t runLimit = -1, uint
   return c;
 }
 
-ScxObject object(std::string name, int16_t id, std::vector<ScxCommand> steps, std::vector<ScxCommand> commands = {}) {
+// An object of a scene, with its steps and commands.
+struct SceneObject {
+  ScxObject object;
+  std::vector<ScxCommand> steps;
+  std::vector<ScxCommand> commands;
+};
+
+constexpr std::string_view kNodeNames[] = {"root", "arm", "hand"};
+
+SceneObject object(std::string_view name, int16_t id, std::vector<ScxCommand> steps,
+                   std::vector<ScxCommand> commands = {}) {
   ScxObject o;
-  o.name = std::move(name);
+  o.name = name;
   o.objectId = id;
-  o.steps = std::move(steps);
-  o.commands = std::move(commands);
-  o.nodeNames = {"root", "arm", "hand"};
-  return o;
+  o.nodeNames = kNodeNames;
+  return {o, std::move(steps), std::move(commands)};
 }
 
 struct SceneGraphObjectsTest : ::testing::Test {
@@ -60,12 +69,12 @@ struct SceneGraphObjectsTest : ::testing::Test {
     graph.hooks.objectActivated = [this](int id) { activated.push_back(id); };
     graph.hooks.activationCleared = [this](int row) { cleared.push_back(row); };
   }
-  formats::Scx& scene(std::vector<ScxObject> objects) {
+  formats::Scx& scene(std::vector<SceneObject> const& objects) {
     SceneGraph::Entry& e = graph.entry(0);
     e.state = SceneGraph::kShown;
     e.areaId = kArea;
     e.scriptedScene = {};
-    e.scriptedScene.objects = std::move(objects);
+    for (SceneObject const& o : objects) e.scriptedScene.objects.add(o.object, o.steps, o.commands);
     e.scriptedScenePresent = true;
     return e.scriptedScene;
   }
@@ -74,6 +83,7 @@ struct SceneGraphObjectsTest : ::testing::Test {
     for (int i = 0; i < count; ++i) graph.update(1.0f);
   }
 
+  zalvern::testing::RecordStore store;  // what the scenes built here view
   ScxSource scx;
   ScriptedHandlers handlers;
   SceneGraph graph{scx, &handlers};
@@ -256,8 +266,8 @@ TEST_F(SceneGraphObjectsTest, CameraEditingsDriveTheSceneCamera) {
     camera->states.push_back(s);
   }
   camera->keys = {{0, 0.0f}, {1, 90.0f}, {1, 0.0f}, {2, 30.0f}};
-  camera->takes = {{0, 1}, {2, 3}};
-  camera->editings = {{3, 90.0f, 1, {0}}, {4, 200.0f, 1, {0, 1}}};
+  camera->takes = {store.keep<uint32_t>({0, 1}), store.keep<uint32_t>({2, 3})};
+  camera->editings = {{3, 90.0f, 1, store.keep<uint32_t>({0})}, {4, 200.0f, 1, store.keep<uint32_t>({0, 1})}};
   formats::Scx& s = scene({object("door", 1, {})});
   s.hasCamera = true;
   s.camera = camera;

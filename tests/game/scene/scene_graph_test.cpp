@@ -37,8 +37,10 @@ struct MemoryScx : ScxSource {
   Result<std::shared_ptr<formats::Scx const>> load(std::string const& name) override {
     calls->push_back("scx " + name);
     auto scx = std::make_shared<formats::Scx>();
-    scx->objects.resize(2);
-    scx->objects[0].objectId = 4;
+    formats::ScxObject first;
+    first.objectId = 4;
+    scx->objects.add(first, {}, {});
+    scx->objects.add(formats::ScxObject{}, {}, {});
     return std::shared_ptr<formats::Scx const>(scx);
   }
   Calls* calls = nullptr;

@@ -567,11 +567,11 @@ TEST_F(SessionHostsTest, DoorPassagesFollowTheDoorsOfTheMapsArea) {
   EXPECT_EQ(doors.doorPassage(10, 11), 0) << "no such doors";
   formats::ScxObject door;
   door.objectId = 10;
-  entry.scriptedScene.objects.push_back(door);
+  entry.scriptedScene.objects.add(door, {}, {});
   door.objectId = 11;
-  entry.scriptedScene.objects.push_back(door);
+  entry.scriptedScene.objects.add(door, {}, {});
   formats::ScxObject& q = entry.scriptedScene.objects[entry.scriptedScene.objects.size() - 2];
-  formats::ScxObject& p = entry.scriptedScene.objects.back();
+  formats::ScxObject& p = entry.scriptedScene.objects[entry.scriptedScene.objects.size() - 1];
   struct Case {
     char const* name;
     uint16_t qFlags, pFlags, qActive, pActive;
