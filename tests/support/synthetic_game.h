@@ -199,7 +199,7 @@ struct SyntheticGame {
   // and waits for its result in variable kTerminalVariable, which holds
   // kTerminalVariableStart until then.
   static constexpr int kTerminalScreen = 5;
-  static constexpr int kTerminalVariable = 30;
+  static constexpr int kTerminalVariable = 2;
   static constexpr int32_t kTerminalVariableStart = 77;
 };
 

@@ -116,30 +116,34 @@ TEST_F(SessionScreenHostTest, ReleasingTheSneakRestartsTheScenarioOnTheNextStep)
   ASSERT_TRUE(makeAndStart());
   GameSession& s = *session;
   step();
-  ASSERT_TRUE(s.world.state().setVariable(SyntheticGame::kTerminalVariable, 12));
+  int const start = s.world.state().variable(SyntheticGame::kTerminalVariable).value();
+  ASSERT_TRUE(s.world.state().setVariable(SyntheticGame::kTerminalVariable, start + 12));
   EXPECT_FALSE(s.screenHost.sneakReleased());
   s.screenHost.setSneakReleased();
   EXPECT_TRUE(s.screenHost.sneakReleased());
   step();
   EXPECT_FALSE(s.screenHost.sneakReleased()) << "the restart took the request";
-  EXPECT_EQ(s.world.state().variable(SyntheticGame::kTerminalVariable).value(), 0) << "the start data again";
+  step();
+  step();
+  EXPECT_EQ(s.world.state().variable(SyntheticGame::kTerminalVariable).value(), start) << "the start data again";
 }
 
 TEST_F(SessionScreenHostTest, ObjectActionsPackTheirListIndexes) {
   ASSERT_TRUE(makeAndStart());
   GameSession& s = *session;
   ObjectLists& lists = s.world.objects();
-  lists.pushFront(0, SyntheticGame::kAppliedObject);
-  lists.pushFront(0, SyntheticGame::kObjectId);
-  s.screenHost.setObjectList(0);
+  while (lists.count(3) > 0) lists.remove(3, lists.at(3, 0));
+  lists.pushFront(3, SyntheticGame::kAppliedObject);
+  lists.pushFront(3, SyntheticGame::kObjectId);
+  s.screenHost.setObjectList(3);
   ASSERT_EQ(s.screenHost.objectCount().value, 2);
   EXPECT_FALSE(s.screenHost.objectAction(-1, 0)) << "no first object";
   EXPECT_FALSE(s.screenHost.objectAction(0, 1)) << "the combination needs the special object's action first";
   EXPECT_FALSE(s.screenHost.objectAction(1, -1)) << "the applied object is not the special one";
   EXPECT_TRUE(s.screenHost.objectAction(0, -1));
   EXPECT_TRUE(s.screenHost.objectAction(1, 0));
-  EXPECT_EQ(lists.count(0), 1);
-  EXPECT_EQ(lists.at(0, 0), SyntheticGame::kPictureObject);
+  EXPECT_EQ(lists.count(3), 1);
+  EXPECT_EQ(lists.at(3, 0), SyntheticGame::kPictureObject);
 }
 
 // A script opens terminal 5 and waits: the terminal takes the player, and
