@@ -145,7 +145,7 @@ void GameSession::buildUiFrame() {
   bool const barsWanted =
       (!shown.empty() && shown.front() == kSideBarArea) || (openScreenCode == kMecaScreen && shootOverlayActive);
   if (offset > 0 && worldLayerCount > 0 && barsWanted) {
-    for (auto const [x0, x1] : {std::pair{0, offset}, std::pair{offset + band, width}}) {
+    for (auto const& [x0, x1] : {std::pair{0, offset}, std::pair{offset + band, width}}) {
       render::Ui2dQuad bar;
       bar.points = {render::Ui2dPoint{x0, 0, 0}, render::Ui2dPoint{x1, 0, 0}, render::Ui2dPoint{x1, height, 0},
                     render::Ui2dPoint{x0, height, 0}};

@@ -284,7 +284,6 @@ TEST_F(SessionImagesTest, ThePauseMenuKeepsThePictureUntilItCloses) {
 
 TEST_F(SessionImagesTest, APlayerWithoutMoveGraphTakesAPicture) {
   ASSERT_TRUE(makeAndStart());
-  GameSession& s = *session;
   stepWith(0);
   std::unique_ptr<CharacterControl> control = std::move(player().control);
   command94(0x140);

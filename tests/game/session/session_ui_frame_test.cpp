@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "game/session/game_session.h"
@@ -59,6 +60,12 @@ render::WorldEntryFrame entryFrameOf(GameSession& session, render::SceneView con
 struct UiFrameTest : testing::SessionFixture {
   render::Ui2dList const& frame() { return *session->compose2dFrame(); }
   render::WorldEntryFrame entryFrame(render::SceneView const& view) { return entryFrameOf(*session, view); }
+  // A 1280 x 720 window: its 4:3 band is 960 wide, 160 in from either side.
+  void wideWindow() {
+    session->options.screenWidth = 1280;
+    session->options.screenHeight = 720;
+    session->engineSettings.widescreen = true;
+  }
 };
 
 TEST_F(UiFrameTest, WorldLayersFollowTheShownAreas) {
@@ -129,9 +136,7 @@ TEST_F(UiFrameTest, TheOverlayCopyKeepsLayersAndModesAndLeavesLinesOut) {
 TEST_F(UiFrameTest, SideBarsOnlyInAreaOneHundredEighteenOrOverTheMecaScreen) {
   ASSERT_TRUE(makeAndStart());
   GameSession& s = *session;
-  s.options.screenWidth = 1280;
-  s.options.screenHeight = 720;
-  s.engineSettings.widescreen = true;
+  wideWindow();
   s.step(1.0f);
   ASSERT_EQ(s.worldLayerCount, 1);
   auto bars = [&] {
@@ -260,16 +265,28 @@ TEST_F(UiFrameTest, TheCloudLayerWidensWithTheWindowAndAMissingPictureIsReadOnce
   EXPECT_TRUE(without.session->engineErrors().empty());
 }
 
-TEST_F(UiFrameTest, PosesReachEachPlacedCharactersNodes) {
-  ASSERT_TRUE(makeAndStart());
-  GameSession& s = *session;
-  Perso& player = *s.persos.controlled();
-  ASSERT_NE(player.animator, nullptr);
-  math::Mat3 const turned{0, 0, 1, 0, 1, 0, -1, 0, 0};
-  player.animator->pose.rotations.at(2) = turned;
+// The duel variant places a second character beside the player: each one's
+// own pose reaches its own nodes.
+TEST(UiFramePoseTest, PosesReachEachPlacedCharactersNodes) {
+  testing::SessionWorld world({.duel = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  world.step();
+  ASSERT_NE(s.duel->opponentSlot, -1);
+  std::array<Perso*, 2> const fighters{s.persos.controlled(), s.persos.perso(s.duel->opponentSlot)};
+  std::array<math::Mat3, 2> const turned{math::Mat3{0, 0, 1, 0, 1, 0, -1, 0, 0},
+                                         math::Mat3{0, 0, -1, 0, 1, 0, 1, 0, 0}};
+  for (std::size_t i = 0; i < fighters.size(); ++i) {
+    ASSERT_NE(fighters[i], nullptr);
+    ASSERT_NE(fighters[i]->animator, nullptr);
+    fighters[i]->animator->pose.rotations.at(2) = turned[i];
+  }
   s.applyPoses();
-  SceneNodeTree const& tree = s.sceneGraph.entry(player.sceneEntry).tree;
-  EXPECT_EQ(tree.node(tree.groupBase(player.modelGroup) + 2).rotation, turned);
+  for (std::size_t i = 0; i < fighters.size(); ++i) {
+    SCOPED_TRACE(i);
+    SceneNodeTree const& tree = s.sceneGraph.entry(fighters[i]->sceneEntry).tree;
+    EXPECT_EQ(tree.node(tree.groupBase(fighters[i]->modelGroup) + 2).rotation, turned[i]);
+  }
 }
 
 TEST_F(UiFrameTest, ThePlayersShadowIsInItsSlotsMeshAndTheFrameDrawsIt) {
@@ -294,6 +311,39 @@ TEST_F(UiFrameTest, ThePlayersShadowIsInItsSlotsMeshAndTheFrameDrawsIt) {
   EXPECT_TRUE(s.shadowRecords[static_cast<std::size_t>(slot)].triangles.empty());
   EXPECT_GT(withShadows, entryFrame(view).stats.triangles);
   EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+}
+
+// prepareShadows runs every frame: a missing shadow model is looked for once
+// and reported once, and the frames go on without shadows.
+TEST_F(UiFrameTest, AMissingShadowModelIsTriedOnce) {
+  ASSERT_TRUE(std::filesystem::remove(folder.path() / "MESHES" / "MISC" / "shadows.3DO"));
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  // Every report counts, though the text is listed once.
+  auto const reports = [&s] {
+    uint64_t count = 0;
+    for (std::string const& text : s.passers.errors.entries()) {
+      if (text.find("shadows.3DO") != std::string::npos) count += s.passers.errors.occurrences(text);
+    }
+    return count;
+  };
+  uint64_t const before = reports();
+  for (int i = 0; i < 3; ++i) {
+    s.step(1.0f);
+    s.prepareShadows();
+  }
+  EXPECT_EQ(reports(), before + 1);
+  EXPECT_EQ(s.passers.shadowTree, nullptr);
+  for (auto const& mesh : s.shadowRecords) EXPECT_TRUE(mesh.points.empty());
+
+  // Written afterwards, the frames do not look for it again.
+  testing::TempGameFolder const source;
+  testing::writeSyntheticGame(source);
+  std::filesystem::copy_file(source.path() / "MESHES" / "MISC" / "shadows.3DO",
+                             folder.path() / "MESHES" / "MISC" / "shadows.3DO");
+  s.prepareShadows();
+  EXPECT_EQ(s.passers.shadowTree, nullptr);
+  EXPECT_EQ(reports(), before + 1);
 }
 
 TEST(UiFrameLightTest, TheDecorsLightLightsTheDecorAndThePlayer) {
@@ -331,6 +381,54 @@ TEST(UiFrameWeatherTest, SnowFallsAsFlakesInTheFrame) {
   s.options.renderQuality = 1;
   s.step(1.0f);
   EXPECT_TRUE(s.weatherDraws.empty());
+}
+
+// Streaks laid along the camera's view at a fixed sideways distance: what
+// crosses the near plane starts where the same line starts on the plane;
+// what reaches behind the eye, or stays before the plane, is not drawn.
+TEST_F(UiFrameTest, WeatherSegmentsAreCutAtTheNearPlaneAndDroppedBehindTheEye) {
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  s.step(1.0f);
+  ASSERT_NE(s.sceneCamera, nullptr);
+  Camera::View const seen = s.sceneCamera->view();
+  std::array<double, 3> forward{};
+  double length = 0.0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    forward[i] = static_cast<double>(seen.target[i]) - static_cast<double>(seen.eye[i]);
+    length += forward[i] * forward[i];
+  }
+  ASSERT_GT(length, 1.0);
+  for (double& f : forward) f /= std::sqrt(length);
+  // Sideways: across the view and the vertical.
+  std::array<double, 3> side{-forward[2], 0.0, forward[0]};
+  double const sideLength = std::hypot(side[0], side[2]);
+  ASSERT_GT(sideLength, 0.1);
+  auto const at = [&](double depth) {
+    std::array<double, 3> p{};
+    for (std::size_t i = 0; i < 3; ++i) p[i] = seen.eye[i] + forward[i] * depth + side[i] / sideLength * 0.5;
+    return p;
+  };
+  auto const linesOf = [&s](std::vector<render::WeatherSegment> const& streaks) {
+    s.weatherDraws.clear();
+    s.weatherDraws.append().streaks = streaks;
+    std::vector<render::Ui2dLine> lines;
+    for (auto const& payload : s.compose2dFrame()->underlay) {
+      if (auto const* line = std::get_if<render::Ui2dLine>(&payload)) lines.push_back(*line);
+    }
+    return lines;
+  };
+  std::vector<render::Ui2dLine> const onThePlane = linesOf({{at(2.0), at(100.0)}});
+  ASSERT_EQ(onThePlane.size(), 1u);
+  std::vector<render::Ui2dLine> const crossing = linesOf({{at(1.0), at(100.0)}});
+  ASSERT_EQ(crossing.size(), 1u);
+  EXPECT_EQ(crossing[0].points[0].x, onThePlane[0].points[0].x);
+  EXPECT_EQ(crossing[0].points[0].y, onThePlane[0].points[0].y);
+  EXPECT_EQ(crossing[0].points[1].x, onThePlane[0].points[1].x);
+  EXPECT_NE(crossing[0].points[0].x, crossing[0].points[1].x) << "the line has a length on the screen";
+  EXPECT_TRUE(linesOf({{at(-1.0), at(100.0)}}).empty()) << "one end behind the eye";
+  EXPECT_TRUE(linesOf({{at(100.0), at(-0.5)}}).empty()) << "the other end behind the eye";
+  EXPECT_TRUE(linesOf({{at(0.5), at(1.5)}}).empty()) << "before the near plane";
 }
 
 TEST(UiFrameWeatherTest, AForcedRainGivesStreaks) {
@@ -373,9 +471,7 @@ TEST(UiFrameViewTest, APointOutsideTheClassicViewIsMoreThanTwentyFourUnitsOut) {
 TEST_F(UiFrameTest, OnlyTheEntityCameraOfItsAreaLeavesThePlayerOut) {
   ASSERT_TRUE(makeAndStart());
   GameSession& s = *session;
-  s.options.screenWidth = 1280;
-  s.options.screenHeight = 720;
-  s.engineSettings.widescreen = true;
+  wideWindow();
   CameraRig& rig = s.sceneCamera->rig(s.sceneCamera->currentRig());
   rig.mode = 12;
   rig.entityId = 4104;
