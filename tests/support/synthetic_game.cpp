@@ -827,12 +827,11 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
   return bytes;
 }
 
-std::vector<uint8_t> syntheticSavesFile() {
+std::vector<uint8_t> syntheticSavesFile(int slot) {
   std::vector<uint8_t> state = writeScenarioImage(
       activeCharacterLayout(SyntheticGame::kArea, SyntheticGame::kSavedPosition, SyntheticGame::kSavedHeading));
   nameActiveCharacter(state);
-  return writeSaveGamesImage(writeOptionBlock({}), {{SyntheticGame::kSavedSlot, SyntheticGame::kSavedName, 1, 0,
-                                                     state, thumbnailPattern(SyntheticGame::kSavedSlot)}});
+  return writeSaveGamesImage(writeOptionBlock({}), {{slot, SyntheticGame::kSavedName, 1, 0, state, thumbnailPattern(slot)}});
 }
 
 std::vector<uint8_t> syntheticGlobalFile() {

@@ -266,8 +266,8 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
 // the start data begins in the title area.
 std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant = {});
 // The save-games file of the saved-game variant: an option block of defaults
-// and the saved game in slot kSavedSlot.
-std::vector<uint8_t> syntheticSavesFile();
+// and the saved game in slot kSavedSlot (or the given slot).
+std::vector<uint8_t> syntheticSavesFile(int slot = SyntheticGame::kSavedSlot);
 std::vector<uint8_t> syntheticGlobalFile();
 
 // The scenario state of the synthetic game: area 0 linked to scene 0, the
