@@ -17,6 +17,13 @@ namespace {
 using testing::SessionFixture;
 using testing::SyntheticGame;
 
+// A 1280 x 720 window with the 2D screens in the 960-wide band.
+void useWideWindow(GameSession& s) {
+  s.options.screenWidth = 1280;
+  s.options.screenHeight = 720;
+  s.engineSettings.widescreen = true;
+}
+
 struct SessionOpenScreensTest : SessionFixture {
   // The commands of a frame built now.
   std::size_t frameCommands() {
@@ -59,9 +66,7 @@ TEST_F(SessionOpenScreensTest, OnlyRunningShownInstancesOnAPageDraw) {
 TEST_F(SessionOpenScreensTest, EachInstanceIsTalliedAndAWideWindowGetsTheClassicBand) {
   ASSERT_TRUE(makeAndStart());
   GameSession& s = *session;
-  s.options.screenWidth = 1280;
-  s.options.screenHeight = 720;
-  s.engineSettings.widescreen = true;
+  useWideWindow(s);
   ASSERT_TRUE(s.screens.open(SyntheticGame::kTerminalScreen, -1, -1));
   // A page whose elements have no drawer of the screens' kinds (the Meca
   // screen's), shown by a terminal instance: each of its drawers misses once.
@@ -213,9 +218,7 @@ TEST_F(SessionShootScreensTest, OpeningTheShootScreenTwiceLoadsOnceAndResetsTheG
 TEST_F(SessionShootScreensTest, TheShootScreensElementsKeepTheirEdgesOnAWideWindow) {
   ASSERT_TRUE(makeAndStart());
   GameSession& s = *session;
-  s.options.screenWidth = 1280;
-  s.options.screenHeight = 720;
-  s.engineSettings.widescreen = true;
+  useWideWindow(s);
   s.hud->shownCount = 7;
   openAndStep(I2dScreens::kShootScreen);
   s.buildUiFrame();
