@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "formats/games_file.h"
 #include "formats/trace_file.h"
 #include "tests/app/screenshot_pixels.h"
 #include "tests/support/program_runner.h"
@@ -149,6 +150,37 @@ TEST(ProgramScreensTest, AScriptsTerminalClosesByKeysAndThePlayerWalksAgain) {
   ASSERT_EQ(positions.size(), 420u);
   EXPECT_NE(positions[340], positions.back()) << "the player walks";
   EXPECT_TRUE(noEngineErrors(closed)) << closed.output;
+}
+
+// The save menu opened over the loaded game and driven by held keys (its
+// save, then the new-slot row's save) writes the game into the first free
+// slot of the --save copy; every other byte of the file stays as it was.
+TEST(ProgramScreensTest, TheSaveMenuWritesOneSlotOfTheCopy) {
+  ScreensGame screens;
+  std::filesystem::path const saves = screens.home.path() / "GAMES";
+  std::vector<uint8_t> const before = testing::syntheticSavesFile();
+  {
+    std::ofstream out(saves, std::ios::binary);
+    out.write(reinterpret_cast<char const*>(before.data()), static_cast<std::streamsize>(before.size()));
+  }
+  std::string const validate = hex(0x10);
+  auto const run = screens.run({"--save", saves.string(), "--slot", "0", "--open-screen", "30", "--hold", "0", "30",
+                                "--hold", validate, "1", "--hold", "0", "40", "--hold", validate, "1", "--hold", "0",
+                                "10", "--hold", validate, "1", "--screenshot", screens.shot("saved.bmp"),
+                                "--run-frames", "200"});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::ifstream in(saves, std::ios::binary);
+  std::vector<uint8_t> const after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(after.size(), before.size());
+  std::size_t const written = formats::saveSlotOffset(1);  // the first free slot
+  std::string const name(reinterpret_cast<char const*>(after.data() + written));
+  EXPECT_EQ(name, SyntheticGame::kSavedName);
+  std::size_t changedOutside = 0;
+  for (std::size_t i = formats::kGamesHeaderSize; i < after.size(); ++i) {
+    if ((i < written || i >= written + formats::kSaveSlotSize) && after[i] != before[i]) ++changedOutside;
+  }
+  EXPECT_EQ(changedOutside, 0u) << "the other slots are untouched";
+  EXPECT_TRUE(noEngineErrors(run)) << run.output;
 }
 
 }  // namespace

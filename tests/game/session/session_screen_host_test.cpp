@@ -176,3 +176,35 @@ TEST(SessionScriptedScreenTest, ATerminalAScriptOpenedHandsItsResultBack) {
 
 }  // namespace
 }  // namespace zalvern::game
+
+namespace zalvern::game {
+namespace {
+
+// The save menu driven by keys over the loaded saved game: its save, the
+// new-slot row's save action, and the game lands in the first free slot.
+TEST(SessionSaveMenuTest, KeysSaveTheGameIntoTheFirstFreeSlot) {
+  testing::SessionWorld world({.startMenu = true, .savedGame = true});
+  ASSERT_TRUE(world.make());
+  GameSession& s = *world.session;
+  s.setWritesAllowed(false, true);
+  s.start();
+  for (int i = 0; i < 3; ++i) world.step();
+  ASSERT_TRUE(s.closeStartMenu());
+  s.requestLoad(SyntheticGame::kSavedSlot);
+  for (int i = 0; i < 10; ++i) world.step();
+  ASSERT_EQ(s.sceneSlots.areaOf(s.sceneSlots.currentSlot()), SyntheticGame::kArea);
+  s.openScreen(I2dScreens::kSaveMenuScreen, -1, -1);
+  // The main page's save, the slot list (on the new-slot row), its save.
+  std::vector<std::pair<uint32_t, int>> const keys = {{0, 40}, {ui::kInputValidate, 1}, {0, 40}, {ui::kInputValidate, 1},
+                                                       {0, 10}, {ui::kInputValidate, 1}, {0, 40}};
+  for (auto const& [mask, frames] : keys) {
+    for (int i = 0; i < frames; ++i) world.step(mask);
+  }
+  std::array<std::string, StartMenu::kSlotCount> names;
+  ASSERT_TRUE(s.savedGames.loadSlotNames(names));
+  EXPECT_EQ(names[1], SyntheticGame::kSavedName);
+  EXPECT_FALSE(s.screens.isOpen(I2dScreens::kSaveMenuScreen));
+}
+
+}  // namespace
+}  // namespace zalvern::game
