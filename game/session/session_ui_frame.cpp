@@ -135,6 +135,7 @@ void GameSession::buildUiFrame() {
   frameObjectTexts = objectTextSource();
   prepareScreenTexts();
   for (ui::Instance const& instance : screens.instances) drawOpenScreen(instance);
+  if (!screenFrame.runs.empty()) textCoverageChanged = true;
   list.horizontalMode = render::Ui2dList::kModeLayout43;
 
   for (render::ScreenFade::Quad const& fade : fadeQuads) list.addQuad(fade.quad, fade.layer);

@@ -36,11 +36,14 @@ TEST_F(SessionOpenScreensTest, OnlyRunningShownInstancesOnAPageDraw) {
   ASSERT_TRUE(makeAndStart());
   GameSession& s = *session;
   std::size_t const empty = frameCommands();
+  (void)s.uiSources();
   ASSERT_TRUE(s.screens.open(SyntheticGame::kTerminalScreen, -1, -1));
   ui::Instance& terminal = s.screens.instances.back();
   terminal.state = ui::Instance::kRunning;
   std::size_t const drawn = frameCommands();
   EXPECT_GT(drawn, empty);
+  EXPECT_FALSE(s.screenFrame.runs.empty());
+  EXPECT_NE(s.uiSources().screenImage, nullptr) << "the screen's texts reach the renderer in their first frame";
   EXPECT_TRUE(s.missingDrawerCounts.empty());
 
   struct Case {
