@@ -510,7 +510,9 @@ TEST(ShooterSequence, AScriptedSequencePlayedByKeysRunsToItsEnd) {
   for (size_t i = 1; i < played.shots.size(); ++i) {
     WholeSequence::Shot const& previous = played.shots[i - 1];
     WholeSequence::Shot const& shot = played.shots[i];
-    if (shot.type == previous.type) EXPECT_GE(shot.step - previous.step, shot.type == 2 ? 8 : 5) << i;
+    if (shot.type == previous.type) {
+      EXPECT_GE(shot.step - previous.step, shot.type == 2 ? 8 : 5) << i;
+    }
   }
   Played const again = playSequence(1234);
   EXPECT_EQ(again.steps, played.steps);
