@@ -37,8 +37,10 @@ inline uint64_t load64(uint8_t const* p) {
 }
 inline void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 
-// Fills `length` bytes with `value` in whole chunks.
-inline void fillChunks(uint8_t* dst, uint8_t value, std::size_t length) {
+// Fills `length` bytes with `value` in whole chunks. Out of line, as is
+// fillPattern: the eight unrolled items of a flag byte stay small enough for
+// the decoder's caches, and the copies they mostly make stay straight-line.
+[[gnu::noinline]] void fillChunks(uint8_t* dst, uint8_t value, std::size_t length) {
   uint8_t pattern[kChunk];
   std::memset(pattern, value, kChunk);
   for (std::size_t i = 0; i < length; i += kChunk) std::memcpy(dst + i, pattern, kChunk);
@@ -48,7 +50,7 @@ inline void fillChunks(uint8_t* dst, uint8_t value, std::size_t length) {
 // not written yet: the output repeats with the distance as its period, so
 // the period is read once into a pattern held in registers, which is then
 // stored at steps of a multiple of the period.
-inline void fillPattern(uint8_t* dst, std::size_t distance, std::size_t length) {
+[[gnu::noinline]] void fillPattern(uint8_t* dst, std::size_t distance, std::size_t length) {
   uint8_t const* src = dst - distance;
   uint8_t* const end = dst + length;
   if constexpr (std::endian::native != std::endian::little) {
@@ -113,31 +115,54 @@ Result<std::size_t> lzssDecompress(Bytes input, std::span<uint8_t> output) {
   int bitsLeft = 8;
 
   while (pos < inSize) {
-    if (bitsLeft == 8 && outSize - count >= kGroupOutput && inSize - pos >= kGroupInput) {
-      // The eight items of this flag byte, far from both ends.
+    if (bitsLeft == 8 && count >= 256 && outSize - count >= kGroupOutput && inSize - pos >= kGroupInput) {
+      // Whole flag bytes while far from both ends and at least the longest
+      // near distance into the output: then only far and page copies need
+      // their distance checked.
+      uint8_t const* ip = in + pos;
+      uint8_t* op = out + count;
+      uint8_t const* const inEnd = in + inSize;
+      uint8_t* const outEnd = out + outSize;
+      do {
 #pragma GCC unroll 8
-      for (int item = 0; item < 8; ++item, flags <<= 1) {
-        if ((flags & 0x80) == 0) {
-          out[count++] = in[pos++];
-          continue;
+        for (int item = 0; item < 8; ++item, flags <<= 1) {
+          if ((flags & 0x80) == 0) {
+            *op++ = *ip++;
+            continue;
+          }
+          unsigned const control = ip[0];
+          std::size_t const length = (control >> 2) + 3;
+          std::size_t distance;
+          if (control & 2) {
+            if (control & 1) [[unlikely]] {
+              distance = std::size_t{ip[1]} << 8;
+              ip += 2;
+              if (distance == 0) return Failure{"LZSS: reference before start of output"};
+            } else {
+              distance = (std::size_t{ip[1]} << 8 | ip[2]) + 1;
+              ip += 3;
+            }
+            if (distance > static_cast<std::size_t>(op - out)) {
+              return Failure{"LZSS: reference before start of output"};
+            }
+          } else if (control & 1) {
+            distance = std::size_t{ip[1]} + 1;
+            ip += 2;
+          } else [[unlikely]] {
+            // A run: its length is n + 2.
+            ++ip;
+            fillChunks(op, op[-1], length - 1);
+            op += length - 1;
+            continue;
+          }
+          copyChunks(op, distance, length);
+          op += length;
         }
-        unsigned const control = in[pos];
-        std::size_t const n = control >> 2;
-        unsigned const kind = control & 3;
-        if (kind == 0) {
-          ++pos;
-          fillChunks(out + count, out[count - 1], n + 2);
-          count += n + 2;
-          continue;
-        }
-        std::size_t const b1 = in[pos + 1];
-        std::size_t const distance = kind == 1 ? b1 + 1 : kind == 2 ? (b1 << 8 | in[pos + 2]) + 1 : b1 << 8;
-        pos += kind == 2 ? 3 : 2;
-        if (distance == 0 || distance > count) return Failure{"LZSS: reference before start of output"};
-        copyChunks(out + count, distance, n + 3);
-        count += n + 3;
-      }
-      flags = in[pos++];
+        flags = *ip++;
+      } while (static_cast<std::size_t>(inEnd - ip) >= kGroupInput &&
+               static_cast<std::size_t>(outEnd - op) >= kGroupOutput);
+      pos = static_cast<std::size_t>(ip - in);
+      count = static_cast<std::size_t>(op - out);
       continue;
     }
     if ((flags & 0x80) == 0) {
