@@ -68,7 +68,6 @@ struct CharacterGlobals {
   // Screen bookkeeping of the 2D screens.
   uint8_t screenFinished = 0;      // the Sneak main screen finished its close
   int32_t screensClosedCount = 0;  // grows each time the last open screen closes
-  uint8_t paused = 0;              // 1 while the pause menu is open
 
   // uiInput = inputMask without the edge keys that were already down last
   // step; then the mask becomes last step's. Answers uiInput.

@@ -154,7 +154,7 @@ Result<bool> World::ownCall(vm::TagHostCall const& call) {
       return tally(id);
     case TagOpcode::EnableTagRadar:
     case TagOpcode::DisableTagRadar:
-      radarEnabled_ = opcodeOf(call) == TagOpcode::EnableTagRadar;
+      radarEnabled_ = opcodeOf(call) == TagOpcode::EnableTagRadar ? 1 : 0;
       return false;
     case TagOpcode::StartTagCinematicScene:
       if (hooks_ == nullptr) return tally(id);

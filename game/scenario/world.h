@@ -98,7 +98,9 @@ class World : public vm::TagHost {
   // The in-game clock counter; empty answers 0.
   std::function<uint32_t()> gameClock;
 
-  bool radarEnabled() const { return radarEnabled_; }
+  bool radarEnabled() const { return radarEnabled_ != 0; }
+  // The radar's own view of the flag, which its layouts also set.
+  uint8_t* radarFlag() { return &radarEnabled_; }
 
   void setListener(Listener* listener) { listener_ = listener; }
   void setHooks(ScenarioHooks* hooks) { hooks_ = hooks; }
@@ -128,7 +130,7 @@ class World : public vm::TagHost {
   uint32_t clockMs_ = 0;
   uint32_t pauseMs_ = 0;
   bool paused_ = false;
-  bool radarEnabled_ = false;
+  uint8_t radarEnabled_ = 0;
   ObjectLists objects_;
   GameTimer timer_;
   std::array<int32_t, kSnapshotSize> snapshot_{};

@@ -71,6 +71,7 @@ void GameSession::wire() {
   sceneGraph.setObjectHooks(&sceneObjects);
   sceneGraph.setMiscMeshSource(&miscMeshSource);
   screenHost.globals = &characters.globals;
+  radar.visible = world.radarFlag();
 
   tagVm.setRandom(&random);
   passers.randomStream = &random;

@@ -55,6 +55,7 @@
 #include "game/session/noise_random_stream.h"
 #include "game/session/object_records.h"
 #include "game/session/saved_games.h"
+#include "game/session/shoot_history.h"
 #include "game/session/view_session.h"
 #include "game/session/world_entry_frame.h"
 #include "game/traffic/passer_system.h"
@@ -64,6 +65,8 @@
 #include "game/ui/font_set.h"
 #include "game/ui/hud_drawing.h"
 #include "game/ui/i2d_screens.h"
+#include "game/ui/radar_map.h"
+#include "game/ui/ui_draw_kinds.h"
 #include "game/ui/screen_message.h"
 #include "game/ui/screen_table.h"
 #include "game/ui/text_bank.h"
@@ -93,6 +96,47 @@ class GameSession final : public ViewSession {
     // The last screen closed under a script: the player's screen ends and
     // the script waiting for it takes the result and goes on.
     void screenClosed() override;
+    // The object lists, the shop and the object view answer for the shown
+    // list; places, sliders, messages and sounds (session_screen_host.cpp).
+    void setObjectList(int list) override { session->setObjectList(list); }
+    ui::HostResult objectCount() override { return session->objectCount(); }
+    ui::HostResult showObject(int item) override { return session->showObject(item); }
+    ui::HostResult objectId(int item) override { return session->objectPrice(item); }
+    ui::HostResult objectCommand(int item, int command) override { return session->objectCommand(item, command); }
+    ui::HostResult objectStatus(int item) override { return session->objectStatus(item); }
+    int flagListCount() override { return session->flagListCount(); }
+    void selectObject(int item) override { session->selectObject(item); }
+    void clearSelectedObject() override { session->clearSelectedObject(); }
+    void loadUiModels() override { session->loadUiModels(); }
+    void unloadUiModels() override;
+    ui::HostResult useObject(int item) override { return session->UseObjectFromList(item); }
+    ui::HostResult buyObject(int item) override { return session->buyObject(item); }
+    ui::HostResult sellObject(int item) override { return session->sellObject(item); }
+    int playerStat(int stat) override { return session->playerStat(stat).value_or(0); }
+    int addZoneToScene(int kind, int value) override;
+    void attachObjectToPlayer(int object) override;
+    bool objectAction(int first, int second) override;
+    bool playerPosition(Sneak::Position& out) override;
+    bool objectPosition(int place, Sneak::Position& out) override { return session->placePosition(place, &out) >= 0; }
+    std::string currentSceneName() override;
+    int travelToDistrict(std::string const& name) override;
+    void stopSequence(int image) override;
+    bool callSlider(Sneak::Position const& position) override;
+    int sliderCallObject() override { return session->passers.sliderCallObject; }
+    void setSliderCallObject(int object) override { session->passers.sliderCallObject = object; }
+    void closeObjectView() override { session->closeObjectView(); }
+    bool boardSlider(ui::Instance& instance, int argument) override;
+    void attachCameraToSlider() override;
+    void setSneakReleased() override;
+    void showSneakMessage(int entry) override;
+    void showScreenMessage(int screenId, int entry) override;
+    void playSound(int sound) override;
+    int objectItemState(int item) override { return session->objectItemState(item); }
+    void resumeScreenScript() override;
+    void loadScreenSounds(std::array<int32_t, 12> const& ids) override;
+    void releaseScreenSounds(std::array<int32_t, 12> const& ids) override;
+    void playScreenSound(int32_t id) override { playSound(id); }
+    bool sneakReleased() override;
     GameSession* session;
   };
   class MenuHost : public StartMenu::Host, public PauseMenu::Host, public OptionsScreen::Host {
@@ -114,8 +158,41 @@ class GameSession final : public ViewSession {
     formats::GameSettingsBlock& settings() override;
     EngineSettings& engineSettings() override;
     void applySettings() override;
+    // The rest of the start menu, the pause menu and the options screen's
+    // reach into the window (session_menu_host.cpp).
+    void setTextInput(bool on) override;
+    char takeTypedChar() override;
+    void requestQuit() override { quitRequested = true; }
+    int playerStat(int stat) override;
+    void setPlayerStat(int stat, int value) override;
+    int AddZoneAndGetVariable() override;
+    bool spendStat5(int cost) override;
+    void resetPlayerControl() override;
+    void setPlayerControlEnabled(bool enabled) override;
+    void setSneakReleased() override;
+    int inputBindingMode() override;
+    void applyInputBindings(int mode) override;
+    void pauseClock() override;
+    int resumeClock() override;
+    void pauseAudio() override;
+    void resumeAudio() override;
+    void addDelay(int ms) override { pauseDelayMs += ms; }
+    void clearPauseRequest() override;
+    void countPause() override;
+    void playVoiceSample() override;
+    void setSpatialSound(bool on) override;
+    std::vector<DisplayMode> displayModes() override;
+    void setDisplayMode(int width, int height) override;
+    std::string gpuDriverName() override;
+    bool supportsMsaa(int samples) override;
+    bool pollBindingInput(int device, unsigned& code) override;
+    void applyInputBindings() override;
     GameSession* session;
-    bool quit = false;
+    int pauseDelayMs = 0;
+    bool quitRequested = false;
+    // While set, the front end hands each typed character to typedChar.
+    bool textCapture = false;
+    char typedChar = 0;
   };
   // The crowds' and the slider's way to the player, the camera and the
   // scene (session_traffic_host.cpp).
@@ -445,6 +522,13 @@ class GameSession final : public ViewSession {
   uint32_t worldTimeMs() const override { return world.clockMs(); }
   bool paused() const override { return characters.globals.textMenuSuspended != 0; }
   int pauseCounter() const override { return pauseCount; }
+  // What the menus hand the front end, and the option block's bindings of
+  // the current binding set (session_menu_host.cpp).
+  bool quitRequested() const override { return menuHost.quitRequested; }
+  bool wantsTextInput() const override { return menuHost.textCapture; }
+  void setTypedChar(int code) override { menuHost.typedChar = static_cast<char>(code); }
+  int bindingSet() const override { return characterHost.inputBindingMode; }
+  ControlBindings controlBindings(int set) const override;
   SpeechSync speechSyncState() const override;
   void seedRandomNow(uint32_t seed) override { random.seed(seed); }
   void setDrawOverride(std::function<std::optional<int>(uint32_t key)> answer) override {
@@ -498,6 +582,21 @@ class GameSession final : public ViewSession {
   void generateNoise();
   // The animated cloud sky behind a screen's page, in a frame of that size.
   void drawCloudOverlay(int frameWidth, int frameHeight);
+  // The open screens (session_open_screens.cpp): one running instance drawn
+  // with the session's texts and hooks, the scene part of the hook state,
+  // the text of the n-th enabled place (empty past the last).
+  void drawOpenScreen(ui::Instance const& instance);
+  // Sizes the text image to the text area and wipes the last frame's screen texts.
+  void prepareScreenTexts();
+  void fillSceneHooks(ui::UiHookState& state);
+  std::string placeName(int n) const;
+  // The shooting mode's screens 33 and 34 (session_shoot_screens.cpp).
+  void openShootScreen(int screen);
+  void drawShootScreen(int screen);
+  void drawWeaponPanel(ui::UiElementView const& view, ui::PagePosition position, ui::UiDrawContext& frame);
+  void drawRadar();
+  void renderShootScreen() { shiftGenerator.start(static_cast<int>(world.clockMs())); }
+  void updateShootOverlay();
   bool ambientOcclusion() const override { return engineSettings.ambientOcclusion; }
   int filmGrain() const override { return static_cast<int>(engineSettings.filmGrain); }
   std::pair<int, int> screenSize() const override;
@@ -703,6 +802,30 @@ class GameSession final : public ViewSession {
   std::unique_ptr<Hud> hud;
   int openScreenCode = 0;
   bool shootOverlayActive = false;
+  // The shoot screens' state: the shot icons, the weapon panel to rebuild,
+  // the money text, the radar with its character table, and the frames
+  // that the open screens and the shoot screens draw with, kept with their
+  // hooks and memory from frame to frame.
+  ShootHistory shotHistory;
+  bool weaponPanelDirty = false;
+  std::string moneyText;
+  RadarMap radar;
+  std::array<RadarEntry, RadarMap::kEntries> radarEntries{};
+  struct ScreenFrame {
+    ui::UiDrawContext context;
+    ui::UiHookState hooks;
+    ui::SelectionTextSource texts;
+    ui::Instance const* instance = nullptr;
+    bool hooked = false;
+    std::vector<TextRun> runs;  // the screens' texts of the frame, wiped from the text image by the next
+    std::vector<std::string> spareTexts;
+    std::string scratch;
+  } screenFrame;
+  struct ShootFrame {
+    ui::UiDrawContext context;
+    int screen = 0;
+    bool hooked = false;
+  } shootFrame;
   // The characters' shadows of the frame, one mesh per scene slot.
   render::CharacterShadows::Meshes shadowRecords;
   CameraModeState cameraModeState;

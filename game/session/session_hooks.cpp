@@ -52,6 +52,7 @@ void GameSession::fillHooks() {
   characterHost.dispatchObjectTickHandler = [s] { s->closeAllScreens(); };
   characterHost.openI2dScreenHandler = [s](int screen, int a, int b) { s->screens.open(screen, a, b); };
   characterHost.setObjectListIndexHandler = [s](int list) { s->objectListIndex = list; };
+  characterHost.selectObjectListHandler = [s](int list) { s->setObjectList(list); };
   characterHost.tryClimbLedgeHandler = [s](Perso& perso) { return s->physics->tryClimbLedge(perso); };
   characterHost.updatePlayerCharacterHandler = [s](Perso& perso) { s->shooter.updateCharacter(perso); };
   characterHost.updateCombatHandler = [s](Perso& perso, bool& fire) { s->shooter.updateCombat(perso, fire); };
@@ -276,6 +277,8 @@ void GameSession::fillHooks() {
   shooter.readFile = [s](std::string const& path) { return s->files->read(path); };
   shooter.showHealth = [s](int value) { s->hud->shownValue = value; };
   shooter.showAmmo = [s](int count) { s->hud->shownCount = count; };
+  shooter.weaponPanelChanged = [s] { s->weaponPanelDirty = true; };
+  shooter.openShootScreen = [s](int screen) { s->openShootScreen(screen); };
   shooter.playAnimationSounds = [s](Shooter::Animation const* animation, float from, float to,
                                     Shooter::Vec3 const& position) {
     s->audio.playAnimationSounds(animation, from, to, position);
@@ -343,6 +346,7 @@ void GameSession::loadNavMap(std::string const& name, unsigned slot) {
     return;
   }
   navMap.load(std::move(data).value(), static_cast<int>(slot));
+  radar.load(name, [s = this](std::string const& path) { return s->files->read(path); });
 }
 
 void GameSession::trafficStep(float stepDt) {

@@ -99,6 +99,12 @@ void GameSession::replayIntro() {
 
 void GameSession::closeAllScreens() {
   screens.closeAll();
+  if (openScreenCode == I2dScreens::kShootScreen) {
+    uiScenes.remove(7);
+    uiScenes.remove(6);
+  } else if (openScreenCode == I2dScreens::kMecaScreen) {
+    uiScenes.remove(5);
+  }
   openScreenCode = 0;
 }
 
@@ -251,7 +257,7 @@ void GameSession::LoopHost::updateOverlay() {
   if (globals.worldShown != 0 && !shown.empty()) s.worldLayerCount = shown.size() == 1 ? 1 : 2;
   s.markWorldShownByScreens();
   s.drawOverlayTexts();
-  s.shootOverlayActive = s.openScreenCode != 0;
+  s.updateShootOverlay();
   s.updateScreenFade();
   s.updateWeather();
   s.shiftEffect = s.shiftGenerator.generate(static_cast<int>(s.world.clockMs()), s.options.logicalWidth(),

@@ -133,6 +133,9 @@ void GameSession::buildUiFrame() {
   // drawn by the UI frames of the open instances.
   textContext(nullptr);
   frameObjectTexts = objectTextSource();
+  prepareScreenTexts();
+  for (ui::Instance const& instance : screens.instances) drawOpenScreen(instance);
+  list.horizontalMode = render::Ui2dList::kModeLayout43;
 
   for (render::ScreenFade::Quad const& fade : fadeQuads) list.addQuad(fade.quad, fade.layer);
   int const offset = pillarboxOffset();

@@ -36,7 +36,7 @@ I2dScreens::I2dScreens(CharacterGlobals& globals, Host& host, StartMenu::Host* s
                        PauseMenu::Host* pauseMenuHost, OptionsScreen::Host* optionsHost)
     : globals_(&globals),
       sneak(system, host),
-      pauseMenu(system, pauseMenuHost != nullptr ? *pauseMenuHost : defaultPauseMenuHost_, &globals.paused),
+      pauseMenu(system, pauseMenuHost != nullptr ? *pauseMenuHost : defaultPauseMenuHost_, &globals.textMenuSuspended),
       optionsBridge(*this, optionsHost),
       options(system, optionsBridge),
       terminal(system, &globals.screenResult),

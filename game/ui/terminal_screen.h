@@ -5,6 +5,7 @@
 // after a delay. One object serves all terminals.
 
 #include <cstdint>
+#include <utility>
 
 #include "game/ui/ui_records.h"
 
@@ -44,6 +45,8 @@ class TerminalScreen {
   int readPage() const { return readPage_; }
   int keypad() const { return keypad_; }
   int display() const { return display_; }
+  // Whether the third and the fourth key opened their reading page.
+  std::pair<bool, bool> readKeys() const { return {readKey3_ != 0, readKey4_ != 0}; }
 
  private:
   void bindHandlers();

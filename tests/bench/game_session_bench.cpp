@@ -133,4 +133,40 @@ void BM_BuildUiFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildUiFrame)->Unit(benchmark::kMicrosecond);
 
+// The frame's 2D picture with a screen open, warm: arg 0 the start menu of
+// the title area (its entry script opens it), arg 1 the shoot screen (34)
+// over area 0, its ring, radar and weapon panel drawn by the session.
+void BM_BuildUiFrameWithScreen(benchmark::State& state) {
+  bool const shooting = state.range(0) != 0;
+  BenchGame game({.startMenu = !shooting});
+  if (game.start(state) == nullptr) return;
+  game::GameSession& session = *game.session;
+  uint32_t clock = 0;
+  auto step = [&] {
+    session.setGameClockMs(clock += 33);
+    session.step(1.0f);
+  };
+  for (int i = 0; i < 10; ++i) step();
+  if (shooting) {
+    session.openShootScreen(game::I2dScreens::kShootScreen);
+    step();
+  }
+  int const screen = shooting ? game::I2dScreens::kShootScreen : game::I2dScreens::kStartMenuScreen;
+  for (int i = 0; i < 30 && session.screens.currentPageId(screen) == 0; ++i) step();
+  if (!session.screens.isOpen(screen) || (shooting && !session.shootOverlayActive)) {
+    state.SkipWithError("the screen did not open");
+    return;
+  }
+  for (int i = 0; i < 10; ++i) session.buildUiFrame();
+  if (session.uiDrawList.commands().empty()) {
+    state.SkipWithError("the screen drew nothing");
+    return;
+  }
+  uint64_t const before = allocations.load();
+  for (auto _ : state) session.buildUiFrame();
+  state.counters["allocations_per_frame"] = benchmark::Counter(
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_BuildUiFrameWithScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

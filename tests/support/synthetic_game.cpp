@@ -26,6 +26,7 @@
 #include "tests/support/sfx_writer.h"
 #include "tests/support/start_writer.h"
 #include "tests/support/tag_assembler.h"
+#include "tests/support/text_bank_writer.h"
 #include "tests/support/wav_writer.h"
 
 namespace zalvern::testing {
@@ -135,6 +136,9 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   }
   if (variant.duel) entry.op(kStartTagDuel).v(SyntheticGame::kOpponentId).v(SyntheticGame::kDuelCameraTravel).v(0);
   if (variant.cutsceneCommand) entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
+  if (variant.terminal) {
+    entry.op(kShowI2dBitmap).v(SyntheticGame::kTerminalScreen).v(-1).v(SyntheticGame::kTerminalVariable);
+  }
   layout = withEntryScript(layout, true, entry.end().build());
   // The script-table row starts at the entry script.
   layout.tables[7][0] = addressRow(layout.entryScript, SyntheticGame::kScriptKind, 0);
@@ -514,6 +518,45 @@ std::vector<uint8_t> objectTable() {
   return writeFixedRecords(records, formats::ObjectDefinition::kStride);
 }
 
+// A picture of one colour in 8-bit palette form: a screen background of
+// 640 x 480 stays small.
+std::vector<uint8_t> solidPaletteBmp(int32_t width, int32_t height, uint32_t colour) {
+  BmpFixture fixture;
+  fixture.width = width;
+  fixture.height = -height;
+  fixture.bits = 8;
+  fixture.palette = {colour};
+  fixture.coloursUsed = 1;
+  fixture.storedPixels.assign(static_cast<std::size_t>(width * height), 0);
+  return writeBmp(fixture).take();
+}
+
+// The text bank of a screen: entry n reads "<name> <n>".
+std::vector<uint8_t> screenTextBank(std::string const& name) {
+  std::vector<std::string> entries;
+  for (int n = 0; n < SyntheticGame::kTextBankEntries; ++n) entries.push_back(name + " " + std::to_string(n));
+  return writeTextBank(entries);
+}
+
+constexpr char const* kUiSounds[] = {
+    "men001", "men002", "men003", "pause",  "savgrd", "SNK001", "SNK002", "SNK003", "SNK005", "SNK006",
+    "SNK007", "SNK008", "SNK009", "SNK012", "VID001", "VID002", "achat",  "vente",  "SNK004", "arc001",
+    "arc002", "arc003", "arc007", "arc008", "FS001",  "FS002",  "FS003",  "asc001", "asc002", "asc003",
+    "gan001", "gan002", "gan003", "gan004", "gan005", "gan006", "xach001", "xach002", "xach003", "xach004",
+};
+
+void writeScreens(TempFolder const& folder) {
+  for (char const* name : {"Term", "Sneak", "Menu", "Save", "Pause"}) {
+    folder.write(std::string("IAM/") + name, screenTextBank(name));
+  }
+  folder.write("I2D/bitmaps/Ecran36.bmp", solidPaletteBmp(640, 480, SyntheticGame::kTerminalColour));
+  folder.write("I2D/bitmaps/sneak.bmp", solidPaletteBmp(640, 480, SyntheticGame::kSneakColour));
+  folder.write("I2D/bitmaps/gfxint.bmp", solidPaletteBmp(640, 480, SyntheticGame::kMenuColour));
+  std::vector<int16_t> const click(220, 800);
+  std::vector<uint8_t> const sound = wavFile({}, pcm16Bytes(click));
+  for (char const* name : kUiSounds) folder.write(std::string("I2D/sounds/") + name + ".wav", sound);
+}
+
 std::vector<uint8_t> solidBmp(int32_t width, int32_t height, uint32_t colour) {
   BmpFixture fixture;
   fixture.width = width;
@@ -749,6 +792,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   if (variant.cutsceneCommand) {
     folder.write("IMAGES/001a2b.BMP", solidBmp(320, 240, SyntheticGame::kCutsceneColour));
   }
+  writeScreens(folder);
 }
 
 namespace {
@@ -776,6 +820,7 @@ void nameActiveCharacter(std::vector<uint8_t>& state) {
   put(72, SyntheticGame::kCharacterAnimations);
   put(90, SyntheticGame::kDuelAnimations);
   put(144, SyntheticGame::kCharacterModel);
+  state[60 + 174] = static_cast<uint8_t>(SyntheticGame::kSavePoints);  // statistic 5
 }
 
 }  // namespace
@@ -790,16 +835,19 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
   EXPECT_TRUE(state.ok()) << state.error();
   if (!state.ok() || !state.value().setAddressEnabled(SyntheticGame::kPlaceAddress, true)) return bytes;
   if (variant.duel && !state.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1)) return bytes;
+  if (variant.terminal &&
+      !state.value().setVariable(SyntheticGame::kTerminalVariable, SyntheticGame::kTerminalVariableStart)) {
+    return bytes;
+  }
   std::copy_n(state.value().bytes().begin(), bytes.size(), bytes.begin());
   return bytes;
 }
 
-std::vector<uint8_t> syntheticSavesFile() {
+std::vector<uint8_t> syntheticSavesFile(int slot) {
   std::vector<uint8_t> state = writeScenarioImage(
       activeCharacterLayout(SyntheticGame::kArea, SyntheticGame::kSavedPosition, SyntheticGame::kSavedHeading));
   nameActiveCharacter(state);
-  return writeSaveGamesImage(writeOptionBlock({}), {{SyntheticGame::kSavedSlot, SyntheticGame::kSavedName, 1, 0,
-                                                     state, thumbnailPattern(SyntheticGame::kSavedSlot)}});
+  return writeSaveGamesImage(writeOptionBlock({}), {{slot, SyntheticGame::kSavedName, 1, 0, state, thumbnailPattern(slot)}});
 }
 
 std::vector<uint8_t> syntheticGlobalFile() {

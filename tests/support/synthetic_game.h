@@ -195,6 +195,23 @@ struct SyntheticGame {
   static inline std::string const kSavedName = "SYNTHETIC";
   static constexpr std::array<int32_t, 3> kSavedPosition{256, 0, -512};
   static constexpr int32_t kSavedHeading = 3072;
+
+  // The 2D screens: the text banks (IAM/<short name>, entry n reads "<short
+  // name> <n>") and backgrounds (I2D/bitmaps/, 640 x 480 of one colour) of
+  // the terminal (screen 5), the Sneak (7), the start, save and pause menus
+  // (29, 30, 31), and every UI sound (I2D/sounds/). The active character
+  // holds kSavePoints in statistic 5, so the save menu does not refuse.
+  static constexpr int kTextBankEntries = 100;
+  static constexpr uint32_t kTerminalColour = 0x30A0C0;
+  static constexpr uint32_t kSneakColour = 0xB07030;
+  static constexpr uint32_t kMenuColour = 0x6040B0;
+  static constexpr int kSavePoints = 3;
+  // The terminal variant: area 0's entry script opens terminal kTerminalScreen
+  // and waits for its result in variable kTerminalVariable, which holds
+  // kTerminalVariableStart until then.
+  static constexpr int kTerminalScreen = 5;
+  static constexpr int kTerminalVariable = 2;
+  static constexpr int32_t kTerminalVariableStart = 77;
 };
 
 // What a variant of the synthetic game changes or adds.
@@ -220,6 +237,8 @@ struct SyntheticGameVariant {
   bool startMenu = false;
   // IAM/GAMES holds a saved game (SyntheticGame::kSavedSlot).
   bool savedGame = false;
+  // Area 0's entry script opens terminal 5 and waits for its result.
+  bool terminal = false;
 };
 
 // Where a scenario's file position (the start data's, a save's) puts the
@@ -258,8 +277,8 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
 // the start data begins in the title area.
 std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant = {});
 // The save-games file of the saved-game variant: an option block of defaults
-// and the saved game in slot kSavedSlot.
-std::vector<uint8_t> syntheticSavesFile();
+// and the saved game in slot kSavedSlot (or the given slot).
+std::vector<uint8_t> syntheticSavesFile(int slot = SyntheticGame::kSavedSlot);
 std::vector<uint8_t> syntheticGlobalFile();
 
 // The scenario state of the synthetic game: area 0 linked to scene 0, the

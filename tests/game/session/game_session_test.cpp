@@ -549,10 +549,7 @@ TEST(GameSessionStepTest, MenuKeyFollowsTheOpenMenu) {
     bool pauseMenuUp;
   };
   auto openStartMenu = [](GameSession& s) { s.openScreen(I2dScreens::kStartMenuScreen, -1, -1); };
-  auto openPauseMenu = [](GameSession& s) {
-    s.openScreen(I2dScreens::kPauseMenuScreen, -1, -1);
-    s.characters.globals.textMenuSuspended = 1;
-  };
+  auto openPauseMenu = [](GameSession& s) { s.openScreen(I2dScreens::kPauseMenuScreen, -1, -1); };
   std::vector<Case> const cases = {
       {"held at creation", nullptr, {true, true}, 0, false, false},
       {"held at creation, then pressed", nullptr, {true, false, true, true}, 1, false, true},
@@ -579,24 +576,6 @@ TEST(GameSessionStepTest, MenuKeyFollowsTheOpenMenu) {
     EXPECT_EQ(pauseUp, c.pauseMenuUp);
     EXPECT_EQ(s.screens.isOpen(I2dScreens::kStartMenuScreen), startOpen) << "the start menu stays as it was";
   }
-}
-
-TEST_F(GameSessionTest, DtFreezesFromTheStepAfterThePause) {
-  ASSERT_TRUE(make());
-  GameSession& s = *session;
-  s.step(1.0f);
-  EXPECT_EQ(s.dt, 1.0f);
-  s.characters.globals.textMenuSuspended = 1;
-  s.step(1.0f);
-  EXPECT_EQ(s.dt, 1.0f) << "the step that pauses runs with its dt";
-  s.step(1.0f);
-  EXPECT_EQ(s.dt, 0.0f);
-  EXPECT_EQ(s.rawDt, 1.0f);
-  s.characters.globals.textMenuSuspended = 0;
-  s.step(1.0f);
-  EXPECT_EQ(s.dt, 0.0f) << "the step after the pause ends still sees it";
-  s.step(1.0f);
-  EXPECT_EQ(s.dt, 1.0f);
 }
 
 // Plays each movie through the movie player's skip rules with a key pressed

@@ -30,7 +30,7 @@ TEST(PauseMenu, FreezesTheGameAndResumes) {
   ASSERT_TRUE(d.screens.open(kPauseMenu, -1, -1));
   EXPECT_EQ(d.pageId(kPauseMenu), kPausePage);
   EXPECT_EQ(d.selectedId(kPauseMenu), kResume);
-  EXPECT_EQ(d.globals.paused, 1);
+  EXPECT_EQ(d.globals.textMenuSuspended, 1);
   EXPECT_EQ(d.pauseHost.bindingMode, 0);  // menu mode
   EXPECT_FALSE(d.pauseHost.controlEnabled);
   EXPECT_EQ(d.pauseHost.calls, (std::vector<std::string>{"pauseClock", "pauseAudio", "resetPlayerControl"}));
@@ -39,7 +39,7 @@ TEST(PauseMenu, FreezesTheGameAndResumes) {
 
   d.step(kInputValidate);
   EXPECT_FALSE(d.screens.isOpen(kPauseMenu));
-  EXPECT_EQ(d.globals.paused, 0);
+  EXPECT_EQ(d.globals.textMenuSuspended, 0);
   EXPECT_EQ(d.pauseHost.bindingMode, 2);  // the mode in force before
   EXPECT_EQ(d.pauseHost.delayMs, 500);
   EXPECT_EQ(d.pauseHost.pauseCount, 1);

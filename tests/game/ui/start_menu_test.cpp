@@ -431,10 +431,10 @@ TEST(StartMenu, ScreenManagerRules) {
 
   d.screens.open(I2dScreens::kPauseMenuScreen, -1, -1);
   EXPECT_EQ(d.pageId(I2dScreens::kPauseMenuScreen), kPauseMenuPage);
-  EXPECT_EQ(d.globals.paused, 1);
+  EXPECT_EQ(d.globals.textMenuSuspended, 1);
   ASSERT_TRUE(d.screens.open(kSave, 0, -1));
   EXPECT_FALSE(d.screens.isOpen(I2dScreens::kPauseMenuScreen));
-  EXPECT_EQ(d.globals.paused, 0);
+  EXPECT_EQ(d.globals.textMenuSuspended, 0);
   EXPECT_FALSE(d.screens.isOpen(kOptions));  // only the start menu brings the options
   EXPECT_EQ(d.focused(), std::vector<int>{kSave});
 }

@@ -110,7 +110,13 @@ TEST(UiScreenDesign, EachDrawKindIsOnAnElementOfItsPage) {
       {0x477CA0, 0, 0x4DEFF0},         // document bitmap
       {0x4779C0, 0, 0x4DED80},         {0x49DF30, 0, 0x4DED80}, {0x49DEE0, 0, 0x4DF128},
       {0x49DF80, 0, 0x4DF190},         {0x477AD0, 0, 0x4E5A00}, {0x477ED0, 0, 0x4E50E8},
-      {0x477F60, 0, 0x4E50E8},         {0x4782B0, 0, 0x4C4618},
+      {0x477F60, 0, 0x4E50E8},
+      // The shoot screens' drawers, which the session supplies: the Meca
+      // screen's model, energy gauge and money, the shoot screen's centre
+      // cross, weapon panel, ring and radar.
+      {0x42E600, 0x4C4190, 0x4C4578}, {0x42E670, 0x4C41D8, 0x4C4578}, {0x42E9E0, 0x4C42B0, 0x4C4578},
+      {0x42E870, 0x4C4460, 0x4C4618}, {0x42EA10, 0x4C4418, 0x4C4618}, {0x42E980, 0x4C44F0, 0x4C4618},
+      {0x42F000, 0x4C4388, 0x4C4618},
   };
   std::set<uint32_t> seen;
   for (Kind const& k : kinds) {
@@ -130,8 +136,9 @@ TEST(UiScreenDesign, EachDrawKindIsOnAnElementOfItsPage) {
   // The options rows carry the option row kind.
   for (int row = 92; row <= 107; ++row) EXPECT_EQ(kUiElementDesignTable[static_cast<std::size_t>(row)].drawKind, 0x493380u);
   seen.insert(0x493380);
-  EXPECT_EQ(seen.size(), 20u);
-  // Every kind in the design is one of the twenty.
+  EXPECT_EQ(seen.size(), 26u);
+  // Every kind in the design is one of these; the live view (0x4782B0) is
+  // drawn by no element of the design.
   for (UiElementDesign const& d : kUiElementDesignTable) {
     if (d.drawKind != 0) {
       EXPECT_TRUE(seen.count(d.drawKind)) << std::hex << d.drawKind;
