@@ -415,7 +415,6 @@ class GameSession final : public ViewSession {
   // The game audio's errors of the step become engine errors.
   void takeAudioErrors();
   void clearMessageLine();
-  uint32_t worldTime() const { return world.clockMs(); }
 
   // Text: the context every writer lays out with (HUD and overlay writers
   // pass the step's panels: their text goes into the text image), loading
