@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,9 @@ class GameView {
   formats::TraceInputs::Frame const* gatherStepInput(uint64_t timestampUs);
   void countMeasuredStep(uint64_t timestampUs);
   void logClockStatistics() const;
+  // Logs each collected and logged-only warning of the session that the log
+  // has not shown yet, once a run.
+  void logNewWarnings();
 
   SessionFactory sessionFactory_;
 
@@ -223,6 +227,7 @@ class GameView {
   // Game.
   std::optional<GameFiles> gameFiles_;
   std::unique_ptr<game::ViewSession> session_;
+  std::set<std::string> warningsLogged_;
   AudioOutput audio_;
   std::unique_ptr<WindowMoviePlayer> moviePlayer_;
 

@@ -369,6 +369,7 @@ class GameSession final : public ViewSession {
   void reportError(std::string const& message) override;
   std::string startFailure() const override { return startFailure_; }
   std::vector<std::string> collectWarnings() override;
+  std::vector<std::string> loggedWarnings() override;
   std::vector<std::string> const& engineErrors() const { return engineErrors_.entries(); }
   RepeatedMessages const& engineErrorCounts() const { return engineErrors_; }
 
