@@ -177,6 +177,9 @@ class GameView {
   bool movieQuitRequested() const { return moviePlayer_ && moviePlayer_->quitRequested(); }
   FrameClock const& clock() const { return clock_; }
   uint32_t stepCount() const { return stepCount_; }
+  // A warning of the session that the program has already logged in its own
+  // words: the view does not log it again.
+  void markWarningLogged(std::string warning) { warningsLogged_.insert(std::move(warning)); }
   StepRecord const& stepRecord() const { return record_; }
   bool paused() const { return paused_; }
   void setPaused(bool paused) { paused_ = paused; }

@@ -189,12 +189,8 @@ TEST(ProgramScreensTest, TheSaveMenuWritesOneSlotOfTheCopy) {
 // recording's GAMES nor the game's own.
 TEST(ProgramScreensTest, AReplayedSaveLeavesEveryGamesFileAsItWas) {
   ScreensGame screens;
-  std::filesystem::path const saves = screens.home.path() / "GAMES";
   std::vector<uint8_t> const before = testing::syntheticSavesFile();
-  {
-    std::ofstream out(saves, std::ios::binary);
-    out.write(reinterpret_cast<char const*>(before.data()), static_cast<std::streamsize>(before.size()));
-  }
+  std::filesystem::path const saves = screens.home.write("GAMES", before);
   std::filesystem::path const record = screens.home.path() / "runs" / "save";
   std::string const validate = hex(0x10);
   std::vector<std::string> const saveMenu = {"--open-screen", "30", "--hold", "0", "30", "--hold", validate, "1",
