@@ -111,8 +111,10 @@ int runProgram(int argc, char** argv) {
   std::filesystem::path const folder = prefFolder();
   std::filesystem::path const engineIniPath = folder.empty() ? std::filesystem::path{} : folder / "engine.ini";
   // Every reader of the file goes on without it; said once, here.
+  std::string settingsFailure;
   if (auto const settings = EngineSettings::load(engineIniPath); !settings.ok()) {
-    spdlog::warn("{}; its settings are not used", settings.error());
+    settingsFailure = settings.error();
+    spdlog::warn("{}; its settings are not used", settingsFailure);
   }
 
   if (options.gameFolder.empty()) {
@@ -158,6 +160,8 @@ int runProgram(int argc, char** argv) {
   if (options.seed && !options.replay.empty()) spdlog::warn("--seed: no effect on replay, the trace's seed is used");
 
   debug::GameView view;
+  // The session reports the same failure among its warnings: already said.
+  if (!settingsFailure.empty()) view.markWarningLogged(settingsFailure);
   view.startClock(options.fixedStep(), options.replay.empty() ? options.seed : std::nullopt);
   bool const replayFolder = !options.replay.empty() && formats::isRecordingFolder(utf8ToPath(options.replay));
   if (replayFolder) {

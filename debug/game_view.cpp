@@ -220,12 +220,23 @@ void GameView::keyToGame(int code) {
 }
 
 void GameView::finish() {
+  logNewWarnings();
   logClockStatistics();
   finishRecording();
   areaStats_.clear();
   releaseDrawing();
   audio_.close();
   session_.reset();
+}
+
+void GameView::logNewWarnings() {
+  if (!session_) return;
+  for (std::string const& warning : session_->collectWarnings()) {
+    if (warningsLogged_.insert(warning).second) spdlog::warn("Game view: error: {}", warning);
+  }
+  for (std::string const& warning : session_->loggedWarnings()) {
+    if (warningsLogged_.insert(warning).second) spdlog::warn("Game view: warning: {}", warning);
+  }
 }
 
 void GameView::logClockStatistics() const {

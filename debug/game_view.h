@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,9 @@ class GameView {
   bool movieQuitRequested() const { return moviePlayer_ && moviePlayer_->quitRequested(); }
   FrameClock const& clock() const { return clock_; }
   uint32_t stepCount() const { return stepCount_; }
+  // A warning of the session that the program has already logged in its own
+  // words: the view does not log it again.
+  void markWarningLogged(std::string warning) { warningsLogged_.insert(std::move(warning)); }
   StepRecord const& stepRecord() const { return record_; }
   bool paused() const { return paused_; }
   void setPaused(bool paused) { paused_ = paused; }
@@ -212,6 +216,9 @@ class GameView {
   formats::TraceInputs::Frame const* gatherStepInput(uint64_t timestampUs);
   void countMeasuredStep(uint64_t timestampUs);
   void logClockStatistics() const;
+  // Logs each collected and logged-only warning of the session that the log
+  // has not shown yet, once a run.
+  void logNewWarnings();
 
   SessionFactory sessionFactory_;
 
@@ -223,6 +230,7 @@ class GameView {
   // Game.
   std::optional<GameFiles> gameFiles_;
   std::unique_ptr<game::ViewSession> session_;
+  std::set<std::string> warningsLogged_;
   AudioOutput audio_;
   std::unique_ptr<WindowMoviePlayer> moviePlayer_;
 

@@ -54,7 +54,6 @@ bool GameView::runFrames(int count) {
     if (stepCount_ % 100 != 0 || !session_) continue;
     game::ViewSession& session = *session_;
     std::vector<std::string> const warnings = session.collectWarnings();
-    if (!warnings.empty()) spdlog::warn("Game view: error: {}", warnings.front());
     std::vector<int> const areas = session.loadedAreas();
     spdlog::info("Game view: frame {}: start menu {}, chain of {} scene(s) (area {}), player {}, camera mode {}, {} "
                  "error(s)",

@@ -63,6 +63,7 @@ void GameView::step(uint64_t timestampUs) {
   environmentRunning_.advance(record_.dt);
   clock_.afterStep(timestampUs, session.speechSyncState(), session.paused());
   ++stepCount_;
+  if (stepCount_ % 100 == 0) logNewWarnings();
   if (stepCount_ == kStartMenuWait) slotNotRequested();
   traceFrame_ = nullptr;
   if (traceWriter_) recordFrameCheck();

@@ -7,7 +7,7 @@
 #     bounded number of runs, as many targets at once as there are jobs;
 #  3. ctest on the first build, the window and GPU tests under Xvfb on Mesa's
 #     software Vulkan (lavapipe);
-#  4. the program's benchmark on the synthetic game.
+#  4. the program's benchmark on the synthetic game and on its outdoor area.
 # Each phase prints its duration ("test: <phase> took <N> s"), the run its
 # total. ZALVERN_JOBS sets the parallel jobs (default: every core).
 set -euo pipefail
@@ -110,8 +110,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 
 phase benchmark
-# The program's benchmark on the synthetic game at 1280 x 720 on lavapipe. The
-# figures are printed for the record, never checked; a run that cannot draw fails.
+# The program's benchmarks on the synthetic game and on its outdoor area at
+# 1280 x 720 on lavapipe. The figures are printed for the record, never
+# checked; a run that cannot draw fails.
 echo "test: benchmark of the synthetic game"
 bench_dir=$(mktemp -d)
 "$build/tests/make_synthetic_game" "$bench_dir/game"
@@ -120,6 +121,12 @@ bench_dir=$(mktemp -d)
 XDG_DATA_HOME="$bench_dir/data" xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build/new-zalvern" --game-dir "$bench_dir/game" --nofmv --run-frames 30 --bench 60 \
   --bench-csv "$build/bench.csv" | sed -n '/^Bench: /,$p'
+# The same on its outdoor variant: area 0 with traffic, passers and sliders.
+echo "test: benchmark of the synthetic game's outdoor area"
+"$build/tests/make_synthetic_game" --outdoor "$bench_dir/outdoor"
+XDG_DATA_HOME="$bench_dir/data" xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$build/new-zalvern" --game-dir "$bench_dir/outdoor" --nofmv --run-frames 30 --bench 60 \
+  --bench-csv "$build/bench-outdoor.csv" | sed -n '/^Bench: /,$p'
 rm -rf "$bench_dir"
 # Beside it, for the record too: the like-for-like floor (the shared gpu-floor
 # tool, the renderer's vertex layout and depth rule) drawing the median frame's

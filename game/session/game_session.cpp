@@ -1,5 +1,8 @@
 #include "game/session/game_session.h"
 
+#include <cstdio>
+#include <set>
+
 #include "game/ui/world_names_data.h"
 #include "movie/movie_player.h"
 
@@ -230,17 +233,34 @@ std::vector<std::string> GameSession::collectWarnings() {
   append(sceneObjects.warnings());
   append(dialogues.errors);
   append(characterHost.messages.entries());
-  for (auto const& [name, count] : missingDrawerCounts) {
-    out.push_back("UI: no drawer for " + name + " (" + std::to_string(count) + " in the last frame)");
+  // The drawers missing from the last frame; the tally changes from frame to
+  // frame, so it stays out of the text, which the log shows once.
+  for (auto const& [name, count] : missingDrawerCounts) out.push_back("UI: no drawer for " + name);
+  for (auto const& [key, count] : screens.system.missingHandlers) {
+    char text[48];
+    std::snprintf(text, sizeof text, "UI: no handler for key 0x%08x", static_cast<unsigned>(key));
+    out.emplace_back(text);
   }
   // The lists of the parts the session's hosts serve.
   append(speech.warnings);
   append(sceneCamera->messageCounts().entries());
   append(passers.errors.entries());
   append(shooter.messages.entries());
+  for (auto const& [name, count] : shooter.unsupportedCalls) out.push_back("Shooter: not done: " + name);
   append(duel->messages.entries());
-  return out;
+  append(physics->collision.warnings().entries());
+  // Some parts keep a plain list that a repeated failure grows: each text once,
+  // where it first appears.
+  std::set<std::string> seen;
+  std::vector<std::string> once;
+  once.reserve(out.size());
+  for (std::string const& warning : out) {
+    if (seen.insert(warning).second) once.push_back(warning);
+  }
+  return once;
 }
+
+std::vector<std::string> GameSession::loggedWarnings() { return sceneScripts.warnings(); }
 
 void GameSession::playStartupMovies(bool splash) {
   if (moviePlayer != nullptr) playIntroMovies(*moviePlayer, noMovies, movieStopRequested, splash);

@@ -369,6 +369,7 @@ class GameSession final : public ViewSession {
   void reportError(std::string const& message) override;
   std::string startFailure() const override { return startFailure_; }
   std::vector<std::string> collectWarnings() override;
+  std::vector<std::string> loggedWarnings() override;
   std::vector<std::string> const& engineErrors() const { return engineErrors_.entries(); }
   RepeatedMessages const& engineErrorCounts() const { return engineErrors_; }
 
@@ -415,7 +416,6 @@ class GameSession final : public ViewSession {
   // The game audio's errors of the step become engine errors.
   void takeAudioErrors();
   void clearMessageLine();
-  uint32_t worldTime() const { return world.clockMs(); }
 
   // Text: the context every writer lays out with (HUD and overlay writers
   // pass the step's panels: their text goes into the text image), loading

@@ -90,6 +90,9 @@ class ViewSession {
   virtual void step(float /*dt*/) {}
   virtual void playStartupMovies(bool /*interactive*/) {}
   virtual std::vector<std::string> collectWarnings() { return {}; }
+  // Warnings that the log shows but collectWarnings leaves out (the scene
+  // scripts' failures).
+  virtual std::vector<std::string> loggedWarnings() { return {}; }
   virtual void reportError(std::string const& /*message*/) {}
   // The first failure to load the start data of a scenario (its area, the
   // player); empty while they loaded.

@@ -183,5 +183,45 @@ TEST(ProgramScreensTest, TheSaveMenuWritesOneSlotOfTheCopy) {
   EXPECT_TRUE(noEngineErrors(run)) << run.output;
 }
 
+// A recorded run that saves through the save menu, replayed: the replay plays
+// the same save into its own copy of the recording's GAMES, identically, and
+// writes neither the --save file the recording saved into nor the
+// recording's GAMES nor the game's own.
+TEST(ProgramScreensTest, AReplayedSaveLeavesEveryGamesFileAsItWas) {
+  ScreensGame screens;
+  std::vector<uint8_t> const before = testing::syntheticSavesFile();
+  std::filesystem::path const saves = screens.home.write("GAMES", before);
+  std::filesystem::path const record = screens.home.path() / "runs" / "save";
+  std::string const validate = hex(0x10);
+  std::vector<std::string> const saveMenu = {"--open-screen", "30", "--hold", "0", "30", "--hold", validate, "1",
+                                             "--hold", "0", "40", "--hold", validate, "1", "--hold", "0", "10",
+                                             "--hold", validate, "1", "--screenshot", screens.shot("saved.bmp"),
+                                             "--run-frames", "200"};
+  std::vector<std::string> recordArgs = {"--save", saves.string(), "--slot", "0", "--record", record.string()};
+  recordArgs.insert(recordArgs.end(), saveMenu.begin(), saveMenu.end());
+  auto const recorded = screens.run(recordArgs);
+  ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+  ASSERT_TRUE(recorded.output.find("Record: 200 frames in " + record.string()) != std::string::npos)
+      << recorded.output;
+  std::vector<uint8_t> const saved = testing::readFile(saves);
+  ASSERT_EQ(saved.size(), before.size());
+  std::string const name(reinterpret_cast<char const*>(saved.data() + formats::saveSlotOffset(1)));
+  ASSERT_EQ(name, SyntheticGame::kSavedName) << "the recorded run saved";
+  EXPECT_EQ(testing::readFile(record / "GAMES"), before) << "the recording keeps the file as it was at its start";
+  std::vector<uint8_t> const gameSaves = testing::readFile(screens.game.path() / "IAM" / "GAMES");
+
+  std::vector<std::string> replayArgs = {"--replay", record.string()};
+  replayArgs.insert(replayArgs.end(), saveMenu.begin(), saveMenu.end());
+  auto const replayed = screens.run(replayArgs);
+  EXPECT_EQ(replayed.exitCode, 0) << replayed.output;
+  EXPECT_TRUE(replayed.output.find("Replay: end of recording at frame 200, all identical") != std::string::npos)
+      << replayed.output;
+  EXPECT_EQ(testing::readFile(saves), saved) << "the replay did not write the --save file";
+  EXPECT_EQ(testing::readFile(record / "GAMES"), before) << "nor the recording's GAMES";
+  EXPECT_EQ(testing::readFile(screens.game.path() / "IAM" / "GAMES"), gameSaves) << "nor the game's";
+  EXPECT_TRUE(std::filesystem::is_empty(screens.temporary.path())) << "the replay's copy is removed";
+  EXPECT_TRUE(noEngineErrors(replayed)) << replayed.output;
+}
+
 }  // namespace
 }  // namespace zalvern

@@ -231,6 +231,8 @@ TEST(ProgramTest, ARecordedSessionOf120StepsReplaysIdentically) {
                                    home.path(), environment);
   ASSERT_TRUE(printed(recorded, "Record: 120 frames in " + record.string())) << recorded.output;
   EXPECT_TRUE(printed(recorded, "Game: area 0 loaded")) << recorded.output;
+  EXPECT_FALSE(printed(recorded, "Game view: error: ")) << recorded.output;
+  EXPECT_FALSE(printed(recorded, "Game view: warning: ")) << recorded.output;
 
   auto const replayed = runProgram({"--game-dir", game.path().string(), "--nofmv", "--replay", record.string(),
                                     "--screenshot", shot, "--run-frames", "120"},
@@ -268,6 +270,27 @@ TEST(ProgramTest, ARecordedSessionOf120StepsReplaysIdentically) {
   EXPECT_TRUE(printed(diverged, "Replay: end of recording at frame 120, divergence above after " +
                                      std::to_string(kChangedFrame - 1) + " identical frames"))
       << diverged.output;
+}
+
+// A run's log shows each of the session's warnings once, however many
+// hundred steps it lasts: here the missing music track of area 0.
+TEST(ProgramTest, ARunLogsEachWarningOnce) {
+  TempFolder home;
+  TempFolder temporary;
+  TempGameFolder game;
+  testing::writeSyntheticGame(game);
+  game.writeInstallationMarkers();
+  std::filesystem::remove(game.path() / "TRACKS" / "2.ADP");
+  std::string const shot = (home.path() / "shot.bmp").string();
+  auto const run = runProgram({"--game-dir", game.path().string(), "--nofmv", "--screenshot", shot, "--run-frames",
+                               "350"},
+                              home.path(), recordingEnvironment(temporary));
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  std::string const line = "Game view: error: Audio: TRACKS\\2.ADP: Game files: not found: TRACKS\\2.ADP";
+  size_t count = 0;
+  for (size_t at = run.output.find(line); at != std::string::npos; at = run.output.find(line, at + 1)) ++count;
+  EXPECT_EQ(count, 1u) << run.output;
+  EXPECT_TRUE(printed(run, "Game view: frame 300: ")) << run.output;
 }
 
 // An automated run asked to load a slot from the start menu: on a folder

@@ -76,8 +76,12 @@ class FakeSession : public game::ViewSession {
   bool noMovies = false;
   std::vector<bool> movieCalls;
   game::ViewHooks hooks;
+  std::vector<std::string> warnings;        // collectWarnings answers these
+  std::vector<std::string> logOnlyWarnings;  // and loggedWarnings these
 
   void start() override { ++starts; }
+  std::vector<std::string> collectWarnings() override { return warnings; }
+  std::vector<std::string> loggedWarnings() override { return logOnlyWarnings; }
   void step(float dt) override {
     steps.push_back(dt);
     uint32_t const mask = masks.empty() ? 0 : masks.back();

@@ -61,6 +61,32 @@ class GameViewTest : public ::testing::Test {
   GameView view_;
 };
 
+// The log shows each of the session's warnings once a run, collected or
+// logged only: a new one every 100 steps, the last ones when the run ends.
+TEST_F(GameViewTest, EachWarningOfTheSessionIsLoggedOnce) {
+  LogCapture log;
+  FakeSession& fake = start();
+  fake.warnings = {"Engine: first"};
+  fake.logOnlyWarnings = {"Script: object \"door\", command 0x6000017: parameter 0 outside the pool"};
+  view_.runFrames(99);
+  EXPECT_FALSE(anyLineContains(log, "Engine: first")) << "nothing before the 100th step";
+  view_.runFrames(1);
+  fake.warnings.push_back("Duel: d");
+  view_.runFrames(250);
+  fake.warnings.push_back("Passers: b");
+  view_.runFrames(10);
+  view_.finish();
+  std::vector<std::string> warned;
+  for (std::string const& line : log.at(spdlog::level::warn)) {
+    if (line.rfind("Game view: ", 0) == 0) warned.push_back(line);
+  }
+  EXPECT_EQ(warned, (std::vector<std::string>{
+                        "Game view: error: Engine: first",
+                        "Game view: warning: Script: object \"door\", command 0x6000017: parameter 0 outside the pool",
+                        "Game view: error: Duel: d", "Game view: error: Passers: b"}));
+  EXPECT_TRUE(anyLineContains(log, "Game view: frame 300: ")) << "the frame lines stay";
+}
+
 TEST_F(GameViewTest, InitWithoutGameFolderFails) {
   EXPECT_FALSE(view_.init(nullptr, nullptr, {}, -1, "", true, false));
   EXPECT_EQ(view_.lastError(), "Game view: no game installation given");

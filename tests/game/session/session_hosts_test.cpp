@@ -36,21 +36,47 @@ constexpr std::array<float, 3> kAboveFloor{0.0f, SyntheticGame::kFloorHeight - 1
 
 struct SessionHostsTest : testing::SessionFixture {};
 
-// The messages of the parts the hosts serve follow the engine errors and the
-// other parts' warnings, each once.
-TEST_F(SessionHostsTest, ThePartsOfTheHostsListTheirMessagesAmongTheWarnings) {
+// Every part's failures reach the session's warnings, in the parts' order
+// after the engine errors, each text once however often it was reported; the
+// scene scripts' failures stay out of them and reach the log's list.
+TEST_F(SessionHostsTest, EveryPartsMessagesReachTheWarningsOnce) {
   ASSERT_TRUE(make());
   GameSession& s = *session;
-  s.reportError("Engine: first");
-  s.speech.warnings.push_back("Speech: a");
-  s.sceneCamera->reportMessage("SetCameraMode(mode outside table)");
-  s.sceneCamera->reportMessage("SetCameraMode(mode outside table)");
-  s.passers.errors.report("Passers: b");
-  s.shooter.messages.report("Shooter: c");
-  s.duel->messages.report("Duel: d");
-  std::vector<std::string> const expected = {"Engine: first", "Speech: a", "SetCameraMode(mode outside table)",
-                                             "Passers: b", "Shooter: c", "Duel: d"};
+  EXPECT_TRUE(s.loggedWarnings().empty());
+  ui::Instance instance;
+  formats::Scx script;
+  formats::ScxObject object;
+  formats::ScxCommand wait;
+  wait.code = 0x6000017;  // a wait, whose duration is missing from the pool
+  for (int twice = 0; twice < 2; ++twice) {
+    s.reportError("Engine: first");
+    s.dialogues.reportError("UpdateTextMenu: entry 9 missing from the dialogue");
+    s.characterHost.reportError("perso has no script assigned ! ");
+    s.missingDrawerCounts["gauge"] += 3;
+    EXPECT_EQ(s.screens.system.dispatch(0x4242, instance, 0), 0);
+    s.speech.warnings.push_back("Speech: a");
+    s.sceneCamera->reportMessage("SetCameraMode(mode outside table)");
+    s.passers.errors.report("Passers: b");
+    s.shooter.messages.report("Shooter: c");
+    ++s.shooter.unsupportedCalls["RaycastObjects(instance object)"];
+    s.duel->messages.report("Duel: d");
+    EXPECT_EQ(s.sceneScripts.runCommand(script, object, wait, 1.0f), 255);
+  }
+  std::vector<std::string> const expected = {"Engine: first",
+                                             "UpdateTextMenu: entry 9 missing from the dialogue",
+                                             "perso has no script assigned ! ",
+                                             "UI: no drawer for gauge",
+                                             "UI: no handler for key 0x00004242",
+                                             "Speech: a",
+                                             "SetCameraMode(mode outside table)",
+                                             "Passers: b",
+                                             "Shooter: c",
+                                             "Shooter: not done: RaycastObjects(instance object)",
+                                             "Duel: d"};
   EXPECT_EQ(s.collectWarnings(), expected);
+  std::vector<std::string> const logged = s.loggedWarnings();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("command 0x6000017: parameter 0 outside the pool"), std::string::npos) << logged[0];
 }
 
 // --- The camera host ---------------------------------------------------------

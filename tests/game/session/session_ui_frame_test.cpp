@@ -502,7 +502,7 @@ TEST_F(UiFrameTest, UiScenesWeatherAndWarningsAsTheViewReadsThem) {
   };
   EXPECT_TRUE(has("UpdateTextMenu: entry 9 missing from the dialogue"));
   EXPECT_TRUE(has("perso has no script assigned ! "));
-  EXPECT_TRUE(has("UI: no drawer for gauge (3 in the last frame)"));
+  EXPECT_TRUE(has("UI: no drawer for gauge"));
   frame();
   EXPECT_TRUE(s.missingDrawerCounts.empty()) << "each frame counts anew";
 }
