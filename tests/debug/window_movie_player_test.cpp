@@ -102,12 +102,17 @@ TEST_F(WindowMoviePlayerTest, AFocusLossPausesTheMovieUntilTheFocusReturns) {
   };
   push(SDL_EVENT_WINDOW_FOCUS_LOST);
   // The clip lasts a quarter of a second; the focus comes back after two.
+  // Other programs' windows on the same display can take the real focus
+  // meanwhile, so the return is repeated until the movie has ended.
   std::atomic<bool> returned{false};
   bool endedWithoutFocus = false;
   std::thread focus([&] {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     endedWithoutFocus = returned.load();
-    push(SDL_EVENT_WINDOW_FOCUS_GAINED);
+    while (!returned.load()) {
+      push(SDL_EVENT_WINDOW_FOCUS_GAINED);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   });
   bool stop = false;
   double const start = nowSeconds();
