@@ -144,9 +144,14 @@ void CloudEffect::warp() {
 }
 
 std::vector<uint32_t> CloudEffect::toRgba() const {
-  std::vector<uint32_t> pixels(surface_.size());
-  std::transform(surface_.begin(), surface_.end(), pixels.begin(), rgb565ToRgba);
+  std::vector<uint32_t> pixels;
+  toRgba(pixels);
   return pixels;
+}
+
+void CloudEffect::toRgba(std::vector<uint32_t>& pixels) const {
+  pixels.resize(surface_.size());
+  std::transform(surface_.begin(), surface_.end(), pixels.begin(), rgb565ToRgba);
 }
 
 }  // namespace zalvern::render

@@ -32,6 +32,9 @@ class CloudEffect {
   void animate();
   // The surface as 32-bit pixels with bytes R, G, B, A, rows top first.
   std::vector<uint32_t> toRgba() const;
+  // The same into `pixels`, resized to the surface; a caller that keeps the
+  // vector from step to step allocates nothing once it is big enough.
+  void toRgba(std::vector<uint32_t>& pixels) const;
 
   // The map's palette index at (row, column), rows top first.
   uint8_t index(int32_t row, int32_t column) const {

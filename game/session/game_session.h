@@ -696,12 +696,14 @@ class GameSession final : public ViewSession {
   // The UI particle elements' quads, for the open screens' frames.
   render::EffectQuads uiParticles;
   NoiseRandomStream noiseRandom;
-  // The cloud sky: its effect, once its picture failed for good, and the
-  // layer of the frame that drew it.
+  // The cloud sky: its effect, once its picture failed for good, the layer
+  // of the frame that drew it, and the picture the layers are written into,
+  // kept from frame to frame while nobody else holds it.
   struct Cloud {
     std::unique_ptr<render::CloudEffect> effect;
     bool unavailable = false;
     std::shared_ptr<formats::Bitmap const> layer;
+    std::shared_ptr<formats::Bitmap> surface;
   } cloud;
   std::map<std::string, ui::TextBank> textBankCache;
   // The missing element drawers of the last frame, by name.

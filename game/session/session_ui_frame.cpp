@@ -243,11 +243,14 @@ void GameSession::drawCloudOverlay(int frameWidth, int frameHeight) {
   int const extra = offset < 1 || band < 1 ? 0 : (offset * kCloudSurface + band / 2) / band;
   cloud.effect->setExtraWidth(extra);
   cloud.effect->animate();
-  auto layer = std::make_shared<formats::Bitmap>();
-  layer->width = kCloudSurface + 2 * extra;
-  layer->height = kCloudHeight;
-  layer->pixels = cloud.effect->toRgba();
-  cloud.layer = std::move(layer);
+  // The layer a renderer or a caller still holds keeps its picture: the next
+  // one goes into a fresh bitmap.
+  cloud.layer.reset();
+  if (cloud.surface == nullptr || cloud.surface.use_count() != 1) cloud.surface = std::make_shared<formats::Bitmap>();
+  cloud.surface->width = kCloudSurface + 2 * extra;
+  cloud.surface->height = kCloudHeight;
+  cloud.effect->toRgba(cloud.surface->pixels);
+  cloud.layer = cloud.surface;
   render::Ui2dList& list = uiDrawList;
   if (extra < 1) {
     list.addCloudSurface(frameWidth, frameHeight, 0, kCloudSurface);

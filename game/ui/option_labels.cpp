@@ -33,7 +33,12 @@ constexpr std::array<std::pair<char const*, char const*>, kEngineLabelCount> kEn
 
 std::string utf8ToLatin1(char const* text) {
   std::string out;
-  if (text == nullptr) return out;
+  appendLatin1(text, out);
+  return out;
+}
+
+void appendLatin1(char const* text, std::string& out) {
+  if (text == nullptr) return;
   for (char const* p = text; *p != 0; ++p) {
     unsigned char const c = static_cast<unsigned char>(*p);
     if ((c == 0xC2 || c == 0xC3) && p[1] != 0) {
@@ -43,15 +48,25 @@ std::string utf8ToLatin1(char const* text) {
       out.push_back(static_cast<char>(c));
     }
   }
-  return out;
 }
 
 std::string optionLabel(int n, bool french) {
-  if (n < 0 || n >= kEngineLabelCount) return {};
-  auto const& [english, frenchText] = kEngineLabelTable[static_cast<std::size_t>(n)];
-  return french ? utf8ToLatin1(frenchText) : std::string(english);
+  std::string out;
+  optionLabel(n, french, out);
+  return out;
 }
 
-bool isFrenchMenuText(std::string const& text) { return text == std::string("Vid\xE9o"); }
+void optionLabel(int n, bool french, std::string& out) {
+  out.clear();
+  if (n < 0 || n >= kEngineLabelCount) return;
+  auto const& [english, frenchText] = kEngineLabelTable[static_cast<std::size_t>(n)];
+  if (french) {
+    appendLatin1(frenchText, out);
+  } else {
+    out.assign(english);
+  }
+}
+
+bool isFrenchMenuText(std::string_view text) { return text == std::string_view("Vid\xE9o"); }
 
 }  // namespace zalvern::game

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/engine_settings.h"
@@ -182,10 +183,14 @@ class OptionsScreen {
 // Entry n of the engine's label table (French turned into Latin-1); empty
 // for n outside it.
 std::string optionLabel(int n, bool french);
+// The same written into `out`.
+void optionLabel(int n, bool french, std::string& out);
 // True for the French text of the options text bank's first entry.
-bool isFrenchMenuText(std::string const& text);
+bool isFrenchMenuText(std::string_view text);
 // Copies bytes, turning the two-byte UTF-8 forms of U+0080..U+00FF into one
 // Latin-1 byte.
 std::string utf8ToLatin1(char const* text);
+// The same appended to `out`.
+void appendLatin1(char const* text, std::string& out);
 
 }  // namespace zalvern::game

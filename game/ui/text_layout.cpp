@@ -496,12 +496,19 @@ RunResult drawGlyphRun(FontSet const& fonts, TextContext const& ctx, ScreenImage
 
 std::string textSection(int n, char const* text) {
   if (text == nullptr) return "{TEXT ERROR !}";
+  std::string out;
+  textSection(n, std::string_view(text), out);
+  return out;
+}
+
+void textSection(int n, std::string_view text, std::string& out) {
   int depth = 0;
   std::size_t count = 0;
-  char const* start = text;
+  char const* start = text.data();
   bool error = false;
-  for (char const* p = text;; ++p) {
-    char c = *p;
+  for (std::size_t i = 0;; ++i) {
+    // The end of the view reads as the terminating NUL.
+    char const c = i < text.size() ? text[i] : '\0';
     if (c == '\0') {
       error = true;
       break;
@@ -510,7 +517,7 @@ std::string textSection(int n, char const* text) {
       if (depth == 0) {
         depth = 1;
         if (n == 0) {
-          start = p + 1;
+          start = text.data() + i + 1;
           count = 0;
         }
       } else {
@@ -529,7 +536,8 @@ std::string textSection(int n, char const* text) {
       ++count;
     }
   }
-  return std::string(error ? "{TEXT ERROR!}" : "") + std::string(start, count);
+  out.assign(error ? "{TEXT ERROR!}" : "");
+  out.append(start, count);
 }
 
 }  // namespace zalvern::game

@@ -163,5 +163,8 @@ RunResult drawGlyphRun(FontSet const& fonts, TextContext const& ctx, ScreenImage
 // The n-th top-level bracketed section of the text; "{TEXT ERROR!}" before
 // the scanned bytes when the section is missing or malformed.
 std::string textSection(int n, char const* text);
+// The same of a text that ends at the first NUL or the end of the view,
+// written into `out`.
+void textSection(int n, std::string_view text, std::string& out);
 
 }  // namespace zalvern::game

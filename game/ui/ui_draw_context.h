@@ -124,8 +124,20 @@ struct UiDrawContext {
   int drawText(int left, int top, int right, int bottom, std::string_view string, TextStyle const& style);
   // The same layout with nothing drawn; the height of the text.
   int measureText(std::string_view string, int left, int top, int right, int bottom, TextStyle const& style) const;
+  // Working strings of the element drawers, kept from frame to frame so that
+  // a warm frame writes its texts without allocating.
+  struct Scratch {
+    std::string text;   // an element's own text
+    std::string label;  // an option row's label and value
+    std::string value;
+  } scratch;
+
   // Counts a hook that was asked for and absent.
   void countMissing(std::string const& name) { ++missingHooks[name]; }
+
+ private:
+  // The runs of a drawText without a caller's run list, kept for the next.
+  std::vector<TextRun> scratchRuns;
 };
 
 }  // namespace zalvern::game::ui

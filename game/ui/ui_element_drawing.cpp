@@ -194,7 +194,8 @@ TextStyle elementTextStyle(UiElementView const& view, std::string const* text, U
 }
 
 void drawElementText(UiElementView const& view, PagePosition offset, UiDrawContext& context) {
-  std::string const text = elementText(view, context);
+  std::string& text = context.scratch.text;
+  elementText(view, context, text);
   if (text.empty()) return;
   TextStyle const style = elementTextStyle(view, &text, context);
   PixelBox const b = kinds::scaledRect(view, offset, context);

@@ -19,14 +19,17 @@ constexpr int kRowBinding = 3;
 constexpr int kRowList = 4;
 constexpr uint32_t kHorizontalAlignment = kTextLeft | kTextRight | kTextCentred | kTextLeftLike;
 
-// A label pair: an engine label in the screen's language, or a text-bank
-// entry and section.
-std::string labelText(UiDrawContext const& ctx, int entry, int section) {
-  if (entry == -1) return {};
+// A label pair, written into `out`: an engine label in the screen's
+// language, or a text-bank entry and section.
+void labelText(UiDrawContext const& ctx, int entry, int section, std::string& out) {
+  out.clear();
+  if (entry == -1) return;
   if (section == OptionsScreen::kEngineLabels) {
-    return optionLabel(entry, isFrenchMenuText(textBankEntry(ctx.textBank, 0, -1)));
+    bool const french = ctx.textBank != nullptr && isFrenchMenuText(ctx.textBank->entry(0));
+    optionLabel(entry, french, out);
+    return;
   }
-  return textBankEntry(ctx.textBank, entry, section);
+  textBankEntry(ctx.textBank, entry, section, out);
 }
 
 TextStyle leftAligned(TextStyle style) {
@@ -59,7 +62,8 @@ void drawOptionRow(UiElementView const& view, PagePosition offset, UiDrawContext
   int const valueLeft = ctx.px(x + w / 2 + 20);
   int const rowRight = ctx.px(x + w);
 
-  std::string const label = labelText(ctx, f(6), f(7));
+  std::string& label = ctx.scratch.label;
+  labelText(ctx, f(6), f(7), label);
   TextStyle const style = elementTextStyle(view, &label, ctx);
   bool const withValue = type == kRowChoice || type == kRowSlider || type == kRowBinding || type == kRowList;
   int labelLeft = ctx.px(x);
@@ -73,7 +77,8 @@ void drawOptionRow(UiElementView const& view, PagePosition offset, UiDrawContext
 
   switch (type) {
     case kRowChoice: {
-      std::string const value = f(13 + pick) == -1 ? std::string() : labelText(ctx, f(13 + pick), f(18 + pick));
+      std::string& value = ctx.scratch.value;
+      labelText(ctx, f(13 + pick), f(18 + pick), value);
       ctx.drawText(valueLeft, top, rowRight, bottom, value, leftAligned(style));
       break;
     }

@@ -40,26 +40,59 @@ std::string withNumber(std::string text, int n) { return text + fmt::format(" {}
 }  // namespace
 
 std::string textBankEntry(TextBank const* bank, int index, int section) {
-  if (bank == nullptr) return {};
-  std::string entry(bank->entry(index));
-  if (section == -1) return entry;
-  return textSection(section, entry.c_str());
+  std::string out;
+  textBankEntry(bank, index, section, out);
+  return out;
+}
+
+void textBankEntry(TextBank const* bank, int index, int section, std::string& out) {
+  out.clear();
+  if (bank == nullptr) return;
+  std::string_view const entry = bank->entry(index);
+  if (section == -1) {
+    out.assign(entry);
+    return;
+  }
+  textSection(section, entry, out);
 }
 
 std::string elementBankText(TextBank const* bank, UiElementView const& view) {
-  if (view.textIndex < 0 || bank == nullptr || bank->empty()) return {};
+  std::string out;
+  elementBankText(bank, view, out);
+  return out;
+}
+
+void elementBankText(TextBank const* bank, UiElementView const& view, std::string& out) {
+  out.clear();
+  if (view.textIndex < 0 || bank == nullptr || bank->empty()) return;
   bool const sectioned = view.textSection != -1 && (view.flags3 & bit(9)) == 0;
-  return textBankEntry(bank, view.textIndex, sectioned ? view.textSection : -1);
+  textBankEntry(bank, view.textIndex, sectioned ? view.textSection : -1, out);
 }
 
 std::string elementText(UiElementView const& view, UiDrawContext const& context) {
-  auto fallback = [&context] { return context.fallbackChar != 0 ? std::string(1, context.fallbackChar) : std::string(); };
-  if (view.fixedText != nullptr) return std::string(view.fixedText, strnlen(view.fixedText, kFixedTextLength));
+  std::string out;
+  elementText(view, context, out);
+  return out;
+}
+
+void elementText(UiElementView const& view, UiDrawContext const& context, std::string& out) {
+  out.clear();
+  auto fallback = [&context, &out] {
+    if (context.fallbackChar != 0) out.assign(1, context.fallbackChar);
+  };
+  if (view.fixedText != nullptr) {
+    out.assign(view.fixedText, strnlen(view.fixedText, kFixedTextLength));
+    return;
+  }
   if (view.textSource == 0) return fallback();
-  if (view.textSource == kBankTextSource) return elementBankText(context.textBank, view);
+  if (view.textSource == kBankTextSource) return elementBankText(context.textBank, view, out);
   auto const hook = context.textHooks.find(view.textSource);
-  if (hook != context.textHooks.end() && hook->second) return hook->second(view);
-  return fallback();
+  if (hook != context.textHooks.end() && hook->second) {
+    // Copied, not moved: the kept string keeps its memory.
+    out.assign(hook->second(view));
+    return;
+  }
+  fallback();
 }
 
 std::string cutAtNul(std::string text) {

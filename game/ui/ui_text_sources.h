@@ -69,6 +69,11 @@ std::string textBankEntry(TextBank const* bank, int index, int section);
 std::string elementBankText(TextBank const* bank, UiElementView const& view);
 // The text an element shows.
 std::string elementText(UiElementView const& view, UiDrawContext const& context);
+// The same three written into `out`, whose memory a caller that keeps it
+// from frame to frame reuses.
+void textBankEntry(TextBank const* bank, int index, int section, std::string& out);
+void elementBankText(TextBank const* bank, UiElementView const& view, std::string& out);
+void elementText(UiElementView const& view, UiDrawContext const& context, std::string& out);
 std::string cutAtNul(std::string text);
 // The name of a best-time entry: its 32 bytes up to the first NUL, all 32
 // when none of them is one.

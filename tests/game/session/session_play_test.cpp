@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/session/game_session.h"
+#include "game/ui/ui_flags.h"
 #include "tests/game/session/session_fixture.h"
 
 namespace zalvern::game {
@@ -152,6 +153,48 @@ TEST(SessionPlayTest, ACalledSliderCarriesThePlayerWhoGetsItsOwnRotationBackOnLe
   EXPECT_FALSE(player.useRotationOverride);
   EXPECT_EQ(root.extraRotation, player.rotation);
   EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+}
+
+// The slider reached through the screens by keys, as a player reaches it:
+// the Sneak's slider page calls it here, the slider-call screen's board
+// button boards it once it has stopped, and the drive's forward key rides it.
+TEST(SessionPlayTest, TheSneakCallsASliderThatTheSliderCallScreenBoardsAndThePlayerRides) {
+  testing::SessionWorld world({.outdoor = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  for (int i = 0; i < 10; ++i) world.step();
+  auto press = [&](std::vector<uint32_t> const& keys) {
+    for (int i = 0; i < 40; ++i) world.step();  // the opening slide
+    for (uint32_t key : keys) {
+      world.step(key);
+      for (int i = 0; i < 5; ++i) world.step();
+    }
+  };
+  Perso& player = *s.persos.controlled();
+
+  // The inventory's tabs, the slider tab, its call-here button.
+  s.openScreen(I2dScreens::kSneakScreen, -1, -1);
+  ASSERT_TRUE(s.screens.isOpen(I2dScreens::kSneakScreen));
+  press({ui::kInputLeft, ui::kInputLeft, ui::kInputUp, ui::kInputRight, ui::kInputValidate});
+  EXPECT_FALSE(s.screens.isOpen(I2dScreens::kSneakScreen));
+  int const slot = s.passers.currentSlot;
+  ASSERT_GE(slot, 0) << "a slider was called";
+  for (int i = 0; i < 2000 && s.passers.slots[static_cast<std::size_t>(slot)].mode != 1; ++i) world.step();
+  ASSERT_EQ(s.passers.slots[static_cast<std::size_t>(slot)].mode, 1) << "stopped, doors open";
+
+  // The slider-call screen opens on its choose-place button; right is board.
+  s.openScreen(I2dScreens::kSliderCallScreen, -1, -1);
+  ASSERT_TRUE(s.screens.isOpen(I2dScreens::kSliderCallScreen));
+  press({ui::kInputRight, ui::kInputValidate});
+  EXPECT_FALSE(s.screens.isOpen(I2dScreens::kSliderCallScreen));
+  ASSERT_EQ(player.controlMode, Perso::kModeSlider);
+  EXPECT_EQ(s.camera().mode, 8) << "the slider's camera";
+
+  std::array<float, 3> const boarded = player.position;
+  for (int i = 0; i < 30; ++i) world.step(SliderDrive::kForward);
+  PasserSystem::TrafficObject const& slider = *s.passers.currentSlider();
+  EXPECT_GT(horizontalDistance(player.position, boarded), 50.0f) << "the player rides";
+  EXPECT_LT(horizontalDistance(player.position, slider.drawPosition), 1.0f) << "on the slider";
 }
 
 }  // namespace
