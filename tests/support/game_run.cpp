@@ -1,0 +1,52 @@
+#include "tests/support/game_run.h"
+
+#include <bit>
+#include <cstdio>
+
+#include "formats/recording.h"
+#include "formats/trace_file.h"
+
+namespace zalvern::testing {
+
+GameRun::GameRun(SyntheticGameVariant const& variant) {
+  writeSyntheticGame(game, variant);
+  game.writeInstallationMarkers();
+}
+
+ProgramRun GameRun::run(std::vector<std::string> args) const {
+  args.insert(args.begin(), {"--game-dir", game.path().string(), "--nofmv"});
+  return runProgram(args, home.path(), programRunEnvironment(temporary));
+}
+
+std::vector<std::string> programRunEnvironment(TempFolder const& temporary) {
+  return {"SDL_AUDIO_DRIVER=dummy", "TMPDIR=" + temporary.path().string(),
+          "VK_LAYER_DISABLES=VK_VALIDATION_FEATURE_DISABLE_SHADER_VALIDATION_CACHE_EXT"};
+}
+
+bool printed(ProgramRun const& run, std::string const& text) { return run.output.find(text) != std::string::npos; }
+
+size_t timesPrinted(ProgramRun const& run, std::string const& text) {
+  size_t count = 0;
+  for (size_t at = run.output.find(text); at != std::string::npos; at = run.output.find(text, at + 1)) ++count;
+  return count;
+}
+
+std::vector<RecordedFrame> recordedFrames(std::filesystem::path const& record) {
+  std::vector<RecordedFrame> frames;
+  (void)formats::readTraceFile(formats::traceFilePath(record), [&](formats::TraceRecord const& r) {
+    if (r.type != static_cast<uint16_t>(formats::TraceRecordType::frameCheck)) return;
+    RecordedFrame& frame = frames.emplace_back();
+    frame.area = r.values[1];
+    for (size_t i = 0; i < 3; ++i) frame.position[i] = std::bit_cast<float>(r.values[2 + i]);
+    frame.yaw = std::bit_cast<float>(r.values[5]);
+  });
+  return frames;
+}
+
+std::string hexMask(uint32_t mask) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", mask);
+  return text;
+}
+
+}  // namespace zalvern::testing

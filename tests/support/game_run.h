@@ -1,0 +1,56 @@
+#pragma once
+// GameRun: the synthetic game played by the program, for end-to-end tests of
+// the game's stages: a game folder of a variant, a home (engine.ini, the log)
+// and a temporary folder of the run's own, the program's runs on them, and
+// what a run leaves to check from outside (its log's lines, the player's
+// recorded place of every frame).
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/program_runner.h"
+#include "tests/support/synthetic_game.h"
+#include "tests/support/temp_folder.h"
+
+namespace zalvern::testing {
+
+// One frame's check of a recording: the shown area, the player's place and yaw.
+struct RecordedFrame {
+  int32_t area = -1;
+  std::array<float, 3> position{};
+  float yaw = 0.0f;
+};
+
+struct GameRun {
+  explicit GameRun(SyntheticGameVariant const& variant = {});
+
+  // Runs the program on the game folder ("--game-dir" and "--nofmv" first)
+  // with dummy audio and the run's own temporary folder.
+  ProgramRun run(std::vector<std::string> args) const;
+  // A path in the home folder, as text (screenshots, recordings).
+  std::string path(std::string const& name) const { return (home.path() / name).string(); }
+
+  TempFolder home;
+  TempFolder temporary;
+  TempGameFolder game;
+};
+
+// The environment of a program run: dummy audio, `temporary` as its
+// temporary folder, and the validation layer's shader cache off so that the
+// folder shows only the program's files.
+std::vector<std::string> programRunEnvironment(TempFolder const& temporary);
+
+bool printed(ProgramRun const& run, std::string const& text);
+// How many times the output holds `text`.
+size_t timesPrinted(ProgramRun const& run, std::string const& text);
+
+// The frame checks of a recording folder, frame 1 first.
+std::vector<RecordedFrame> recordedFrames(std::filesystem::path const& record);
+
+// A mask as the program's options take it ("0x..." hexadecimal).
+std::string hexMask(uint32_t mask);
+
+}  // namespace zalvern::testing
