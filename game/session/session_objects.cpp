@@ -213,6 +213,9 @@ HostResult GameSession::showObject(int index) {
 }
 
 void GameSession::showObjectModel(std::string const& file) {
+  // An object whose record names no model (a purse, a note) shows only its
+  // label: there is no file to load and nothing to report.
+  if (file.empty()) return;
   auto model = objectModelSource.load(file + ".3DO");
   if (!model.ok()) {
     reportError("Object " + file + ": " + model.error());

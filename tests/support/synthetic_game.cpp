@@ -557,6 +557,30 @@ void writeScreens(TempFolder const& folder) {
   for (char const* name : kUiSounds) folder.write(std::string("I2D/sounds/") + name + ".wav", sound);
 }
 
+// The screens' models: the Sneak's three UI models (the device, the ring,
+// which the shoot screen also shows, and the imager), each a box of one
+// colour on a root node away from its model's origin, and the player's pose
+// in the Sneak, ANIMS/F1AVNT.CTL, the character's own move graph.
+void writeScreenModels(TempFolder const& folder) {
+  struct UiModel {
+    char const* name;
+    uint32_t colour;
+  };
+  for (UiModel const& model : {UiModel{"setek", 0x506070}, UiModel{"anneau", 0xD0B040}, UiModel{"imager", 0x40A0A0}}) {
+    ThreeDoNodeFixture root;
+    root.id = 1;
+    root.name = model.name;
+    root.position = {0, -4, 2};
+    addBox(root, {-6, -6, -2}, {6, 6, 2}, model.colour);
+    boundVertices(root);
+    ThreeDoModelFixture fixture;
+    fixture.nodes = {root};
+    fixture.topNodeId = 1;
+    folder.write(std::string("MESHES/OBJETS/") + model.name + ".3DO", writeThreeDo(fixture).data());
+  }
+  folder.write("ANIMS/F1AVNT.CTL", characterControlFile());
+}
+
 std::vector<uint8_t> solidBmp(int32_t width, int32_t height, uint32_t colour) {
   BmpFixture fixture;
   fixture.width = width;
@@ -665,7 +689,8 @@ ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std
   return fixture;
 }
 
-std::vector<uint8_t> characterControlFile(bool startGroup, int frames) {
+std::vector<uint8_t> characterControlFile(bool startGroup, int frames,
+                                          std::vector<formats::CtlFile::Voice> const& walkEvents) {
   // Both moves play round while their input lasts and take the input that
   // led to them off the queue, so that holding the forward action keeps the
   // walk going and letting it go queues the stand.
@@ -685,6 +710,7 @@ std::vector<uint8_t> characterControlFile(bool startGroup, int frames) {
   walk.childIds = {10};
   setMoveFields(walk, {.inputCondition = SyntheticGame::kForwardInput});
   walk.bank = characterBank(true, frames);
+  walk.voices = walkEvents;
   return writeCtlFile({0, {{100, startGroup ? 1u : 0u, "Idle", {stand, walk}}}, {}});
 }
 
@@ -793,6 +819,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
     folder.write("IMAGES/001a2b.BMP", solidBmp(320, 240, SyntheticGame::kCutsceneColour));
   }
   writeScreens(folder);
+  writeScreenModels(folder);
 }
 
 namespace {

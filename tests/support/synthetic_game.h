@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/ctl_file.h"
 #include "formats/scenario_state.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/three_do_writer.h"
@@ -261,13 +262,16 @@ ThreeDoModelFixture characterFixture();
 // moves kWalkStride units a frame along x, round and round while the action
 // lasts, and goes back to the stand when the action is let go. Both banks
 // have `frames` frames (four in the game). Without `startGroup` the group is
-// not marked as the start group: the file has no start move.
-std::vector<uint8_t> characterControlFile(bool startGroup = true, int frames = 4);
+// not marked as the start group: the file has no start move. `walkEvents`
+// are the walk's move events (sprites and sounds it starts).
+std::vector<uint8_t> characterControlFile(bool startGroup = true, int frames = 4,
+                                          std::vector<formats::CtlFile::Voice> const& walkEvents = {});
 
 // Writes IAM/AREA, IAM/SCENE, the decors, the sky, the object models, the
 // scene scripts, the character's files, the music track, the voice-offs, the
-// fonts, the pictures, the object table, the shadow model and the start data
-// (IAM/START and IAM/GLOBAL) into the folder.
+// fonts, the pictures, the object table, the shadow model, the screens' text
+// banks, backgrounds, sounds and models and the start data (IAM/START and
+// IAM/GLOBAL) into the folder.
 void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& variant = {});
 
 // The game's start data: area 0 with scene 0 linked, the synthetic character

@@ -1,6 +1,7 @@
 // Writes the synthetic game folder of the tests into the folder given, for
 // runs of the program outside the tests (the benchmarks of scripts/test.sh);
-// --outdoor writes its outdoor variant (traffic, passers and sliders).
+// --outdoor writes its outdoor variant (traffic, passers and sliders),
+// --start-menu the one whose start opens the start menu over a saved game.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,7 +13,7 @@
 namespace {
 
 int usage(bool help) {
-  std::fprintf(help ? stdout : stderr, "usage: make_synthetic_game [--outdoor] FOLDER\n");
+  std::fprintf(help ? stdout : stderr, "usage: make_synthetic_game [--outdoor] [--start-menu] FOLDER\n");
   return help ? 0 : 2;
 }
 
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") return usage(true);
     if (arg == "--outdoor") {
       variant.outdoor = true;
+    } else if (arg == "--start-menu") {
+      variant.startMenu = variant.savedGame = true;
     } else if (arg.empty() || arg[0] == '-' || !folder.empty()) {
       return usage(false);
     } else {

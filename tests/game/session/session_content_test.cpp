@@ -134,7 +134,10 @@ TEST_F(SessionContentTest, TheScreensModelsAndThePosedPlayer) {
   EXPECT_TRUE(s.engineErrors().empty());
 
   s.start();
-  folder.write("MESHES/OBJETS/anneau.3DO", files.read("MESHES/OBJETS/KEY.3DO").value());
+  // Of the screens' models only the ring is there, and no pose of the player.
+  for (char const* missing : {"MESHES/OBJETS/setek.3DO", "MESHES/OBJETS/imager.3DO", "ANIMS/F1AVNT.CTL"}) {
+    std::filesystem::remove(folder.path() / missing);
+  }
   s.loadUiModels();
   EXPECT_EQ(s.uiScenes.find(2), nullptr);
   EXPECT_NE(s.uiScenes.find(3), nullptr);

@@ -153,13 +153,22 @@ TEST_F(SessionObjectsTest, ShowingAnObjectLoadsItsModelIntoAnObjectSceneUntilThe
   // Showing the same object again changes nothing.
   EXPECT_EQ(s.showObject(0).value, shown.value);
 
-  // An object without a model: the scene goes, the slot is reused, the label follows.
+  // An object without a model: the scene goes, the slot is reused, the label
+  // follows, and no file is looked for.
   ui::HostResult const purse = s.showObject(1);
   EXPECT_EQ(purse.value, shown.value);
   EXPECT_EQ(s.objectLabel, "Coins.");
   EXPECT_EQ(s.uiScenes.find(256 + shown.value), nullptr);
+  EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors()[0];
+  EXPECT_EQ(s.sceneSlots.objectIds()[static_cast<std::size_t>(shown.value)], SyntheticGame::kAppliedObject);
+
+  // A model that the folder lacks is reported, once per object shown.
+  std::filesystem::remove(folder.path() / "MESHES/OBJETS" / (SyntheticGame::kObjectModel + ".3DO"));
+  s.closeObjectView();
+  s.setObjectList(0);
+  ASSERT_EQ(s.showObject(0).status, Status::kValid);
   ASSERT_EQ(s.engineErrors().size(), 1u);
-  EXPECT_EQ(s.engineErrors()[0].rfind("Object : ", 0), 0u) << s.engineErrors()[0];
+  EXPECT_EQ(s.engineErrors()[0], "Object KEY: Game files: not found: MESHES/OBJETS/KEY.3DO");
 
   s.closeObjectView();
   EXPECT_EQ(s.objectListIndex, -1);

@@ -198,6 +198,7 @@ TEST_F(SessionShootScreensTest, AMecaShotOfKindThreeStartsTheFadeNoise) {
 }
 
 TEST_F(SessionShootScreensTest, OpeningTheShootScreenTwiceLoadsOnceAndResetsTheGaugesEachTime) {
+  std::filesystem::remove(folder.path() / "MESHES/OBJETS/anneau.3DO");
   ASSERT_TRUE(makeAndStart());
   GameSession& s = *session;
   s.openShootScreen(I2dScreens::kShootScreen);
@@ -206,7 +207,7 @@ TEST_F(SessionShootScreensTest, OpeningTheShootScreenTwiceLoadsOnceAndResetsTheG
     return std::count_if(counts.begin(), counts.end(),
                          [](std::string const& e) { return e.starts_with("Scene anneau.3DO: "); });
   };
-  ASSERT_EQ(reports(), 1) << "the synthetic game has no ring";
+  ASSERT_EQ(reports(), 1) << "the folder has no ring";
   auto const& entries = s.engineErrorCounts().entries();
   std::string const ring = *std::find_if(entries.begin(), entries.end(),
                                          [](std::string const& e) { return e.starts_with("Scene anneau.3DO: "); });

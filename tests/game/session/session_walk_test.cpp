@@ -104,5 +104,46 @@ TEST(SessionWalkTest, ThePlayerWalksTwoUnitsAStepFromAStartAndFromALoad) {
   }
 }
 
+// A move event of the character's control file that names a sound: the walk
+// plays the start script's sound kStartSound through the session's audio
+// when the player starts walking and again at each wrap of its loop, and
+// not while the player stands.
+TEST(SessionWalkTest, TheWalksMoveEventPlaysItsSound) {
+  testing::SessionWorld world;
+  formats::CtlFile::Voice step;  // an event at the move's first frame, sound only
+  step.shorts = {0, SyntheticGame::kStartSound};
+  world.folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL",
+                     testing::characterControlFile(true, 4, {step}));
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  constexpr uint32_t kScriptDataBank = static_cast<uint32_t>(-2);
+  uint16_t const sound = s.audio.sceneSoundById(kScriptDataBank, SyntheticGame::kStartSound);
+  ASSERT_NE(sound, audio::GameAudio::kNoSound) << "the start script's sounds are loaded";
+  for (int i = 0; i < 10; ++i) world.step();
+  EXPECT_EQ(s.audio.device().findInstance(sound, 0), -1) << "standing plays nothing";
+  uint64_t const before = s.audio.soundsStarted();
+  Perso const* player = s.persos.controlled();
+  ASSERT_NE(player, nullptr);
+  // Each step: did it play a sound, and did it enter the walk or wrap its loop?
+  int starts = 0;
+  int previousMove = player->control->current.move;
+  float previousFrame = player->control->frame;
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(::testing::Message() << "walking step " << i);
+    uint64_t const started = s.audio.soundsStarted();
+    world.step(SyntheticGame::kForwardInput);
+    ASSERT_EQ(player->control->current.move, 1) << "the walk";
+    bool const looped = previousMove != 1 || player->control->frame < previousFrame;
+    EXPECT_EQ(s.audio.soundsStarted() - started, looped ? 1u : 0u);
+    starts += looped ? 1 : 0;
+    previousMove = player->control->current.move;
+    previousFrame = player->control->frame;
+  }
+  EXPECT_GE(starts, 4) << "the walk entered and wrapped at least three times";
+  EXPECT_GE(s.audio.device().findInstance(sound, 0), 0) << "the event's sound plays";
+  EXPECT_EQ(s.audio.soundsStarted() - before, static_cast<uint64_t>(starts));
+  EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+}
+
 }  // namespace
 }  // namespace zalvern::game
