@@ -293,4 +293,33 @@ TEST(WholeGameRunTest, TheWholeGameIsOneRecordedRunReplayedIdentically) {
   EXPECT_FALSE(testing::printed(replayed, "Game view: warning: ")) << replayed.output;
 }
 
+// A few hundred steps of each kind of synthetic game show no engine error or
+// warning in the log: the game has every file its areas and screens load (the
+// Sneak's UI models and the player's pose among them).
+TEST(WholeGameRunTest, EachVariantRunsWithoutAnEngineWarning) {
+  struct Case {
+    char const* name;
+    testing::SyntheticGameVariant variant;
+    std::vector<std::string> args;
+  };
+  std::vector<Case> const cases = {
+      {"area 0 from the start data", {}, {}},
+      {"the outdoor area", {.outdoor = true}, {}},
+      {"a saved game with the Sneak open", {.startMenu = true, .savedGame = true},
+       {"--slot", "0", "--open-screen", "9"}},
+      {"a saved game under the terminal", wholeGameVariant(), {"--slot", "0"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::GameRun game(c.variant);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--screenshot", game.path("shot.bmp"), "--run-frames", "400"});
+    auto const run = game.run(args);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(testing::printed(run, "Game view: frame 400: ")) << run.output;
+    EXPECT_FALSE(testing::printed(run, "Game view: error: ")) << run.output;
+    EXPECT_FALSE(testing::printed(run, "Game view: warning: ")) << run.output;
+  }
+}
+
 }  // namespace zalvern::whole_run
