@@ -18,6 +18,7 @@
 
 #include "formats/games_file.h"
 #include "formats/scenario_state.h"
+#include "tests/app/screenshot_pixels.h"
 #include "tests/support/game_run.h"
 #include "tests/support/input_script.h"
 #include "tests/support/synthetic_game.h"
@@ -301,13 +302,14 @@ TEST(WholeGameRunTest, EachVariantRunsWithoutAnEngineWarning) {
     char const* name;
     testing::SyntheticGameVariant variant;
     std::vector<std::string> args;
+    uint32_t screenColour;  // the open screen's background; 0 for none
   };
   std::vector<Case> const cases = {
-      {"area 0 from the start data", {}, {}},
-      {"the outdoor area", {.outdoor = true}, {}},
+      {"area 0 from the start data", {}, {}, 0},
+      {"the outdoor area", {.outdoor = true}, {}, 0},
       {"a saved game with the Sneak open", {.startMenu = true, .savedGame = true},
-       {"--slot", "0", "--open-screen", "9"}},
-      {"a saved game under the terminal", wholeGameVariant(), {"--slot", "0"}},
+       {"--slot", "0", "--open-screen", "9"}, SyntheticGame::kSneakColour},
+      {"a saved game under the terminal", wholeGameVariant(), {"--slot", "0"}, SyntheticGame::kTerminalColour},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -319,6 +321,11 @@ TEST(WholeGameRunTest, EachVariantRunsWithoutAnEngineWarning) {
     EXPECT_TRUE(testing::printed(run, "Game view: frame 400: ")) << run.output;
     EXPECT_FALSE(testing::printed(run, "Game view: error: ")) << run.output;
     EXPECT_FALSE(testing::printed(run, "Game view: warning: ")) << run.output;
+    if (c.screenColour != 0) {
+      ScreenshotPixels const picture(game.path("shot.bmp"));
+      ASSERT_EQ(picture.width, 1280);
+      EXPECT_GT(colourShare(picture, {0, 0, 1280, 720}, {c.screenColour}), 0.3) << "the screen is drawn";
+    }
   }
 }
 
