@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -78,10 +77,6 @@ struct Stage {
   std::function<void(Plan&, uint32_t first)> play;
   std::function<void(Outcome const&, uint32_t first)> check;
 };
-
-float distance(RecordedFrame const& a, RecordedFrame const& b) {
-  return std::hypot(a.position[0] - b.position[0], a.position[1] - b.position[1], a.position[2] - b.position[2]);
-}
 
 // Where the room's wall stops the player walking along -z: its body's widest
 // sphere, one unit short.
