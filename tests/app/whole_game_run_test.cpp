@@ -220,7 +220,8 @@ std::vector<Stage> wholeGameStages() {
   std::vector<Stage> stages = {terminalStage(), walkStage(), resumeEntryStage(), saveMenuStage()};
   uint32_t length = 0;
   for (Stage const& stage : stages) length += stage.frames;
-  stages.push_back(standingStage(std::max<uint32_t>(kWholeRunSteps - length, 300)));
+  // Standing lasts 300 steps at least, whatever the stages before it take.
+  stages.push_back(standingStage(std::max(kWholeRunSteps, length + 300) - length));
   return stages;
 }
 
