@@ -139,7 +139,9 @@ Stage walkStage() {
                 EXPECT_EQ(step, 0.0f) << "paused";
               } else if (step != 0.0f) {
                 ++walked;
-                if (now.position[2] > kWallStop + 2.0f) EXPECT_NEAR(step, 2.0f, 1e-3);
+                if (now.position[2] > kWallStop + 2.0f) {
+                  EXPECT_NEAR(step, 2.0f, 1e-3);
+                }
               }
             }
             EXPECT_GE(walked, 100) << "the walk goes on after the pause";
@@ -194,22 +196,26 @@ Stage saveMenuStage() {
           }};
 }
 
-// The rest of the run: the player at the wall, pushing against it, pausing now
-// and then, stays there.
-Stage standingStage(uint32_t frames) {
-  return {"standing at the wall", frames,
+// The rest of the run: the game left to run, paused now and then by the menu
+// key; the player stays where the stages before left it, in the same area.
+Stage restStage(uint32_t frames) {
+  return {"the game left to run, paused now and then", frames,
           [frames](Plan& plan, uint32_t first) {
-            for (uint32_t f = first; f + 300 < first + frames; f += 300) {
-              plan.script.hold(kForward, f, 150);
-              plan.script.press(kMenuKey, f + 200);
-              plan.script.press(kMenuKey, f + 260);
+            for (uint32_t f = first + 100; f + 100 < first + frames; f += 300) {
+              plan.script.press(kMenuKey, f);
+              plan.script.press(kMenuKey, f + 60);
             }
           },
           [frames](Outcome const& out, uint32_t first) {
+            RecordedFrame const& start = out.at(first);
+            for (uint32_t f = first + 100; f + 100 < first + frames; f += 300) {
+              EXPECT_TRUE(out.logged(f, "game suspended (pause)")) << "script frame " << f;
+              EXPECT_TRUE(out.logged(f + 60, "game resumed")) << "script frame " << f + 60;
+            }
             for (uint32_t f = first; f < first + frames; ++f) {
               RecordedFrame const& now = out.at(f);
-              ASSERT_EQ(now.area, SyntheticGame::kArea) << "script frame " << f;
-              ASSERT_NEAR(now.position[2], kWallStop, 1e-2) << "script frame " << f;
+              ASSERT_EQ(now.area, start.area) << "script frame " << f;
+              ASSERT_EQ(now.position, start.position) << "script frame " << f;
             }
           }};
 }
@@ -220,8 +226,8 @@ std::vector<Stage> wholeGameStages() {
   std::vector<Stage> stages = {terminalStage(), walkStage(), resumeEntryStage(), saveMenuStage()};
   uint32_t length = 0;
   for (Stage const& stage : stages) length += stage.frames;
-  // Standing lasts 300 steps at least, whatever the stages before it take.
-  stages.push_back(standingStage(std::max(kWholeRunSteps, length + 300) - length));
+  // The rest lasts 300 steps at least, whatever the stages before it take.
+  stages.push_back(restStage(std::max(kWholeRunSteps, length + 300) - length));
   return stages;
 }
 
