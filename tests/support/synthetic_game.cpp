@@ -559,8 +559,9 @@ void writeScreens(TempFolder const& folder) {
 
 // The screens' models: the Sneak's three UI models (the device, the ring,
 // which the shoot screen also shows, and the imager), each a box of one
-// colour on a root node away from its model's origin, and the player's pose
-// in the Sneak, ANIMS/F1AVNT.CTL, the character's own move graph.
+// colour on a root node away from its model's origin, and the player's poses
+// in the Sneak and the Meca screen, ANIMS/F1AVNT.CTL and ANIMS/MECA.CTL, the
+// character's own move graph.
 void writeScreenModels(TempFolder const& folder) {
   struct UiModel {
     char const* name;
@@ -579,6 +580,7 @@ void writeScreenModels(TempFolder const& folder) {
     folder.write(std::string("MESHES/OBJETS/") + model.name + ".3DO", writeThreeDo(fixture).data());
   }
   folder.write("ANIMS/F1AVNT.CTL", characterControlFile());
+  folder.write("ANIMS/MECA.CTL", characterControlFile());
 }
 
 std::vector<uint8_t> solidBmp(int32_t width, int32_t height, uint32_t colour) {
