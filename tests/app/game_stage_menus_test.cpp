@@ -1,0 +1,334 @@
+// The synthetic game's start and its saved game played through the program
+// as a player plays them: the intro movie skipped by a key, the start menu, a
+// new game with a typed name, a save at the save point, the program ended;
+// then the program started again on that save. The first run is interactive
+// on an X display of its own, its keys sent through the XTest extension; each
+// run is checked from outside: the log's lines, the display's picture, the
+// GAMES file's slots, the recorded frames.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <fcntl.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <iostream>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "formats/games_file.h"
+#include "tests/app/screenshot_pixels.h"
+#include "tests/support/bmp_writer.h"
+#include "tests/support/ffmpeg_tool.h"
+#include "tests/support/game_run.h"
+#include "tests/support/synthetic_game.h"
+
+extern char** environ;
+
+namespace zalvern::game_stage_menus {
+
+using namespace std::chrono_literals;
+using testing::SyntheticGame;
+
+// An X server of the test's own (Xvfb on a free display, without access
+// control) with a client connection for the keys a player presses and for
+// pictures of the screen.
+class XDisplay {
+ public:
+  XDisplay() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    std::string const displayFd = std::to_string(fds[1]);
+    char const* argv[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "1280x1024x24",
+                          "-nolisten", "tcp", "-ac", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&server_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) server_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (server_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    ::close(fds[0]);
+    if (number.empty()) return;
+    name_ = ":" + number;
+    display_ = XOpenDisplay(name_.c_str());
+  }
+  ~XDisplay() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+    if (server_ > 0) {
+      ::kill(server_, SIGTERM);
+      ::waitpid(server_, nullptr, 0);
+    }
+  }
+  XDisplay(XDisplay const&) = delete;
+  XDisplay& operator=(XDisplay const&) = delete;
+
+  bool ready() const { return display_ != nullptr; }
+  // The environment entry that puts a program on this display.
+  std::string environment() const { return "DISPLAY=" + name_; }
+
+  // A key held for `held`, then let go.
+  void press(KeySym key, std::chrono::milliseconds held = 250ms) {
+    KeyCode const code = XKeysymToKeycode(display_, key);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XFlush(display_);
+    std::this_thread::sleep_for(held);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XFlush(display_);
+  }
+  // Each letter pressed in turn, a little apart.
+  void type(std::string const& text) {
+    for (char c : text) {
+      bool const upper = c >= 'A' && c <= 'Z';
+      KeyCode const shift = XKeysymToKeycode(display_, XK_Shift_L);
+      if (upper) XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+      press(XStringToKeysym(std::string(1, static_cast<char>(upper ? c - 'A' + 'a' : c)).c_str()), 120ms);
+      if (upper) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+      XFlush(display_);
+      std::this_thread::sleep_for(150ms);
+    }
+  }
+  // The pointer into the window's corner, where the keyboard follows it.
+  void pointAt(int x, int y) {
+    XTestFakeMotionEvent(display_, 0, x, y, CurrentTime);
+    XFlush(display_);
+  }
+  // The share of the region's pixels that show `colour`, on the screen now.
+  double share(PictureRegion const& r, uint32_t colour) {
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), r.x0, r.y0, static_cast<unsigned>(r.x1 - r.x0),
+                              static_cast<unsigned>(r.y1 - r.y0), AllPlanes, ZPixmap);
+    if (image == nullptr) return 0.0;
+    size_t shown = 0;
+    for (int y = 0; y < r.y1 - r.y0; ++y) {
+      for (int x = 0; x < r.x1 - r.x0; ++x) {
+        if (nearColour(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF, colour)) ++shown;
+      }
+    }
+    XDestroyImage(image);
+    return static_cast<double>(shown) / ((r.x1 - r.x0) * (r.y1 - r.y0));
+  }
+  // Waits until the region shows `colour` on at least `least` of its pixels.
+  bool waitForColour(PictureRegion const& r, uint32_t colour, double least, std::chrono::seconds timeout) {
+    auto const end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      if (share(r, colour) >= least) return true;
+      std::this_thread::sleep_for(200ms);
+    }
+    return false;
+  }
+
+ private:
+  pid_t server_ = -1;
+  std::string name_;
+  Display* display_ = nullptr;
+};
+
+// The intro movies: a long first one (for the key to skip), two short ones.
+void writeIntroMovies(testing::TempGameFolder const& game) {
+  testing::ClipSpec spec;
+  spec.video = "testsrc=size=32x32:rate=25";
+  spec.frames = 1500;
+  std::vector<uint8_t> const longClip = testing::ffmpegMake(game.path(), clipArgs(spec), "long.mpg");
+  spec.frames = 10;
+  std::vector<uint8_t> const shortClip = testing::ffmpegMake(game.path(), clipArgs(spec), "short.mpg");
+  ASSERT_FALSE(longClip.empty());
+  ASSERT_FALSE(shortClip.empty());
+  game.write("FLIS/KORVA.mpg", longClip);
+  game.write("FLIS/BRENTIX.mpg", shortClip);
+  game.write("FLIS/GAME.mpg", shortClip);
+  testing::BmpFixture title;
+  title.width = 64;
+  title.height = 48;
+  title.storedPixels.assign(64 * 48, 0x336699);
+  game.write("IMAGES/zalvern.BMP", testing::writeBmp(title).data());
+}
+
+// The menu's entries as the screen shows them: the selected one bright, the
+// others dim, four rows down the left of the window (which Xvfb's screen
+// holds centred, from y 32).
+constexpr uint32_t kSelectedEntry = 0xE6D2A0;
+constexpr uint32_t kEntry = 0x736950;
+PictureRegion startMenuEntry(int row) { return {170, 320 + 160 * row, 345, 355 + 160 * row}; }
+
+std::string slotName(std::vector<uint8_t> const& saves, int slot) {
+  auto const parsed = formats::parseSaveSlot(std::span(saves).subspan(formats::saveSlotOffset(slot), formats::kSaveSlotSize));
+  return parsed.ok() ? parsed.value().name : std::string("(unreadable)");
+}
+
+formats::ScenarioState slotState(std::vector<uint8_t> const& saves, int slot) {
+  auto const parsed = formats::parseSaveSlot(std::span(saves).subspan(formats::saveSlotOffset(slot), formats::kSaveSlotSize));
+  if (!parsed.ok()) return {};
+  auto state = formats::parseScenarioState(parsed.value().state);
+  return state.ok() ? state.value() : formats::ScenarioState{};
+}
+
+// The player's statistic 4 as its record in a state keeps it.
+int statistic4(formats::ScenarioState const& state) {
+  std::span<uint8_t const> const record = state.activeCharacterRecord();
+  return record.size() > 173 ? record[172] | record[173] << 8 : -1;
+}
+
+bool holdsObject(formats::ScenarioState const& state, int list, int object) {
+  for (std::size_t i = 0;; ++i) {
+    int const entry = state.objectListEntry(list, i);
+    if (entry < 0) return false;
+    if (entry == object) return true;
+  }
+}
+
+constexpr int kNewSlot = 1;  // the first free slot of the GAMES file
+std::string const kTypedName = "Aldric";
+
+// The first run, shared by the stages it starts: the player starts the
+// program, skips the intro, chooses a new game on the start menu, types its
+// name, walks a few steps and saves at the save point, then closes the
+// program's window.
+class GameStageMenusTest : public ::testing::Test {
+ protected:
+  struct FirstRun {
+    FirstRun() : game({.startMenu = true, .savedGame = true, .newGame = true}) {}
+
+    testing::GameRun game;
+    std::filesystem::path saves;
+    std::filesystem::path record;
+    testing::ProgramRun run;
+    // The start menu's entries on the screen once the intro was skipped.
+    std::array<double, 4> selectedShare{};
+    std::array<double, 4> entryShare{};
+    std::string skipped;  // why the run could not be played, if it could not
+  };
+
+  static void SetUpTestSuite() { first_ = playFirstRun().release(); }
+  static void TearDownTestSuite() {
+    delete first_;
+    first_ = nullptr;
+  }
+  void SetUp() override {
+    if (!first_->skipped.empty()) GTEST_SKIP() << first_->skipped;
+  }
+
+  static std::unique_ptr<FirstRun> playFirstRun();
+  static FirstRun* first_;
+};
+
+GameStageMenusTest::FirstRun* GameStageMenusTest::first_ = nullptr;
+
+std::unique_ptr<GameStageMenusTest::FirstRun> GameStageMenusTest::playFirstRun() {
+  auto first = std::make_unique<FirstRun>();
+  if (!testing::ffmpegAvailable()) {
+    first->skipped = "ffmpeg is not installed";
+    return first;
+  }
+  XDisplay display;
+  if (!display.ready()) {
+    ADD_FAILURE() << "Xvfb did not start";
+    first->skipped = "no display";
+    return first;
+  }
+  writeIntroMovies(first->game.game);
+  first->saves = first->game.home.write("GAMES", testing::syntheticSavesFile());
+  first->record = first->game.home.path() / "runs" / "start";
+
+  std::vector<std::string> environment = testing::programRunEnvironment(first->game.temporary);
+  environment.push_back(display.environment());
+  testing::RunningProgram program({"--game-dir", first->game.game.path().string(), "--save", first->saves.string(),
+                                   "--record", first->record.string(), "--frames", "100000"},
+                                  first->game.home.path(), environment);
+  auto played = [&]() {
+    if (!program.started() || !program.waitForOutput("Movie: FLIS/KORVA.mpg: 32 x 32", 120s)) return false;
+    display.pointAt(600, 400);
+    std::this_thread::sleep_for(1s);
+    display.press(XK_space);  // the first movie skipped
+    if (!program.waitForOutput("Splash: IMAGES/zalvern.BMP: 64 x 48", 120s)) return false;
+    std::this_thread::sleep_for(1s);
+    display.press(XK_space);  // and the title image
+    if (!program.waitForOutput("Splash: IMAGES/zalvern.BMP: skipped", 60s)) return false;
+    (void)display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 60s);
+    for (int row = 0; row < 4; ++row) {
+      first->selectedShare[static_cast<std::size_t>(row)] = display.share(startMenuEntry(row), kSelectedEntry);
+      first->entryShare[static_cast<std::size_t>(row)] = display.share(startMenuEntry(row), kEntry);
+    }
+    std::this_thread::sleep_for(1s);
+    display.press(XK_Return);  // new game: the name page
+    std::this_thread::sleep_for(2s);
+    display.type(kTypedName);
+    std::this_thread::sleep_for(1s);
+    display.press(XK_Return);  // the name is done: to the OK button
+    std::this_thread::sleep_for(1s);
+    display.press(XK_Return);  // OK: the new game starts
+    std::this_thread::sleep_for(500ms);
+    display.press(XK_Up, 3000ms);  // a walk before the save point
+    std::this_thread::sleep_for(3s);
+    display.press(XK_Return);  // the save menu's save: the slot list
+    std::this_thread::sleep_for(1500ms);
+    display.press(XK_Return);  // the new-save row: to the buttons
+    std::this_thread::sleep_for(1500ms);
+    display.press(XK_Return);  // save
+    std::this_thread::sleep_for(1500ms);
+    return true;
+  };
+  bool const complete = played();
+  program.signal(SIGTERM);  // the window closed
+  first->run = program.finish(60s);
+  EXPECT_TRUE(complete) << "the run stopped early:\n" << first->run.output;
+  return first;
+}
+
+// The intro movie skipped by a key, then the start menu; a new game named by
+// the player's typing, saved at the save point with what the new game gave.
+TEST_F(GameStageMenusTest, TheIntroIsSkippedAndANewGameIsNamedAndSaved) {
+  FirstRun const& first = *first_;
+  testing::ProgramRun const& run = first.run;
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+
+  // The first movie stopped by the key long before its end, the others played.
+  std::size_t const skipped = run.output.find("Movie: FLIS/KORVA.mpg: ");
+  ASSERT_NE(skipped, std::string::npos) << run.output;
+  std::size_t const stopped = run.output.find(" frame(s), stopped\n", skipped);
+  ASSERT_NE(stopped, std::string::npos) << run.output;
+  std::size_t const shownFrames = std::stoul(run.output.substr(run.output.rfind(": ", stopped) + 2));
+  EXPECT_LT(shownFrames, 1500u);
+  EXPECT_NE(run.output.find("Movie: FLIS/GAME.mpg: 10 frame(s), finished", stopped), std::string::npos);
+  EXPECT_NE(run.output.find("Splash: IMAGES/zalvern.BMP: skipped", stopped), std::string::npos);
+  // Then the start menu, its first entry (a new game) selected.
+  EXPECT_GT(first.selectedShare[0], 0.2);
+  for (std::size_t row = 1; row < 4; ++row) {
+    EXPECT_GT(first.entryShare[row], 0.2) << "entry " << row;
+    EXPECT_EQ(first.selectedShare[row], 0.0) << "entry " << row;
+  }
+
+  std::vector<uint8_t> const saves = testing::readFile(first.saves);
+  ASSERT_EQ(saves.size(), formats::kGamesFileSize);
+  EXPECT_EQ(slotName(saves, kNewSlot), kTypedName);
+  EXPECT_EQ(slotName(saves, SyntheticGame::kSavedSlot), SyntheticGame::kSavedName) << "the old game stays";
+  formats::ScenarioState const saved = slotState(saves, kNewSlot);
+  EXPECT_TRUE(holdsObject(saved, 0, SyntheticGame::kNewGameObject));
+  EXPECT_EQ(statistic4(saved), SyntheticGame::kNewGameStatValue);
+  EXPECT_EQ(saved.currentArea(), SyntheticGame::kTitleArea);
+  // The player walked before saving: the recording shows it, the save keeps it.
+  std::vector<testing::RecordedFrame> const frames = testing::recordedFrames(first.record);
+  ASSERT_FALSE(frames.empty());
+  std::array<float, 3> const start = testing::worldPlace(SyntheticGame::kStartPosition);
+  EXPECT_NEAR(frames.front().position[2], start[2], 1.0f);
+  EXPECT_GT(std::abs(frames.back().position[2] - start[2]), 50.0f) << "the walk";
+  EXPECT_NE(saved.activeCharacterPosition(2), SyntheticGame::kStartPosition[2]);
+  EXPECT_FALSE(testing::printed(run, "Game view: error:")) << run.output;
+  EXPECT_FALSE(testing::printed(run, "Game view: warning:")) << run.output;
+}
+
+}  // namespace zalvern::game_stage_menus
