@@ -331,4 +331,63 @@ TEST_F(GameStageMenusTest, TheIntroIsSkippedAndANewGameIsNamedAndSaved) {
   EXPECT_FALSE(testing::printed(run, "Game view: warning:")) << run.output;
 }
 
+// The game saved in the first run, loaded by the program started again with
+// --slot: the player stands where it was saved, and a save made at once
+// through the save menu holds the loaded game's objects and statistics.
+TEST_F(GameStageMenusTest, TheSavedGameLoadsWhereItWasSaved) {
+  FirstRun const& first = *first_;
+  std::vector<uint8_t> const before = testing::readFile(first.saves);
+  ASSERT_EQ(slotName(before, kNewSlot), kTypedName) << "the first run saved";
+  std::filesystem::path const record = first.game.home.path() / "runs" / "loaded";
+  std::string const validate = testing::hexMask(0x10);
+  testing::ProgramRun const run = first.game.run(
+      {"--save", first.saves.string(), "--slot", std::to_string(kNewSlot), "--record", record.string(),
+       "--open-screen", "30", "--hold", "0", "30", "--hold", validate, "1", "--hold", "0", "40", "--hold", validate, "1",
+       "--hold", "0", "10", "--hold", validate, "1", "--screenshot", first.game.path("loaded.bmp"), "--run-frames",
+       "200"});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::size_t const requested = run.output.find(": save 1 requested from the start menu");
+  ASSERT_NE(requested, std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Game: area 2 loaded", requested), std::string::npos) << run.output;
+  EXPECT_FALSE(testing::printed(run, "Game view: error:")) << run.output;
+  EXPECT_FALSE(testing::printed(run, "Game view: warning:")) << run.output;
+
+  // From the load on, the player stands where the save put it: where the
+  // first run's player had walked to, far from the new game's start.
+  formats::ScenarioState const saved = slotState(before, kNewSlot);
+  std::array<int32_t, 3> const file{saved.activeCharacterPosition(0), saved.activeCharacterPosition(1),
+                                    saved.activeCharacterPosition(2)};
+  std::array<float, 3> const place = testing::worldPlace(file);
+  std::vector<testing::RecordedFrame> const loaded = testing::recordedFrames(record);
+  std::vector<testing::RecordedFrame> const walked = testing::recordedFrames(first.record);
+  ASSERT_EQ(loaded.size(), 200u);
+  ASSERT_FALSE(walked.empty());
+  for (std::size_t i = 5; i < loaded.size(); ++i) {
+    ASSERT_EQ(loaded[i].area, SyntheticGame::kTitleArea) << "frame " << i + 1;
+    for (std::size_t axis : {0u, 2u}) {
+      ASSERT_NEAR(loaded[i].position[axis], place[axis], 0.01f) << "frame " << i + 1 << ", axis " << axis;
+      EXPECT_NEAR(loaded[i].position[axis], walked.back().position[axis], 2.0f) << "frame " << i + 1;
+    }
+  }
+  std::array<float, 3> const start = testing::worldPlace(SyntheticGame::kStartPosition);
+  EXPECT_GT(std::abs(loaded.back().position[2] - start[2]), 50.0f);
+
+  // The save menu's save of the loaded game, in the next free slot: the
+  // game's name, the object and the statistic the new game gave, the place.
+  std::vector<uint8_t> const after = testing::readFile(first.saves);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_TRUE(std::equal(before.begin() + static_cast<std::ptrdiff_t>(formats::saveSlotOffset(kNewSlot)),
+                         before.begin() + static_cast<std::ptrdiff_t>(formats::saveSlotOffset(kNewSlot + 1)),
+                         after.begin() + static_cast<std::ptrdiff_t>(formats::saveSlotOffset(kNewSlot))))
+      << "the loaded slot stays as it was";
+  EXPECT_EQ(slotName(after, kNewSlot + 1), kTypedName);
+  formats::ScenarioState const resaved = slotState(after, kNewSlot + 1);
+  EXPECT_TRUE(holdsObject(resaved, 0, SyntheticGame::kNewGameObject));
+  EXPECT_EQ(statistic4(resaved), SyntheticGame::kNewGameStatValue);
+  EXPECT_EQ(resaved.currentArea(), SyntheticGame::kTitleArea);
+  // A load places the player one world unit short of the saved place on each
+  // axis, as the game's own conversion does: 6.5 file units.
+  for (int axis : {0, 2}) EXPECT_NEAR(resaved.activeCharacterPosition(axis), file[static_cast<std::size_t>(axis)], 9);
+}
+
 }  // namespace zalvern::game_stage_menus
