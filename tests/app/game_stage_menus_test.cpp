@@ -390,4 +390,129 @@ TEST_F(GameStageMenusTest, TheSavedGameLoadsWhereItWasSaved) {
   for (int axis : {0, 2}) EXPECT_NEAR(resaved.activeCharacterPosition(axis), file[static_cast<std::size_t>(axis)], 9);
 }
 
+// Rain, a fade, the pause menu and the options screen: the saved game of the
+// rain variant loaded from the start menu.
+testing::SyntheticGameVariant const kRainGame{.weather = 1, .startMenu = true, .savedGame = true};
+
+// The rain area with its weather at full strength (--force-weather: the
+// weather's own cycle waits eight minutes of game time before it starts):
+// slanted streaks in front of the camera, lighter than what they cross. And
+// the fade from white that every load starts: the picture white at first.
+TEST(GameStageSettingsTest, RainFallsAndALoadFadesFromWhite) {
+  testing::GameRun const game(kRainGame);
+  std::string const rain = game.path("rain.bmp");
+  std::string const plain = game.path("plain.bmp");
+  std::string const fading = game.path("fading.bmp");
+  testing::ProgramRun const rainy = game.run({"--slot", "0", "--force-weather", "--screenshot", rain, "--run-frames", "120"});
+  testing::ProgramRun const dry = game.run({"--slot", "0", "--screenshot", plain, "--run-frames", "120"});
+  testing::ProgramRun const loading = game.run({"--slot", "0", "--screenshot", fading, "--run-frames", "6"});
+  for (testing::ProgramRun const* run : {&rainy, &dry, &loading}) {
+    ASSERT_EQ(run->exitCode, 0) << run->output;
+    EXPECT_FALSE(testing::printed(*run, "Game view: error:")) << run->output;
+    EXPECT_FALSE(testing::printed(*run, "Game view: warning:")) << run->output;
+  }
+  ScreenshotPixels const wet(rain);
+  ScreenshotPixels const dryPicture(plain);
+  ScreenshotPixels const white(fading);
+  ASSERT_EQ(wet.width, 1280);
+  ASSERT_EQ(dryPicture.width, 1280);
+  ASSERT_EQ(white.width, 1280);
+  PictureRegion const whole{0, 0, 1280, 720};
+  // 200 streaks of some ten pixels; the rest of the picture is the same.
+  EXPECT_GT(changedShare(wet, dryPicture, whole), 0.0005);
+  EXPECT_LT(changedShare(wet, dryPicture, whole), 0.01);
+  std::size_t lighter = 0;
+  std::size_t changed = 0;
+  auto brightness = [](uint32_t p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF); };
+  for (std::size_t i = 0; i < wet.pixels.size(); ++i) {
+    if (wet.pixels[i] == dryPicture.pixels[i]) continue;
+    ++changed;
+    if (brightness(wet.pixels[i]) > brightness(dryPicture.pixels[i])) ++lighter;
+  }
+  EXPECT_GT(lighter, changed * 3 / 4) << "rain streaks are light (darker only over the light shadow)";
+  EXPECT_GT(colourShare(white, whole, {0xFFFFFF}), 0.95) << "the load's fade from white";
+  EXPECT_LT(colourShare(dryPicture, whole, {0xFFFFFF}), 0.05) << "and it is over";
+  EXPECT_GT(colourShare(dryPicture, whole, {SyntheticGame::kFloorColour}), 0.2);
+}
+
+// The menu key opens the pause menu over the game, which stands still with
+// the forward action held; the menu key again closes it and the player walks.
+// (TheMenuKeyShowsThePauseMenuAndThePlayerStands shows the menu's picture.)
+TEST(GameStageSettingsTest, ThePauseMenuFreezesTheGameUntilTheMenuKeyResumesIt) {
+  testing::GameRun const game(kRainGame);
+  std::filesystem::path const record = game.home.path() / "runs" / "pause";
+  constexpr uint32_t kMenuKey = 0x80000000;
+  std::string const menuForward = testing::hexMask(kMenuKey | SyntheticGame::kForwardInput);
+  std::string const forward = testing::hexMask(SyntheticGame::kForwardInput);
+  // The held inputs start 60 frames after the slot's request (frame 1).
+  testing::ProgramRun const run =
+      game.run({"--slot", "0", "--record", record.string(), "--hold", menuForward, "1", "--hold", forward, "60", "--hold",
+                menuForward, "1", "--hold", forward, "60", "--screenshot", game.path("resumed.bmp"), "--run-frames",
+                "250"});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::size_t const paused = run.output.find("Game view: frame 62: game suspended (pause)");
+  ASSERT_NE(paused, std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Game view: frame 123: game resumed", paused), std::string::npos) << run.output;
+  EXPECT_FALSE(testing::printed(run, "Game view: error:")) << run.output;
+  EXPECT_FALSE(testing::printed(run, "Game view: warning:")) << run.output;
+  std::vector<testing::RecordedFrame> const frames = testing::recordedFrames(record);
+  ASSERT_EQ(frames.size(), 250u);
+  // Frozen from the pause to the resume, forward held all along.
+  for (std::size_t frame = 62; frame <= 122; ++frame) {
+    EXPECT_EQ(frames[frame - 1].position, frames[60].position) << "frame " << frame;
+  }
+  // Then the walk: a stride a frame.
+  float const walked = std::abs(frames[182].position[2] - frames[122].position[2]);
+  EXPECT_NEAR(walked, 60 * SyntheticGame::kWalkStride, 2 * SyntheticGame::kWalkStride);
+}
+
+// The options screen, reached from the start menu as a player reaches it:
+// the Interface Enhancement page's first setting (subtitles) switched off,
+// the change saved on the confirmation page, then back to the start menu and
+// its quit entry, which ends the program. engine.ini holds the setting.
+TEST(GameStageSettingsTest, TheOptionsScreenWritesItsSettingToEngineIni) {
+  XDisplay display;
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+  testing::GameRun const game({.startMenu = true, .savedGame = true});
+  std::filesystem::path const engineIni = game.home.path() / "data" / "Zalvern" / "new-zalvern" / "engine.ini";
+  std::vector<std::string> environment = testing::programRunEnvironment(game.temporary);
+  environment.push_back(display.environment());
+  testing::RunningProgram program({"--game-dir", game.game.path().string(), "--nofmv", "--frames", "100000"},
+                                  game.home.path(), environment);
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 120s));
+  EXPECT_FALSE(std::filesystem::exists(engineIni));
+  display.pointAt(600, 400);
+  auto keys = [&display](std::vector<KeySym> const& presses) {
+    for (KeySym key : presses) {
+      std::this_thread::sleep_for(1200ms);
+      display.press(key);
+    }
+  };
+  keys({XK_Down, XK_Down});  // the options entry
+  std::this_thread::sleep_for(1s);
+  double const optionsSelected = display.share(startMenuEntry(2), kSelectedEntry);
+  keys({XK_Return});                                            // the options screen's main page
+  keys({XK_Down, XK_Down, XK_Down, XK_Down, XK_Down, XK_Down});  // Interface Enhancement
+  keys({XK_Return, XK_Right});                                  // its page; subtitles: off
+  keys({XK_Down, XK_Down, XK_Down, XK_Down, XK_Return});        // back: the confirmation page
+  keys({XK_Up, XK_Return});                                     // save
+  keys({XK_space});                                             // back to the start menu
+  keys({XK_Down});                                              // its quit entry
+  std::this_thread::sleep_for(1s);
+  double const quitSelected = display.share(startMenuEntry(3), kSelectedEntry);
+  keys({XK_Return, XK_Up, XK_Return});  // quit: yes
+  testing::ProgramRun const run = program.finish(60s);
+  EXPECT_EQ(run.exitCode, 0) << "the quit entry ended the program\n" << run.output;
+  EXPECT_GT(optionsSelected, 0.2);
+  EXPECT_GT(quitSelected, 0.2);
+  EXPECT_FALSE(testing::printed(run, "Game view: error:")) << run.output;
+  EXPECT_FALSE(testing::printed(run, "Game view: warning:")) << run.output;
+
+  std::vector<uint8_t> const bytes = testing::readFile(engineIni);
+  std::string const text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("\nsubtitles = off "), std::string::npos) << text;
+  EXPECT_NE(text.find("\nloading_logo = on "), std::string::npos) << "the others keep their defaults\n" << text;
+}
+
 }  // namespace zalvern::game_stage_menus

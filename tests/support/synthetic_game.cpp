@@ -553,7 +553,7 @@ constexpr char const* kUiSounds[] = {
 };
 
 void writeScreens(TempFolder const& folder) {
-  for (char const* name : {"Term", "Sneak", "Menu", "Save", "Pause"}) {
+  for (char const* name : {"Term", "Sneak", "Menu", "Save", "Pause", "Options"}) {
     folder.write(std::string("IAM/") + name, screenTextBank(name));
   }
   folder.write("I2D/bitmaps/Ecran36.bmp", solidPaletteBmp(640, 480, SyntheticGame::kTerminalColour));
