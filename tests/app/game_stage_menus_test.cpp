@@ -1,10 +1,12 @@
-// The synthetic game's start and its saved game played through the program
-// as a player plays them: the intro movie skipped by a key, the start menu, a
-// new game with a typed name, a save at the save point, the program ended;
-// then the program started again on that save. The first run is interactive
-// on an X display of its own, its keys sent through the XTest extension; each
-// run is checked from outside: the log's lines, the display's picture, the
-// GAMES file's slots, the recorded frames.
+// The synthetic game's start, its settings and its saved game played through
+// the program as a player plays them: the intro movie skipped by a key, the
+// start menu, a new game with a typed name, a save at the save point, the
+// program ended, then started again on that save; rain, the load's fade, the
+// pause menu, the options screen writing engine.ini and the start menu's
+// quit. The runs that need a player's keys are interactive, on an X display
+// of the test's own, the keys sent through the XTest extension. Each run is
+// checked from outside: the log's lines, the display's picture or the
+// screenshot, the GAMES file's slots, engine.ini, the recorded frames.
 
 #include <gtest/gtest.h>
 
@@ -14,19 +16,17 @@
 #include <X11/keysym.h>
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <memory>
-#include <iostream>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <thread>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "formats/games_file.h"
 #include "tests/app/screenshot_pixels.h"
@@ -83,7 +83,7 @@ class XDisplay {
   std::string environment() const { return "DISPLAY=" + name_; }
 
   // A key held for `held`, then let go.
-  void press(KeySym key, std::chrono::milliseconds held = 250ms) {
+  void press(KeySym key, std::chrono::milliseconds held = 400ms) {
     KeyCode const code = XKeysymToKeycode(display_, key);
     XTestFakeKeyEvent(display_, code, True, CurrentTime);
     XFlush(display_);
@@ -103,7 +103,8 @@ class XDisplay {
       std::this_thread::sleep_for(150ms);
     }
   }
-  // The pointer into the window's corner, where the keyboard follows it.
+  // The pointer onto the window: without a window manager the keyboard's
+  // focus follows the pointer.
   void pointAt(int x, int y) {
     XTestFakeMotionEvent(display_, 0, x, y, CurrentTime);
     XFlush(display_);
@@ -329,6 +330,14 @@ TEST_F(GameStageMenusTest, TheIntroIsSkippedAndANewGameIsNamedAndSaved) {
   EXPECT_NE(saved.activeCharacterPosition(2), SyntheticGame::kStartPosition[2]);
   EXPECT_FALSE(testing::printed(run, "Game view: error:")) << run.output;
   EXPECT_FALSE(testing::printed(run, "Game view: warning:")) << run.output;
+
+  // The run's recording, typed name included, replays identically.
+  std::string const frameCount = std::to_string(frames.size());
+  testing::ProgramRun const replayed = first.game.run({"--replay", first.record.string(), "--screenshot",
+                                                       first.game.path("replayed.bmp"), "--run-frames", frameCount});
+  EXPECT_EQ(replayed.exitCode, 0) << replayed.output;
+  EXPECT_TRUE(testing::printed(replayed, "Replay: end of recording at frame " + frameCount + ", all identical"))
+      << replayed.output;
 }
 
 // The game saved in the first run, loaded by the program started again with
