@@ -192,13 +192,24 @@ bool holdsObject(formats::ScenarioState const& state, int list, int object) {
   }
 }
 
+// Where the first run's walk ended: of its recorded frames, the farthest
+// from the start along z, the walk's way.
+std::array<float, 3> walkEnd(std::vector<testing::RecordedFrame> const& frames) {
+  float const startZ = testing::worldPlace(SyntheticGame::kStartPosition)[2];
+  std::array<float, 3> farthest = testing::worldPlace(SyntheticGame::kStartPosition);
+  for (testing::RecordedFrame const& frame : frames) {
+    if (std::abs(frame.position[2] - startZ) > std::abs(farthest[2] - startZ)) farthest = frame.position;
+  }
+  return farthest;
+}
+
 constexpr int kNewSlot = 1;  // the first free slot of the GAMES file
 std::string const kTypedName = "Aldric";
 
 // The first run, shared by the stages it starts: the player starts the
 // program, skips the intro, chooses a new game on the start menu, types its
-// name, walks a few steps and saves at the save point, then closes the
-// program's window.
+// name, walks a few steps and saves at the save point, then quits through the
+// pause menu (back to the title) and the start menu.
 class GameStageMenusTest : public ::testing::Test {
  protected:
   struct FirstRun {
@@ -211,7 +222,8 @@ class GameStageMenusTest : public ::testing::Test {
     // The start menu's entries on the screen once the intro was skipped.
     std::array<double, 4> selectedShare{};
     std::array<double, 4> entryShare{};
-    std::string skipped;  // why the run could not be played, if it could not
+    bool startMenuAgain = false;  // after the quit to the title
+    std::string skipped;           // why the run could not be played, if it could not
   };
 
   static void SetUpTestSuite() { first_ = playFirstRun().release(); }
@@ -281,10 +293,21 @@ std::unique_ptr<GameStageMenusTest::FirstRun> GameStageMenusTest::playFirstRun()
     std::this_thread::sleep_for(1500ms);
     display.press(XK_Return);  // save
     std::this_thread::sleep_for(1500ms);
+    // Quit: the pause menu's second entry and its yes lead back to the title
+    // and its start menu, whose last entry and its yes end the program.
+    for (KeySym key : {XK_Escape, XK_Down, XK_Return, XK_Up, XK_Return}) {
+      display.press(key);
+      std::this_thread::sleep_for(1200ms);
+    }
+    if (!display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 60s)) return false;
+    first->startMenuAgain = true;
+    for (KeySym key : {XK_Down, XK_Down, XK_Down, XK_Return, XK_Up, XK_Return}) {
+      std::this_thread::sleep_for(1200ms);
+      display.press(key);
+    }
     return true;
   };
   bool const complete = played();
-  program.signal(SIGTERM);  // the window closed
   first->run = program.finish(60s);
   EXPECT_TRUE(complete) << "the run stopped early:\n" << first->run.output;
   return first;
@@ -295,7 +318,8 @@ std::unique_ptr<GameStageMenusTest::FirstRun> GameStageMenusTest::playFirstRun()
 TEST_F(GameStageMenusTest, TheIntroIsSkippedAndANewGameIsNamedAndSaved) {
   FirstRun const& first = *first_;
   testing::ProgramRun const& run = first.run;
-  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.exitCode, 0) << "the start menu's quit ended the program\n" << run.output;
+  EXPECT_TRUE(first.startMenuAgain) << "the pause menu's quit leads back to the title";
 
   // The first movie stopped by the key long before its end, the others played.
   std::size_t const skipped = run.output.find("Movie: FLIS/KORVA.mpg: ");
@@ -326,7 +350,8 @@ TEST_F(GameStageMenusTest, TheIntroIsSkippedAndANewGameIsNamedAndSaved) {
   ASSERT_FALSE(frames.empty());
   std::array<float, 3> const start = testing::worldPlace(SyntheticGame::kStartPosition);
   EXPECT_NEAR(frames.front().position[2], start[2], 1.0f);
-  EXPECT_GT(std::abs(frames.back().position[2] - start[2]), 50.0f) << "the walk";
+  EXPECT_GT(std::abs(walkEnd(frames)[2] - start[2]), 50.0f) << "the walk";
+  EXPECT_NEAR(frames.back().position[2], start[2], 1.0f) << "the quit to the title started the game over";
   EXPECT_NE(saved.activeCharacterPosition(2), SyntheticGame::kStartPosition[2]);
   EXPECT_FALSE(testing::printed(run, "Game view: error:")) << run.output;
   EXPECT_FALSE(testing::printed(run, "Game view: warning:")) << run.output;
@@ -375,7 +400,7 @@ TEST_F(GameStageMenusTest, TheSavedGameLoadsWhereItWasSaved) {
     ASSERT_EQ(loaded[i].area, SyntheticGame::kTitleArea) << "frame " << i + 1;
     for (std::size_t axis : {0u, 2u}) {
       ASSERT_NEAR(loaded[i].position[axis], place[axis], 0.01f) << "frame " << i + 1 << ", axis " << axis;
-      EXPECT_NEAR(loaded[i].position[axis], walked.back().position[axis], 2.0f) << "frame " << i + 1;
+      EXPECT_NEAR(loaded[i].position[axis], walkEnd(walked)[axis], 2.0f) << "frame " << i + 1;
     }
   }
   std::array<float, 3> const start = testing::worldPlace(SyntheticGame::kStartPosition);
