@@ -67,6 +67,8 @@ class XDisplay {
     if (number.empty()) return;
     name_ = ":" + number;
     display_ = XOpenDisplay(name_.c_str());
+    // A key held for long is one press, as the player meant it.
+    if (display_ != nullptr) XAutoRepeatOff(display_);
   }
   ~XDisplay() {
     if (display_ != nullptr) XCloseDisplay(display_);
@@ -82,8 +84,9 @@ class XDisplay {
   // The environment entry that puts a program on this display.
   std::string environment() const { return "DISPLAY=" + name_; }
 
-  // A key held for `held`, then let go.
-  void press(KeySym key, std::chrono::milliseconds held = 400ms) {
+  // A key held for `held`, then let go. The game reads the keyboard once a
+  // step: the key is held for longer than a step of a loaded machine.
+  void press(KeySym key, std::chrono::milliseconds held = 1000ms) {
     KeyCode const code = XKeysymToKeycode(display_, key);
     XTestFakeKeyEvent(display_, code, True, CurrentTime);
     XFlush(display_);
@@ -91,7 +94,8 @@ class XDisplay {
     XTestFakeKeyEvent(display_, code, False, CurrentTime);
     XFlush(display_);
   }
-  // Each letter pressed in turn, a little apart.
+  // Each letter pressed in turn, apart by more than a step of a loaded
+  // machine (the game takes one typed character a step).
   void type(std::string const& text) {
     for (char c : text) {
       bool const upper = c >= 'A' && c <= 'Z';
@@ -100,7 +104,7 @@ class XDisplay {
       press(XStringToKeysym(std::string(1, static_cast<char>(upper ? c - 'A' + 'a' : c)).c_str()), 120ms);
       if (upper) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
       XFlush(display_);
-      std::this_thread::sleep_for(150ms);
+      std::this_thread::sleep_for(750ms);
     }
   }
   // The pointer onto the window: without a window manager the keyboard's
@@ -165,6 +169,11 @@ void writeIntroMovies(testing::TempGameFolder const& game) {
 constexpr uint32_t kSelectedEntry = 0xE6D2A0;
 constexpr uint32_t kEntry = 0x736950;
 PictureRegion startMenuEntry(int row) { return {170, 320 + 160 * row, 345, 355 + 160 * row}; }
+// The save menu's first entry, over the game.
+PictureRegion const saveMenuEntry{255, 190, 420, 210};
+// The time a screen takes to take a key and settle before the next: its
+// pages slide for half a second of game time, longer on a loaded machine.
+constexpr std::chrono::milliseconds kKeyGap{1500};
 
 std::string slotName(std::vector<uint8_t> const& saves, int slot) {
   auto const parsed = formats::parseSaveSlot(std::span(saves).subspan(formats::saveSlotOffset(slot), formats::kSaveSlotSize));
@@ -276,33 +285,35 @@ std::unique_ptr<GameStageMenusTest::FirstRun> GameStageMenusTest::playFirstRun()
       first->selectedShare[static_cast<std::size_t>(row)] = display.share(startMenuEntry(row), kSelectedEntry);
       first->entryShare[static_cast<std::size_t>(row)] = display.share(startMenuEntry(row), kEntry);
     }
-    std::this_thread::sleep_for(1s);
+    std::this_thread::sleep_for(kKeyGap);
     display.press(XK_Return);  // new game: the name page
-    std::this_thread::sleep_for(2s);
+    std::this_thread::sleep_for(kKeyGap);
     display.type(kTypedName);
-    std::this_thread::sleep_for(1s);
+    std::this_thread::sleep_for(kKeyGap);
     display.press(XK_Return);  // the name is done: to the OK button
-    std::this_thread::sleep_for(1s);
+    std::this_thread::sleep_for(kKeyGap);
     display.press(XK_Return);  // OK: the new game starts
     std::this_thread::sleep_for(500ms);
     display.press(XK_Up, 3000ms);  // a walk before the save point
-    std::this_thread::sleep_for(3s);
-    display.press(XK_Return);  // the save menu's save: the slot list
-    std::this_thread::sleep_for(1500ms);
+    // The save menu, its first entry (save) selected.
+    if (!display.waitForColour(saveMenuEntry, kSelectedEntry, 0.2, 60s)) return false;
+    std::this_thread::sleep_for(kKeyGap);
+    display.press(XK_Return);  // save: the slot list
+    std::this_thread::sleep_for(kKeyGap);
     display.press(XK_Return);  // the new-save row: to the buttons
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(kKeyGap);
     display.press(XK_Return);  // save
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(kKeyGap);
     // Quit: the pause menu's second entry and its yes lead back to the title
     // and its start menu, whose last entry and its yes end the program.
     for (KeySym key : {XK_Escape, XK_Down, XK_Return, XK_Up, XK_Return}) {
       display.press(key);
-      std::this_thread::sleep_for(1200ms);
+      std::this_thread::sleep_for(kKeyGap);
     }
     if (!display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 60s)) return false;
     first->startMenuAgain = true;
     for (KeySym key : {XK_Down, XK_Down, XK_Down, XK_Return, XK_Up, XK_Return}) {
-      std::this_thread::sleep_for(1200ms);
+      std::this_thread::sleep_for(kKeyGap);
       display.press(key);
     }
     return true;
@@ -519,13 +530,12 @@ TEST(GameStageSettingsTest, TheOptionsScreenWritesItsSettingToEngineIni) {
   display.pointAt(600, 400);
   auto keys = [&display](std::vector<KeySym> const& presses) {
     for (KeySym key : presses) {
-      std::this_thread::sleep_for(1200ms);
+      std::this_thread::sleep_for(kKeyGap);
       display.press(key);
     }
   };
   keys({XK_Down, XK_Down});  // the options entry
-  std::this_thread::sleep_for(1s);
-  double const optionsSelected = display.share(startMenuEntry(2), kSelectedEntry);
+  bool const optionsSelected = display.waitForColour(startMenuEntry(2), kSelectedEntry, 0.2, 30s);
   keys({XK_Return});                                            // the options screen's main page
   keys({XK_Down, XK_Down, XK_Down, XK_Down, XK_Down, XK_Down});  // Interface Enhancement
   keys({XK_Return, XK_Right});                                  // its page; subtitles: off
@@ -533,13 +543,12 @@ TEST(GameStageSettingsTest, TheOptionsScreenWritesItsSettingToEngineIni) {
   keys({XK_Up, XK_Return});                                     // save
   keys({XK_space});                                             // back to the start menu
   keys({XK_Down});                                              // its quit entry
-  std::this_thread::sleep_for(1s);
-  double const quitSelected = display.share(startMenuEntry(3), kSelectedEntry);
+  bool const quitSelected = display.waitForColour(startMenuEntry(3), kSelectedEntry, 0.2, 30s);
   keys({XK_Return, XK_Up, XK_Return});  // quit: yes
   testing::ProgramRun const run = program.finish(60s);
   EXPECT_EQ(run.exitCode, 0) << "the quit entry ended the program\n" << run.output;
-  EXPECT_GT(optionsSelected, 0.2);
-  EXPECT_GT(quitSelected, 0.2);
+  EXPECT_TRUE(optionsSelected);
+  EXPECT_TRUE(quitSelected) << "back on the start menu";
   EXPECT_FALSE(testing::printed(run, "Game view: error:")) << run.output;
   EXPECT_FALSE(testing::printed(run, "Game view: warning:")) << run.output;
 
