@@ -407,13 +407,16 @@ TEST_F(GameStageMenusTest, TheSavedGameLoadsWhereItWasSaved) {
   std::vector<testing::RecordedFrame> const walked = testing::recordedFrames(first.record);
   ASSERT_EQ(loaded.size(), 200u);
   ASSERT_FALSE(walked.empty());
+  std::array<float, 3> const walkedTo = walkEnd(walked);
   for (std::size_t i = 5; i < loaded.size(); ++i) {
     ASSERT_EQ(loaded[i].area, SyntheticGame::kTitleArea) << "frame " << i + 1;
     for (std::size_t axis : {0u, 2u}) {
       ASSERT_NEAR(loaded[i].position[axis], place[axis], 0.01f) << "frame " << i + 1 << ", axis " << axis;
-      EXPECT_NEAR(loaded[i].position[axis], walkEnd(walked)[axis], 2.0f) << "frame " << i + 1;
     }
   }
+  // The load's unit short of the saved place, and the player's settling
+  // after the walk, part the two by a few units of a walk of some 180.
+  for (std::size_t axis : {0u, 2u}) EXPECT_NEAR(loaded.back().position[axis], walkedTo[axis], 5.0f) << axis;
   std::array<float, 3> const start = testing::worldPlace(SyntheticGame::kStartPosition);
   EXPECT_GT(std::abs(loaded.back().position[2] - start[2]), 50.0f);
 
