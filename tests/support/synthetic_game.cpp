@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "formats/object_table.h"
+#include "formats/option_block.h"
 #include "math/rotation.h"
 #include "tests/support/adp_writer.h"
 #include "tests/support/anim_bank_writer.h"
@@ -25,6 +26,7 @@
 #include "tests/support/scx_writer.h"
 #include "tests/support/sfx_writer.h"
 #include "tests/support/start_writer.h"
+#include "tests/support/synthetic_menus.h"
 #include "tests/support/tag_assembler.h"
 #include "tests/support/text_bank_writer.h"
 #include "tests/support/wav_writer.h"
@@ -172,9 +174,14 @@ std::vector<uint8_t> area1() {
 
 // The title area: its decor TITLE, and an entry script that opens the start
 // menu and waits for it to close.
-std::vector<uint8_t> titleArea() {
-  SceneRecordLayout const layout = withEntryScript(
-      {}, true, TagAssembler().op(kShowI2dBitmap).v(SyntheticGame::kStartMenuScreen).v(-1).v(-1).end().build());
+std::vector<uint8_t> titleArea(SyntheticGameVariant const& variant) {
+  SceneRecordLayout layout;
+  // The new game's walk waits for a camera travel of its own.
+  if (variant.newGame) layout.tables[6].push_back(cameraRow(SyntheticGame::kCameraId));
+  layout = withEntryScript(
+      layout, true,
+      variant.newGame ? newGameTitleScript()
+                      : TagAssembler().op(kShowI2dBitmap).v(SyntheticGame::kStartMenuScreen).v(-1).v(-1).end().build());
   AreaHeaderLayout header;
   header.decor = "TITLE";
   uint32_t const ambient = SyntheticGame::kAmbientColour;
@@ -546,7 +553,7 @@ constexpr char const* kUiSounds[] = {
 };
 
 void writeScreens(TempFolder const& folder) {
-  for (char const* name : {"Term", "Sneak", "Menu", "Save", "Pause"}) {
+  for (char const* name : {"Term", "Sneak", "Menu", "Save", "Pause", "Options"}) {
     folder.write(std::string("IAM/") + name, screenTextBank(name));
   }
   folder.write("I2D/bitmaps/Ecran36.bmp", solidPaletteBmp(640, 480, SyntheticGame::kTerminalColour));
@@ -766,7 +773,7 @@ ThreeDoModelFixture characterFixture() {
 void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& variant) {
   IamRecords areas = {area0(variant), area1()};
   if (variant.startMenu) {
-    areas.push_back(titleArea());
+    areas.push_back(titleArea(variant));
     folder.write("MESHES/DECORS/TITLE.3DO", writeThreeDo(titleDecor()).data());
   }
   if (variant.savedGame) folder.write("IAM/GAMES", syntheticSavesFile());
@@ -868,6 +875,15 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
       !state.value().setVariable(SyntheticGame::kTerminalVariable, SyntheticGame::kTerminalVariableStart)) {
     return bytes;
   }
+  // A new game's object lists start empty: every entry -1.
+  if (variant.newGame) {
+    constexpr std::array<std::size_t, 3> kListSizes{18, 256, 9};
+    for (int list = 0; list < 3; ++list) {
+      for (std::size_t i = 0; i < kListSizes[static_cast<std::size_t>(list)]; ++i) {
+        state.value().setObjectListEntry(list, i, -1);
+      }
+    }
+  }
   std::copy_n(state.value().bytes().begin(), bytes.size(), bytes.begin());
   return bytes;
 }
@@ -876,7 +892,13 @@ std::vector<uint8_t> syntheticSavesFile(int slot) {
   std::vector<uint8_t> state = writeScenarioImage(
       activeCharacterLayout(SyntheticGame::kArea, SyntheticGame::kSavedPosition, SyntheticGame::kSavedHeading));
   nameActiveCharacter(state);
-  return writeSaveGamesImage(writeOptionBlock({}), {{slot, SyntheticGame::kSavedName, 1, 0, state, thumbnailPattern(slot)}});
+  // The option block holds the keyboard's bindings, as a game's file does:
+  // the keys a player presses in an interactive run.
+  OptionBlockLayout options;
+  formats::GameSettingsBlock::Bindings const keyboard = formats::GameSettingsBlock().keyboardBindings;
+  options.keyboard.assign(keyboard.begin(), keyboard.end());
+  return writeSaveGamesImage(writeOptionBlock(options),
+                             {{slot, SyntheticGame::kSavedName, 1, 0, state, thumbnailPattern(slot)}});
 }
 
 std::vector<uint8_t> syntheticGlobalFile() {

@@ -213,6 +213,21 @@ struct SyntheticGame {
   static constexpr int kTerminalScreen = 5;
   static constexpr int kTerminalVariable = 2;
   static constexpr int32_t kTerminalVariableStart = 77;
+
+  // The start and the saved game (SyntheticGameVariant::newGame): the title
+  // area's script keeps the start menu's choice in kMenuChoiceVariable; a new
+  // game puts the note (kNewGameObject) into the inventory (object list 0),
+  // sets the player's statistic kNewGameStat to kNewGameStatValue, leaves the
+  // player kNewGameWalkTicks ticks to walk (a camera travel of camera
+  // kCameraId it waits for) and then opens the save menu, a save point (its
+  // argument 0: saving costs no point).
+  static constexpr int kMenuChoiceVariable = 0;
+  static constexpr int16_t kNewGameObject = kNoteObject;
+  static constexpr int kNewGameStat = 4;
+  static constexpr int32_t kNewGameStatValue = 61;
+  static constexpr int kNewGameStatVariable = 1;
+  static constexpr int16_t kNewGameWalkTicks = 120;
+  static constexpr int kSaveMenuScreen = 30;
 };
 
 // What a variant of the synthetic game changes or adds.
@@ -240,6 +255,9 @@ struct SyntheticGameVariant {
   bool savedGame = false;
   // Area 0's entry script opens terminal 5 and waits for its result.
   bool terminal = false;
+  // The title area's script starts a new game chosen on the start menu
+  // (needs startMenu).
+  bool newGame = false;
 };
 
 // Where a scenario's file position (the start data's, a save's) puts the

@@ -1,0 +1,16 @@
+#pragma once
+// The synthetic game's start and saved-game stages: the title area's script
+// of the new-game variant, which follows the start menu's choice as a game's
+// title script does: a new game gets its first object and statistic, a few
+// moments to walk and then a save point.
+
+#include <cstdint>
+#include <vector>
+
+namespace zalvern::testing {
+
+// The entry script of the title area in the new-game variant (see
+// SyntheticGame::kMenuChoiceVariable).
+std::vector<uint8_t> newGameTitleScript();
+
+}  // namespace zalvern::testing
