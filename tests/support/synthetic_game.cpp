@@ -25,6 +25,7 @@
 #include "tests/support/scx_writer.h"
 #include "tests/support/sfx_writer.h"
 #include "tests/support/start_writer.h"
+#include "tests/support/synthetic_area.h"
 #include "tests/support/tag_assembler.h"
 #include "tests/support/text_bank_writer.h"
 #include "tests/support/wav_writer.h"
@@ -129,6 +130,8 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   TagAssembler entry;
   entry.op(kActivateAreaScene).w(SyntheticGame::kTurnObject).v(-1).v(0);
   if (variant.fixedCamera) entry.op(kSetTagCameraEntity).v(SyntheticGame::kFixedCameraId).v(0).w(0);
+  // Stage: a walk through a door into a second area.
+  if (variant.door) enableDoorZone(entry);
   entry.op(SyntheticGame::kEntryCommand).w(SyntheticGame::kEntryMessage);
   if (variant.cameraWait) {
     entry.op(kWaitTagCameraEntity).v(SyntheticGame::kCameraId).v(SyntheticGame::kCameraTravel).v(0);
@@ -140,6 +143,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
     entry.op(kShowI2dBitmap).v(SyntheticGame::kTerminalScreen).v(-1).v(SyntheticGame::kTerminalVariable);
   }
   layout = withEntryScript(layout, true, entry.end().build());
+  if (variant.door) layout = withDoorZone(layout);
   // The script-table row starts at the entry script.
   layout.tables[7][0] = addressRow(layout.entryScript, SyntheticGame::kScriptKind, 0);
   AreaHeaderLayout header;
@@ -160,13 +164,17 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   return writeArea(layout, header);
 }
 
-std::vector<uint8_t> area1() {
+std::vector<uint8_t> area1(SyntheticGameVariant const& variant) {
   SceneRecordLayout layout;
   layout.tables[5].push_back(pointRow(SyntheticGame::kPlacePosition, 0, SyntheticGame::kPlaceAddress));
   layout = withEntryScript(layout, true);
   AreaHeaderLayout header;
   header.decor = "DECOR1";
-  header.musicTrack = 5;
+  header.musicTrack = SyntheticGame::kHallTrack;
+  if (variant.door) {
+    uint32_t const ambient = SyntheticGame::kHallAmbientColour;
+    header.ambientColours = {ambient, ambient, ambient, ambient};
+  }
   return writeArea(layout, header);
 }
 
@@ -246,6 +254,8 @@ void addFace(ThreeDoNodeFixture& node, std::array<Point, 4> const& corners, Poin
   node.quads.push_back(quad);
 }
 
+}  // namespace
+
 // A quad in the plane `axis` = `at` between `low` and `high` on the two other
 // axes, facing the positive or the negative side of that axis.
 void addAxisFace(ThreeDoNodeFixture& node, std::size_t axis, float at, bool positive, Point const& low,
@@ -298,6 +308,8 @@ void boundVertices(ThreeDoNodeFixture& node) {
                  std::bit_cast<uint32_t>(low[2]),            std::bit_cast<uint32_t>(high[0]),
                  std::bit_cast<uint32_t>(high[1]),           std::bit_cast<uint32_t>(high[2])};
 }
+
+namespace {
 
 ThreeDoNodeFixture characterNode(uint32_t id, std::string name, uint32_t parent, uint32_t child, uint32_t sibling,
                                  std::array<float, 3> position) {
@@ -736,7 +748,7 @@ ThreeDoModelFixture characterFixture() {
 }
 
 void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& variant) {
-  IamRecords areas = {area0(variant), area1()};
+  IamRecords areas = {area0(variant), area1(variant)};
   if (variant.startMenu) {
     areas.push_back(titleArea());
     folder.write("MESHES/DECORS/TITLE.3DO", writeThreeDo(titleDecor()).data());
@@ -748,7 +760,10 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   if (variant.decorLight) decor0.lights.push_back(roomLight());
   folder.write("MESHES/DECORS/DECOR0.3DO", writeThreeDo(decor0).data());
   folder.write("MESHES/DECORS/DECOR1.3DO",
-               writeThreeDo(decorFixture("decor1", 5, "hall", {SyntheticGame::kSharedNode})).data());
+               writeThreeDo(variant.door ? hallDecorFixture()
+                                         : decorFixture("decor1", 5, "hall", {SyntheticGame::kSharedNode}))
+                   .data());
+  if (variant.door) folder.write("TRACKS/" + std::to_string(SyntheticGame::kHallTrack) + ".ADP", adpTone(true));
   folder.write("MESHES/MISC/SKY.3DO", writeThreeDo(decorFixture("sky", 2, "dome")).data());
   folder.write("MESHES/OBJETS/KEY.3DO", objectModel());
   folder.write("SCPTDATA/AREA0.SCX", sceneScript());

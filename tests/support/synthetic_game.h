@@ -8,6 +8,7 @@
 // menu and a saved game.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -212,6 +213,29 @@ struct SyntheticGame {
   static constexpr int kTerminalScreen = 5;
   static constexpr int kTerminalVariable = 2;
   static constexpr int32_t kTerminalVariableStart = 77;
+
+  // The door variant (a walk through a door into area 1): area 0's entry
+  // script enables the door zone kDoorZoneTag, a quadrilateral on the room's
+  // floor across the saved game's walk, x from kDoorLeft to kDoorRight and z
+  // from kDoorNear down to kDoorFar (world units). Entered, its script loads
+  // area 1 into the other scene slot and shows it (HandleAreasTag, no entry
+  // or exit object); left, it hides the area left behind
+  // (StartTagAreaTransition). Area 1's decor is then a hall: a floor
+  // kHallStep units above area 0's from z kHallNear down to its wall at
+  // kHallWallDistance, which faces the room, each of its own colour, under
+  // the hall's ambient colour; its music track kHallTrack is there.
+  static constexpr int16_t kDoorZoneTag = 9;
+  static constexpr float kDoorLeft = 0.0f;
+  static constexpr float kDoorRight = 80.0f;
+  static constexpr float kDoorNear = -180.0f;
+  static constexpr float kDoorFar = -270.0f;
+  static constexpr float kHallStep = 1.0f;
+  static constexpr float kHallNear = -230.0f;
+  static constexpr float kHallWallDistance = -520.0f;
+  static constexpr uint32_t kHallFloorColour = 0x50A878;
+  static constexpr uint32_t kHallWallColour = 0xA8A030;
+  static constexpr uint32_t kHallAmbientColour = 0x402838;
+  static constexpr int kHallTrack = 5;
 };
 
 // What a variant of the synthetic game changes or adds.
@@ -239,6 +263,8 @@ struct SyntheticGameVariant {
   bool savedGame = false;
   // Area 0's entry script opens terminal 5 and waits for its result.
   bool terminal = false;
+  // Area 0 has a door zone into area 1, whose decor is a hall beyond it.
+  bool door = false;
 };
 
 // Where a scenario's file position (the start data's, a save's) puts the
@@ -284,6 +310,16 @@ std::vector<uint8_t> syntheticGlobalFile();
 // The scenario state of the synthetic game: area 0 linked to scene 0, the
 // object's placement present and set in the scene.
 formats::ScenarioState syntheticScenarioState();
+
+// Decor building blocks (world or node units, y pointing down): a quad in
+// the plane `axis` = `at` between `low` and `high` on the two other axes,
+// facing the positive or the negative side of that axis; a closed box of six
+// outward faces; a node's bounding sphere and box around its vertices.
+void addAxisFace(ThreeDoNodeFixture& node, std::size_t axis, float at, bool positive, std::array<float, 3> const& low,
+                 std::array<float, 3> const& high, uint32_t colour);
+void addBox(ThreeDoNodeFixture& node, std::array<float, 3> const& low, std::array<float, 3> const& high,
+            uint32_t colour);
+void boundVertices(ThreeDoNodeFixture& node);
 
 // A decor of `nodeCount` nodes: a root named `rootName` with the others as
 // its children, named `prefix` + index, and `extraNames` as the last children;

@@ -1,0 +1,85 @@
+// The synthetic game's stages played by the program and checked from outside:
+// the walk through a door into a second area, the script's terminal and
+// combination lock, a dialogue's choice, a cutscene picture released by a
+// key and a tag message with its voice-off. Each run's input is given as a
+// player gives it (held keys of an automated run, or a replayed input
+// script), and each check reads what the run leaves: its recording's frame
+// checks, its screenshot by region, its log.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/app/screenshot_pixels.h"
+#include "tests/support/game_run.h"
+#include "tests/support/input_script.h"
+#include "tests/support/synthetic_game.h"
+
+namespace zalvern::stage_area {
+namespace {
+
+using testing::GameRun;
+using testing::SyntheticGame;
+
+// A run's log holds no error or warning of the game view.
+void expectQuietLog(testing::ProgramRun const& run) {
+  EXPECT_FALSE(testing::printed(run, "Game view: error: ")) << run.output;
+  EXPECT_FALSE(testing::printed(run, "Game view: warning: ")) << run.output;
+}
+
+// The saved game's player walks with the forward action held towards the
+// room's wall and crosses the door zone on its way: the zone's script loads
+// area 1 beside area 0 and shows it, the player steps from the room's floor
+// onto the hall's and the hall becomes the current area, and once it has
+// left the zone the room is hidden, its wall with it: the player walks on
+// through where that wall stood, across the hall, until the hall's own wall
+// stops it. The recording's checks show the change of area where the hall's
+// floor begins, and the screenshot shows the hall, nothing of the room.
+TEST(GameStageAreaTest, ThePlayerWalksThroughTheDoorIntoTheHall) {
+  GameRun game({.startMenu = true, .savedGame = true, .door = true});
+  std::filesystem::path const record = game.home.path() / "runs" / "door";
+  std::string const shot = game.path("hall.bmp");
+  constexpr uint32_t kFrames = 360;
+  std::vector<std::string> args = testing::InputScript().hold(SyntheticGame::kForwardInput, 1, kFrames).holdArguments(kFrames);
+  args.insert(args.begin(), {"--slot", "0"});
+  args.insert(args.end(), {"--record", record.string(), "--screenshot", shot, "--run-frames", std::to_string(kFrames)});
+  auto const run = game.run(args);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  expectQuietLog(run);
+
+  std::vector<testing::RecordedFrame> const frames = testing::recordedFrames(record);
+  ASSERT_EQ(frames.size(), kFrames);
+  auto const entered = std::find_if(frames.begin(), frames.end(), [](testing::RecordedFrame const& f) {
+    return f.area == SyntheticGame::kNeighbourArea;
+  });
+  ASSERT_NE(entered, frames.end()) << "the hall became the current area";
+  EXPECT_TRUE(std::any_of(frames.begin(), entered, [](auto const& f) { return f.area == SyntheticGame::kArea; }))
+      << "the walk began in the room";
+  EXPECT_TRUE(std::all_of(entered, frames.end(), [](auto const& f) { return f.area == SyntheticGame::kNeighbourArea; }))
+      << "and stayed in the hall";
+  // The change comes with the first step onto the hall's floor: once the
+  // body's feet reach over its edge, the body's widest sphere still short of it.
+  EXPECT_LT(entered->position[2], SyntheticGame::kHallNear + 12.0f);
+  EXPECT_GT(entered->position[2], SyntheticGame::kHallNear);
+  float const x = testing::worldPlace(SyntheticGame::kSavedPosition)[0];
+  testing::RecordedFrame const& last = frames.back();
+  EXPECT_NEAR(last.position[0], x, 1e-3);
+  EXPECT_LT(last.position[2], SyntheticGame::kWallDistance - 100.0f) << "past where the room's wall stood";
+  float const stop = SyntheticGame::kHallWallDistance + 12.0f + 1.0f;  // the body's widest sphere, one unit short
+  EXPECT_NEAR(last.position[2], stop, 1e-2) << "stopped by the hall's wall";
+  EXPECT_NEAR(last.position[1], SyntheticGame::kFloorHeight - SyntheticGame::kHallStep - SyntheticGame::kHipHeight,
+              1e-3)
+      << "standing on the hall's floor";
+
+  ScreenshotPixels const picture(shot);
+  ASSERT_EQ(picture.width, 1280);
+  PictureRegion const whole{0, 0, 1280, 720};
+  EXPECT_GT(colourShare(picture, whole, {SyntheticGame::kHallWallColour}), 0.2) << "the hall's wall ahead";
+  EXPECT_GT(colourShare(picture, {0, 500, 1280, 720}, {SyntheticGame::kHallFloorColour}), 0.3) << "its floor below";
+  EXPECT_EQ(colourShare(picture, whole, {SyntheticGame::kWallColour, SyntheticGame::kFloorColour}), 0.0)
+      << "nothing of the room";
+}
+
+}  // namespace
+}  // namespace zalvern::stage_area

@@ -1,0 +1,124 @@
+#include "tests/support/synthetic_area.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <string>
+
+#include "tests/support/synthetic_game.h"
+
+namespace zalvern::testing {
+
+namespace {
+
+constexpr uint8_t kHandleAreasTag = 0x2F;
+constexpr uint8_t kStartTagAreaTransition = 0x30;
+constexpr uint8_t kEnableTagZone = 0x40;
+
+using Point = std::array<float, 3>;
+
+// The door's quadrilateral (file units) in drawing order around it: the near
+// edge on the room's floor, the far edge 130 units above it, so that the
+// zone's box holds a standing character's hip whatever the lowering of its
+// points.
+std::array<int32_t, 12> doorCorners() {
+  using G = SyntheticGame;
+  float const floor = G::kFloorHeight;
+  float const above = G::kFloorHeight - 130.0f;
+  std::array<Point, 4> const corners{Point{G::kDoorLeft, floor, G::kDoorNear}, Point{G::kDoorRight, floor, G::kDoorNear},
+                                     Point{G::kDoorRight, above, G::kDoorFar}, Point{G::kDoorLeft, above, G::kDoorFar}};
+  std::array<int32_t, 12> out{};
+  for (std::size_t c = 0; c < 4; ++c) {
+    for (std::size_t axis = 0; axis < 3; ++axis) out[c * 3 + axis] = fileDistance(corners[c][axis]);
+  }
+  return out;
+}
+
+// Moves a node's vertices, given in world coordinates, into the frame of a
+// node standing unturned at `origin`.
+void moveIntoNode(ThreeDoNodeFixture& node, Point const& origin) {
+  for (auto& vertex : node.vertices) {
+    Point const p = vertex.position();
+    for (std::size_t k = 0; k < 3; ++k) vertex.words[k] = std::bit_cast<uint32_t>(p[k] - origin[k]);
+  }
+}
+
+// The hall's floor, kHallStep above area 0's, facing up, and its far wall,
+// 200 units high, facing the room.
+void addHallFaces(ThreeDoNodeFixture& floorNode, ThreeDoNodeFixture& wallNode) {
+  using G = SyntheticGame;
+  float const floor = G::kFloorHeight - G::kHallStep;
+  float const wall = G::kHallWallDistance;
+  addAxisFace(floorNode, 1, floor, false, {-260, 0, wall}, {260, 0, G::kHallNear}, G::kHallFloorColour);
+  addAxisFace(wallNode, 2, wall, true, {-260, floor - 200, 0}, {260, floor, 0}, G::kHallWallColour);
+}
+
+}  // namespace
+
+int32_t fileDistance(float world) { return static_cast<int32_t>(std::lround((world + 1.0) * 2.54 * 256.0 / 100.0)); }
+
+void enableDoorZone(TagAssembler& entry) { entry.op(kEnableTagZone).v(SyntheticGame::kDoorZoneTag); }
+
+SceneRecordLayout withDoorZone(SceneRecordLayout layout) {
+  uint32_t const before = sceneTailOffset(layout, true);
+  layout.tables[2].push_back({});
+  uint32_t const tail = sceneTailOffset(layout, true);
+  layout.entryScript += tail - before;
+  // Entered: area 1 loads into the other slot and shows once loaded, with no
+  // door object to open. Left, with the player on the hall's floor: the
+  // area left behind, now the other slot's, is hidden.
+  std::vector<uint8_t> const entered = TagAssembler().op(kHandleAreasTag).v(SyntheticGame::kNeighbourArea).v(-1).v(-1).end().build();
+  std::vector<uint8_t> const left = TagAssembler().op(kStartTagAreaTransition).v(-1).end().build();
+  uint32_t const enteredAt = tail + static_cast<uint32_t>(layout.tail.size());
+  uint32_t const leftAt = enteredAt + static_cast<uint32_t>(entered.size());
+  layout.tail.insert(layout.tail.end(), entered.begin(), entered.end());
+  layout.tail.insert(layout.tail.end(), left.begin(), left.end());
+  // No facing window, and no camera of its own (-1).
+  layout.tables[2].back() = zoneRow({enteredAt, 0, leftAt}, doorCorners(), 0, 0, SyntheticGame::kDoorZoneTag, -1);
+  return layout;
+}
+
+ThreeDoModelFixture hallDecorFixture() {
+  using G = SyntheticGame;
+  ThreeDoModelFixture decor = decorFixture("decor1", 5, "hall", {G::kSharedNode});
+  auto const floorId = static_cast<uint32_t>(decor.nodes.size() + 1);
+  decor.nodes.back().siblingId = floorId;
+  auto node = [](uint32_t id, std::string const& name, Point const& position) {
+    ThreeDoNodeFixture n;
+    n.id = id;
+    n.name = name;
+    n.parentId = 1;
+    n.position = position;
+    n.parentOffset = position;
+    return n;
+  };
+  Point const floorAt{0.0f, G::kFloorHeight - G::kHallStep, (G::kHallNear + G::kHallWallDistance) / 2.0f};
+  Point const wallAt{40.0f, G::kFloorHeight - 100.0f, G::kHallWallDistance};
+  ThreeDoNodeFixture floor = node(floorId, "dalle", floorAt);
+  floor.siblingId = floorId + 1;
+  ThreeDoNodeFixture wall = node(floorId + 1, "fond", wallAt);
+  addHallFaces(floor, wall);
+  // The root's bounds hold the whole hall: its box, and a sphere about the
+  // root's own place, the origin, which a node with children is culled by.
+  ThreeDoNodeFixture whole;
+  addHallFaces(whole, whole);
+  boundVertices(whole);
+  float reach = 0.0f;
+  for (auto const& vertex : whole.vertices) {
+    Point const p = vertex.position();
+    reach = std::max(reach, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
+  }
+  whole.values[0] = std::bit_cast<uint32_t>(reach);
+  for (std::size_t k = 1; k < 4; ++k) whole.values[k] = 0;
+  decor.nodes.front().values = whole.values;
+  moveIntoNode(floor, floorAt);
+  boundVertices(floor);
+  moveIntoNode(wall, wallAt);
+  boundVertices(wall);
+  decor.nodes.push_back(floor);
+  decor.nodes.push_back(wall);
+  return decor;
+}
+
+}  // namespace zalvern::testing
