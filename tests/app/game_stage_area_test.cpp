@@ -81,5 +81,99 @@ TEST(GameStageAreaTest, ThePlayerWalksThroughTheDoorIntoTheHall) {
       << "nothing of the room";
 }
 
+// Area 0's entry script shows a cutscene picture over the saved game (host
+// command 94), which holds the player. Without input the picture stays,
+// filling the frame, and the player stands; a key that was not held when the
+// picture came (the forward action, held from the automation's first input)
+// releases it: the room shows again and the player, given back its control,
+// walks towards the wall.
+TEST(GameStageAreaTest, AKeyReleasesTheCutscenePictureAndThePlayerWalksOn) {
+  GameRun game({.cutsceneCommand = true, .startMenu = true, .savedGame = true});
+  struct Case {
+    char const* name;
+    bool key;
+  };
+  for (Case const c : {Case{"no key", false}, Case{"the forward key", true}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::path const record = game.home.path() / "runs" / (c.key ? "released" : "held");
+    std::string const shot = game.path(c.key ? "released.bmp" : "held.bmp");
+    constexpr uint32_t kFrames = 200;
+    std::vector<std::string> args = {"--slot", "0"};
+    if (c.key) {
+      std::vector<std::string> const hold =
+          testing::InputScript().hold(SyntheticGame::kForwardInput, 1, kFrames).holdArguments(kFrames);
+      args.insert(args.end(), hold.begin(), hold.end());
+    }
+    args.insert(args.end(), {"--record", record.string(), "--screenshot", shot, "--run-frames", std::to_string(kFrames)});
+    auto const run = game.run(args);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    expectQuietLog(run);
+    std::vector<testing::RecordedFrame> const frames = testing::recordedFrames(record);
+    ASSERT_EQ(frames.size(), kFrames);
+    ScreenshotPixels const picture(shot);
+    ASSERT_EQ(picture.width, 1280);
+    PictureRegion const whole{0, 0, 1280, 720};
+    double const covered = colourShare(picture, whole, {SyntheticGame::kCutsceneColour});
+    float const walked = frames[kFrames / 2].position[2] - frames.back().position[2];
+    if (c.key) {
+      EXPECT_EQ(covered, 0.0) << "released";
+      EXPECT_GT(colourShare(picture, whole, {SyntheticGame::kWallColour}), 0.1) << "the room again";
+      EXPECT_GT(walked, 50.0f) << "the player walks on";
+    } else {
+      EXPECT_GT(covered, 0.98) << "the picture holds";
+      EXPECT_EQ(walked, 0.0f) << "and so does the player";
+    }
+  }
+}
+
+// A tag message (--tag-message, as host command 92 gives it) shows its
+// object's text on the message line and plays its voice-off from VOICEOFF/:
+// the key's own, KEY.ADP, whose start the log shows, the line shown only with
+// subtitles on; for the note, whose voice-off ZVOT12 stands for the tag
+// jingle, the jingle, the line shown even with subtitles off. Without the
+// key's voice-off file nothing plays, and the line shows with subtitles off.
+TEST(GameStageAreaTest, ATagMessageShowsItsLineAndPlaysItsVoiceOff) {
+  PictureRegion const line{16, 660, 640, 705};
+  struct Case {
+    char const* name;
+    int object;
+    bool subtitles;
+    bool voiceFile;
+    std::string voice;  // the voice-off started; empty: none
+    bool shown;
+  };
+  std::string const key = "VOICEOFF\\" + SyntheticGame::kKeyVoiceOff;
+  std::string const jingle = "VOICEOFF\\" + SyntheticGame::kTagJingle;
+  Case const cases[] = {
+      {"the key with subtitles", SyntheticGame::kObjectId, true, true, key, true},
+      {"the key without subtitles", SyntheticGame::kObjectId, false, true, key, false},
+      {"the note without subtitles", SyntheticGame::kNoteObject, false, true, jingle, true},
+      {"the key without its voice-off file", SyntheticGame::kObjectId, false, false, "", true},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameRun game({.startMenu = true, .savedGame = true});
+    if (!c.voiceFile) std::filesystem::remove(game.game.path() / "VOICEOFF" / SyntheticGame::kKeyVoiceOff);
+    game.home.write("data/Zalvern/new-zalvern/engine.ini", c.subtitles ? "subtitles = on\n" : "subtitles = off\n");
+    std::string const shot = game.path("message.bmp");
+    auto const run = game.run({"--slot", "0", "--tag-message", std::to_string(c.object), "80", "--run-frames", "100",
+                               "--screenshot", shot});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    expectQuietLog(run);
+    std::size_t const asked = run.output.find("--tag-message: DisplayTagMessage(" + std::to_string(c.object) + ")");
+    ASSERT_NE(asked, std::string::npos) << run.output;
+    std::size_t const started = run.output.find("Game: voice-off ", asked);
+    if (c.voice.empty()) {
+      EXPECT_EQ(started, std::string::npos) << run.output;
+    } else {
+      EXPECT_EQ(run.output.find("Game: voice-off " + c.voice + " started", asked), started) << run.output;
+      EXPECT_EQ(testing::timesPrinted(run, "Game: voice-off " + c.voice + " started"), 1u) << run.output;
+    }
+    ScreenshotPixels const picture(shot);
+    ASSERT_EQ(picture.width, 1280);
+    EXPECT_EQ(colourShare(picture, line, {0xFFFFFF}) > 0.1, c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace zalvern::stage_area
