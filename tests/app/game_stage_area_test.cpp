@@ -175,5 +175,114 @@ TEST(GameStageAreaTest, ATagMessageShowsItsLineAndPlaysItsVoiceOff) {
   }
 }
 
+// The UI's keys, as the held masks give them.
+constexpr uint32_t kLeft = 0x1;
+constexpr uint32_t kRight = 0x2;
+constexpr uint32_t kUp = 0x4;
+constexpr uint32_t kDown = 0x8;
+constexpr uint32_t kValidate = 0x10;
+constexpr uint32_t kBack = 0x20;
+constexpr uint32_t kClose = 0x2000;
+
+// Presses the keys one after the other, `gap` frames apart from `from`.
+testing::InputScript& pressInTurn(testing::InputScript& script, std::vector<uint32_t> const& keys, uint32_t from,
+                                  uint32_t gap) {
+  for (uint32_t key : keys) {
+    script.press(key, from);
+    from += gap;
+  }
+  return script;
+}
+
+// Where the log shows a voice-off start after `from`: the key's, the tag
+// jingle's, or none.
+enum class Voice { none, key, jingle };
+Voice voiceAfter(testing::ProgramRun const& run, std::size_t from) {
+  std::size_t const key = run.output.find("Game: voice-off VOICEOFF\\" + SyntheticGame::kKeyVoiceOff + " started", from);
+  std::size_t const jingle = run.output.find("Game: voice-off VOICEOFF\\" + SyntheticGame::kTagJingle + " started", from);
+  if (key == std::string::npos && jingle == std::string::npos) return Voice::none;
+  return key < jingle ? Voice::key : Voice::jingle;
+}
+
+// The terminal variant: area 0's entry script opens terminal 5 over the saved
+// game and waits for its answer. Its keys, once its opening pause is over,
+// read keys 3 and 4 (down, validate, back from the reading page; right,
+// validate, close) and close it; or close it at once. The terminal's answer
+// resumes the script, which shows the key's message (its voice-off plays)
+// for keys read, the note's (the jingle) for the terminal closed unread.
+TEST(GameStageAreaTest, ATerminalsAnswerResumesTheWaitingScript) {
+  GameRun game({.startMenu = true, .savedGame = true, .terminal = true});
+  constexpr uint32_t kAfterPause = 240;
+  constexpr uint32_t kGap = 25;
+  struct Case {
+    char const* name;
+    std::vector<uint32_t> keys;
+    Voice voice;
+  };
+  Case const cases[] = {
+      {"keys 3 and 4 read", {kDown, kValidate, kBack, kRight, kValidate, kClose}, Voice::key},
+      {"closed unread", {kClose}, Voice::jingle},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::InputScript script;
+    pressInTurn(script, c.keys, kAfterPause, kGap);
+    // The held keys start some 60 frames after the start menu's request; the
+    // screenshot comes while the answer's message is on its line.
+    uint32_t const frames = script.lastFrame() + 110;
+    std::string const shot = game.path("terminal.bmp");
+    std::vector<std::string> args = script.holdArguments(script.lastFrame() + 1);
+    args.insert(args.begin(), {"--slot", "0"});
+    args.insert(args.end(), {"--screenshot", shot, "--run-frames", std::to_string(frames)});
+    auto const run = game.run(args);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    expectQuietLog(run);
+    EXPECT_EQ(voiceAfter(run, 0), c.voice) << run.output;
+    ScreenshotPixels const picture(shot);
+    ASSERT_EQ(picture.width, 1280);
+    EXPECT_LT(colourShare(picture, {0, 0, 1280, 720}, {SyntheticGame::kTerminalColour}), 0.01) << "closed";
+    EXPECT_GT(colourShare(picture, {16, 660, 640, 705}, {0xFFFFFF}), 0.1) << "the answer's message";
+  }
+}
+
+// The lock variant: area 0's entry script opens the wheel lock over the saved
+// game and waits for its answer. Solved with the keys (7, 2, 1, 3: up
+// thrice on the first wheel, then right and down twice, right and down once,
+// right and down thrice), it closes after its pause and hands its answer back
+// to the script, which shows the key's message; wheels left wrong keep it
+// open over the world and the script waiting, with no message.
+TEST(GameStageAreaTest, TheWheelLockSolvedByKeysHandsItsAnswerToTheScript) {
+  GameRun game({.startMenu = true, .savedGame = true, .lock = true});
+  constexpr uint32_t kFrames = 360;
+  struct Case {
+    char const* name;
+    std::vector<uint32_t> keys;
+    Voice voice;
+  };
+  Case const cases[] = {
+      {"solved",
+       {kUp, kUp, kUp, kRight, kDown, kDown, kRight, kDown, kRight, kDown, kDown, kDown},
+       Voice::key},
+      {"one digit wrong", {kUp, kUp, kRight, kDown, kDown, kRight, kDown, kRight, kDown, kDown, kDown}, Voice::none},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::InputScript script;
+    pressInTurn(script, c.keys, 30, 8);
+    std::vector<std::string> args = script.holdArguments(kFrames);
+    args.insert(args.begin(), {"--slot", "0"});
+    std::string const shot = game.path("lock.bmp");
+    args.insert(args.end(), {"--screenshot", shot, "--run-frames", std::to_string(kFrames)});
+    auto const run = game.run(args);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    expectQuietLog(run);
+    EXPECT_EQ(voiceAfter(run, 0), c.voice) << run.output;
+    ScreenshotPixels const picture(shot);
+    ASSERT_EQ(picture.width, 1280);
+    bool const open = c.voice == Voice::none;
+    EXPECT_EQ(colourShare(picture, {0, 0, 1280, 720}, {SyntheticGame::kLockColour}) > 0.1, open);
+  }
+}
+
 }  // namespace
 }  // namespace zalvern::stage_area

@@ -15,6 +15,10 @@ namespace {
 constexpr uint8_t kHandleAreasTag = 0x2F;
 constexpr uint8_t kStartTagAreaTransition = 0x30;
 constexpr uint8_t kEnableTagZone = 0x40;
+constexpr uint8_t kJumpTagRelative = 0x04;
+constexpr uint8_t kJumpTagIfFalse = 0x06;
+constexpr uint8_t kPushTagScenarioVariable = 0x0A;
+constexpr uint8_t kCompareTagEqualValues = 0x19;
 
 using Point = std::array<float, 3>;
 
@@ -59,6 +63,16 @@ void addHallFaces(ThreeDoNodeFixture& floorNode, ThreeDoNodeFixture& wallNode) {
 int32_t fileDistance(float world) { return static_cast<int32_t>(std::lround((world + 1.0) * 2.54 * 256.0 / 100.0)); }
 
 void enableDoorZone(TagAssembler& entry) { entry.op(kEnableTagZone).v(SyntheticGame::kDoorZoneTag); }
+
+void showAnswerMessage(TagAssembler& script, int variable, int32_t right) {
+  std::string const wrong = "wrong answer " + std::to_string(variable);
+  std::string const shown = "answer shown " + std::to_string(variable);
+  script.op(kPushTagScenarioVariable).v(static_cast<int16_t>(variable)).pushInt(right).op(kCompareTagEqualValues);
+  script.op(kJumpTagIfFalse).j(wrong);
+  script.op(SyntheticGame::kEntryCommand).w(SyntheticGame::kObjectId).op(kJumpTagRelative).j(shown);
+  script.label(wrong).op(SyntheticGame::kEntryCommand).w(SyntheticGame::kNoteObject);
+  script.label(shown);
+}
 
 SceneRecordLayout withDoorZone(SceneRecordLayout layout) {
   uint32_t const before = sceneTailOffset(layout, true);

@@ -21,6 +21,10 @@ int32_t fileDistance(float world);
 // Area 0's entry script in the door variant: it enables the door's zone.
 void enableDoorZone(TagAssembler& entry);
 
+// Appends the code that shows a tag message by the answer of a screen in
+// `variable`: the key's when it equals `right`, the note's otherwise.
+void showAnswerMessage(TagAssembler& script, int variable, int32_t right);
+
 // Area 0's record with the door zone: its row in the zone table, and its two
 // scripts after the code already in the tail (the entry script, which the
 // grown table moves along: `entryScript` follows it).

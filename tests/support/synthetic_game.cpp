@@ -141,6 +141,11 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   if (variant.cutsceneCommand) entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
   if (variant.terminal) {
     entry.op(kShowI2dBitmap).v(SyntheticGame::kTerminalScreen).v(-1).v(SyntheticGame::kTerminalVariable);
+    showAnswerMessage(entry, SyntheticGame::kTerminalVariable, SyntheticGame::kTerminalRead);
+  }
+  if (variant.lock) {
+    entry.op(kShowI2dBitmap).v(SyntheticGame::kLockScreen).v(-1).v(SyntheticGame::kLockVariable);
+    showAnswerMessage(entry, SyntheticGame::kLockVariable, SyntheticGame::kLockSolved);
   }
   layout = withEntryScript(layout, true, entry.end().build());
   if (variant.door) layout = withDoorZone(layout);
@@ -567,6 +572,12 @@ void writeScreens(TempFolder const& folder) {
   std::vector<int16_t> const click(220, 800);
   std::vector<uint8_t> const sound = wavFile({}, pcm16Bytes(click));
   for (char const* name : kUiSounds) folder.write(std::string("I2D/sounds/") + name + ".wav", sound);
+  // Stage: the script's screens answer. The wheel lock (screen 13), under the
+  // names the engine supplies for the lock screens' files and for the place
+  // in the names of their sounds.
+  folder.write("I2D/bitmaps/lock-wheels-placeholder.bmp", solidPaletteBmp(640, 480, SyntheticGame::kLockColour));
+  folder.write("IAM/LockWheelsPlaceholder", screenTextBank("LockWheelsPlaceholder"));
+  for (int n = 1; n <= 5; ++n) folder.write("I2D/sounds/XXX00" + std::to_string(n) + ".wav", sound);
 }
 
 std::vector<uint8_t> solidBmp(int32_t width, int32_t height, uint32_t colour) {

@@ -213,6 +213,17 @@ struct SyntheticGame {
   static constexpr int kTerminalScreen = 5;
   static constexpr int kTerminalVariable = 2;
   static constexpr int32_t kTerminalVariableStart = 77;
+  // Stage: the script's screens answer. Once a screen area 0's entry script
+  // waits for has closed, the script shows a tag message by the answer: the
+  // key's (kObjectId) when it is the right one, the note's (kNoteObject)
+  // otherwise. Terminal 5 answers kTerminalRead when keys 3 and 4 were read.
+  // The lock variant: the entry script opens the wheel lock kLockScreen and
+  // waits for its answer in variable kLockVariable, kLockSolved when solved.
+  static constexpr int32_t kTerminalRead = 3;
+  static constexpr int kLockScreen = 13;
+  static constexpr int kLockVariable = 1;
+  static constexpr int32_t kLockSolved = 1;
+  static constexpr uint32_t kLockColour = 0x8830A0;
 
   // The door variant (a walk through a door into area 1): area 0's entry
   // script enables the door zone kDoorZoneTag, a quadrilateral on the room's
@@ -263,6 +274,8 @@ struct SyntheticGameVariant {
   bool savedGame = false;
   // Area 0's entry script opens terminal 5 and waits for its result.
   bool terminal = false;
+  // Area 0's entry script opens the wheel lock and waits for its answer.
+  bool lock = false;
   // Area 0 has a door zone into area 1, whose decor is a hall beyond it.
   bool door = false;
 };
