@@ -127,6 +127,9 @@ void CharacterUpdater::update() {
   if (persos == nullptr || globals.host == nullptr) return;
   CharacterHost& host = *globals.host;
   host.beginCharacterStep();
+  // The menu keys are this step's: the menu mode commands give them again
+  // each step their input lasts, so one key press answers one menu.
+  globals.menuKeys = 0;
   int const controlledSlot = persos->controlledSlot();
   for (int slot = 0; slot < PersoSystem::kSlotCount; ++slot) {
     Perso& p = *persos->perso(slot);

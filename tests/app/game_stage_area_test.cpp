@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "formats/games_file.h"
+#include "formats/scenario_state.h"
 #include "tests/app/screenshot_pixels.h"
 #include "tests/support/game_run.h"
 #include "tests/support/input_script.h"
@@ -281,6 +283,70 @@ TEST(GameStageAreaTest, TheWheelLockSolvedByKeysHandsItsAnswerToTheScript) {
     ASSERT_EQ(picture.width, 1280);
     bool const open = c.voice == Voice::none;
     EXPECT_EQ(colourShare(picture, {0, 0, 1280, 720}, {SyntheticGame::kLockColour}) > 0.1, open);
+  }
+}
+
+// The statistic of the active character in a slot of a save-games file.
+int savedStat(std::filesystem::path const& games, int slot, int stat) {
+  std::vector<uint8_t> const bytes = testing::readFile(games);
+  std::size_t const at = formats::saveSlotOffset(slot);
+  if (bytes.size() < at + formats::kSaveSlotSize) return -1;
+  auto const parsed = formats::parseSaveSlot(std::span(bytes).subspan(at, formats::kSaveSlotSize));
+  if (!parsed.ok()) return -1;
+  auto const state = formats::parseScenarioState(parsed.value().state);
+  if (!state.ok()) return -1;
+  std::span<uint8_t const> const record = state.value().activeCharacterRecord();
+  std::size_t const field = stat == SyntheticGame::kDialogueStat ? 172 : 0;  // the money's place in the record
+  return record[field] | record[field + 1] << 8;
+}
+
+// The dialogue variant: area 0's entry script starts a dialogue with the
+// second character over the saved game. Its line shows in white across the
+// bottom of the picture and stays until a key ends it; then the dialogue
+// menu offers the two answers, the first highlighted. The validation key
+// takes the first, whose line script pays the player: the save written after
+// through the save menu holds the player's new money; down, then validation,
+// takes the second, which leaves it as it was.
+TEST(GameStageAreaTest, ADialoguesAnswerChosenByKeysChangesTheSavedStatistic) {
+  PictureRegion const box{0, 560, 1280, 720};
+  {
+    SCOPED_TRACE("the line");
+    GameRun game({.startMenu = true, .savedGame = true, .dialogue = true});
+    std::string const shot = game.path("line.bmp");
+    auto const run = game.run({"--slot", "0", "--screenshot", shot, "--run-frames", "150"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    expectQuietLog(run);
+    ScreenshotPixels const picture(shot);
+    ASSERT_EQ(picture.width, 1280);
+    EXPECT_GT(colourShare(picture, box, {0xFFFFFF}), 0.02);
+  }
+  struct Case {
+    char const* name;
+    std::vector<uint32_t> keys;
+    int money;
+  };
+  Case const cases[] = {
+      {"the first answer", {kValidate, kValidate}, SyntheticGame::kDialogueReward},
+      {"the second answer", {kValidate, kDown, kValidate}, 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameRun game({.startMenu = true, .savedGame = true, .dialogue = true});
+    std::filesystem::path const saves = game.home.write("GAMES", testing::syntheticSavesFile(SyntheticGame::kSavedSlot, {.dialogue = true}));
+    ASSERT_EQ(savedStat(saves, SyntheticGame::kSavedSlot, SyntheticGame::kDialogueStat), 0);
+    // The dialogue's keys from the automation's first input; the save menu
+    // opened 150 frames after the request, saved into a new slot by its keys.
+    testing::InputScript script;
+    pressInTurn(script, c.keys, 1, 10);
+    for (uint32_t frame : {130u, 171u, 182u}) script.press(kValidate, frame);
+    std::vector<std::string> args = script.holdArguments(script.lastFrame());
+    args.insert(args.begin(), {"--save", saves.string(), "--slot", "0", "--open-screen", "30", "--open-screen-after", "150"});
+    args.insert(args.end(), {"--screenshot", game.path("saved.bmp"), "--run-frames", "330"});
+    auto const run = game.run(args);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    expectQuietLog(run);
+    EXPECT_EQ(savedStat(saves, 1, SyntheticGame::kDialogueStat), c.money) << "the save written after\n" << run.output;
+    EXPECT_EQ(savedStat(saves, SyntheticGame::kSavedSlot, SyntheticGame::kDialogueStat), 0) << "the saved game's own";
   }
 }
 

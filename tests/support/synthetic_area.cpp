@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "tests/support/dialog_writer.h"
+#include "tests/support/iam_writer.h"
 #include "tests/support/synthetic_game.h"
 
 namespace zalvern::testing {
@@ -19,6 +21,8 @@ constexpr uint8_t kJumpTagRelative = 0x04;
 constexpr uint8_t kJumpTagIfFalse = 0x06;
 constexpr uint8_t kPushTagScenarioVariable = 0x0A;
 constexpr uint8_t kCompareTagEqualValues = 0x19;
+constexpr uint8_t kSetTagVariableShort = 0x0F;
+constexpr uint8_t kAssignTagCharacterStatFromVar = 0x5D;
 
 using Point = std::array<float, 3>;
 
@@ -72,6 +76,34 @@ void showAnswerMessage(TagAssembler& script, int variable, int32_t right) {
   script.op(SyntheticGame::kEntryCommand).w(SyntheticGame::kObjectId).op(kJumpTagRelative).j(shown);
   script.label(wrong).op(SyntheticGame::kEntryCommand).w(SyntheticGame::kNoteObject);
   script.label(shown);
+}
+
+std::vector<uint8_t> dialogueArchive() {
+  using G = SyntheticGame;
+  constexpr int16_t kScratchVariable = 0;
+  constexpr int16_t kPlayer = -1;
+  DialogLayout dialog;
+  dialog.headerValue = static_cast<uint16_t>(G::kOpponentId);
+  DialogLineLayout line;
+  line.values = {-1, -1, -1, -1, 0};  // both answers end the dialogue; the line's own id 0
+  line.moreValues = {-1, -1, -1, -1};  // no cameras
+  dialog.lines = {line};
+  uint32_t const tail = dialogTailOffset(dialog);
+  // The spoken line, the four answers (two of them) and no choice header.
+  std::vector<uint8_t> texts = dialogTexts({G::kDialogueLine, G::kDialogueYes, G::kDialogueNo, "", "", ""});
+  // The first answer's line script: the player's money becomes the reward.
+  std::vector<uint8_t> const reward = TagAssembler()
+                                          .op(kSetTagVariableShort).v(kScratchVariable).v(G::kDialogueReward)
+                                          .op(kAssignTagCharacterStatFromVar).v(kPlayer).v(G::kDialogueStat).v(kScratchVariable)
+                                          .end()
+                                          .build();
+  dialog.lines[0].textOffset = tail;
+  dialog.lines[0].scripts[4] = tail + static_cast<uint32_t>(texts.size());
+  dialog.tail = texts;
+  dialog.tail.insert(dialog.tail.end(), reward.begin(), reward.end());
+  IamRecords dialogues(static_cast<std::size_t>(G::kDialogue) + 1);
+  dialogues[static_cast<std::size_t>(G::kDialogue)] = writeDialog(dialog);
+  return writeIamArchive(dialogues);
 }
 
 SceneRecordLayout withDoorZone(SceneRecordLayout layout) {

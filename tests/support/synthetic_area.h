@@ -25,6 +25,10 @@ void enableDoorZone(TagAssembler& entry);
 // `variable`: the key's when it equals `right`, the note's otherwise.
 void showAnswerMessage(TagAssembler& script, int variable, int32_t right);
 
+// IAM/DIALOG of the dialogue variant: dialogue kDialogue, owned by the
+// second character.
+std::vector<uint8_t> dialogueArchive();
+
 // Area 0's record with the door zone: its row in the zone table, and its two
 // scripts after the code already in the tail (the entry script, which the
 // grown table moves along: `entryScript` follows it).

@@ -35,6 +35,7 @@ namespace zalvern::testing {
 namespace {
 
 constexpr uint8_t kActivateAreaScene = 0x39;
+constexpr uint8_t kLoadTagDialog = 0x3D;
 constexpr uint8_t kStartTagDuel = 0x3E;
 constexpr uint8_t kShowI2dBitmap = 0x46;
 constexpr uint8_t kSetTagCameraEntity = 0x5F;
@@ -102,7 +103,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
                                            .modelName = SyntheticGame::kCharacterModel,
                                            .characterId = static_cast<uint16_t>(SyntheticGame::kCharacterId),
                                            .controlFile2 = SyntheticGame::kDuelAnimations}));
-  if (variant.duel) {
+  if (variant.duel || variant.dialogue) {
     layout.tables[0].push_back(characterPlacementRow(-1, SyntheticGame::kOpponentId, SyntheticGame::kOpponentPosition,
                                                      SyntheticGame::kOpponentHeading,
                                                      SyntheticGame::kOpponentPlacedBit));
@@ -137,6 +138,8 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
     entry.op(kWaitTagCameraEntity).v(SyntheticGame::kCameraId).v(SyntheticGame::kCameraTravel).v(0);
     entry.op(SyntheticGame::kCameraWaitCommand);
   }
+  // Stage: a dialogue with a character.
+  if (variant.dialogue) entry.op(kLoadTagDialog).v(SyntheticGame::kDialogue);
   if (variant.duel) entry.op(kStartTagDuel).v(SyntheticGame::kOpponentId).v(SyntheticGame::kDuelCameraTravel).v(0);
   if (variant.cutsceneCommand) entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
   if (variant.terminal) {
@@ -688,7 +691,7 @@ ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std
   return fixture;
 }
 
-std::vector<uint8_t> characterControlFile(bool startGroup, int frames) {
+std::vector<uint8_t> characterControlFile(bool startGroup, int frames, bool talks) {
   // Both moves play round while their input lasts and take the input that
   // led to them off the queue, so that holding the forward action keeps the
   // walk going and letting it go queues the stand.
@@ -708,7 +711,33 @@ std::vector<uint8_t> characterControlFile(bool startGroup, int frames) {
   walk.childIds = {10};
   setMoveFields(walk, {.inputCondition = SyntheticGame::kForwardInput});
   walk.bank = characterBank(true, frames);
-  return writeCtlFile({0, {{100, startGroup ? 1u : 0u, "Idle", {stand, walk}}}, {}});
+  CtlSpec spec{0, {{100, startGroup ? 1u : 0u, "Idle", {stand, walk}}}, {}};
+  if (talks) {
+    // Stage: a dialogue. The dialogue's group: the character listens, and
+    // each step the validation, down and up inputs give the dialogue menu its
+    // keys through the menu mode commands of three instant moves.
+    constexpr uint32_t kInstant = 0x2;
+    constexpr uint32_t kModeCommand = 0x10;
+    constexpr uint32_t kCommandEveryStep = 0x200000;
+    CtlMoveSpec listen;
+    listen.id = 20;
+    listen.flags = 0x20 | kInputDriven;
+    listen.name = "Listen";
+    listen.childIds = {21, 22, 23};
+    listen.bank = characterBank(false, frames);
+    std::vector<CtlMoveSpec> moves = {listen};
+    std::pair<uint32_t, char const*> const keys[] = {{0x10, "I2DM0"}, {0x8, "I2DMD"}, {0x4, "I2DMU"}};
+    for (auto const& [input, command] : keys) {
+      CtlMoveSpec key;
+      key.id = static_cast<uint32_t>(20 + moves.size());
+      key.flags = kInstant | kModeCommand | kCommandEveryStep;
+      key.secondName = command;
+      setMoveFields(key, {.inputCondition = input});
+      moves.push_back(key);
+    }
+    spec.groups.push_back({400, 0, "Talk", moves});
+  }
+  return writeCtlFile(spec);
 }
 
 ThreeDoModelFixture areaDecorFixture() {
@@ -764,7 +793,8 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
     areas.push_back(titleArea());
     folder.write("MESHES/DECORS/TITLE.3DO", writeThreeDo(titleDecor()).data());
   }
-  if (variant.savedGame) folder.write("IAM/GAMES", syntheticSavesFile());
+  if (variant.savedGame) folder.write("IAM/GAMES", syntheticSavesFile(SyntheticGame::kSavedSlot, variant));
+  if (variant.dialogue) folder.write("IAM/DIALOG", dialogueArchive());
   folder.write("IAM/AREA", writeIamArchive(areas));
   folder.write("IAM/SCENE", writeIamArchive({scene0()}));
   ThreeDoModelFixture decor0 = areaDecorFixture();
@@ -780,7 +810,8 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("SCPTDATA/AREA0.SCX", sceneScript());
   folder.write("SCPTDATA/AREA0.SFX", sceneEffects());
   folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO", writeThreeDo(characterFixture()).data());
-  folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL", characterControlFile());
+  folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL",
+               characterControlFile(true, 4, variant.dialogue));
   folder.write("ANIMS/" + SyntheticGame::kDuelAnimations + ".CTL", characterControlFile());
   folder.write("IAM/START", syntheticStartFile(variant));
   folder.write("IAM/GLOBAL", syntheticGlobalFile());
@@ -860,7 +891,9 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
   auto state = formats::parseStartFile(bytes);
   EXPECT_TRUE(state.ok()) << state.error();
   if (!state.ok() || !state.value().setAddressEnabled(SyntheticGame::kPlaceAddress, true)) return bytes;
-  if (variant.duel && !state.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1)) return bytes;
+  if ((variant.duel || variant.dialogue) && !state.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1)) {
+    return bytes;
+  }
   if (variant.terminal &&
       !state.value().setVariable(SyntheticGame::kTerminalVariable, SyntheticGame::kTerminalVariableStart)) {
     return bytes;
@@ -869,10 +902,17 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
   return bytes;
 }
 
-std::vector<uint8_t> syntheticSavesFile(int slot) {
+std::vector<uint8_t> syntheticSavesFile(int slot, SyntheticGameVariant const& variant) {
   std::vector<uint8_t> state = writeScenarioImage(
       activeCharacterLayout(SyntheticGame::kArea, SyntheticGame::kSavedPosition, SyntheticGame::kSavedHeading));
   nameActiveCharacter(state);
+  if (variant.dialogue) {
+    auto parsed = formats::parseScenarioState(state);
+    EXPECT_TRUE(parsed.ok()) << parsed.error();
+    if (parsed.ok() && parsed.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1)) {
+      std::copy_n(parsed.value().bytes().begin(), state.size(), state.begin());
+    }
+  }
   return writeSaveGamesImage(writeOptionBlock({}), {{slot, SyntheticGame::kSavedName, 1, 0, state, thumbnailPattern(slot)}});
 }
 

@@ -224,6 +224,19 @@ struct SyntheticGame {
   static constexpr int kLockVariable = 1;
   static constexpr int32_t kLockSolved = 1;
   static constexpr uint32_t kLockColour = 0x8830A0;
+  // Stage: a dialogue. The dialogue variant places the duel variant's second
+  // character (kOpponentId, in the start data and in the saved game), and
+  // area 0's entry script then starts dialogue kDialogue of IAM/DIALOG, which
+  // that character owns: one line, kDialogueLine, then two answers,
+  // kDialogueYes and kDialogueNo. The first's line script sets the player's
+  // statistic kDialogueStat (its money) to kDialogueReward; either ends the
+  // dialogue.
+  static constexpr int kDialogue = 0;
+  static inline std::string const kDialogueLine = "WELL MET. THE OLD GATE IS SHUT TONIGHT, BUT I KNOW A WAY IN.";
+  static inline std::string const kDialogueYes = "SHOW ME THE WAY";
+  static inline std::string const kDialogueNo = "NOT TONIGHT";
+  static constexpr int kDialogueStat = 4;
+  static constexpr int kDialogueReward = 120;
 
   // The door variant (a walk through a door into area 1): area 0's entry
   // script enables the door zone kDoorZoneTag, a quadrilateral on the room's
@@ -274,6 +287,9 @@ struct SyntheticGameVariant {
   bool savedGame = false;
   // Area 0's entry script opens terminal 5 and waits for its result.
   bool terminal = false;
+  // The second character stands in area 0 and area 0's entry script starts
+  // a dialogue with it.
+  bool dialogue = false;
   // Area 0's entry script opens the wheel lock and waits for its answer.
   bool lock = false;
   // Area 0 has a door zone into area 1, whose decor is a hall beyond it.
@@ -300,8 +316,11 @@ ThreeDoModelFixture characterFixture();
 // moves kWalkStride units a frame along x, round and round while the action
 // lasts, and goes back to the stand when the action is let go. Both banks
 // have `frames` frames (four in the game). Without `startGroup` the group is
-// not marked as the start group: the file has no start move.
-std::vector<uint8_t> characterControlFile(bool startGroup = true, int frames = 4);
+// not marked as the start group: the file has no start move. With `talks`,
+// the dialogue's group (id 400) follows: a listening move whose instant
+// moves turn the validation, down and up inputs into the dialogue menu's
+// keys (mode commands "I2DM0", "I2DMD", "I2DMU").
+std::vector<uint8_t> characterControlFile(bool startGroup = true, int frames = 4, bool talks = false);
 
 // Writes IAM/AREA, IAM/SCENE, the decors, the sky, the object models, the
 // scene scripts, the character's files, the music track, the voice-offs, the
@@ -316,8 +335,9 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
 // the start data begins in the title area.
 std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant = {});
 // The save-games file of the saved-game variant: an option block of defaults
-// and the saved game in slot kSavedSlot (or the given slot).
-std::vector<uint8_t> syntheticSavesFile(int slot = SyntheticGame::kSavedSlot);
+// and the saved game in slot kSavedSlot (or the given slot); in the dialogue
+// variant the second character is placed in it.
+std::vector<uint8_t> syntheticSavesFile(int slot = SyntheticGame::kSavedSlot, SyntheticGameVariant const& variant = {});
 std::vector<uint8_t> syntheticGlobalFile();
 
 // The scenario state of the synthetic game: area 0 linked to scene 0, the
