@@ -127,9 +127,6 @@ void CharacterUpdater::update() {
   if (persos == nullptr || globals.host == nullptr) return;
   CharacterHost& host = *globals.host;
   host.beginCharacterStep();
-  // The menu keys are this step's: the menu mode commands give them again
-  // each step their input lasts, so one key press answers one menu.
-  globals.menuKeys = 0;
   int const controlledSlot = persos->controlledSlot();
   for (int slot = 0; slot < PersoSystem::kSlotCount; ++slot) {
     Perso& p = *persos->perso(slot);
@@ -177,6 +174,10 @@ void CharacterUpdater::update() {
     host.afterCharacterStep();
   }
   if (Perso* c = persos->controlled()) host.updatePlayerHud(*c, 0, 0);
+  // The menu keys are the step's own, spent once the characters ran: the menu
+  // mode commands give them again each step their input lasts, so one key
+  // press answers one menu.
+  globals.menuKeys = 0;
 }
 
 void CharacterUpdater::runModeCommands(Perso& perso) {
