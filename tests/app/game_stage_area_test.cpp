@@ -30,6 +30,31 @@ void expectQuietLog(testing::ProgramRun const& run) {
   EXPECT_FALSE(testing::printed(run, "Game view: warning: ")) << run.output;
 }
 
+// The saved game loaded from the start menu (--slot 0) and played for
+// `frames` frames with the keys of `keys` held from the automation's first
+// input (some 60 frames after the start menu's request), the screenshot
+// `shot` taken at the end; `options` come before the keys. The run ends
+// well with a quiet log.
+testing::ProgramRun playSavedGame(GameRun const& game, testing::InputScript const& keys, uint32_t frames,
+                                  std::string const& shot, std::vector<std::string> const& options = {}) {
+  std::vector<std::string> args = {"--slot", "0"};
+  args.insert(args.end(), options.begin(), options.end());
+  if (keys.lastFrame() > 0) {
+    std::vector<std::string> const held = keys.holdArguments(keys.lastFrame());
+    args.insert(args.end(), held.begin(), held.end());
+  }
+  args.insert(args.end(), {"--screenshot", shot, "--run-frames", std::to_string(frames)});
+  testing::ProgramRun run = game.run(args);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  expectQuietLog(run);
+  return run;
+}
+
+// The forward action held for that many frames.
+testing::InputScript walking(uint32_t frames) {
+  return testing::InputScript().hold(SyntheticGame::kForwardInput, 1, frames);
+}
+
 // The saved game's player walks with the forward action held towards the
 // room's wall and crosses the door zone on its way: the zone's script loads
 // area 1 beside area 0 and shows it, the player steps from the room's floor
@@ -43,12 +68,7 @@ TEST(GameStageAreaTest, ThePlayerWalksThroughTheDoorIntoTheHall) {
   std::filesystem::path const record = game.home.path() / "runs" / "door";
   std::string const shot = game.path("hall.bmp");
   constexpr uint32_t kFrames = 360;
-  std::vector<std::string> args = testing::InputScript().hold(SyntheticGame::kForwardInput, 1, kFrames).holdArguments(kFrames);
-  args.insert(args.begin(), {"--slot", "0"});
-  args.insert(args.end(), {"--record", record.string(), "--screenshot", shot, "--run-frames", std::to_string(kFrames)});
-  auto const run = game.run(args);
-  ASSERT_EQ(run.exitCode, 0) << run.output;
-  expectQuietLog(run);
+  playSavedGame(game, walking(kFrames), kFrames, shot, {"--record", record.string()});
 
   std::vector<testing::RecordedFrame> const frames = testing::recordedFrames(record);
   ASSERT_EQ(frames.size(), kFrames);
@@ -100,16 +120,8 @@ TEST(GameStageAreaTest, AKeyReleasesTheCutscenePictureAndThePlayerWalksOn) {
     std::filesystem::path const record = game.home.path() / "runs" / (c.key ? "released" : "held");
     std::string const shot = game.path(c.key ? "released.bmp" : "held.bmp");
     constexpr uint32_t kFrames = 200;
-    std::vector<std::string> args = {"--slot", "0"};
-    if (c.key) {
-      std::vector<std::string> const hold =
-          testing::InputScript().hold(SyntheticGame::kForwardInput, 1, kFrames).holdArguments(kFrames);
-      args.insert(args.end(), hold.begin(), hold.end());
-    }
-    args.insert(args.end(), {"--record", record.string(), "--screenshot", shot, "--run-frames", std::to_string(kFrames)});
-    auto const run = game.run(args);
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    expectQuietLog(run);
+    playSavedGame(game, c.key ? walking(kFrames) : testing::InputScript(), kFrames, shot,
+                  {"--record", record.string()});
     std::vector<testing::RecordedFrame> const frames = testing::recordedFrames(record);
     ASSERT_EQ(frames.size(), kFrames);
     ScreenshotPixels const picture(shot);
@@ -128,6 +140,19 @@ TEST(GameStageAreaTest, AKeyReleasesTheCutscenePictureAndThePlayerWalksOn) {
   }
 }
 
+// The log's line of a voice-off file of VOICEOFF/ that started.
+std::string voiceStarted(std::string const& file) { return "Game: voice-off VOICEOFF\\" + file + " started"; }
+
+// The message voice-off whose start the log shows first: the key's, the tag
+// jingle's, or none.
+enum class Voice { none, key, jingle };
+Voice firstVoice(testing::ProgramRun const& run) {
+  std::size_t const key = run.output.find(voiceStarted(SyntheticGame::kKeyVoiceOff));
+  std::size_t const jingle = run.output.find(voiceStarted(SyntheticGame::kTagJingle));
+  if (key == std::string::npos && jingle == std::string::npos) return Voice::none;
+  return key < jingle ? Voice::key : Voice::jingle;
+}
+
 // A tag message (--tag-message, as host command 92 gives it) shows its
 // object's text on the message line and plays its voice-off from VOICEOFF/:
 // the key's own, KEY.ADP, whose start the log shows, the line shown only with
@@ -141,16 +166,14 @@ TEST(GameStageAreaTest, ATagMessageShowsItsLineAndPlaysItsVoiceOff) {
     int object;
     bool subtitles;
     bool voiceFile;
-    std::string voice;  // the voice-off started; empty: none
+    Voice voice;  // the voice-off started
     bool shown;
   };
-  std::string const key = "VOICEOFF\\" + SyntheticGame::kKeyVoiceOff;
-  std::string const jingle = "VOICEOFF\\" + SyntheticGame::kTagJingle;
   Case const cases[] = {
-      {"the key with subtitles", SyntheticGame::kObjectId, true, true, key, true},
-      {"the key without subtitles", SyntheticGame::kObjectId, false, true, key, false},
-      {"the note without subtitles", SyntheticGame::kNoteObject, false, true, jingle, true},
-      {"the key without its voice-off file", SyntheticGame::kObjectId, false, false, "", true},
+      {"the key with subtitles", SyntheticGame::kObjectId, true, true, Voice::key, true},
+      {"the key without subtitles", SyntheticGame::kObjectId, false, true, Voice::key, false},
+      {"the note without subtitles", SyntheticGame::kNoteObject, false, true, Voice::jingle, true},
+      {"the key without its voice-off file", SyntheticGame::kObjectId, false, false, Voice::none, true},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,19 +181,15 @@ TEST(GameStageAreaTest, ATagMessageShowsItsLineAndPlaysItsVoiceOff) {
     if (!c.voiceFile) std::filesystem::remove(game.game.path() / "VOICEOFF" / SyntheticGame::kKeyVoiceOff);
     game.home.write("data/Zalvern/new-zalvern/engine.ini", c.subtitles ? "subtitles = on\n" : "subtitles = off\n");
     std::string const shot = game.path("message.bmp");
-    auto const run = game.run({"--slot", "0", "--tag-message", std::to_string(c.object), "80", "--run-frames", "100",
-                               "--screenshot", shot});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    expectQuietLog(run);
+    auto const run = playSavedGame(game, {}, 100, shot, {"--tag-message", std::to_string(c.object), "80"});
     std::size_t const asked = run.output.find("--tag-message: DisplayTagMessage(" + std::to_string(c.object) + ")");
     ASSERT_NE(asked, std::string::npos) << run.output;
-    std::size_t const started = run.output.find("Game: voice-off ", asked);
-    if (c.voice.empty()) {
-      EXPECT_EQ(started, std::string::npos) << run.output;
-    } else {
-      EXPECT_EQ(run.output.find("Game: voice-off " + c.voice + " started", asked), started) << run.output;
-      EXPECT_EQ(testing::timesPrinted(run, "Game: voice-off " + c.voice + " started"), 1u) << run.output;
-    }
+    // The message's voice-off, started once after the message was asked for.
+    EXPECT_EQ(firstVoice(run), c.voice) << run.output;
+    EXPECT_EQ(testing::timesPrinted(run, "Game: voice-off "), c.voice == Voice::none ? 0u : 1u) << run.output;
+    EXPECT_EQ(run.output.find("Game: voice-off "), c.voice == Voice::none ? std::string::npos
+                                                                        : run.output.find("Game: voice-off ", asked))
+        << run.output;
     ScreenshotPixels const picture(shot);
     ASSERT_EQ(picture.width, 1280);
     EXPECT_EQ(colourShare(picture, line, {0xFFFFFF}) > 0.1, c.shown);
@@ -178,7 +197,6 @@ TEST(GameStageAreaTest, ATagMessageShowsItsLineAndPlaysItsVoiceOff) {
 }
 
 // The UI's keys, as the held masks give them.
-constexpr uint32_t kLeft = 0x1;
 constexpr uint32_t kRight = 0x2;
 constexpr uint32_t kUp = 0x4;
 constexpr uint32_t kDown = 0x8;
@@ -196,15 +214,6 @@ testing::InputScript& pressInTurn(testing::InputScript& script, std::vector<uint
   return script;
 }
 
-// Where the log shows a voice-off start after `from`: the key's, the tag
-// jingle's, or none.
-enum class Voice { none, key, jingle };
-Voice voiceAfter(testing::ProgramRun const& run, std::size_t from) {
-  std::size_t const key = run.output.find("Game: voice-off VOICEOFF\\" + SyntheticGame::kKeyVoiceOff + " started", from);
-  std::size_t const jingle = run.output.find("Game: voice-off VOICEOFF\\" + SyntheticGame::kTagJingle + " started", from);
-  if (key == std::string::npos && jingle == std::string::npos) return Voice::none;
-  return key < jingle ? Voice::key : Voice::jingle;
-}
 
 // The terminal variant: area 0's entry script opens terminal 5 over the saved
 // game and waits for its answer. Its keys, once its opening pause is over,
@@ -229,17 +238,10 @@ TEST(GameStageAreaTest, ATerminalsAnswerResumesTheWaitingScript) {
     SCOPED_TRACE(c.name);
     testing::InputScript script;
     pressInTurn(script, c.keys, kAfterPause, kGap);
-    // The held keys start some 60 frames after the start menu's request; the
-    // screenshot comes while the answer's message is on its line.
-    uint32_t const frames = script.lastFrame() + 110;
+    // The screenshot comes while the answer's message is on its line.
     std::string const shot = game.path("terminal.bmp");
-    std::vector<std::string> args = script.holdArguments(script.lastFrame() + 1);
-    args.insert(args.begin(), {"--slot", "0"});
-    args.insert(args.end(), {"--screenshot", shot, "--run-frames", std::to_string(frames)});
-    auto const run = game.run(args);
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    expectQuietLog(run);
-    EXPECT_EQ(voiceAfter(run, 0), c.voice) << run.output;
+    auto const run = playSavedGame(game, script, script.lastFrame() + 110, shot);
+    EXPECT_EQ(firstVoice(run), c.voice) << run.output;
     ScreenshotPixels const picture(shot);
     ASSERT_EQ(picture.width, 1280);
     EXPECT_LT(colourShare(picture, {0, 0, 1280, 720}, {SyntheticGame::kTerminalColour}), 0.01) << "closed";
@@ -262,23 +264,16 @@ TEST(GameStageAreaTest, TheWheelLockSolvedByKeysHandsItsAnswerToTheScript) {
     Voice voice;
   };
   Case const cases[] = {
-      {"solved",
-       {kUp, kUp, kUp, kRight, kDown, kDown, kRight, kDown, kRight, kDown, kDown, kDown},
-       Voice::key},
+      {"solved", {kUp, kUp, kUp, kRight, kDown, kDown, kRight, kDown, kRight, kDown, kDown, kDown}, Voice::key},
       {"one digit wrong", {kUp, kUp, kRight, kDown, kDown, kRight, kDown, kRight, kDown, kDown, kDown}, Voice::none},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     testing::InputScript script;
     pressInTurn(script, c.keys, 30, 8);
-    std::vector<std::string> args = script.holdArguments(kFrames);
-    args.insert(args.begin(), {"--slot", "0"});
     std::string const shot = game.path("lock.bmp");
-    args.insert(args.end(), {"--screenshot", shot, "--run-frames", std::to_string(kFrames)});
-    auto const run = game.run(args);
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    expectQuietLog(run);
-    EXPECT_EQ(voiceAfter(run, 0), c.voice) << run.output;
+    auto const run = playSavedGame(game, script, kFrames, shot);
+    EXPECT_EQ(firstVoice(run), c.voice) << run.output;
     ScreenshotPixels const picture(shot);
     ASSERT_EQ(picture.width, 1280);
     bool const open = c.voice == Voice::none;
@@ -286,8 +281,11 @@ TEST(GameStageAreaTest, TheWheelLockSolvedByKeysHandsItsAnswerToTheScript) {
   }
 }
 
-// The statistic of the active character in a slot of a save-games file.
-int savedStat(std::filesystem::path const& games, int slot, int stat) {
+// The money (statistic 4, at offset 172 of its record) of the active
+// character saved in a slot of a save-games file; -1 when the slot holds no
+// game.
+int savedMoney(std::filesystem::path const& games, int slot) {
+  static_assert(SyntheticGame::kDialogueStat == 4);
   std::vector<uint8_t> const bytes = testing::readFile(games);
   std::size_t const at = formats::saveSlotOffset(slot);
   if (bytes.size() < at + formats::kSaveSlotSize) return -1;
@@ -296,8 +294,7 @@ int savedStat(std::filesystem::path const& games, int slot, int stat) {
   auto const state = formats::parseScenarioState(parsed.value().state);
   if (!state.ok()) return -1;
   std::span<uint8_t const> const record = state.value().activeCharacterRecord();
-  std::size_t const field = stat == SyntheticGame::kDialogueStat ? 172 : 0;  // the money's place in the record
-  return record[field] | record[field + 1] << 8;
+  return record[172] | record[173] << 8;
 }
 
 // The dialogue variant: area 0's entry script starts a dialogue with the
@@ -313,9 +310,7 @@ TEST(GameStageAreaTest, ADialoguesAnswerChosenByKeysChangesTheSavedStatistic) {
     SCOPED_TRACE("the line");
     GameRun game({.startMenu = true, .savedGame = true, .dialogue = true});
     std::string const shot = game.path("line.bmp");
-    auto const run = game.run({"--slot", "0", "--screenshot", shot, "--run-frames", "150"});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    expectQuietLog(run);
+    playSavedGame(game, {}, 150, shot);
     ScreenshotPixels const picture(shot);
     ASSERT_EQ(picture.width, 1280);
     EXPECT_GT(colourShare(picture, box, {0xFFFFFF}), 0.02);
@@ -332,21 +327,18 @@ TEST(GameStageAreaTest, ADialoguesAnswerChosenByKeysChangesTheSavedStatistic) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     GameRun game({.startMenu = true, .savedGame = true, .dialogue = true});
-    std::filesystem::path const saves = game.home.write("GAMES", testing::syntheticSavesFile(SyntheticGame::kSavedSlot, {.dialogue = true}));
-    ASSERT_EQ(savedStat(saves, SyntheticGame::kSavedSlot, SyntheticGame::kDialogueStat), 0);
+    std::filesystem::path const saves =
+        game.home.write("GAMES", testing::syntheticSavesFile(SyntheticGame::kSavedSlot, {.dialogue = true}));
+    ASSERT_EQ(savedMoney(saves, SyntheticGame::kSavedSlot), 0);
     // The dialogue's keys from the automation's first input; the save menu
     // opened 150 frames after the request, saved into a new slot by its keys.
     testing::InputScript script;
     pressInTurn(script, c.keys, 1, 10);
     for (uint32_t frame : {130u, 171u, 182u}) script.press(kValidate, frame);
-    std::vector<std::string> args = script.holdArguments(script.lastFrame());
-    args.insert(args.begin(), {"--save", saves.string(), "--slot", "0", "--open-screen", "30", "--open-screen-after", "150"});
-    args.insert(args.end(), {"--screenshot", game.path("saved.bmp"), "--run-frames", "330"});
-    auto const run = game.run(args);
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    expectQuietLog(run);
-    EXPECT_EQ(savedStat(saves, 1, SyntheticGame::kDialogueStat), c.money) << "the save written after\n" << run.output;
-    EXPECT_EQ(savedStat(saves, SyntheticGame::kSavedSlot, SyntheticGame::kDialogueStat), 0) << "the saved game's own";
+    auto const run = playSavedGame(game, script, 330, game.path("saved.bmp"),
+                                   {"--save", saves.string(), "--open-screen", "30", "--open-screen-after", "150"});
+    EXPECT_EQ(savedMoney(saves, 1), c.money) << "the save written after\n" << run.output;
+    EXPECT_EQ(savedMoney(saves, SyntheticGame::kSavedSlot), 0) << "the saved game's own";
   }
 }
 

@@ -317,6 +317,18 @@ void boundVertices(ThreeDoNodeFixture& node) {
                  std::bit_cast<uint32_t>(high[1]),           std::bit_cast<uint32_t>(high[2])};
 }
 
+std::array<uint32_t, 10> rootBounds(ThreeDoNodeFixture node) {
+  boundVertices(node);
+  float reach = 0.0f;
+  for (auto const& vertex : node.vertices) {
+    Point const p = vertex.position();
+    reach = std::max(reach, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
+  }
+  node.values[0] = std::bit_cast<uint32_t>(reach);
+  for (std::size_t k = 1; k < 4; ++k) node.values[k] = 0;
+  return node.values;
+}
+
 namespace {
 
 ThreeDoNodeFixture characterNode(uint32_t id, std::string name, uint32_t parent, uint32_t child, uint32_t sibling,
@@ -458,21 +470,11 @@ void addRoomFaces(ThreeDoNodeFixture& floorNode, ThreeDoNodeFixture& wallNode) {
   addAxisFace(wallNode, 2, wall, true, {-260, floor - 200, 0}, {260, floor, 0}, SyntheticGame::kWallColour);
 }
 
-// The bounds of the whole room, in world coordinates, for the decor's root:
-// its box, and a sphere about the root's own place (the origin), which is
-// what a node with children is culled by.
+// The bounds of the whole room, in world coordinates, for the decor's root.
 std::array<uint32_t, 10> roomBounds() {
   ThreeDoNodeFixture room;
   addRoomFaces(room, room);
-  boundVertices(room);
-  float reach = 0.0f;
-  for (auto const& vertex : room.vertices) {
-    Point const p = vertex.position();
-    reach = std::max(reach, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
-  }
-  room.values[0] = std::bit_cast<uint32_t>(reach);
-  for (std::size_t k = 1; k < 4; ++k) room.values[k] = 0;
-  return room.values;
+  return rootBounds(room);
 }
 
 // The room of area 0: under the decor's root, the room's node, and under it

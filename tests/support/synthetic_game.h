@@ -353,6 +353,10 @@ void addAxisFace(ThreeDoNodeFixture& node, std::size_t axis, float at, bool posi
 void addBox(ThreeDoNodeFixture& node, std::array<float, 3> const& low, std::array<float, 3> const& high,
             uint32_t colour);
 void boundVertices(ThreeDoNodeFixture& node);
+// The bounds of a decor's root around faces given in world coordinates (the
+// node's vertices): their box, and a sphere about the root's own place, the
+// origin, which is what a node with children is culled by.
+std::array<uint32_t, 10> rootBounds(ThreeDoNodeFixture node);
 
 // A decor of `nodeCount` nodes: a root named `rootName` with the others as
 // its children, named `prefix` + index, and `extraNames` as the last children;
