@@ -62,7 +62,8 @@ testing::InputScript walking(uint32_t frames) {
 // left the zone the room is hidden, its wall with it: the player walks on
 // through where that wall stood, across the hall, until the hall's own wall
 // stops it. The recording's checks show the change of area where the hall's
-// floor begins, and the screenshot shows the hall, nothing of the room.
+// floor begins, and the screenshot shows the hall, nothing of the room; the
+// recording replays identically.
 TEST(GameStageAreaTest, ThePlayerWalksThroughTheDoorIntoTheHall) {
   GameRun game({.startMenu = true, .savedGame = true, .door = true});
   std::filesystem::path const record = game.home.path() / "runs" / "door";
@@ -101,6 +102,13 @@ TEST(GameStageAreaTest, ThePlayerWalksThroughTheDoorIntoTheHall) {
   EXPECT_GT(colourShare(picture, {0, 500, 1280, 720}, {SyntheticGame::kHallFloorColour}), 0.3) << "its floor below";
   EXPECT_EQ(colourShare(picture, whole, {SyntheticGame::kWallColour, SyntheticGame::kFloorColour}), 0.0)
       << "nothing of the room";
+
+  // The walk through the door replays identically: the area's loading, its
+  // change and the room's hiding come at the same steps.
+  auto const replayed =
+      game.run({"--replay", record.string(), "--screenshot", shot, "--run-frames", std::to_string(kFrames)});
+  EXPECT_EQ(replayed.exitCode, 0) << replayed.output;
+  EXPECT_TRUE(testing::printed(replayed, "Replay: end of recording at frame 360, all identical")) << replayed.output;
 }
 
 // Area 0's entry script shows a cutscene picture over the saved game (host
