@@ -223,6 +223,14 @@ testing::InputScript& pressInTurn(testing::InputScript& script, std::vector<uint
 }
 
 
+// A case of a script's screen: the keys pressed on it and the voice-off of
+// the message the resumed script shows.
+struct KeysCase {
+  char const* name;
+  std::vector<uint32_t> keys;
+  Voice voice;
+};
+
 // The terminal variant: area 0's entry script opens terminal 5 over the saved
 // game and waits for its answer. Its keys, once its opening pause is over,
 // read keys 3 and 4 (down, validate, back from the reading page; right,
@@ -233,16 +241,11 @@ TEST(GameStageAreaTest, ATerminalsAnswerResumesTheWaitingScript) {
   GameRun game({.startMenu = true, .savedGame = true, .terminal = true});
   constexpr uint32_t kAfterPause = 240;
   constexpr uint32_t kGap = 25;
-  struct Case {
-    char const* name;
-    std::vector<uint32_t> keys;
-    Voice voice;
-  };
-  Case const cases[] = {
+  KeysCase const cases[] = {
       {"keys 3 and 4 read", {kDown, kValidate, kBack, kRight, kValidate, kClose}, Voice::key},
       {"closed unread", {kClose}, Voice::jingle},
   };
-  for (Case const& c : cases) {
+  for (KeysCase const& c : cases) {
     SCOPED_TRACE(c.name);
     testing::InputScript script;
     pressInTurn(script, c.keys, kAfterPause, kGap);
@@ -266,16 +269,11 @@ TEST(GameStageAreaTest, ATerminalsAnswerResumesTheWaitingScript) {
 TEST(GameStageAreaTest, TheWheelLockSolvedByKeysHandsItsAnswerToTheScript) {
   GameRun game({.startMenu = true, .savedGame = true, .lock = true});
   constexpr uint32_t kFrames = 360;
-  struct Case {
-    char const* name;
-    std::vector<uint32_t> keys;
-    Voice voice;
-  };
-  Case const cases[] = {
+  KeysCase const cases[] = {
       {"solved", {kUp, kUp, kUp, kRight, kDown, kDown, kRight, kDown, kRight, kDown, kDown, kDown}, Voice::key},
       {"one digit wrong", {kUp, kUp, kRight, kDown, kDown, kRight, kDown, kRight, kDown, kDown, kDown}, Voice::none},
   };
-  for (Case const& c : cases) {
+  for (KeysCase const& c : cases) {
     SCOPED_TRACE(c.name);
     testing::InputScript script;
     pressInTurn(script, c.keys, 30, 8);
