@@ -304,22 +304,24 @@ int savedMoney(std::filesystem::path const& games, int slot) {
 }
 
 // The dialogue variant: area 0's entry script starts a dialogue with the
-// second character over the saved game. Its line shows in white across the
-// bottom of the picture and stays until a key ends it; then the dialogue
-// menu offers the two answers, the first highlighted. The validation key
+// second character over the saved game. Its line, which the character
+// speaks, shows in white across the bottom of the picture with subtitles on,
+// and not at all with them off; a key ends it, and the dialogue menu offers
+// the two answers, the first highlighted. The validation key
 // takes the first, whose line script pays the player: the save written after
 // through the save menu holds the player's new money; down, then validation,
 // takes the second, which leaves it as it was.
 TEST(GameStageAreaTest, ADialoguesAnswerChosenByKeysChangesTheSavedStatistic) {
   PictureRegion const box{0, 560, 1280, 720};
-  {
-    SCOPED_TRACE("the line");
+  for (bool subtitles : {true, false}) {
+    SCOPED_TRACE(subtitles ? "the line with subtitles" : "the line without subtitles");
     GameRun game({.startMenu = true, .savedGame = true, .dialogue = true});
+    game.home.write("data/Zalvern/new-zalvern/engine.ini", subtitles ? "subtitles = on\n" : "subtitles = off\n");
     std::string const shot = game.path("line.bmp");
-    playSavedGame(game, {}, 150, shot);
+    playSavedGame(game, {}, 110, shot);
     ScreenshotPixels const picture(shot);
     ASSERT_EQ(picture.width, 1280);
-    EXPECT_GT(colourShare(picture, box, {0xFFFFFF}), 0.02);
+    EXPECT_EQ(colourShare(picture, box, {0xFFFFFF}) > 0.02, subtitles);
   }
   struct Case {
     char const* name;

@@ -9,6 +9,7 @@
 #include "tests/support/dialog_writer.h"
 #include "tests/support/iam_writer.h"
 #include "tests/support/synthetic_game.h"
+#include "tests/support/three_dm_writer.h"
 
 namespace zalvern::testing {
 
@@ -95,6 +96,7 @@ std::vector<uint8_t> dialogueArchive() {
   DialogLineLayout line;
   line.values = {-1, -1, -1, -1, 0};   // both answers end the dialogue; the line's own id 0
   line.moreValues = {-1, -1, -1, -1};  // no cameras
+  line.name = G::kDialogueSpeech;      // spoken: its morph and voice
   dialog.lines = {line};
   uint32_t const tail = dialogTailOffset(dialog);
   // The spoken line, the four answers (two of them) and no choice header.
@@ -111,6 +113,22 @@ std::vector<uint8_t> dialogueArchive() {
   IamRecords dialogues(static_cast<std::size_t>(G::kDialogue) + 1);
   dialogues[static_cast<std::size_t>(G::kDialogue)] = writeDialog(dialog);
   return writeIamArchive(dialogues);
+}
+
+std::vector<uint8_t> dialogueSpeech() {
+  using G = SyntheticGame;
+  // The hip (node 1) and the head (node 3) of the character's model: the
+  // head nods while the line is spoken.
+  ThreeDmFixture morph;
+  morph.trackIds = {1, 3};
+  morph.rootTrack = 0;
+  for (int f = 0; f < G::kDialogueSpeechFrames; ++f) {
+    float const half = 0.01f * static_cast<float>(f % 10);
+    ThreeDmFrameFixture frame;
+    frame.rotations = {{1, 0, 0, 0}, {std::cos(half), std::sin(half), 0, 0}};
+    morph.frames.push_back(frame);
+  }
+  return writeThreeDm(morph).take();
 }
 
 SceneRecordLayout withDoorZone(SceneRecordLayout layout) {

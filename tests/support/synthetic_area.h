@@ -28,6 +28,8 @@ void showAnswerMessage(TagAssembler& script, int variable, int32_t right);
 // IAM/DIALOG of the dialogue variant: dialogue kDialogue, owned by the
 // second character.
 std::vector<uint8_t> dialogueArchive();
+// The morph its line is spoken with (MORPH/<kDialogueSpeech>.3dm).
+std::vector<uint8_t> dialogueSpeech();
 
 // Area 0's record with the door zone: its row in the zone table, and its two
 // scripts after the code already in the tail (the entry script, which the

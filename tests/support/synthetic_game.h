@@ -237,6 +237,10 @@ struct SyntheticGame {
   static inline std::string const kDialogueNo = "NOT TONIGHT";
   static constexpr int kDialogueStat = 4;
   static constexpr int kDialogueReward = 120;
+  // The line is spoken: the morph MORPH/<kDialogueSpeech>.3dm of
+  // kDialogueSpeechFrames frames moves the speaker while it lasts.
+  static inline std::string const kDialogueSpeech = "HELLO";
+  static constexpr int kDialogueSpeechFrames = 120;
 
   // The door variant (a walk through a door into area 1): area 0's entry
   // script enables the door zone kDoorZoneTag, a quadrilateral on the room's
