@@ -154,23 +154,24 @@ void GameAudio::fadeMusicTo(int32_t level, int32_t steps) {
   }
 }
 
-void GameAudio::playVoice(std::string const& path) {
+bool GameAudio::playVoice(std::string const& path) {
   stopVoice();
   std::string slashed = path;
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
   auto bytes = files_.read(slashed);
-  if (!bytes.ok()) return;  // a missing voice is silent
+  if (!bytes.ok()) return false;  // a missing voice is silent
   auto stream = AdpStream::open(std::make_shared<std::vector<uint8_t> const>(std::move(bytes).value()),
                                 AdpDescriptor{22080, 1}, -1);
   if (!stream.ok()) {
     error(slashed, stream.error());
-    return;
+    return false;
   }
   uint16_t const handle = device_.openStream(std::move(stream).value(), false);
-  if (handle == kNoSound) return;
+  if (handle == kNoSound) return false;
   voice_ = handle;
   device_.setVolume(voice_, voiceVolume_);
   if (!paused_) device_.play(voice_, true, true);
+  return true;
 }
 
 void GameAudio::stopVoice() {

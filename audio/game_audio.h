@@ -56,7 +56,9 @@ class GameAudio {
   // Scripted music attenuation in dB, reached at 1 per tick of dt.
   void setMusicVolumeTarget(int32_t target) { scriptedTarget_ = target; }
 
-  void playVoice(std::string const& path);
+  // Plays a voice or jingle file in place of the last one; true when it
+  // started (a missing or unreadable file is silent).
+  bool playVoice(std::string const& path);
   void stopVoice();
   void pauseAll();
   void resumeAll();

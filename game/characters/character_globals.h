@@ -35,7 +35,7 @@ struct CharacterGlobals {
   uint8_t textMenuSuspended = 0;
   uint32_t savedInputMask = 0;   // the input saved while a cutscene image holds it
   uint32_t cutsceneRelease = 0;  // non-zero ends the cutscene image that holds the input
-  uint32_t menuKeys = 0;         // menu-key bits of the menu mode commands
+  uint32_t menuKeys = 0;         // menu-key bits the menu mode commands gave in this step
   int32_t textMenuState = 0;     // 0 .. 8
   uint8_t interrupted = 0;       // a dialogue line must end early; cleared when a speech starts
   uint32_t frozen = 0;           // rotations and local moves of the control hosts do nothing

@@ -174,6 +174,10 @@ void CharacterUpdater::update() {
     host.afterCharacterStep();
   }
   if (Perso* c = persos->controlled()) host.updatePlayerHud(*c, 0, 0);
+  // The menu keys are the step's own, spent once the characters ran: the menu
+  // mode commands give them again each step their input lasts, so one key
+  // press answers one menu.
+  globals.menuKeys = 0;
 }
 
 void CharacterUpdater::runModeCommands(Perso& perso) {

@@ -4,6 +4,8 @@
 // name of the object in a scene-object slot with its voice-off. The voice-off
 // plays from the game's VOICEOFF folder; while one plays, the line shows only
 // with subtitles on.
+#include <spdlog/spdlog.h>
+
 #include <climits>
 #include <system_error>
 
@@ -26,6 +28,11 @@ constexpr char const* kCentred = "{C}";
 constexpr uint32_t kNoObject = 0xFFFFFFFF;
 
 bool startsWith(std::string const& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+
+// A message's voice-off or jingle, with the log's line when it started.
+void playVoiceOff(audio::GameAudio& audio, std::string const& path) {
+  if (audio.playVoice(path)) spdlog::info("Game: voice-off {} started", path);
+}
 
 }  // namespace
 
@@ -55,7 +62,7 @@ void GameSession::DisplayTagMessage(std::span<int32_t const> values) {
   if (!picture && voiceOff.size() > std::string_view(kVoiceExtension).size()) {
     if (startsWith(voiceOff, "ZVOT") || startsWith(voiceOff, "ZVOP")) voiceOff = kTagJingle;
     std::string const path = kVoiceFolder + voiceOff;
-    audio.playVoice(path);
+    playVoiceOff(audio, path);
     if (!startsWith(voiceOff, kJinglePrefix)) {
       auto const resolved = files->resolve(path);
       std::error_code error;
@@ -78,7 +85,7 @@ void GameSession::showSystemMessage(int message) {
   showMessageLine(kSystemMarkup + objectRecordCache.texts[static_cast<std::size_t>(id)]);
   tagMessageState.voiceOff = kSystemJingle;
   tagMessageState.voicePlaying = false;
-  audio.playVoice(kVoiceFolder + tagMessageState.voiceOff);
+  playVoiceOff(audio, kVoiceFolder + tagMessageState.voiceOff);
 }
 
 void GameSession::showObjectName(int slot) {
@@ -93,7 +100,7 @@ void GameSession::showObjectName(int slot) {
   showMessageLine(objectRecordCache.names[at]);
   tagMessageState.voiceOff = objectRecordCache.files[at] + kVoiceExtension;
   tagMessageState.voicePlaying = false;
-  audio.playVoice(kVoiceFolder + tagMessageState.voiceOff);
+  playVoiceOff(audio, kVoiceFolder + tagMessageState.voiceOff);
 }
 
 }  // namespace zalvern::game

@@ -27,6 +27,7 @@
 #include "tests/support/sfx_writer.h"
 #include "tests/support/start_writer.h"
 #include "tests/support/synthetic_menus.h"
+#include "tests/support/synthetic_area.h"
 #include "tests/support/tag_assembler.h"
 #include "tests/support/text_bank_writer.h"
 #include "tests/support/wav_writer.h"
@@ -36,6 +37,7 @@ namespace zalvern::testing {
 namespace {
 
 constexpr uint8_t kActivateAreaScene = 0x39;
+constexpr uint8_t kLoadTagDialog = 0x3D;
 constexpr uint8_t kStartTagDuel = 0x3E;
 constexpr uint8_t kShowI2dBitmap = 0x46;
 constexpr uint8_t kSetTagCameraEntity = 0x5F;
@@ -103,7 +105,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
                                            .modelName = SyntheticGame::kCharacterModel,
                                            .characterId = static_cast<uint16_t>(SyntheticGame::kCharacterId),
                                            .controlFile2 = SyntheticGame::kDuelAnimations}));
-  if (variant.duel) {
+  if (variant.duel || variant.dialogue) {
     layout.tables[0].push_back(characterPlacementRow(-1, SyntheticGame::kOpponentId, SyntheticGame::kOpponentPosition,
                                                      SyntheticGame::kOpponentHeading,
                                                      SyntheticGame::kOpponentPlacedBit));
@@ -131,17 +133,27 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   TagAssembler entry;
   entry.op(kActivateAreaScene).w(SyntheticGame::kTurnObject).v(-1).v(0);
   if (variant.fixedCamera) entry.op(kSetTagCameraEntity).v(SyntheticGame::kFixedCameraId).v(0).w(0);
+  // Stage: a walk through a door into a second area.
+  if (variant.door) enableDoorZone(entry);
   entry.op(SyntheticGame::kEntryCommand).w(SyntheticGame::kEntryMessage);
   if (variant.cameraWait) {
     entry.op(kWaitTagCameraEntity).v(SyntheticGame::kCameraId).v(SyntheticGame::kCameraTravel).v(0);
     entry.op(SyntheticGame::kCameraWaitCommand);
   }
+  // Stage: a dialogue with a character.
+  if (variant.dialogue) entry.op(kLoadTagDialog).v(SyntheticGame::kDialogue);
   if (variant.duel) entry.op(kStartTagDuel).v(SyntheticGame::kOpponentId).v(SyntheticGame::kDuelCameraTravel).v(0);
   if (variant.cutsceneCommand) entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
   if (variant.terminal) {
     entry.op(kShowI2dBitmap).v(SyntheticGame::kTerminalScreen).v(-1).v(SyntheticGame::kTerminalVariable);
+    showAnswerMessage(entry, SyntheticGame::kTerminalVariable, SyntheticGame::kTerminalRead);
+  }
+  if (variant.lock) {
+    entry.op(kShowI2dBitmap).v(SyntheticGame::kLockScreen).v(-1).v(SyntheticGame::kLockVariable);
+    showAnswerMessage(entry, SyntheticGame::kLockVariable, SyntheticGame::kLockSolved);
   }
   layout = withEntryScript(layout, true, entry.end().build());
+  if (variant.door) layout = withDoorZone(layout);
   // The script-table row starts at the entry script.
   layout.tables[7][0] = addressRow(layout.entryScript, SyntheticGame::kScriptKind, 0);
   AreaHeaderLayout header;
@@ -162,13 +174,17 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   return writeArea(layout, header);
 }
 
-std::vector<uint8_t> area1() {
+std::vector<uint8_t> area1(SyntheticGameVariant const& variant) {
   SceneRecordLayout layout;
   layout.tables[5].push_back(pointRow(SyntheticGame::kPlacePosition, 0, SyntheticGame::kPlaceAddress));
   layout = withEntryScript(layout, true);
   AreaHeaderLayout header;
   header.decor = "DECOR1";
-  header.musicTrack = 5;
+  header.musicTrack = SyntheticGame::kHallTrack;
+  if (variant.door) {
+    uint32_t const ambient = SyntheticGame::kHallAmbientColour;
+    header.ambientColours = {ambient, ambient, ambient, ambient};
+  }
   return writeArea(layout, header);
 }
 
@@ -253,6 +269,8 @@ void addFace(ThreeDoNodeFixture& node, std::array<Point, 4> const& corners, Poin
   node.quads.push_back(quad);
 }
 
+}  // namespace
+
 // A quad in the plane `axis` = `at` between `low` and `high` on the two other
 // axes, facing the positive or the negative side of that axis.
 void addAxisFace(ThreeDoNodeFixture& node, std::size_t axis, float at, bool positive, Point const& low,
@@ -305,6 +323,20 @@ void boundVertices(ThreeDoNodeFixture& node) {
                  std::bit_cast<uint32_t>(low[2]),            std::bit_cast<uint32_t>(high[0]),
                  std::bit_cast<uint32_t>(high[1]),           std::bit_cast<uint32_t>(high[2])};
 }
+
+std::array<uint32_t, 10> rootBounds(ThreeDoNodeFixture node) {
+  boundVertices(node);
+  float reach = 0.0f;
+  for (auto const& vertex : node.vertices) {
+    Point const p = vertex.position();
+    reach = std::max(reach, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
+  }
+  node.values[0] = std::bit_cast<uint32_t>(reach);
+  for (std::size_t k = 1; k < 4; ++k) node.values[k] = 0;
+  return node.values;
+}
+
+namespace {
 
 ThreeDoNodeFixture characterNode(uint32_t id, std::string name, uint32_t parent, uint32_t child, uint32_t sibling,
                                  std::array<float, 3> position) {
@@ -445,21 +477,11 @@ void addRoomFaces(ThreeDoNodeFixture& floorNode, ThreeDoNodeFixture& wallNode) {
   addAxisFace(wallNode, 2, wall, true, {-260, floor - 200, 0}, {260, floor, 0}, SyntheticGame::kWallColour);
 }
 
-// The bounds of the whole room, in world coordinates, for the decor's root:
-// its box, and a sphere about the root's own place (the origin), which is
-// what a node with children is culled by.
+// The bounds of the whole room, in world coordinates, for the decor's root.
 std::array<uint32_t, 10> roomBounds() {
   ThreeDoNodeFixture room;
   addRoomFaces(room, room);
-  boundVertices(room);
-  float reach = 0.0f;
-  for (auto const& vertex : room.vertices) {
-    Point const p = vertex.position();
-    reach = std::max(reach, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
-  }
-  room.values[0] = std::bit_cast<uint32_t>(reach);
-  for (std::size_t k = 1; k < 4; ++k) room.values[k] = 0;
-  return room.values;
+  return rootBounds(room);
 }
 
 // The room of area 0: under the decor's root, the room's node, and under it
@@ -562,6 +584,12 @@ void writeScreens(TempFolder const& folder) {
   std::vector<int16_t> const click(220, 800);
   std::vector<uint8_t> const sound = wavFile({}, pcm16Bytes(click));
   for (char const* name : kUiSounds) folder.write(std::string("I2D/sounds/") + name + ".wav", sound);
+  // Stage: the script's screens answer. The wheel lock (screen 13), under the
+  // names the engine supplies for the lock screens' files and for the place
+  // in the names of their sounds.
+  folder.write("I2D/bitmaps/lock-wheels-placeholder.bmp", solidPaletteBmp(640, 480, SyntheticGame::kLockColour));
+  folder.write("IAM/LockWheelsPlaceholder", screenTextBank("LockWheelsPlaceholder"));
+  for (int n = 1; n <= 5; ++n) folder.write("I2D/sounds/XXX00" + std::to_string(n) + ".wav", sound);
 }
 
 // The screens' models: the Sneak's three UI models (the device, the ring,
@@ -699,7 +727,7 @@ ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std
 }
 
 std::vector<uint8_t> characterControlFile(bool startGroup, int frames,
-                                          std::vector<formats::CtlFile::Voice> const& walkEvents) {
+                                          std::vector<formats::CtlFile::Voice> const& walkEvents, bool talks) {
   // Both moves play round while their input lasts and take the input that
   // led to them off the queue, so that holding the forward action keeps the
   // walk going and letting it go queues the stand.
@@ -720,7 +748,33 @@ std::vector<uint8_t> characterControlFile(bool startGroup, int frames,
   setMoveFields(walk, {.inputCondition = SyntheticGame::kForwardInput});
   walk.bank = characterBank(true, frames);
   walk.voices = walkEvents;
-  return writeCtlFile({0, {{100, startGroup ? 1u : 0u, "Idle", {stand, walk}}}, {}});
+  CtlSpec spec{0, {{100, startGroup ? 1u : 0u, "Idle", {stand, walk}}}, {}};
+  if (talks) {
+    // Stage: a dialogue. The dialogue's group: the character listens, and
+    // each step the validation, down and up inputs give the dialogue menu its
+    // keys through the menu mode commands of three instant moves.
+    constexpr uint32_t kInstant = 0x2;
+    constexpr uint32_t kModeCommand = 0x10;
+    constexpr uint32_t kCommandEveryStep = 0x200000;
+    CtlMoveSpec listen;
+    listen.id = 20;
+    listen.flags = 0x20 | kInputDriven;
+    listen.name = "Listen";
+    listen.childIds = {21, 22, 23};
+    listen.bank = characterBank(false, frames);
+    std::vector<CtlMoveSpec> moves = {listen};
+    std::pair<uint32_t, char const*> const keys[] = {{0x10, "I2DM0"}, {0x8, "I2DMD"}, {0x4, "I2DMU"}};
+    for (auto const& [input, command] : keys) {
+      CtlMoveSpec key;
+      key.id = static_cast<uint32_t>(20 + moves.size());
+      key.flags = kInstant | kModeCommand | kCommandEveryStep;
+      key.secondName = command;
+      setMoveFields(key, {.inputCondition = input});
+      moves.push_back(key);
+    }
+    spec.groups.push_back({400, 0, "Talk", moves});
+  }
+  return writeCtlFile(spec);
 }
 
 ThreeDoModelFixture areaDecorFixture() {
@@ -771,25 +825,33 @@ ThreeDoModelFixture characterFixture() {
 }
 
 void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& variant) {
-  IamRecords areas = {area0(variant), area1()};
+  IamRecords areas = {area0(variant), area1(variant)};
   if (variant.startMenu) {
     areas.push_back(titleArea(variant));
     folder.write("MESHES/DECORS/TITLE.3DO", writeThreeDo(titleDecor()).data());
   }
-  if (variant.savedGame) folder.write("IAM/GAMES", syntheticSavesFile());
+  if (variant.savedGame) folder.write("IAM/GAMES", syntheticSavesFile(SyntheticGame::kSavedSlot, variant));
+  if (variant.dialogue) {
+    folder.write("IAM/DIALOG", dialogueArchive());
+    folder.write("MORPH/" + SyntheticGame::kDialogueSpeech + ".3dm", dialogueSpeech());
+  }
   folder.write("IAM/AREA", writeIamArchive(areas));
   folder.write("IAM/SCENE", writeIamArchive({scene0()}));
   ThreeDoModelFixture decor0 = areaDecorFixture();
   if (variant.decorLight) decor0.lights.push_back(roomLight());
   folder.write("MESHES/DECORS/DECOR0.3DO", writeThreeDo(decor0).data());
   folder.write("MESHES/DECORS/DECOR1.3DO",
-               writeThreeDo(decorFixture("decor1", 5, "hall", {SyntheticGame::kSharedNode})).data());
+               writeThreeDo(variant.door ? hallDecorFixture()
+                                         : decorFixture("decor1", 5, "hall", {SyntheticGame::kSharedNode}))
+                   .data());
+  if (variant.door) folder.write("TRACKS/" + std::to_string(SyntheticGame::kHallTrack) + ".ADP", adpTone(true));
   folder.write("MESHES/MISC/SKY.3DO", writeThreeDo(decorFixture("sky", 2, "dome")).data());
   folder.write("MESHES/OBJETS/KEY.3DO", objectModel());
   folder.write("SCPTDATA/AREA0.SCX", sceneScript());
   folder.write("SCPTDATA/AREA0.SFX", sceneEffects());
   folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO", writeThreeDo(characterFixture()).data());
-  folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL", characterControlFile());
+  folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL",
+               characterControlFile(true, 4, {}, variant.dialogue));
   folder.write("ANIMS/" + SyntheticGame::kDuelAnimations + ".CTL", characterControlFile());
   folder.write("IAM/START", syntheticStartFile(variant));
   folder.write("IAM/GLOBAL", syntheticGlobalFile());
@@ -870,7 +932,9 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
   auto state = formats::parseStartFile(bytes);
   EXPECT_TRUE(state.ok()) << state.error();
   if (!state.ok() || !state.value().setAddressEnabled(SyntheticGame::kPlaceAddress, true)) return bytes;
-  if (variant.duel && !state.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1)) return bytes;
+  if ((variant.duel || variant.dialogue) && !state.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1)) {
+    return bytes;
+  }
   if (variant.terminal &&
       !state.value().setVariable(SyntheticGame::kTerminalVariable, SyntheticGame::kTerminalVariableStart)) {
     return bytes;
@@ -888,10 +952,17 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
   return bytes;
 }
 
-std::vector<uint8_t> syntheticSavesFile(int slot) {
+std::vector<uint8_t> syntheticSavesFile(int slot, SyntheticGameVariant const& variant) {
   std::vector<uint8_t> state = writeScenarioImage(
       activeCharacterLayout(SyntheticGame::kArea, SyntheticGame::kSavedPosition, SyntheticGame::kSavedHeading));
   nameActiveCharacter(state);
+  if (variant.dialogue) {
+    auto parsed = formats::parseScenarioState(state);
+    EXPECT_TRUE(parsed.ok()) << parsed.error();
+    if (parsed.ok() && parsed.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1)) {
+      std::copy_n(parsed.value().bytes().begin(), state.size(), state.begin());
+    }
+  }
   // The option block holds the keyboard's bindings, as a game's file does:
   // the keys a player presses in an interactive run.
   OptionBlockLayout options;

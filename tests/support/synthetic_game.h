@@ -8,6 +8,7 @@
 // menu and a saved game.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -228,6 +229,57 @@ struct SyntheticGame {
   static constexpr int kNewGameStatVariable = 1;
   static constexpr int16_t kNewGameWalkTicks = 120;
   static constexpr int kSaveMenuScreen = 30;
+  // Stage: the script's screens answer. Once a screen area 0's entry script
+  // waits for has closed, the script shows a tag message by the answer: the
+  // key's (kObjectId) when it is the right one, the note's (kNoteObject)
+  // otherwise. Terminal 5 answers kTerminalRead when keys 3 and 4 were read.
+  // The lock variant: the entry script opens the wheel lock kLockScreen and
+  // waits for its answer in variable kLockVariable, kLockSolved when solved.
+  static constexpr int32_t kTerminalRead = 3;
+  static constexpr int kLockScreen = 13;
+  static constexpr int kLockVariable = 1;
+  static constexpr int32_t kLockSolved = 1;
+  static constexpr uint32_t kLockColour = 0x8830A0;
+  // Stage: a dialogue. The dialogue variant places the duel variant's second
+  // character (kOpponentId, in the start data and in the saved game), and
+  // area 0's entry script then starts dialogue kDialogue of IAM/DIALOG, which
+  // that character owns: one line, kDialogueLine, then two answers,
+  // kDialogueYes and kDialogueNo. The first's line script sets the player's
+  // statistic kDialogueStat (its money) to kDialogueReward; either ends the
+  // dialogue.
+  static constexpr int kDialogue = 0;
+  static inline std::string const kDialogueLine = "WELL MET. THE OLD GATE IS SHUT TONIGHT, BUT I KNOW A WAY IN.";
+  static inline std::string const kDialogueYes = "SHOW ME THE WAY";
+  static inline std::string const kDialogueNo = "NOT TONIGHT";
+  static constexpr int kDialogueStat = 4;
+  static constexpr int kDialogueReward = 120;
+  // The line is spoken: the morph MORPH/<kDialogueSpeech>.3dm of
+  // kDialogueSpeechFrames frames moves the speaker while it lasts.
+  static inline std::string const kDialogueSpeech = "HELLO";
+  static constexpr int kDialogueSpeechFrames = 120;
+
+  // The door variant (a walk through a door into area 1): area 0's entry
+  // script enables the door zone kDoorZoneTag, a quadrilateral on the room's
+  // floor across the saved game's walk, x from kDoorLeft to kDoorRight and z
+  // from kDoorNear down to kDoorFar (world units). Entered, its script loads
+  // area 1 into the other scene slot and shows it (HandleAreasTag, no entry
+  // or exit object); left, it hides the area left behind
+  // (StartTagAreaTransition). Area 1's decor is then a hall: a floor
+  // kHallStep units above area 0's from z kHallNear down to its wall at
+  // kHallWallDistance, which faces the room, each of its own colour, under
+  // the hall's ambient colour; its music track kHallTrack is there.
+  static constexpr int16_t kDoorZoneTag = 9;
+  static constexpr float kDoorLeft = 0.0f;
+  static constexpr float kDoorRight = 80.0f;
+  static constexpr float kDoorNear = -180.0f;
+  static constexpr float kDoorFar = -270.0f;
+  static constexpr float kHallStep = 1.0f;
+  static constexpr float kHallNear = -230.0f;
+  static constexpr float kHallWallDistance = -520.0f;
+  static constexpr uint32_t kHallFloorColour = 0x50A878;
+  static constexpr uint32_t kHallWallColour = 0xA8A030;
+  static constexpr uint32_t kHallAmbientColour = 0x402838;
+  static constexpr int kHallTrack = 5;
 };
 
 // What a variant of the synthetic game changes or adds.
@@ -258,6 +310,13 @@ struct SyntheticGameVariant {
   // The title area's script starts a new game chosen on the start menu
   // (needs startMenu).
   bool newGame = false;
+  // The second character stands in area 0 and area 0's entry script starts
+  // a dialogue with it.
+  bool dialogue = false;
+  // Area 0's entry script opens the wheel lock and waits for its answer.
+  bool lock = false;
+  // Area 0 has a door zone into area 1, whose decor is a hall beyond it.
+  bool door = false;
 };
 
 // Where a scenario's file position (the start data's, a save's) puts the
@@ -281,9 +340,13 @@ ThreeDoModelFixture characterFixture();
 // lasts, and goes back to the stand when the action is let go. Both banks
 // have `frames` frames (four in the game). Without `startGroup` the group is
 // not marked as the start group: the file has no start move. `walkEvents`
-// are the walk's move events (sprites and sounds it starts).
+// are the walk's move events (sprites and sounds it starts). With `talks`,
+// the dialogue's group (id 400) follows: a listening move whose instant
+// moves turn the validation, down and up inputs into the dialogue menu's
+// keys (mode commands "I2DM0", "I2DMD", "I2DMU").
 std::vector<uint8_t> characterControlFile(bool startGroup = true, int frames = 4,
-                                          std::vector<formats::CtlFile::Voice> const& walkEvents = {});
+                                          std::vector<formats::CtlFile::Voice> const& walkEvents = {},
+                                          bool talks = false);
 
 // Writes IAM/AREA, IAM/SCENE, the decors, the sky, the object models, the
 // scene scripts, the character's files, the music track, the voice-offs, the
@@ -299,13 +362,28 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
 // the start data begins in the title area.
 std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant = {});
 // The save-games file of the saved-game variant: an option block of defaults
-// and the saved game in slot kSavedSlot (or the given slot).
-std::vector<uint8_t> syntheticSavesFile(int slot = SyntheticGame::kSavedSlot);
+// and the saved game in slot kSavedSlot (or the given slot); in the dialogue
+// variant the second character is placed in it.
+std::vector<uint8_t> syntheticSavesFile(int slot = SyntheticGame::kSavedSlot, SyntheticGameVariant const& variant = {});
 std::vector<uint8_t> syntheticGlobalFile();
 
 // The scenario state of the synthetic game: area 0 linked to scene 0, the
 // object's placement present and set in the scene.
 formats::ScenarioState syntheticScenarioState();
+
+// Decor building blocks (world or node units, y pointing down): a quad in
+// the plane `axis` = `at` between `low` and `high` on the two other axes,
+// facing the positive or the negative side of that axis; a closed box of six
+// outward faces; a node's bounding sphere and box around its vertices.
+void addAxisFace(ThreeDoNodeFixture& node, std::size_t axis, float at, bool positive, std::array<float, 3> const& low,
+                 std::array<float, 3> const& high, uint32_t colour);
+void addBox(ThreeDoNodeFixture& node, std::array<float, 3> const& low, std::array<float, 3> const& high,
+            uint32_t colour);
+void boundVertices(ThreeDoNodeFixture& node);
+// The bounds of a decor's root around faces given in world coordinates (the
+// node's vertices): their box, and a sphere about the root's own place, the
+// origin, which is what a node with children is culled by.
+std::array<uint32_t, 10> rootBounds(ThreeDoNodeFixture node);
 
 // A decor of `nodeCount` nodes: a root named `rootName` with the others as
 // its children, named `prefix` + index, and `extraNames` as the last children;

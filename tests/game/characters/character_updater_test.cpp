@@ -117,7 +117,6 @@ TEST_F(UpdaterFixture, TheTextMenuGetsItsKindAndKeys) {
     uint32_t suspended;
     std::string call;
   };
-  updater.globals.menuKeys = 0x30;
   updater.globals.inputMask = 0xFF;
   Case const cases[] = {
       {0, 0, "UpdateTextMenu 0 0 0"},  {1, 0, "UpdateTextMenu 1 0 0"},   {2, 0, "UpdateTextMenu 2 60 0"},
@@ -129,12 +128,20 @@ TEST_F(UpdaterFixture, TheTextMenuGetsItsKindAndKeys) {
   for (Case const& c : cases) {
     updater.globals.textMenuState = c.state;
     updater.globals.textMenuSuspended = static_cast<uint8_t>(c.suspended);
+    updater.globals.menuKeys = 0x30;
     host.calls.clear();
     updater.update();
     std::vector<std::string> want{"updateCharacterZones"};
     if (!c.call.empty()) want.push_back(c.call);
     EXPECT_EQ(host.calls, want) << c.state;
   }
+  // The step spent its menu keys: the next one gives the menu none of them.
+  EXPECT_EQ(updater.globals.menuKeys, 0u);
+  updater.globals.textMenuState = 4;
+  updater.globals.textMenuSuspended = 0;
+  host.calls.clear();
+  updater.update();
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"updateCharacterZones", "UpdateTextMenu 4 0 0"}));
 }
 
 TEST_F(UpdaterFixture, TheHeadEasesBackAnEighthPerTick) {

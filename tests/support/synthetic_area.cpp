@@ -1,0 +1,189 @@
+#include "tests/support/synthetic_area.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <string>
+
+#include "tests/support/dialog_writer.h"
+#include "tests/support/iam_writer.h"
+#include "tests/support/synthetic_game.h"
+#include "tests/support/three_dm_writer.h"
+
+namespace zalvern::testing {
+
+// The file's own names, in a namespace of their own: the test support is
+// compiled several files to a unit.
+namespace synthetic_area {
+
+constexpr uint8_t kHandleAreasTag = 0x2F;
+constexpr uint8_t kStartTagAreaTransition = 0x30;
+constexpr uint8_t kEnableTagZone = 0x40;
+constexpr uint8_t kJumpTagRelative = 0x04;
+constexpr uint8_t kJumpTagIfFalse = 0x06;
+constexpr uint8_t kPushTagScenarioVariable = 0x0A;
+constexpr uint8_t kCompareTagEqualValues = 0x19;
+constexpr uint8_t kSetTagVariableShort = 0x0F;
+constexpr uint8_t kAssignTagCharacterStatFromVar = 0x5D;
+
+using WorldPoint = std::array<float, 3>;
+
+// The door's quadrilateral (file units) in drawing order around it: the near
+// edge on the room's floor, the far edge 130 units above it, so that the
+// zone's box holds a standing character's hip whatever the lowering of its
+// points.
+std::array<int32_t, 12> doorCorners() {
+  using G = SyntheticGame;
+  float const floor = G::kFloorHeight;
+  float const above = G::kFloorHeight - 130.0f;
+  std::array<WorldPoint, 4> const corners{
+      WorldPoint{G::kDoorLeft, floor, G::kDoorNear}, WorldPoint{G::kDoorRight, floor, G::kDoorNear},
+      WorldPoint{G::kDoorRight, above, G::kDoorFar}, WorldPoint{G::kDoorLeft, above, G::kDoorFar}};
+  std::array<int32_t, 12> out{};
+  for (std::size_t c = 0; c < 4; ++c) {
+    for (std::size_t axis = 0; axis < 3; ++axis) out[c * 3 + axis] = fileDistance(corners[c][axis]);
+  }
+  return out;
+}
+
+// Moves a node's vertices, given in world coordinates, into the frame of a
+// node standing unturned at `origin`.
+void moveIntoNode(ThreeDoNodeFixture& node, WorldPoint const& origin) {
+  for (auto& vertex : node.vertices) {
+    WorldPoint const p = vertex.position();
+    for (std::size_t k = 0; k < 3; ++k) vertex.words[k] = std::bit_cast<uint32_t>(p[k] - origin[k]);
+  }
+}
+
+// The hall's floor, kHallStep above area 0's, facing up, and its far wall,
+// 200 units high, facing the room.
+void addHallFaces(ThreeDoNodeFixture& floorNode, ThreeDoNodeFixture& wallNode) {
+  using G = SyntheticGame;
+  float const floor = G::kFloorHeight - G::kHallStep;
+  float const wall = G::kHallWallDistance;
+  addAxisFace(floorNode, 1, floor, false, {-260, 0, wall}, {260, 0, G::kHallNear}, G::kHallFloorColour);
+  addAxisFace(wallNode, 2, wall, true, {-260, floor - 200, 0}, {260, floor, 0}, G::kHallWallColour);
+}
+
+}  // namespace synthetic_area
+
+int32_t fileDistance(float world) { return static_cast<int32_t>(std::lround((world + 1.0) * 2.54 * 256.0 / 100.0)); }
+
+void enableDoorZone(TagAssembler& entry) {
+  using namespace synthetic_area;
+  entry.op(kEnableTagZone).v(SyntheticGame::kDoorZoneTag);
+}
+
+void showAnswerMessage(TagAssembler& script, int variable, int32_t right) {
+  using namespace synthetic_area;
+  std::string const wrong = "wrong answer " + std::to_string(variable);
+  std::string const shown = "answer shown " + std::to_string(variable);
+  script.op(kPushTagScenarioVariable).v(static_cast<int16_t>(variable)).pushInt(right).op(kCompareTagEqualValues);
+  script.op(kJumpTagIfFalse).j(wrong);
+  script.op(SyntheticGame::kEntryCommand).w(SyntheticGame::kObjectId).op(kJumpTagRelative).j(shown);
+  script.label(wrong).op(SyntheticGame::kEntryCommand).w(SyntheticGame::kNoteObject);
+  script.label(shown);
+}
+
+std::vector<uint8_t> dialogueArchive() {
+  using namespace synthetic_area;
+  using G = SyntheticGame;
+  constexpr int16_t kScratchVariable = 0;
+  constexpr int16_t kPlayer = -1;
+  DialogLayout dialog;
+  dialog.headerValue = static_cast<uint16_t>(G::kOpponentId);
+  DialogLineLayout line;
+  line.values = {-1, -1, -1, -1, 0};   // both answers end the dialogue; the line's own id 0
+  line.moreValues = {-1, -1, -1, -1};  // no cameras
+  line.name = G::kDialogueSpeech;      // spoken: its morph and voice
+  dialog.lines = {line};
+  uint32_t const tail = dialogTailOffset(dialog);
+  // The spoken line, the four answers (two of them) and no choice header.
+  std::vector<uint8_t> texts = dialogTexts({G::kDialogueLine, G::kDialogueYes, G::kDialogueNo, "", "", ""});
+  // The first answer's line script: the player's money becomes the reward.
+  TagAssembler reward;
+  reward.op(kSetTagVariableShort).v(kScratchVariable).v(G::kDialogueReward);
+  reward.op(kAssignTagCharacterStatFromVar).v(kPlayer).v(G::kDialogueStat).v(kScratchVariable);
+  std::vector<uint8_t> const rewardCode = reward.end().build();
+  dialog.lines[0].textOffset = tail;
+  dialog.lines[0].scripts[4] = tail + static_cast<uint32_t>(texts.size());
+  dialog.tail = texts;
+  dialog.tail.insert(dialog.tail.end(), rewardCode.begin(), rewardCode.end());
+  IamRecords dialogues(static_cast<std::size_t>(G::kDialogue) + 1);
+  dialogues[static_cast<std::size_t>(G::kDialogue)] = writeDialog(dialog);
+  return writeIamArchive(dialogues);
+}
+
+std::vector<uint8_t> dialogueSpeech() {
+  using G = SyntheticGame;
+  // The hip (node 1) and the head (node 3) of the character's model: the
+  // head nods while the line is spoken.
+  ThreeDmFixture morph;
+  morph.trackIds = {1, 3};
+  morph.rootTrack = 0;
+  for (int f = 0; f < G::kDialogueSpeechFrames; ++f) {
+    float const half = 0.01f * static_cast<float>(f % 10);
+    ThreeDmFrameFixture frame;
+    frame.rotations = {{1, 0, 0, 0}, {std::cos(half), std::sin(half), 0, 0}};
+    morph.frames.push_back(frame);
+  }
+  return writeThreeDm(morph).take();
+}
+
+SceneRecordLayout withDoorZone(SceneRecordLayout layout) {
+  using namespace synthetic_area;
+  uint32_t const before = sceneTailOffset(layout, true);
+  layout.tables[2].push_back({});
+  uint32_t const tail = sceneTailOffset(layout, true);
+  layout.entryScript += tail - before;
+  // Entered: area 1 loads into the other slot and shows once loaded, with no
+  // door object to open. Left, with the player on the hall's floor: the
+  // area left behind, now the other slot's, is hidden.
+  std::vector<uint8_t> const entered =
+      TagAssembler().op(kHandleAreasTag).v(SyntheticGame::kNeighbourArea).v(-1).v(-1).end().build();
+  std::vector<uint8_t> const left = TagAssembler().op(kStartTagAreaTransition).v(-1).end().build();
+  uint32_t const enteredAt = tail + static_cast<uint32_t>(layout.tail.size());
+  uint32_t const leftAt = enteredAt + static_cast<uint32_t>(entered.size());
+  layout.tail.insert(layout.tail.end(), entered.begin(), entered.end());
+  layout.tail.insert(layout.tail.end(), left.begin(), left.end());
+  // No facing window, and no camera of its own (-1).
+  layout.tables[2].back() = zoneRow({enteredAt, 0, leftAt}, doorCorners(), 0, 0, SyntheticGame::kDoorZoneTag, -1);
+  return layout;
+}
+
+ThreeDoModelFixture hallDecorFixture() {
+  using namespace synthetic_area;
+  using G = SyntheticGame;
+  ThreeDoModelFixture decor = decorFixture("decor1", 5, "hall", {G::kSharedNode});
+  auto const floorId = static_cast<uint32_t>(decor.nodes.size() + 1);
+  decor.nodes.back().siblingId = floorId;
+  auto node = [](uint32_t id, std::string const& name, WorldPoint const& position) {
+    ThreeDoNodeFixture n;
+    n.id = id;
+    n.name = name;
+    n.parentId = 1;
+    n.position = position;
+    n.parentOffset = position;
+    return n;
+  };
+  WorldPoint const floorAt{0.0f, G::kFloorHeight - G::kHallStep, (G::kHallNear + G::kHallWallDistance) / 2.0f};
+  WorldPoint const wallAt{40.0f, G::kFloorHeight - 100.0f, G::kHallWallDistance};
+  ThreeDoNodeFixture floor = node(floorId, "dalle", floorAt);
+  floor.siblingId = floorId + 1;
+  ThreeDoNodeFixture wall = node(floorId + 1, "fond", wallAt);
+  addHallFaces(floor, wall);
+  // The root's bounds hold the whole hall.
+  ThreeDoNodeFixture whole;
+  addHallFaces(whole, whole);
+  decor.nodes.front().values = rootBounds(whole);
+  moveIntoNode(floor, floorAt);
+  boundVertices(floor);
+  moveIntoNode(wall, wallAt);
+  boundVertices(wall);
+  decor.nodes.push_back(floor);
+  decor.nodes.push_back(wall);
+  return decor;
+}
+
+}  // namespace zalvern::testing
