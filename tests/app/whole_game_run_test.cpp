@@ -1,7 +1,9 @@
 // The whole synthetic game as one recorded run of the program: a saved game
 // loaded from the start menu, then the stages that the game holds, one after
-// the other on one input script, recorded by the program itself and replayed
-// identically. Each stage gives its inputs from its first frame and checks,
+// the other on one input script (area 0's script leads from the terminal to
+// the lock and the dialogue; a walk then takes the player through the door,
+// past the hall's cutscene picture, into the hall, where the game is saved),
+// recorded by the program itself and replayed identically. Each stage gives its inputs from its first frame and checks,
 // from outside, what the run left: the recording's frame checks (the shown
 // area, the player's place), the log's lines and the saved file. A stage of
 // the game that is still to come is one more entry of `wholeGameStages`.
@@ -40,9 +42,12 @@ constexpr uint32_t kHoldDelay = 60;
 constexpr uint32_t kWholeRunSteps = 3000;
 
 // The synthetic game that the whole run plays: a start menu over a saved
-// game, whose area 0 opens a terminal when it loads.
+// game, whose area 0, as it loads, opens a terminal, then a wheel lock, each
+// waited for, then starts a dialogue, and has a door zone into the hall of
+// area 1, whose entry script shows a cutscene picture.
 testing::SyntheticGameVariant wholeGameVariant() {
-  return {.startMenu = true, .savedGame = true, .terminal = true};
+  return {.cutsceneCommand = true, .startMenu = true, .savedGame = true, .terminal = true, .dialogue = true,
+          .lock = true, .door = true};
 }
 
 // What the stages ask of the run: the held inputs of the script (frames count
@@ -78,74 +83,189 @@ struct Stage {
   std::function<void(Outcome const&, uint32_t first)> check;
 };
 
-// Where the room's wall stops the player walking along -z: its body's widest
-// sphere, one unit short.
-constexpr float kWallStop = SyntheticGame::kWallDistance + 12.0f + 1.0f;
+// The UI's keys, as the held masks give them.
+constexpr uint32_t kRight = 0x2;
+constexpr uint32_t kUp = 0x4;
+constexpr uint32_t kDown = 0x8;
+constexpr uint32_t kBack = 0x20;
+
+// Presses the keys one after the other, `gap` frames apart from `from`.
+void pressInTurn(Plan& plan, std::vector<uint32_t> const& keys, uint32_t from, uint32_t gap) {
+  for (uint32_t key : keys) {
+    plan.script.press(key, from);
+    from += gap;
+  }
+}
+
 constexpr float kStanding = SyntheticGame::kFloorHeight - SyntheticGame::kHipHeight;
 
+// The log's line of a voice-off file of VOICEOFF/ that started.
+std::string voiceStarted(std::string const& file) { return "Game: voice-off VOICEOFF\\" + file + " started"; }
+
+// Where the log shows the `n`th start (from 1) of a voice-off file; npos
+// when it shows fewer.
+std::size_t voiceStart(Outcome const& out, std::string const& file, int n) {
+  std::size_t at = std::string::npos;
+  for (int i = 0; i < n; ++i) {
+    at = out.run.output.find(voiceStarted(file), at == std::string::npos ? 0 : at + 1);
+    if (at == std::string::npos) break;
+  }
+  return at;
+}
+
+// Where the log shows a line of the program's frame that plays the script's
+// frame; npos when it does not.
+std::size_t logLine(Outcome const& out, uint32_t scriptFrame, std::string const& what) {
+  return out.run.output.find("Game view: frame " + std::to_string(out.programFrame(scriptFrame)) + ": " + what);
+}
+
+// The script's screens hold the player where the saved game put it, a unit
+// above the floor, the forward action held under them moving nothing.
+void expectHeld(Outcome const& out, uint32_t from, uint32_t to) {
+  RecordedFrame const& loaded = out.at(1);
+  for (uint32_t f = from; f < to; ++f) {
+    ASSERT_EQ(out.at(f).area, SyntheticGame::kArea) << "script frame " << f;
+    ASSERT_EQ(out.at(f).position, loaded.position) << "script frame " << f << ": a screen holds the player";
+  }
+}
+
 // Area 0's script opens the terminal as the saved game loads; it holds the
-// player (the forward action held under it moves nothing) until its close
-// key, held once the terminal's opening pause is over, closes it.
+// player until its keys, once its opening pause is over, read keys 3 and 4
+// (down, validate, back from the reading page; right, validate) and close
+// it. Its answer resumes the script, which shows the key's message: its
+// voice-off plays.
 Stage terminalStage() {
-  return {"the terminal that area 0 opens, closed by its key", 290,
+  constexpr uint32_t kAfterPause = 240;
+  constexpr uint32_t kGap = 25;
+  return {"the terminal that area 0 opens, keys 3 and 4 read, then closed", 420,
           [](Plan& plan, uint32_t first) {
             plan.script.hold(kForward, first + 100, 100);
-            plan.script.hold(kTerminalCloseKey, first + 240, 30);
+            pressInTurn(plan, {kDown, kValidate, kBack, kRight, kValidate, kTerminalCloseKey}, first + kAfterPause,
+                        kGap);
           },
           [](Outcome const& out, uint32_t first) {
             RecordedFrame const& loaded = out.at(first);
             EXPECT_EQ(loaded.area, SyntheticGame::kArea) << "the saved game is loaded";
-            for (uint32_t f = first; f < first + 240; ++f) {
-              EXPECT_EQ(out.at(f).position, loaded.position) << "script frame " << f << ": the terminal holds the player";
-            }
-            // Let go, the player settles on the floor, a unit below where the
-            // saved game put it.
-            RecordedFrame const& free = out.at(first + 289);
-            EXPECT_EQ(free.position[0], loaded.position[0]);
-            EXPECT_NEAR(free.position[1], kStanding, 1e-3);
             EXPECT_NEAR(loaded.position[1], kStanding + 1.0f, 1e-3);
-            EXPECT_EQ(free.position[2], loaded.position[2]);
+            expectHeld(out, first, first + 420);
+            EXPECT_NE(voiceStart(out, SyntheticGame::kKeyVoiceOff, 1), std::string::npos)
+                << "the key's message for the keys read\n"
+                << out.run.output;
+            EXPECT_FALSE(testing::printed(out.run, voiceStarted(SyntheticGame::kTagJingle)))
+                << "never the note's, for a terminal closed unread";
+          }};
+}
+
+// The terminal's answer in, the script opens the wheel lock, which holds the
+// player in turn; solved with its keys (7, 2, 1, 3), it closes after its
+// pause and hands its answer back to the script, which shows the key's
+// message again.
+Stage lockStage() {
+  return {"the wheel lock that follows, solved by its keys", 300,
+          [](Plan& plan, uint32_t first) {
+            pressInTurn(plan, {kUp, kUp, kUp, kRight, kDown, kDown, kRight, kDown, kRight, kDown, kDown, kDown},
+                        first + 30, 8);
+          },
+          [](Outcome const& out, uint32_t first) {
+            expectHeld(out, first, first + 300);
+            EXPECT_NE(voiceStart(out, SyntheticGame::kKeyVoiceOff, 2), std::string::npos)
+                << "the key's message for the lock solved\n"
+                << out.run.output;
+          }};
+}
+
+// The lock's answer in, the script starts the dialogue with the second
+// character: a key ends its spoken line, and the validation key takes the
+// first answer, whose line script sets the player's money (the saved slot
+// shows it, see the save menu's stage); the player stays where it stood.
+Stage dialogueStage() {
+  return {"the dialogue that follows, its first answer taken", 300,
+          [](Plan& plan, uint32_t first) { pressInTurn(plan, {kValidate, kValidate}, first + 60, 30); },
+          [](Outcome const& out, uint32_t first) {
+            RecordedFrame const& loaded = out.at(1);
+            for (uint32_t f = first; f < first + 300; ++f) {
+              ASSERT_EQ(out.at(f).area, SyntheticGame::kArea) << "script frame " << f;
+              ASSERT_EQ(out.at(f).position[0], loaded.position[0]) << "script frame " << f;
+              ASSERT_EQ(out.at(f).position[2], loaded.position[2]) << "script frame " << f;
+            }
+            // Let go, the player settles on the floor.
+            EXPECT_NEAR(out.at(first + 299).position[1], kStanding, 1e-3);
           }};
 }
 
 // The player walks along the turned room's floor; the menu key brings up the
 // pause menu on the way, which holds the player though the forward action
-// stays held, and takes it down again; the walk goes on until the wall stops
-// it.
-Stage walkStage() {
+// stays held, and takes it down again. The walk reaches the door zone: its
+// script loads area 1 beside area 0 and shows it, and the hall's entry
+// script shows the cutscene picture, which holds the player, the forward
+// action held, until a key that was not held when it came (validation)
+// releases it.
+// The player walks on, the hall becomes the current area where its floor
+// begins, and with the room hidden behind, the player walks through where
+// the room's wall stood until the hall's wall stops it.
+Stage doorWalkStage() {
   constexpr uint32_t kPause = 40;
   constexpr uint32_t kResume = 100;
-  constexpr uint32_t kLength = 360;
-  return {"a walk to the room's wall, paused on the way", kLength,
+  // The picture comes some 15 steps after the resume; the validation key
+  // comes at kRelease.
+  constexpr uint32_t kHeldFrom = 130;
+  constexpr uint32_t kRelease = 170;
+  constexpr uint32_t kLength = 400;
+  return {"a walk to the door, held by the hall's cutscene picture, then into the hall", kLength,
           [](Plan& plan, uint32_t first) {
             plan.script.hold(kForward, first, kLength - 20);
+            plan.script.press(kValidate, first + kRelease);
             plan.script.press(kMenuKey, first + kPause);
             plan.script.press(kMenuKey, first + kResume);
           },
           [](Outcome const& out, uint32_t first) {
+            for (uint32_t f = first + kHeldFrom; f <= first + kRelease; ++f) {
+              ASSERT_EQ(out.at(f).position, out.at(first + kHeldFrom).position)
+                  << "script frame " << f << ": the cutscene picture holds the player";
+            }
+            EXPECT_GT(out.at(first + kHeldFrom).position[2], SyntheticGame::kDoorNear - 10.0f)
+                << "as it walked into the door zone";
             float const x = testing::worldPlace(SyntheticGame::kSavedPosition)[0];
+            float const hallStanding = kStanding - SyntheticGame::kHallStep;
             EXPECT_TRUE(out.logged(first + kPause, "game suspended (pause)")) << out.run.output;
             EXPECT_TRUE(out.logged(first + kResume, "game resumed")) << out.run.output;
+            EXPECT_LT(voiceStart(out, SyntheticGame::kKeyVoiceOff, 2), logLine(out, first + kPause, "game suspended"))
+                << "the screens' answers came before the walk";
             int walked = 0;
+            uint32_t entered = 0;
             for (uint32_t f = first; f < first + kLength; ++f) {
               SCOPED_TRACE(::testing::Message() << "script frame " << f);
               RecordedFrame const& before = out.at(f - 1);
               RecordedFrame const& now = out.at(f);
-              EXPECT_EQ(now.area, SyntheticGame::kArea);
               EXPECT_NEAR(now.position[0], x, 1e-3) << "straight along the room";
-              EXPECT_NEAR(now.position[1], kStanding, 1e-3) << "on the room's floor";
               float const step = before.position[2] - now.position[2];
               if (f > first + kPause && f <= first + kResume) {
                 EXPECT_EQ(step, 0.0f) << "paused";
               } else if (step != 0.0f) {
                 ++walked;
-                if (now.position[2] > kWallStop + 2.0f) {
-                  EXPECT_NEAR(step, 2.0f, 1e-3);
+              }
+              if (now.area == SyntheticGame::kNeighbourArea) {
+                if (entered == 0) entered = f;
+                // The step up onto the hall's floor takes a few frames.
+                if (f >= entered + 4) {
+                  EXPECT_NEAR(now.position[1], hallStanding, 1e-3) << "on the hall's floor";
+                } else {
+                  EXPECT_LE(now.position[1], kStanding);
+                  EXPECT_GE(now.position[1], hallStanding - 1e-3f);
                 }
+              } else {
+                EXPECT_EQ(entered, 0u) << "the hall stays the current area";
+                EXPECT_EQ(now.area, SyntheticGame::kArea);
+                EXPECT_NEAR(now.position[1], kStanding, 1e-3) << "on the room's floor";
               }
             }
-            EXPECT_GE(walked, 100) << "the walk goes on after the pause";
-            EXPECT_NEAR(out.at(first + kLength - 1).position[2], kWallStop, 1e-2) << "stopped by the wall";
+            ASSERT_GT(entered, first + kRelease) << "the hall became the current area once the picture let go";
+            // The change comes with the first step onto the hall's floor.
+            EXPECT_LT(out.at(entered).position[2], SyntheticGame::kHallNear + 12.0f);
+            EXPECT_GT(out.at(entered).position[2], SyntheticGame::kHallNear);
+            EXPECT_GE(walked, 150) << "the walk goes on after the pause";
+            float const stop = SyntheticGame::kHallWallDistance + 12.0f + 1.0f;
+            EXPECT_NEAR(out.at(first + kLength - 1).position[2], stop, 1e-2) << "stopped by the hall's wall";
           }};
 }
 
@@ -162,9 +282,17 @@ Stage resumeEntryStage() {
           }};
 }
 
+// The money (statistic 4, at offset 172 of its record) of the active
+// character of a saved game.
+int savedMoney(formats::ScenarioState const& state) {
+  static_assert(SyntheticGame::kDialogueStat == 4);
+  std::span<uint8_t const> const record = state.activeCharacterRecord();
+  return record[172] | record[173] << 8;
+}
+
 // The save menu, opened by the automation, saves the game through its rows
-// into the first free slot of the run's save file: the player at the wall,
-// in area 0.
+// into the first free slot of the run's save file: the player at the hall's
+// wall, in area 1, with the money the dialogue's answer gave.
 Stage saveMenuStage() {
   constexpr uint32_t kOpen = 10;
   return {"the save menu, which saves into the first free slot", 200,
@@ -178,13 +306,18 @@ Stage saveMenuStage() {
           [](Outcome const& out, uint32_t first) {
             auto const games = formats::readGamesFile(out.saves);
             ASSERT_TRUE(games.ok()) << games.error();
-            std::size_t const at = formats::saveSlotOffset(1);
-            auto const slot = formats::parseSaveSlot(std::span(games.value()).subspan(at, formats::kSaveSlotSize));
-            ASSERT_TRUE(slot.ok()) << slot.error();
-            EXPECT_EQ(slot.value().name, SyntheticGame::kSavedName);
-            auto const state = formats::parseScenarioState(slot.value().state);
+            auto const stateIn = [&games](int slot) {
+              std::size_t const at = formats::saveSlotOffset(slot);
+              auto const parsed = formats::parseSaveSlot(std::span(games.value()).subspan(at, formats::kSaveSlotSize));
+              EXPECT_TRUE(parsed.ok()) << parsed.error();
+              if (parsed.ok()) EXPECT_EQ(parsed.value().name, SyntheticGame::kSavedName);
+              return parsed.ok() ? formats::parseScenarioState(parsed.value().state)
+                                 : Result<formats::ScenarioState>(Failure{"no slot"});
+            };
+            auto const state = stateIn(1);
             ASSERT_TRUE(state.ok()) << state.error();
-            EXPECT_EQ(state.value().currentArea(), SyntheticGame::kArea);
+            EXPECT_EQ(state.value().currentArea(), SyntheticGame::kNeighbourArea) << "saved in the hall";
+            EXPECT_EQ(savedMoney(state.value()), SyntheticGame::kDialogueReward) << "the dialogue's answer";
             // The file's units: 256 to 100 world units x 0.3937.
             RecordedFrame const& now = out.at(first + 199);
             for (int axis = 0; axis < 3; ++axis) {
@@ -193,6 +326,9 @@ Stage saveMenuStage() {
               EXPECT_NEAR(saved, now.position[static_cast<std::size_t>(axis)], 0.5f)
                   << "axis " << axis << ": saved where the player stands";
             }
+            auto const loaded = stateIn(SyntheticGame::kSavedSlot);
+            ASSERT_TRUE(loaded.ok()) << loaded.error();
+            EXPECT_EQ(savedMoney(loaded.value()), 0) << "the loaded slot keeps its own";
           }};
 }
 
@@ -223,7 +359,8 @@ Stage restStage(uint32_t frames) {
 // The stages in the order the run plays them; the last one fills the run up
 // to kWholeRunSteps.
 std::vector<Stage> wholeGameStages() {
-  std::vector<Stage> stages = {terminalStage(), walkStage(), resumeEntryStage(), saveMenuStage()};
+  std::vector<Stage> stages = {terminalStage(), lockStage(),        dialogueStage(),
+                               doorWalkStage(), resumeEntryStage(), saveMenuStage()};
   uint32_t length = 0;
   for (Stage const& stage : stages) length += stage.frames;
   // The rest lasts 300 steps at least, whatever the stages before it take.
@@ -260,7 +397,7 @@ TEST(WholeGameRunTest, TheWholeGameIsOneRecordedRunReplayedIdentically) {
   std::string const runFrames = std::to_string(length + kHoldDelay + 20);
 
   Outcome out;
-  out.saves = game.home.write("GAMES", testing::syntheticSavesFile());
+  out.saves = game.home.write("GAMES", testing::syntheticSavesFile(SyntheticGame::kSavedSlot, wholeGameVariant()));
   std::filesystem::path const record = game.home.path() / "runs" / "whole";
   std::vector<std::string> automation = plan.script.holdArguments(length);
   automation.insert(automation.end(), plan.automation.begin(), plan.automation.end());

@@ -129,7 +129,8 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   // nobody waiting) and shows a tag message (host command 92); the variants
   // set the fixed camera first, or then wait for a camera travel and run a
   // host command, or start a duel, or show a cutscene picture (host command
-  // 94); then it ends.
+  // 94), open the terminal and the lock, each waited for, and start the
+  // dialogue, in that order; then it ends.
   TagAssembler entry;
   entry.op(kActivateAreaScene).w(SyntheticGame::kTurnObject).v(-1).v(0);
   if (variant.fixedCamera) entry.op(kSetTagCameraEntity).v(SyntheticGame::kFixedCameraId).v(0).w(0);
@@ -140,10 +141,10 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
     entry.op(kWaitTagCameraEntity).v(SyntheticGame::kCameraId).v(SyntheticGame::kCameraTravel).v(0);
     entry.op(SyntheticGame::kCameraWaitCommand);
   }
-  // Stage: a dialogue with a character.
-  if (variant.dialogue) entry.op(kLoadTagDialog).v(SyntheticGame::kDialogue);
   if (variant.duel) entry.op(kStartTagDuel).v(SyntheticGame::kOpponentId).v(SyntheticGame::kDuelCameraTravel).v(0);
-  if (variant.cutsceneCommand) entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
+  // With the door, the cutscene picture comes in the hall instead (area 1's
+  // entry script).
+  if (variant.cutsceneCommand && !variant.door) entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
   if (variant.terminal) {
     entry.op(kShowI2dBitmap).v(SyntheticGame::kTerminalScreen).v(-1).v(SyntheticGame::kTerminalVariable);
     showAnswerMessage(entry, SyntheticGame::kTerminalVariable, SyntheticGame::kTerminalRead);
@@ -152,6 +153,10 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
     entry.op(kShowI2dBitmap).v(SyntheticGame::kLockScreen).v(-1).v(SyntheticGame::kLockVariable);
     showAnswerMessage(entry, SyntheticGame::kLockVariable, SyntheticGame::kLockSolved);
   }
+  // Stage: a dialogue with a character. A dialogue does not hold the script
+  // that starts it, so it comes after the screens the script waits for: in a
+  // game of them all, it starts once their answers are in.
+  if (variant.dialogue) entry.op(kLoadTagDialog).v(SyntheticGame::kDialogue);
   layout = withEntryScript(layout, true, entry.end().build());
   if (variant.door) layout = withDoorZone(layout);
   // The script-table row starts at the entry script.
@@ -177,7 +182,11 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
 std::vector<uint8_t> area1(SyntheticGameVariant const& variant) {
   SceneRecordLayout layout;
   layout.tables[5].push_back(pointRow(SyntheticGame::kPlacePosition, 0, SyntheticGame::kPlaceAddress));
-  layout = withEntryScript(layout, true);
+  // Stage: a cutscene picture. Behind the door, the hall's entry script
+  // shows it as the player walks in.
+  TagAssembler entry;
+  if (variant.door && variant.cutsceneCommand) entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
+  layout = withEntryScript(layout, true, entry.end().build());
   AreaHeaderLayout header;
   header.decor = "DECOR1";
   header.musicTrack = SyntheticGame::kHallTrack;

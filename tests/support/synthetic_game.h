@@ -296,7 +296,9 @@ struct SyntheticGameVariant {
   bool outdoor = false;
   // Its weather kind (1 rain, 2 snow, 3 sand).
   uint16_t weather = 0;
-  // The entry script also runs host command 94 with kCutsceneImage.
+  // The entry script also runs host command 94 with kCutsceneImage; with
+  // the door, area 1's entry script runs it instead, as the player walks
+  // into the hall.
   bool cutsceneCommand = false;
   // A light in its decor.
   bool decorLight = false;
