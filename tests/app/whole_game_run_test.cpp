@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -310,7 +311,9 @@ Stage saveMenuStage() {
               std::size_t const at = formats::saveSlotOffset(slot);
               auto const parsed = formats::parseSaveSlot(std::span(games.value()).subspan(at, formats::kSaveSlotSize));
               EXPECT_TRUE(parsed.ok()) << parsed.error();
-              if (parsed.ok()) EXPECT_EQ(parsed.value().name, SyntheticGame::kSavedName);
+              if (parsed.ok()) {
+                EXPECT_EQ(parsed.value().name, SyntheticGame::kSavedName);
+              }
               return parsed.ok() ? formats::parseScenarioState(parsed.value().state)
                                  : Result<formats::ScenarioState>(Failure{"no slot"});
             };
@@ -431,6 +434,39 @@ TEST(WholeGameRunTest, TheWholeGameIsOneRecordedRunReplayedIdentically) {
       << replayed.output;
   EXPECT_FALSE(testing::printed(replayed, "Game view: error: ")) << replayed.output;
   EXPECT_FALSE(testing::printed(replayed, "Game view: warning: ")) << replayed.output;
+
+  // The program started again loads the game saved in the hall (--slot 1):
+  // from the load on, the player stands in the hall where it was saved, one
+  // unit short of the saved place on each axis as a load puts it, a stride
+  // from where the run's player stood at the hall's wall.
+  std::vector<uint8_t> const games = testing::readFile(out.saves);
+  std::size_t const at = formats::saveSlotOffset(1);
+  ASSERT_GE(games.size(), at + formats::kSaveSlotSize);
+  auto const slot = formats::parseSaveSlot(std::span(games).subspan(at, formats::kSaveSlotSize));
+  ASSERT_TRUE(slot.ok()) << slot.error();
+  auto const saved = formats::parseScenarioState(slot.value().state);
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  std::array<float, 3> const place = testing::worldPlace(
+      {saved.value().activeCharacterPosition(0), saved.value().activeCharacterPosition(1),
+       saved.value().activeCharacterPosition(2)});
+  std::filesystem::path const reloadRecord = game.home.path() / "runs" / "reload";
+  auto const reloaded = game.run({"--save", out.saves.string(), "--slot", "1", "--record", reloadRecord.string(),
+                                  "--screenshot", game.path("reloaded.bmp"), "--run-frames", "150"});
+  ASSERT_EQ(reloaded.exitCode, 0) << reloaded.output;
+  EXPECT_TRUE(testing::printed(reloaded, ": save 1 requested from the start menu")) << reloaded.output;
+  EXPECT_FALSE(testing::printed(reloaded, "Game view: error: ")) << reloaded.output;
+  EXPECT_FALSE(testing::printed(reloaded, "Game view: warning: ")) << reloaded.output;
+  std::vector<RecordedFrame> const loaded = testing::recordedFrames(reloadRecord);
+  ASSERT_EQ(loaded.size(), 150u);
+  RecordedFrame const& wall = out.at(length);
+  for (std::size_t i = 20; i < loaded.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "frame " << i + 1 << " of the reload");
+    ASSERT_EQ(loaded[i].area, SyntheticGame::kNeighbourArea) << "in the hall";
+    for (std::size_t axis : {0u, 2u}) {
+      EXPECT_NEAR(loaded[i].position[axis], place[axis], 0.01f) << "axis " << axis;
+      EXPECT_NEAR(loaded[i].position[axis], wall.position[axis], 2.0f) << "axis " << axis;
+    }
+  }
 }
 
 // A few hundred steps of each kind of synthetic game show no engine error or
