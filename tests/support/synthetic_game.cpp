@@ -25,6 +25,7 @@
 #include "tests/support/scx_writer.h"
 #include "tests/support/sfx_writer.h"
 #include "tests/support/start_writer.h"
+#include "tests/support/synthetic_sneak.h"
 #include "tests/support/tag_assembler.h"
 #include "tests/support/text_bank_writer.h"
 #include "tests/support/wav_writer.h"
@@ -55,6 +56,7 @@ std::vector<uint8_t> adpTone(bool stereo) {
 // the passer class 1, the first of class 2, the slider and the motorbike,
 // as its area record selects them.
 std::vector<std::string> outdoorSkinNames() { return {"PSH_FN", "CMH_FN", "FSH_FN", "sli_fn", "moto"}; }
+std::vector<std::string> outdoorPasserSkinNames() { return {"PSH_FN", "CMH_FN", "FSH_FN"}; }
 
 std::vector<uint8_t> cameraRow(int16_t id) {
   std::vector<uint8_t> row(44, 0);
@@ -84,8 +86,9 @@ std::vector<uint8_t> fixedCameraRow(int16_t id, std::array<int32_t, 3> eye, std:
 
 // An entry script placed in the record's tail; by default it ends at once.
 SceneRecordLayout withEntryScript(SceneRecordLayout layout, bool area,
-                                  std::vector<uint8_t> const& code = TagAssembler().end().build()) {
-  uint32_t const at = sceneTailOffset(layout, area);
+                                  std::vector<uint8_t> const& code = TagAssembler().end().build(),
+                                  AreaHeaderLayout const& header = {}) {
+  uint32_t const at = sceneTailOffset(layout, area, header);
   layout.entryScript = at;
   layout.tail.insert(layout.tail.begin(), code.begin(), code.end());
   return layout;
@@ -139,10 +142,9 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   if (variant.terminal) {
     entry.op(kShowI2dBitmap).v(SyntheticGame::kTerminalScreen).v(-1).v(SyntheticGame::kTerminalVariable);
   }
-  layout = withEntryScript(layout, true, entry.end().build());
-  // The script-table row starts at the entry script.
-  layout.tables[7][0] = addressRow(layout.entryScript, SyntheticGame::kScriptKind, 0);
+  if (variant.shop) addShopScript(entry);
   AreaHeaderLayout header;
+  if (variant.shop) header.objectIds = {SyntheticGame::kLanternObject};
   header.decor = "DECOR0";
   header.script = "AREA0";
   header.sky = "SKY";
@@ -157,6 +159,9 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
     header.pedestrianSkins = outdoor.pedestrianSkins;
     header.vehicleSkins = outdoor.vehicleSkins;
   }
+  layout = withEntryScript(layout, true, entry.end().build(), header);
+  // The script-table row starts at the entry script.
+  layout.tables[7][0] = addressRow(layout.entryScript, SyntheticGame::kScriptKind, 0);
   return writeArea(layout, header);
 }
 
@@ -508,13 +513,16 @@ std::vector<uint8_t> objectTable() {
   // Weapon class (0x20), discardable; 30 rounds of ammunition come with it.
   record(SyntheticGame::kWeaponObject, {0, 2, 0x22, 0, 0, 30, 0}, SyntheticGame::kWeaponModel, "Gun", "A small gun.");
   // Applied when taken (bit 0), weapon class: type 12 adds to statistic 4.
-  record(SyntheticGame::kAppliedObject, {0, 12, 0x21, 0, 0, SyntheticGame::kAppliedAmount, 0}, "", "Purse",
-         "Coins.");
+  record(SyntheticGame::kAppliedObject, {0, 12, 0x21, 0, 0, SyntheticGame::kAppliedAmount, 0},
+         SyntheticGame::kPurseModel, "Purse", "Coins.");
   record(SyntheticGame::kPictureObject, {0, 16, 0, 0, 0, 0, 0}, SyntheticGame::kPictureFile, "Plan", "A plan.");
   record(SyntheticGame::kNoteObject, {}, "ZVOT12", "Note", SyntheticGame::kNoteText);  // kJingleVoiceOff
   record(SyntheticGame::kWarningObject, {}, "", "Warning", SyntheticGame::kWarningText);
   record(SyntheticGame::kObjectId, {0, 1, 0x2, 0, 0, SyntheticGame::kKeyPrice, 3}, SyntheticGame::kObjectModel,
          "Key", "An old key with a long story.");
+  // The Sneak stage's shop offers the lantern (discardable, so it sells too).
+  record(SyntheticGame::kLanternObject, {0, 1, 0x2, 0, 0, SyntheticGame::kLanternPrice, 0},
+         SyntheticGame::kObjectModel, "Lantern", "A lantern for the old gate.");
   return writeFixedRecords(records, formats::ObjectDefinition::kStride);
 }
 
@@ -546,12 +554,13 @@ constexpr char const* kUiSounds[] = {
 };
 
 void writeScreens(TempFolder const& folder) {
-  for (char const* name : {"Term", "Sneak", "Menu", "Save", "Pause"}) {
+  for (char const* name : {"Term", "Sneak", "Menu", "Save", "Pause", "Buy", "Options"}) {
     folder.write(std::string("IAM/") + name, screenTextBank(name));
   }
   folder.write("I2D/bitmaps/Ecran36.bmp", solidPaletteBmp(640, 480, SyntheticGame::kTerminalColour));
   folder.write("I2D/bitmaps/sneak.bmp", solidPaletteBmp(640, 480, SyntheticGame::kSneakColour));
   folder.write("I2D/bitmaps/gfxint.bmp", solidPaletteBmp(640, 480, SyntheticGame::kMenuColour));
+  folder.write("I2D/bitmaps/boutiq.bmp", solidPaletteBmp(640, 480, SyntheticGame::kShopColour));
   std::vector<int16_t> const click(220, 800);
   std::vector<uint8_t> const sound = wavFile({}, pcm16Bytes(click));
   for (char const* name : kUiSounds) folder.write(std::string("I2D/sounds/") + name + ".wav", sound);
@@ -627,6 +636,36 @@ ThreeDoLightFixture roomLight() {
   return light;
 }
 
+// The outdoor stage: the traffic lane of the sliders, a strip of area 0's
+// floor a little above it, hung on the decor's root after the room; its
+// node's name makes it a lane.
+void addSliderLane(ThreeDoModelFixture& decor) {
+  uint32_t id = 0;
+  for (ThreeDoNodeFixture const& node : decor.nodes) id = std::max(id, node.id);
+  ThreeDoNodeFixture lane;
+  lane.id = id + 1;
+  lane.name = SyntheticGame::kSliderLane;
+  lane.parentId = 1;
+  float const x = SyntheticGame::kSliderLaneX;
+  addAxisFace(lane, 1, SyntheticGame::kFloorHeight - 0.5f, false, {x - 130.0f, 0, SyntheticGame::kWallDistance},
+              {x + 130.0f, 0, 110}, 0x505860);
+  boundVertices(lane);
+  for (ThreeDoNodeFixture& node : decor.nodes) {
+    if (node.name == SyntheticGame::kRoomNode) node.siblingId = lane.id;
+  }
+  decor.nodes.push_back(lane);
+}
+
+// The passers' skin: the outdoor fixture's, with a body on both levels of
+// detail, so that a crowd shows.
+ThreeDoModelFixture passerSkin() {
+  ThreeDoModelFixture skin = skinFixture();
+  for (ThreeDoNodeFixture& node : skin.nodes) {
+    if (node.name == "lod0" || node.name == "lod1") addBox(node, {-6, -36, -4}, {6, 0, 4}, SyntheticGame::kPasserColour);
+  }
+  return skin;
+}
+
 }  // namespace
 
 std::array<float, 3> worldPlace(std::array<int32_t, 3> const& file) {
@@ -665,7 +704,7 @@ ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std
   return fixture;
 }
 
-std::vector<uint8_t> characterControlFile(bool startGroup, int frames) {
+std::vector<uint8_t> characterControlFile(bool startGroup, int frames, bool sneakKey) {
   // Both moves play round while their input lasts and take the input that
   // led to them off the queue, so that holding the forward action keeps the
   // walk going and letting it go queues the stand.
@@ -685,7 +724,13 @@ std::vector<uint8_t> characterControlFile(bool startGroup, int frames) {
   walk.childIds = {10};
   setMoveFields(walk, {.inputCondition = SyntheticGame::kForwardInput});
   walk.bank = characterBank(true, frames);
-  return writeCtlFile({0, {{100, startGroup ? 1u : 0u, "Idle", {stand, walk}}}, {}});
+  std::vector<CtlMoveSpec> moves = {stand, walk};
+  if (sneakKey) {
+    constexpr uint32_t kSneakMove = 12;
+    for (CtlMoveSpec& move : moves) move.childIds.push_back(kSneakMove);
+    moves.push_back(sneakKeyMove(kSneakMove));
+  }
+  return writeCtlFile({0, {{100, startGroup ? 1u : 0u, "Idle", moves}}, {}});
 }
 
 ThreeDoModelFixture areaDecorFixture() {
@@ -741,11 +786,12 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
     areas.push_back(titleArea());
     folder.write("MESHES/DECORS/TITLE.3DO", writeThreeDo(titleDecor()).data());
   }
-  if (variant.savedGame) folder.write("IAM/GAMES", syntheticSavesFile());
+  if (variant.savedGame) folder.write("IAM/GAMES", syntheticSavesFile(SyntheticGame::kSavedSlot, variant));
   folder.write("IAM/AREA", writeIamArchive(areas));
   folder.write("IAM/SCENE", writeIamArchive({scene0()}));
   ThreeDoModelFixture decor0 = areaDecorFixture();
   if (variant.decorLight) decor0.lights.push_back(roomLight());
+  if (variant.outdoor) addSliderLane(decor0);
   folder.write("MESHES/DECORS/DECOR0.3DO", writeThreeDo(decor0).data());
   folder.write("MESHES/DECORS/DECOR1.3DO",
                writeThreeDo(decorFixture("decor1", 5, "hall", {SyntheticGame::kSharedNode})).data());
@@ -754,7 +800,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("SCPTDATA/AREA0.SCX", sceneScript());
   folder.write("SCPTDATA/AREA0.SFX", sceneEffects());
   folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO", writeThreeDo(characterFixture()).data());
-  folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL", characterControlFile());
+  folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL", characterControlFile(true, 4, variant.sneak));
   folder.write("ANIMS/" + SyntheticGame::kDuelAnimations + ".CTL", characterControlFile());
   folder.write("IAM/START", syntheticStartFile(variant));
   folder.write("IAM/GLOBAL", syntheticGlobalFile());
@@ -764,13 +810,16 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
     folder.write("VOICEOFF/" + name, adpTone(false));
   }
   if (variant.outdoor) {
-    writeOutdoorArea(folder, outdoorGraph(), outdoorAnimationClasses(), outdoorSkinNames());
+    writeOutdoorArea(folder, sliderLaneGraph(), outdoorAnimationClasses(), outdoorSkinNames());
+    std::vector<uint8_t> const passer = writeThreeDo(passerSkin()).data();
+    for (std::string const& name : outdoorPasserSkinNames()) folder.write("MESHES/PERSOS/" + name + ".3DO", passer);
     std::vector<int16_t> const hum(2205, 500);
     folder.write("SOUNDS/sliderm01.wav", wavFile({}, pcm16Bytes(hum)));
   }
 
   folder.write("IAM/OBJECT", objectTable());
   folder.write("MESHES/OBJETS/" + SyntheticGame::kWeaponModel + ".3DO", objectModel());
+  folder.write("MESHES/OBJETS/" + SyntheticGame::kPurseModel + ".3DO", objectModel());
   folder.write("MESHES/MISC/shadows.3DO", shadowModel());
   folder.write("SCPTDATA/aventure.SCX", startScript());
   if (variant.duel) folder.write("SCPTDATA/fight.SCX", fightScript());
@@ -839,14 +888,23 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
       !state.value().setVariable(SyntheticGame::kTerminalVariable, SyntheticGame::kTerminalVariableStart)) {
     return bytes;
   }
+  if (variant.sneak) giveSneakBelongings(state.value());
   std::copy_n(state.value().bytes().begin(), bytes.size(), bytes.begin());
   return bytes;
 }
 
-std::vector<uint8_t> syntheticSavesFile(int slot) {
+std::vector<uint8_t> syntheticSavesFile(int slot, SyntheticGameVariant const& variant) {
   std::vector<uint8_t> state = writeScenarioImage(
       activeCharacterLayout(SyntheticGame::kArea, SyntheticGame::kSavedPosition, SyntheticGame::kSavedHeading));
   nameActiveCharacter(state);
+  if (variant.sneak) {
+    auto parsed = formats::parseScenarioState(state);
+    EXPECT_TRUE(parsed.ok()) << parsed.error();
+    if (parsed.ok()) {
+      giveSneakBelongings(parsed.value());
+      state.assign(parsed.value().bytes().begin(), parsed.value().bytes().end());
+    }
+  }
   return writeSaveGamesImage(writeOptionBlock({}), {{slot, SyntheticGame::kSavedName, 1, 0, state, thumbnailPattern(slot)}});
 }
 

@@ -109,8 +109,8 @@ struct SyntheticGame {
   // statistic 4), a picture (type 16, PLAN.BMP in Images/ and IMAGES/), a
   // note whose file names the voice-off ZVOT12 (kNoteText), the text of the
   // system messages 0 and 1 (kWarningText, no file) and the key of area 0
-  // (kObjectId, discardable, priced kKeyPrice). The other ids have empty
-  // records.
+  // (kObjectId, discardable, priced kKeyPrice), then the lantern of the Sneak
+  // stage (kLanternObject). The other ids have empty records.
   static constexpr int16_t kWeaponObject = 1;
   static constexpr int16_t kAppliedObject = 2;
   static constexpr int16_t kPictureObject = 3;
@@ -121,8 +121,10 @@ struct SyntheticGame {
   static constexpr int kWeaponSet = 10;
   static constexpr int16_t kAppliedAmount = 25;
   static constexpr int16_t kKeyPrice = 40;
-  static constexpr int kObjectCount = 8;
+  static constexpr int kObjectCount = 9;
   static inline std::string const kWeaponModel = "GUN";
+  // The purse's model, shown when the Sneak's inventory selects it.
+  static inline std::string const kPurseModel = "PURSE";
   static inline std::string const kPictureFile = "PLAN";
   // IAM/GLOBAL: the key with the applied object makes the picture once the
   // key was used alone (the special object is the key); two places, the
@@ -212,6 +214,34 @@ struct SyntheticGame {
   static constexpr int kTerminalScreen = 5;
   static constexpr int kTerminalVariable = 2;
   static constexpr int32_t kTerminalVariableStart = 77;
+
+  // The Sneak stage (SyntheticGameVariant::sneak): the player's control file
+  // opens the Sneak (mode command "MDSNEAK0") while the Sneak key, action 13
+  // (Tab in the first control set), is held. The player, in the start data
+  // and in the saved game, carries the purse and the key (object list 0) and
+  // the note (list 2, the documents), with kSneakMoney in statistic 4.
+  static constexpr uint32_t kSneakInput = 0x2000;
+  static constexpr int kSneakScreen = 9;
+  static constexpr int16_t kSneakMoney = 100;
+  static constexpr int kMoneyStatistic = 4;
+  // With SyntheticGameVariant::shop, area 0's own objects (its record's
+  // object list, list 3) are the lantern (kLanternObject, priced
+  // kLanternPrice), which its entry script offers in a buying shop (screen
+  // kBuyShopScreen), then it opens the selling shop (screen kSellShopScreen),
+  // each time waiting for it to close.
+  static constexpr int16_t kLanternObject = 8;
+  static constexpr int16_t kLanternPrice = 30;
+  static constexpr int kBuyShopScreen = 21;
+  static constexpr int kSellShopScreen = 20;
+  static constexpr uint32_t kShopColour = 0x3C8C50;
+
+  // The outdoor stage (SyntheticGameVariant::outdoor): the sliders' paths run
+  // along a traffic lane (a strip of area 0's floor whose node kSliderLane
+  // names it a lane) at x = kSliderLaneX, beside the saved game's position;
+  // the passers' skins have bodies of kPasserColour.
+  static inline std::string const kSliderLane = "OPlane";
+  static constexpr float kSliderLaneX = 150.0f;
+  static constexpr uint32_t kPasserColour = 0xD02CA0;
 };
 
 // What a variant of the synthetic game changes or adds.
@@ -239,6 +269,11 @@ struct SyntheticGameVariant {
   bool savedGame = false;
   // Area 0's entry script opens terminal 5 and waits for its result.
   bool terminal = false;
+  // The Sneak stage: the Sneak key and the player's belongings.
+  bool sneak = false;
+  // The Sneak stage's shops: area 0's entry script opens a buying and a
+  // selling shop.
+  bool shop = false;
 };
 
 // Where a scenario's file position (the start data's, a save's) puts the
@@ -262,7 +297,9 @@ ThreeDoModelFixture characterFixture();
 // lasts, and goes back to the stand when the action is let go. Both banks
 // have `frames` frames (four in the game). Without `startGroup` the group is
 // not marked as the start group: the file has no start move.
-std::vector<uint8_t> characterControlFile(bool startGroup = true, int frames = 4);
+// With `sneakKey` the stand and the walk also offer an instant move on the
+// Sneak key that runs the mode command "MDSNEAK0".
+std::vector<uint8_t> characterControlFile(bool startGroup = true, int frames = 4, bool sneakKey = false);
 
 // Writes IAM/AREA, IAM/SCENE, the decors, the sky, the object models, the
 // scene scripts, the character's files, the music track, the voice-offs, the
@@ -278,7 +315,8 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
 std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant = {});
 // The save-games file of the saved-game variant: an option block of defaults
 // and the saved game in slot kSavedSlot (or the given slot).
-std::vector<uint8_t> syntheticSavesFile(int slot = SyntheticGame::kSavedSlot);
+// In the Sneak variant the player carries its belongings.
+std::vector<uint8_t> syntheticSavesFile(int slot = SyntheticGame::kSavedSlot, SyntheticGameVariant const& variant = {});
 std::vector<uint8_t> syntheticGlobalFile();
 
 // The scenario state of the synthetic game: area 0 linked to scene 0, the
