@@ -141,7 +141,6 @@ constexpr PictureRegion kFirstRow{420, 145, 980, 180};
 constexpr PictureRegion kSecondRow{420, 192, 980, 228};
 constexpr PictureRegion kReaderEdge{100, 86, 1180, 92};
 constexpr uint32_t kRowColour = 0x8E7C5C;
-constexpr uint32_t kReaderFrameColour = 0x3D97C5;
 
 // The Sneak key, then the wait for the screen's opening slide.
 constexpr uint32_t kSneakPress = 11;
@@ -186,6 +185,63 @@ TEST(GameStageSneakTest, TheSneakKeyOpensTheInventoryWhereThePurseIsUsed) {
   EXPECT_EQ(after.objects, std::vector<int>{SyntheticGame::kObjectId});
   EXPECT_EQ(after.documents, std::vector<int>{SyntheticGame::kNoteObject});
   EXPECT_TRUE(unexpectedProblems(used).empty()) << unexpectedProblems(used).front();
+}
+
+
+// The documents tab (left twice to the tabs, down to the documents) lists the
+// note; right and validate open it in the reader, whose frame shows.
+TEST(GameStageSneakTest, TheDocumentsTabOpensTheNoteInTheReader) {
+  SneakGame game;
+  testing::InputScript keys;
+  keys.press(kSneakKey, kSneakPress).press(kLeft, kSneakOpen).press(kLeft, kSneakOpen + 11);
+  keys.press(kDown, kSneakOpen + 22);
+  uint32_t const listed = kSneakOpen + 63;
+  keys.press(kRight, listed);
+  auto const list = game.play(keys, 210, "documents.bmp");
+  ASSERT_EQ(list.exitCode, 0) << list.output;
+  keys.press(kValidate, listed + 21);
+  auto const read = game.play(keys, 260, "reader.bmp");
+  ASSERT_EQ(read.exitCode, 0) << read.output;
+
+  ScreenshotPixels const documents(game.run.path("documents.bmp"));
+  ScreenshotPixels const reader(game.run.path("reader.bmp"));
+  ASSERT_EQ(documents.width, 1280);
+  ASSERT_EQ(reader.width, 1280);
+  for (ScreenshotPixels const* page : {&documents, &reader}) {
+    EXPECT_GT(colourShare(*page, {0, 0, 1280, 720}, {SyntheticGame::kSneakColour}), 0.5) << "the Sneak's page";
+    EXPECT_GT(colourShare(*page, kFirstRow, {kRowColour}), 0.5) << "the note's row";
+    EXPECT_LT(colourShare(*page, kSecondRow, {kRowColour}), 0.05) << "one document";
+  }
+  // The frame's colour pulses: what shows is that the strip is no longer the
+  // page's background.
+  double const plain = colourShare(documents, kReaderEdge, {SyntheticGame::kSneakColour});
+  double const framed = colourShare(reader, kReaderEdge, {SyntheticGame::kSneakColour});
+  EXPECT_GT(plain, 0.95);
+  EXPECT_LT(framed, plain - 0.2) << "the reader's frame";
+  EXPECT_TRUE(unexpectedProblems(read).empty()) << unexpectedProblems(read).front();
+}
+
+// Area 0's script opens the buying shop on its own objects: validated twice
+// (the buy mode, then the lantern's row) it sells the lantern to the player;
+// closed, the script opens the selling shop, where the key (two rows down,
+// past the purse, which cannot be sold) is sold for half its price. The save
+// written afterwards keeps the money and the objects.
+TEST(GameStageSneakTest, TheShopsSellTheLanternAndBuyTheKeyAndTheSaveKeepsThem) {
+  SneakGame game({.shop = true});
+  testing::InputScript keys;
+  keys.press(kValidate, 11).press(kValidate, 32).press(kClose, 53);
+  uint32_t const selling = 114;
+  keys.press(kValidate, selling).press(kDown, selling + 21).press(kDown, selling + 32);
+  keys.press(kValidate, selling + 43).press(kValidate, selling + 74).press(kClose, selling + 95);
+  answerSaveMenu(keys, 420);
+  auto const run = game.play(keys, 600, "shops.bmp", saveMenuAt(420));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  SavedPlayer const after = savedPlayer(game.saves, kSaveSlot);
+  ASSERT_TRUE(after.found) << run.output;
+  int const half = SyntheticGame::kKeyPrice / 2;
+  EXPECT_EQ(after.money, SyntheticGame::kSneakMoney - SyntheticGame::kLanternPrice + half);
+  EXPECT_EQ(after.objects, (std::vector<int>{SyntheticGame::kLanternObject, SyntheticGame::kAppliedObject}));
+  EXPECT_TRUE(unexpectedProblems(run).empty()) << unexpectedProblems(run).front();
 }
 
 }  // namespace
