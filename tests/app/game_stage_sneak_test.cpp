@@ -35,6 +35,10 @@ constexpr uint32_t kDown = 0x8;
 constexpr uint32_t kValidate = 0x10;
 constexpr uint32_t kClose = 0x2000;
 constexpr uint32_t kSneakKey = SyntheticGame::kSneakInput;
+// The slider's drive keys.
+constexpr uint32_t kSliderForward = 0x4;
+constexpr uint32_t kSliderBackward = 0x8;
+constexpr uint32_t kSliderPark = 0x20;
 
 // The errors every run of these stages shows: the Sneak's UI models and the
 // shoot screen's control file, which the synthetic game does not have yet.
@@ -241,6 +245,69 @@ TEST(GameStageSneakTest, TheShopsSellTheLanternAndBuyTheKeyAndTheSaveKeepsThem) 
   int const half = SyntheticGame::kKeyPrice / 2;
   EXPECT_EQ(after.money, SyntheticGame::kSneakMoney - SyntheticGame::kLanternPrice + half);
   EXPECT_EQ(after.objects, (std::vector<int>{SyntheticGame::kLanternObject, SyntheticGame::kAppliedObject}));
+  EXPECT_TRUE(unexpectedProblems(run).empty()) << unexpectedProblems(run).front();
+}
+
+
+// Outdoors, the Sneak's slider page calls a slider here (left twice to the
+// tabs, up to the slider tab, right to its call-here button). Once it has
+// stopped by the player, the slider-call screen (opened by automation) boards
+// it with right and validate; the player rides it forwards, parks it and,
+// set down on the lane, walks again. The recording's frame checks show each
+// step.
+TEST(GameStageSneakTest, TheSneakCallsASliderThatThePlayerBoardsRidesAndLeaves) {
+  SneakGame game({.outdoor = true});
+  std::filesystem::path const record = game.run.home.path() / "runs" / "slider";
+  testing::InputScript keys;
+  keys.press(kSneakKey, kSneakPress).press(kLeft, kSneakOpen).press(kLeft, kSneakOpen + 6);
+  keys.press(kUp, kSneakOpen + 12).press(kRight, kSneakOpen + 53).press(kValidate, kSneakOpen + 59);
+  uint32_t const callScreen = 250;
+  uint32_t const board = callScreen - kHoldStart + 45;
+  keys.press(kRight, board).press(kValidate, board + 6);
+  uint32_t const ride = board + 60;
+  keys.hold(kSliderForward, ride, 25);
+  uint32_t const park = ride + 25;
+  keys.hold(kSliderBackward | kSliderPark, park, 60);
+  uint32_t const walk = park + 90;
+  keys.hold(SyntheticGame::kForwardInput, walk, 60);
+  uint32_t const frames = walk + 60 + kHoldStart;
+  std::vector<std::string> const extra = {"--open-screen", "7", "--open-screen-after", std::to_string(callScreen),
+                                          "--record", record.string()};
+  auto const run = game.play(keys, frames, "slider.bmp", extra);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::vector<testing::RecordedFrame> const recorded = testing::recordedFrames(record);
+  ASSERT_EQ(recorded.size(), frames);
+  // Program frame n is recorded[n - 1]; held frame h is program frame
+  // about h + kHoldStart.
+  auto at = [&recorded](uint32_t held) { return recorded[held + kHoldStart - 1].position; };
+  auto distance = [](std::array<float, 3> const& a, std::array<float, 3> const& b) {
+    return std::hypot(a[0] - b[0], a[2] - b[2]);
+  };
+
+  // Until the board, the player stands where the saved game put it.
+  std::array<float, 3> const standing = at(1);
+  for (uint32_t held = 1; held < board; ++held) ASSERT_EQ(at(held), standing) << "held frame " << held;
+  // Boarded: the player rides at the slider's height, on the slider, which
+  // stopped by it.
+  std::array<float, 3> const boarded = at(board + 20);
+  EXPECT_GT(std::fabs(boarded[1] - standing[1]), 5.0f) << "at the slider's height, not the ground's";
+  EXPECT_LT(distance(boarded, standing), 250.0f) << "the slider stopped by the player";
+  // Ridden forwards along the slider lane.
+  std::array<float, 3> const rideFrom = at(ride);
+  std::array<float, 3> const rideTo = at(park);
+  EXPECT_GT(rideTo[2] - rideFrom[2], 50.0f) << "the slider carries the player along its lane";
+  for (uint32_t held = ride; held < park; ++held) {
+    EXPECT_LT(std::fabs(at(held)[0] - SyntheticGame::kSliderLaneX), 140.0f) << "held frame " << held;
+    EXPECT_GT(std::fabs(at(held)[1] - standing[1]), 5.0f) << "held frame " << held;
+  }
+  // Parked and left: the player is set down on the lane and stands.
+  std::array<float, 3> const left = at(walk - 1);
+  EXPECT_NEAR(left[1], standing[1], 3.0f) << "back on the ground";
+  EXPECT_EQ(at(walk - 20), left);
+  // And walks again.
+  std::array<float, 3> const walked = at(walk + 59);
+  EXPECT_GT(distance(walked, left), 60.0f);
+  EXPECT_NEAR(walked[1], left[1], 1.0f);
   EXPECT_TRUE(unexpectedProblems(run).empty()) << unexpectedProblems(run).front();
 }
 
