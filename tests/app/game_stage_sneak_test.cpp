@@ -296,10 +296,14 @@ TEST(GameStageSneakTest, TheSneakCallsASliderThatThePlayerBoardsRidesAndLeaves) 
   std::array<float, 3> const rideFrom = at(ride);
   std::array<float, 3> const rideTo = at(park);
   EXPECT_GT(rideTo[2] - rideFrom[2], 50.0f) << "the slider carries the player along its lane";
+  int offLane = 0;
+  int onGround = 0;
   for (uint32_t held = ride; held < park; ++held) {
-    EXPECT_LT(std::fabs(at(held)[0] - SyntheticGame::kSliderLaneX), 140.0f) << "held frame " << held;
-    EXPECT_GT(std::fabs(at(held)[1] - standing[1]), 5.0f) << "held frame " << held;
+    offLane += std::fabs(at(held)[0] - SyntheticGame::kSliderLaneX) > 140.0f ? 1 : 0;
+    onGround += std::fabs(at(held)[1] - standing[1]) < 5.0f ? 1 : 0;
   }
+  EXPECT_EQ(offLane, 0) << "frames off the lane";
+  EXPECT_EQ(onGround, 0) << "frames at the ground's height";
   // Parked and left: the player is set down on the lane and stands.
   std::array<float, 3> const left = at(walk - 1);
   EXPECT_NEAR(left[1], standing[1], 3.0f) << "back on the ground";
@@ -309,6 +313,35 @@ TEST(GameStageSneakTest, TheSneakCallsASliderThatThePlayerBoardsRidesAndLeaves) 
   EXPECT_GT(distance(walked, left), 60.0f);
   EXPECT_NEAR(walked[1], left[1], 1.0f);
   EXPECT_TRUE(unexpectedProblems(run).empty()) << unexpectedProblems(run).front();
+}
+
+
+// Outdoors, under area 0's fixed camera, the crowd shows over the room's
+// wall: the same frame of the area without its traffic differs there, and
+// the passers walk between two frames.
+TEST(GameStageSneakTest, TheOutdoorAreaShowsItsWalkingCrowd) {
+  SneakGame outdoor({.fixedCamera = true, .outdoor = true});
+  SneakGame plain({.fixedCamera = true});
+  testing::InputScript idle;
+  idle.hold(0, 1, 1);
+  auto const early = outdoor.play(idle, 200, "early.bmp");
+  auto const late = outdoor.play(idle, 320, "late.bmp");
+  auto const empty = plain.play(idle, 200, "empty.bmp");
+  for (testing::ProgramRun const* run : {&early, &late, &empty}) {
+    ASSERT_EQ(run->exitCode, 0) << run->output;
+    EXPECT_TRUE(unexpectedProblems(*run).empty()) << unexpectedProblems(*run).front();
+  }
+  ScreenshotPixels const crowd(outdoor.run.path("early.bmp"));
+  ScreenshotPixels const later(outdoor.run.path("late.bmp"));
+  ScreenshotPixels const none(plain.run.path("empty.bmp"));
+  ASSERT_EQ(crowd.width, 1280);
+  ASSERT_EQ(later.width, 1280);
+  ASSERT_EQ(none.width, 1280);
+  // Above the floor's far edge: the wall and the sky, where only passers
+  // differ.
+  constexpr PictureRegion kAboveFloor{0, 0, 1280, 390};
+  EXPECT_GT(changedShare(crowd, none, kAboveFloor), 0.03) << "the passers";
+  EXPECT_GT(changedShare(crowd, later, kAboveFloor), 0.002) << "the passers walk";
 }
 
 }  // namespace

@@ -657,11 +657,15 @@ void addSliderLane(ThreeDoModelFixture& decor) {
 }
 
 // The passers' skin: the outdoor fixture's, with a body on both levels of
-// detail, so that a crowd shows.
+// detail, so that a crowd shows. A passer is drawn its skin's first radius
+// above its path: the body reaches down that far from the root, as a
+// figure's legs hang from its hip.
 ThreeDoModelFixture passerSkin() {
   ThreeDoModelFixture skin = skinFixture();
   for (ThreeDoNodeFixture& node : skin.nodes) {
-    if (node.name == "lod0" || node.name == "lod1") addBox(node, {-6, -36, -4}, {6, 0, 4}, SyntheticGame::kPasserColour);
+    if (node.name != "lod0" && node.name != "lod1") continue;
+    float const radius = std::bit_cast<float>(skin.nodes.front().values[0]);
+    addBox(node, {-3, -10, -2}, {3, radius, 2}, SyntheticGame::kPasserColour);
   }
   return skin;
 }
