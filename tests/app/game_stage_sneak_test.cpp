@@ -316,10 +316,10 @@ TEST(GameStageSneakTest, TheSneakCallsASliderThatThePlayerBoardsRidesAndLeaves) 
 }
 
 
-// Outdoors, under area 0's fixed camera, the crowd shows over the room's
-// wall: the same frame of the area without its traffic differs there, and
-// the passers walk between two frames.
-TEST(GameStageSneakTest, TheOutdoorAreaShowsItsWalkingCrowd) {
+// Outdoors, under area 0's fixed camera, the crowd and the traffic show over
+// the room's wall: the same frame of the area without them differs there, and
+// they move between two frames.
+TEST(GameStageSneakTest, TheOutdoorAreaShowsItsMovingCrowdAndTraffic) {
   SneakGame outdoor({.fixedCamera = true, .outdoor = true});
   SneakGame plain({.fixedCamera = true});
   testing::InputScript idle;
@@ -337,11 +337,11 @@ TEST(GameStageSneakTest, TheOutdoorAreaShowsItsWalkingCrowd) {
   ASSERT_EQ(crowd.width, 1280);
   ASSERT_EQ(later.width, 1280);
   ASSERT_EQ(none.width, 1280);
-  // Above the floor's far edge: the wall and the sky, where only passers
-  // differ.
+  // Above the floor's far edge: the wall and the sky, where only passers and
+  // vehicles differ.
   constexpr PictureRegion kAboveFloor{0, 0, 1280, 390};
-  EXPECT_GT(changedShare(crowd, none, kAboveFloor), 0.03) << "the passers";
-  EXPECT_GT(changedShare(crowd, later, kAboveFloor), 0.002) << "the passers walk";
+  EXPECT_GT(changedShare(crowd, none, kAboveFloor), 0.03) << "the crowd and the traffic";
+  EXPECT_GT(changedShare(crowd, later, kAboveFloor), 0.002) << "they move";
 }
 
 }  // namespace

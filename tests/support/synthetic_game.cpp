@@ -57,6 +57,7 @@ std::vector<uint8_t> adpTone(bool stereo) {
 // as its area record selects them.
 std::vector<std::string> outdoorSkinNames() { return {"PSH_FN", "CMH_FN", "FSH_FN", "sli_fn", "moto"}; }
 std::vector<std::string> outdoorPasserSkinNames() { return {"PSH_FN", "CMH_FN", "FSH_FN"}; }
+std::vector<std::string> outdoorVehicleSkinNames() { return {"sli_fn", "moto"}; }
 
 std::vector<uint8_t> cameraRow(int16_t id) {
   std::vector<uint8_t> row(44, 0);
@@ -503,7 +504,7 @@ ThreeDoModelFixture titleDecor() {
 
 // The object table: the weapon, the applied object, the picture, the note,
 // the system messages' text, empty records up to the key of area 0.
-std::vector<uint8_t> objectTable() {
+std::vector<uint8_t> objectTable(SyntheticGameVariant const& variant) {
   std::vector<std::vector<uint8_t>> records(SyntheticGame::kObjectCount, objectRecord({}, "", "", ""));
   auto record = [&records](int16_t id, std::array<int16_t, 7> values, std::string const& file, std::string const& name,
                            std::string const& text) {
@@ -513,8 +514,10 @@ std::vector<uint8_t> objectTable() {
   // Weapon class (0x20), discardable; 30 rounds of ammunition come with it.
   record(SyntheticGame::kWeaponObject, {0, 2, 0x22, 0, 0, 30, 0}, SyntheticGame::kWeaponModel, "Gun", "A small gun.");
   // Applied when taken (bit 0), weapon class: type 12 adds to statistic 4.
+  // In the Sneak stage the purse has its model, as every object a Sneak's
+  // inventory shows has.
   record(SyntheticGame::kAppliedObject, {0, 12, 0x21, 0, 0, SyntheticGame::kAppliedAmount, 0},
-         SyntheticGame::kPurseModel, "Purse", "Coins.");
+         variant.sneak ? SyntheticGame::kPurseModel : "", "Purse", "Coins.");
   record(SyntheticGame::kPictureObject, {0, 16, 0, 0, 0, 0, 0}, SyntheticGame::kPictureFile, "Plan", "A plan.");
   record(SyntheticGame::kNoteObject, {}, "ZVOT12", "Note", SyntheticGame::kNoteText);  // kJingleVoiceOff
   record(SyntheticGame::kWarningObject, {}, "", "Warning", SyntheticGame::kWarningText);
@@ -656,19 +659,23 @@ void addSliderLane(ThreeDoModelFixture& decor) {
   decor.nodes.push_back(lane);
 }
 
-// The passers' skin: the outdoor fixture's, with a body on both levels of
-// detail, so that a crowd shows. A passer is drawn its skin's first radius
-// above its path: the body reaches down that far from the root, as a
-// figure's legs hang from its hip.
-ThreeDoModelFixture passerSkin() {
+// The outdoor fixture's skin with a box on both levels of detail, whose
+// bottom (`high` y) is lowered by the skin's first radius: a passer is drawn
+// that far above its path, as a figure's legs hang from its hip.
+ThreeDoModelFixture bodySkin(Point low, Point high, uint32_t colour) {
   ThreeDoModelFixture skin = skinFixture();
+  high[1] += std::bit_cast<float>(skin.nodes.front().values[0]);
   for (ThreeDoNodeFixture& node : skin.nodes) {
-    if (node.name != "lod0" && node.name != "lod1") continue;
-    float const radius = std::bit_cast<float>(skin.nodes.front().values[0]);
-    addBox(node, {-3, -10, -2}, {3, radius, 2}, SyntheticGame::kPasserColour);
+    if (node.name == "lod0" || node.name == "lod1") addBox(node, low, high, colour);
   }
   return skin;
 }
+
+// The passers' skin: a thin figure, so that a crowd shows.
+ThreeDoModelFixture passerSkin() { return bodySkin({-3, -10, -2}, {3, 0, 2}, SyntheticGame::kPasserColour); }
+
+// The vehicles' skin: a hull on both levels of detail.
+ThreeDoModelFixture vehicleSkin() { return bodySkin({-20, -8, -40}, {20, 0, 40}, SyntheticGame::kVehicleColour); }
 
 }  // namespace
 
@@ -817,11 +824,13 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
     writeOutdoorArea(folder, sliderLaneGraph(), outdoorAnimationClasses(), outdoorSkinNames());
     std::vector<uint8_t> const passer = writeThreeDo(passerSkin()).data();
     for (std::string const& name : outdoorPasserSkinNames()) folder.write("MESHES/PERSOS/" + name + ".3DO", passer);
+    std::vector<uint8_t> const vehicle = writeThreeDo(vehicleSkin()).data();
+    for (std::string const& name : outdoorVehicleSkinNames()) folder.write("MESHES/PERSOS/" + name + ".3DO", vehicle);
     std::vector<int16_t> const hum(2205, 500);
     folder.write("SOUNDS/sliderm01.wav", wavFile({}, pcm16Bytes(hum)));
   }
 
-  folder.write("IAM/OBJECT", objectTable());
+  folder.write("IAM/OBJECT", objectTable(variant));
   folder.write("MESHES/OBJETS/" + SyntheticGame::kWeaponModel + ".3DO", objectModel());
   folder.write("MESHES/OBJETS/" + SyntheticGame::kPurseModel + ".3DO", objectModel());
   folder.write("MESHES/MISC/shadows.3DO", shadowModel());

@@ -123,7 +123,8 @@ struct SyntheticGame {
   static constexpr int16_t kKeyPrice = 40;
   static constexpr int kObjectCount = 9;
   static inline std::string const kWeaponModel = "GUN";
-  // The purse's model, shown when the Sneak's inventory selects it.
+  // The purse's model in the Sneak stage, shown when the Sneak's inventory
+  // selects it (elsewhere the purse has none).
   static inline std::string const kPurseModel = "PURSE";
   static inline std::string const kPictureFile = "PLAN";
   // IAM/GLOBAL: the key with the applied object makes the picture once the
@@ -201,8 +202,10 @@ struct SyntheticGame {
   // The 2D screens: the text banks (IAM/<short name>, entry n reads "<short
   // name> <n>") and backgrounds (I2D/bitmaps/, 640 x 480 of one colour) of
   // the terminal (screen 5), the Sneak (7), the start, save and pause menus
-  // (29, 30, 31), and every UI sound (I2D/sounds/). The active character
-  // holds kSavePoints in statistic 5, so the save menu does not refuse.
+  // (29, 30, 31), and every UI sound (I2D/sounds/); also the options' text
+  // bank (IAM/Options), which the Sneak's options tab opens. The active
+  // character holds kSavePoints in statistic 5, so the save menu does not
+  // refuse.
   static constexpr int kTextBankEntries = 100;
   static constexpr uint32_t kTerminalColour = 0x30A0C0;
   static constexpr uint32_t kSneakColour = 0xB07030;
@@ -221,14 +224,13 @@ struct SyntheticGame {
   // and in the saved game, carries the purse and the key (object list 0) and
   // the note (list 2, the documents), with kSneakMoney in statistic 4.
   static constexpr uint32_t kSneakInput = 0x2000;
-  static constexpr int kSneakScreen = 9;
   static constexpr int16_t kSneakMoney = 100;
-  static constexpr int kMoneyStatistic = 4;
   // With SyntheticGameVariant::shop, area 0's own objects (its record's
   // object list, list 3) are the lantern (kLanternObject, priced
   // kLanternPrice), which its entry script offers in a buying shop (screen
   // kBuyShopScreen), then it opens the selling shop (screen kSellShopScreen),
-  // each time waiting for it to close.
+  // each time waiting for it to close. Every variant has the shops' text bank
+  // (IAM/Buy) and background (I2D/bitmaps/boutiq.bmp, of kShopColour).
   static constexpr int16_t kLanternObject = 8;
   static constexpr int16_t kLanternPrice = 30;
   static constexpr int kBuyShopScreen = 21;
@@ -238,10 +240,12 @@ struct SyntheticGame {
   // The outdoor stage (SyntheticGameVariant::outdoor): the sliders' paths run
   // along a traffic lane (a strip of area 0's floor whose node kSliderLane
   // names it a lane) at x = kSliderLaneX, beside the saved game's position;
-  // the passers' skins have bodies of kPasserColour.
+  // the passers' and the vehicles' skins have bodies of kPasserColour and
+  // kVehicleColour.
   static inline std::string const kSliderLane = "OPlane";
   static constexpr float kSliderLaneX = 150.0f;
   static constexpr uint32_t kPasserColour = 0xD02CA0;
+  static constexpr uint32_t kVehicleColour = 0xE0C020;
 };
 
 // What a variant of the synthetic game changes or adds.
