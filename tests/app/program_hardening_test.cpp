@@ -20,6 +20,7 @@
 #include "formats/option_block.h"
 #include "formats/recording.h"
 #include "tests/support/games_writer.h"
+#include "tests/support/game_run.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/synthetic_game.h"
 #include "tests/support/temp_folder.h"
@@ -64,13 +65,7 @@ struct RunWorld {
   TempGameFolder game;
 };
 
-bool outputHolds(ProgramRun const& run, std::string const& text) { return run.output.find(text) != std::string::npos; }
-
-size_t timesPrinted(ProgramRun const& run, std::string const& text) {
-  size_t n = 0;
-  for (size_t at = run.output.find(text); at != std::string::npos; at = run.output.find(text, at + 1)) ++n;
-  return n;
-}
+bool outputHolds(ProgramRun const& run, std::string const& text) { return testing::printed(run, text); }
 
 fs::path fifoAt(fs::path const& path) {
   fs::create_directories(path.parent_path());
@@ -217,7 +212,7 @@ std::vector<BadInputCase> const& badInputCases() {
          return std::vector<std::string>{"Engine settings: cannot read " + w.engineIni().string() +
                                          "; its settings are not used"};
        },
-       [](RunWorld const&, ProgramRun const& run) { EXPECT_EQ(timesPrinted(run, "Engine settings: cannot read"), 1u); }},
+       [](RunWorld const&, ProgramRun const& run) { EXPECT_EQ(testing::timesPrinted(run, "Engine settings: cannot read"), 1u); }},
       {"links to regular files: the save file and engine.ini",
        [shotArgs, validSaves](RunWorld& w) {
          fs::path const saves = w.home.write("real/GAMES", validSaves);

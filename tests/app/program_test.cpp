@@ -12,6 +12,7 @@
 #include "tests/support/adp_writer.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/support/ffmpeg_tool.h"
+#include "tests/support/game_run.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/synthetic_game.h"
 #include "tests/support/trace_builder.h"
@@ -25,18 +26,7 @@ using testing::runProgram;
 using testing::TempFolder;
 using testing::TempGameFolder;
 
-// The environment of the record and replay runs: dummy audio and their own
-// temporary folder. The Vulkan validation layer, when installed, keeps a
-// shader cache in the temporary folder: switched off, so the folder shows
-// only the program's files.
-std::vector<std::string> recordingEnvironment(TempFolder const& temporary) {
-  return {"SDL_AUDIO_DRIVER=dummy", "TMPDIR=" + temporary.path().string(),
-          "VK_LAYER_DISABLES=VK_VALIDATION_FEATURE_DISABLE_SHADER_VALIDATION_CACHE_EXT"};
-}
-
-bool printed(testing::ProgramRun const& run, std::string const& text) {
-  return run.output.find(text) != std::string::npos;
-}
+using testing::printed;
 
 TEST(ProgramTest, AutomatedRunWithoutGameFolderExitsOne) {
   TempFolder home;
@@ -173,7 +163,7 @@ TEST(ProgramTest, RecordThenReplayAFolder) {
   home.write("data/Zalvern/new-zalvern/engine.ini", "msaa = 2\ngame_dir = " + game.path().string() + "\n");
   std::filesystem::path const record = home.path() / "runs" / "first";
   std::string const shot = (home.path() / "shot.bmp").string();
-  std::vector<std::string> const environment = recordingEnvironment(temporary);
+  std::vector<std::string> const environment = testing::programRunEnvironment(temporary);
 
   // Screenshots may fail while the renderers are missing: the steps still run.
   auto const recorded = runProgram({"--game-dir", game.path().string(), "--record", record.string(), "--screenshot",
@@ -224,7 +214,7 @@ TEST(ProgramTest, ARecordedSessionOf120StepsReplaysIdentically) {
   game.writeInstallationMarkers();
   std::filesystem::path const record = home.path() / "runs" / "walk";
   std::string const shot = (home.path() / "shot.bmp").string();
-  std::vector<std::string> const environment = recordingEnvironment(temporary);
+  std::vector<std::string> const environment = testing::programRunEnvironment(temporary);
 
   auto const recorded = runProgram({"--game-dir", game.path().string(), "--nofmv", "--record", record.string(),
                                     "--screenshot", shot, "--run-frames", "120"},
@@ -284,7 +274,7 @@ TEST(ProgramTest, ARunLogsEachWarningOnce) {
   std::string const shot = (home.path() / "shot.bmp").string();
   auto const run = runProgram({"--game-dir", game.path().string(), "--nofmv", "--screenshot", shot, "--run-frames",
                                "350"},
-                              home.path(), recordingEnvironment(temporary));
+                              home.path(), testing::programRunEnvironment(temporary));
   EXPECT_EQ(run.exitCode, 0) << run.output;
   std::string const line = "Game view: error: Audio: TRACKS\\2.ADP: Game files: not found: TRACKS\\2.ADP";
   size_t count = 0;
@@ -352,7 +342,7 @@ TEST(ProgramTest, ThePlayerWalksTheTurnedRoomUntilItsWallStopsIt) {
   testing::writeSyntheticGame(game, {.startMenu = true, .savedGame = true});
   std::filesystem::path const record = home.path() / "runs" / "walk";
   std::string const shot = (home.path() / "walk.bmp").string();
-  std::vector<std::string> const environment = recordingEnvironment(temporary);
+  std::vector<std::string> const environment = testing::programRunEnvironment(temporary);
   std::string const forward = std::to_string(SyntheticGame::kForwardInput);
 
   auto const recorded = runProgram({"--game-dir", game.path().string(), "--nofmv", "--slot", "0", "--hold", forward,

@@ -7,10 +7,16 @@ namespace zalvern::testing {
 namespace {
 
 constexpr uint32_t kRowSizes[8] = {20, 24, 68, 24, 276, 16, 44, 8};
+constexpr uint32_t kAreaObjectIdsOffset = 224;
+constexpr std::size_t kAreaObjectIds = 16;
+
+uint32_t areaHeaderSize(AreaHeaderLayout const& header) {
+  return header.objectIds.empty() ? 180 : kAreaObjectIdsOffset + 2 * kAreaObjectIds;
+}
 
 std::vector<uint8_t> write(SceneRecordLayout const& layout, bool area, AreaHeaderLayout const& header) {
   uint32_t const base = area ? 32 : 0;
-  uint32_t const headerSize = area ? 180 : 68;
+  uint32_t const headerSize = area ? areaHeaderSize(header) : 68;
   ByteWriter out;
   out.zeros(headerSize);
   out.patchU32(4, layout.entryScript);
@@ -34,6 +40,12 @@ std::vector<uint8_t> write(SceneRecordLayout const& layout, bool area, AreaHeade
     out.patchU32(164, header.pedestrianSkins[0]).patchU32(168, header.pedestrianSkins[1]);
     out.patchU16(172, header.vehicleSkins[0]).patchU16(174, header.vehicleSkins[1]);
     out.patchU16(176, header.weather).patchU16(178, header.ambientMode);
+    if (!header.objectIds.empty()) {
+      for (std::size_t i = 0; i < kAreaObjectIds; ++i) {
+        out.patchU16(kAreaObjectIdsOffset + 2 * i,
+                     static_cast<uint16_t>(i < header.objectIds.size() ? header.objectIds[i] : -1));
+      }
+    }
   }
   for (auto const& table : layout.tables) {
     for (auto const& row : table) out.bytes(row);
@@ -44,8 +56,8 @@ std::vector<uint8_t> write(SceneRecordLayout const& layout, bool area, AreaHeade
 
 }  // namespace
 
-uint32_t sceneTailOffset(SceneRecordLayout const& layout, bool area) {
-  uint32_t offset = area ? 180 : 68;
+uint32_t sceneTailOffset(SceneRecordLayout const& layout, bool area, AreaHeaderLayout const& header) {
+  uint32_t offset = area ? areaHeaderSize(header) : 68;
   for (int t = 0; t < 8; ++t) offset += kRowSizes[t] * static_cast<uint32_t>(layout.tables[t].size());
   return offset;
 }

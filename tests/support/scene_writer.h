@@ -26,9 +26,13 @@ struct AreaHeaderLayout {
   std::array<uint16_t, 2> vehicleSkins{};
   uint16_t weather = 0;
   uint16_t ambientMode = 0;
+  // The area's own objects (object list 3, a shop's stock): when given, the
+  // header grows to 256 bytes and record bytes 224 to 255 hold these ids,
+  // -1 after the last.
+  std::vector<int16_t> objectIds;
 };
 
-uint32_t sceneTailOffset(SceneRecordLayout const& layout, bool area);
+uint32_t sceneTailOffset(SceneRecordLayout const& layout, bool area, AreaHeaderLayout const& header = {});
 std::vector<uint8_t> writeScene(SceneRecordLayout const& layout);
 std::vector<uint8_t> writeArea(SceneRecordLayout const& layout, AreaHeaderLayout const& header);
 

@@ -131,11 +131,11 @@ std::vector<uint8_t> dialogueSpeech() {
   return writeThreeDm(morph).take();
 }
 
-SceneRecordLayout withDoorZone(SceneRecordLayout layout) {
+SceneRecordLayout withDoorZone(SceneRecordLayout layout, AreaHeaderLayout const& header) {
   using namespace synthetic_area;
-  uint32_t const before = sceneTailOffset(layout, true);
+  uint32_t const before = sceneTailOffset(layout, true, header);
   layout.tables[2].push_back({});
-  uint32_t const tail = sceneTailOffset(layout, true);
+  uint32_t const tail = sceneTailOffset(layout, true, header);
   layout.entryScript += tail - before;
   // Entered: area 1 loads into the other slot and shows once loaded, with no
   // door object to open. Left, with the player on the hall's floor: the

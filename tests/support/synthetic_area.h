@@ -34,7 +34,7 @@ std::vector<uint8_t> dialogueSpeech();
 // Area 0's record with the door zone: its row in the zone table, and its two
 // scripts after the code already in the tail (the entry script, which the
 // grown table moves along: `entryScript` follows it).
-SceneRecordLayout withDoorZone(SceneRecordLayout layout);
+SceneRecordLayout withDoorZone(SceneRecordLayout layout, AreaHeaderLayout const& header);
 
 // Area 1's decor in the door variant: the plain hall of the other cases, with
 // the hall's floor and far wall on nodes of their own away from the origin.

@@ -28,6 +28,7 @@
 #include "tests/support/start_writer.h"
 #include "tests/support/synthetic_menus.h"
 #include "tests/support/synthetic_area.h"
+#include "tests/support/synthetic_sneak.h"
 #include "tests/support/tag_assembler.h"
 #include "tests/support/text_bank_writer.h"
 #include "tests/support/wav_writer.h"
@@ -59,6 +60,8 @@ std::vector<uint8_t> adpTone(bool stereo) {
 // the passer class 1, the first of class 2, the slider and the motorbike,
 // as its area record selects them.
 std::vector<std::string> outdoorSkinNames() { return {"PSH_FN", "CMH_FN", "FSH_FN", "sli_fn", "moto"}; }
+std::vector<std::string> outdoorPasserSkinNames() { return {"PSH_FN", "CMH_FN", "FSH_FN"}; }
+std::vector<std::string> outdoorVehicleSkinNames() { return {"sli_fn", "moto"}; }
 
 std::vector<uint8_t> cameraRow(int16_t id) {
   std::vector<uint8_t> row(44, 0);
@@ -88,8 +91,9 @@ std::vector<uint8_t> fixedCameraRow(int16_t id, std::array<int32_t, 3> eye, std:
 
 // An entry script placed in the record's tail; by default it ends at once.
 SceneRecordLayout withEntryScript(SceneRecordLayout layout, bool area,
-                                  std::vector<uint8_t> const& code = TagAssembler().end().build()) {
-  uint32_t const at = sceneTailOffset(layout, area);
+                                  std::vector<uint8_t> const& code = TagAssembler().end().build(),
+                                  AreaHeaderLayout const& header = {}) {
+  uint32_t const at = sceneTailOffset(layout, area, header);
   layout.entryScript = at;
   layout.tail.insert(layout.tail.begin(), code.begin(), code.end());
   return layout;
@@ -153,15 +157,13 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
     entry.op(kShowI2dBitmap).v(SyntheticGame::kLockScreen).v(-1).v(SyntheticGame::kLockVariable);
     showAnswerMessage(entry, SyntheticGame::kLockVariable, SyntheticGame::kLockSolved);
   }
+  if (variant.shop) addShopScript(entry);
   // Stage: a dialogue with a character. A dialogue does not hold the script
   // that starts it, so it comes after the screens the script waits for: in a
   // game of them all, it starts once their answers are in.
   if (variant.dialogue) entry.op(kLoadTagDialog).v(SyntheticGame::kDialogue);
-  layout = withEntryScript(layout, true, entry.end().build());
-  if (variant.door) layout = withDoorZone(layout);
-  // The script-table row starts at the entry script.
-  layout.tables[7][0] = addressRow(layout.entryScript, SyntheticGame::kScriptKind, 0);
   AreaHeaderLayout header;
+  if (variant.shop) header.objectIds = {SyntheticGame::kLanternObject};
   header.decor = "DECOR0";
   header.script = "AREA0";
   header.sky = "SKY";
@@ -176,6 +178,10 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
     header.pedestrianSkins = outdoor.pedestrianSkins;
     header.vehicleSkins = outdoor.vehicleSkins;
   }
+  layout = withEntryScript(layout, true, entry.end().build(), header);
+  if (variant.door) layout = withDoorZone(layout, header);
+  // The script-table row starts at the entry script.
+  layout.tables[7][0] = addressRow(layout.entryScript, SyntheticGame::kScriptKind, 0);
   return writeArea(layout, header);
 }
 
@@ -536,7 +542,7 @@ ThreeDoModelFixture titleDecor() {
 
 // The object table: the weapon, the applied object, the picture, the note,
 // the system messages' text, empty records up to the key of area 0.
-std::vector<uint8_t> objectTable() {
+std::vector<uint8_t> objectTable(SyntheticGameVariant const& variant) {
   std::vector<std::vector<uint8_t>> records(SyntheticGame::kObjectCount, objectRecord({}, "", "", ""));
   auto record = [&records](int16_t id, std::array<int16_t, 7> values, std::string const& file, std::string const& name,
                            std::string const& text) {
@@ -546,13 +552,18 @@ std::vector<uint8_t> objectTable() {
   // Weapon class (0x20), discardable; 30 rounds of ammunition come with it.
   record(SyntheticGame::kWeaponObject, {0, 2, 0x22, 0, 0, 30, 0}, SyntheticGame::kWeaponModel, "Gun", "A small gun.");
   // Applied when taken (bit 0), weapon class: type 12 adds to statistic 4.
-  record(SyntheticGame::kAppliedObject, {0, 12, 0x21, 0, 0, SyntheticGame::kAppliedAmount, 0}, "", "Purse",
-         "Coins.");
+  // In the Sneak stage the purse has its model, as every object a Sneak's
+  // inventory shows has.
+  record(SyntheticGame::kAppliedObject, {0, 12, 0x21, 0, 0, SyntheticGame::kAppliedAmount, 0},
+         variant.sneak ? SyntheticGame::kPurseModel : "", "Purse", "Coins.");
   record(SyntheticGame::kPictureObject, {0, 16, 0, 0, 0, 0, 0}, SyntheticGame::kPictureFile, "Plan", "A plan.");
   record(SyntheticGame::kNoteObject, {}, "ZVOT12", "Note", SyntheticGame::kNoteText);  // kJingleVoiceOff
   record(SyntheticGame::kWarningObject, {}, "", "Warning", SyntheticGame::kWarningText);
   record(SyntheticGame::kObjectId, {0, 1, 0x2, 0, 0, SyntheticGame::kKeyPrice, 3}, SyntheticGame::kObjectModel,
          "Key", "An old key with a long story.");
+  // The Sneak stage's shop offers the lantern (discardable, so it sells too).
+  record(SyntheticGame::kLanternObject, {0, 1, 0x2, 0, 0, SyntheticGame::kLanternPrice, 0},
+         SyntheticGame::kObjectModel, "Lantern", "A lantern for the old gate.");
   return writeFixedRecords(records, formats::ObjectDefinition::kStride);
 }
 
@@ -584,12 +595,13 @@ constexpr char const* kUiSounds[] = {
 };
 
 void writeScreens(TempFolder const& folder) {
-  for (char const* name : {"Term", "Sneak", "Menu", "Save", "Pause", "Options"}) {
+  for (char const* name : {"Term", "Sneak", "Menu", "Save", "Pause", "Buy", "Options"}) {
     folder.write(std::string("IAM/") + name, screenTextBank(name));
   }
   folder.write("I2D/bitmaps/Ecran36.bmp", solidPaletteBmp(640, 480, SyntheticGame::kTerminalColour));
   folder.write("I2D/bitmaps/sneak.bmp", solidPaletteBmp(640, 480, SyntheticGame::kSneakColour));
   folder.write("I2D/bitmaps/gfxint.bmp", solidPaletteBmp(640, 480, SyntheticGame::kMenuColour));
+  folder.write("I2D/bitmaps/boutiq.bmp", solidPaletteBmp(640, 480, SyntheticGame::kShopColour));
   std::vector<int16_t> const click(220, 800);
   std::vector<uint8_t> const sound = wavFile({}, pcm16Bytes(click));
   for (char const* name : kUiSounds) folder.write(std::string("I2D/sounds/") + name + ".wav", sound);
@@ -697,6 +709,44 @@ ThreeDoLightFixture roomLight() {
   return light;
 }
 
+// The outdoor stage: the traffic lane of the sliders, a strip of area 0's
+// floor a little above it, hung on the decor's root after the room; its
+// node's name makes it a lane.
+void addSliderLane(ThreeDoModelFixture& decor) {
+  uint32_t id = 0;
+  for (ThreeDoNodeFixture const& node : decor.nodes) id = std::max(id, node.id);
+  ThreeDoNodeFixture lane;
+  lane.id = id + 1;
+  lane.name = SyntheticGame::kSliderLane;
+  lane.parentId = 1;
+  float const x = SyntheticGame::kSliderLaneX;
+  addAxisFace(lane, 1, SyntheticGame::kFloorHeight - 0.5f, false, {x - 130.0f, 0, SyntheticGame::kWallDistance},
+              {x + 130.0f, 0, 110}, 0x505860);
+  boundVertices(lane);
+  for (ThreeDoNodeFixture& node : decor.nodes) {
+    if (node.name == SyntheticGame::kRoomNode) node.siblingId = lane.id;
+  }
+  decor.nodes.push_back(lane);
+}
+
+// The outdoor fixture's skin with a box on both levels of detail, whose
+// bottom (`high` y) is lowered by the skin's first radius: a passer is drawn
+// that far above its path, as a figure's legs hang from its hip.
+ThreeDoModelFixture bodySkin(Point low, Point high, uint32_t colour) {
+  ThreeDoModelFixture skin = skinFixture();
+  high[1] += std::bit_cast<float>(skin.nodes.front().values[0]);
+  for (ThreeDoNodeFixture& node : skin.nodes) {
+    if (node.name == "lod0" || node.name == "lod1") addBox(node, low, high, colour);
+  }
+  return skin;
+}
+
+// The passers' skin: a thin figure, so that a crowd shows.
+ThreeDoModelFixture passerSkin() { return bodySkin({-3, -10, -2}, {3, 0, 2}, SyntheticGame::kPasserColour); }
+
+// The vehicles' skin: a hull on both levels of detail.
+ThreeDoModelFixture vehicleSkin() { return bodySkin({-20, -8, -40}, {20, 0, 40}, SyntheticGame::kVehicleColour); }
+
 }  // namespace
 
 std::array<float, 3> worldPlace(std::array<int32_t, 3> const& file) {
@@ -735,8 +785,7 @@ ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std
   return fixture;
 }
 
-std::vector<uint8_t> characterControlFile(bool startGroup, int frames,
-                                          std::vector<formats::CtlFile::Voice> const& walkEvents, bool talks) {
+std::vector<uint8_t> characterControlFile(bool startGroup, int frames, CharacterMoves const& extra) {
   // Both moves play round while their input lasts and take the input that
   // led to them off the queue, so that holding the forward action keeps the
   // walk going and letting it go queues the stand.
@@ -756,9 +805,15 @@ std::vector<uint8_t> characterControlFile(bool startGroup, int frames,
   walk.childIds = {10};
   setMoveFields(walk, {.inputCondition = SyntheticGame::kForwardInput});
   walk.bank = characterBank(true, frames);
-  walk.voices = walkEvents;
-  CtlSpec spec{0, {{100, startGroup ? 1u : 0u, "Idle", {stand, walk}}}, {}};
-  if (talks) {
+  walk.voices = extra.walkEvents;
+  std::vector<CtlMoveSpec> moves = {stand, walk};
+  if (extra.sneakKey) {
+    constexpr uint32_t kSneakMove = 12;
+    for (CtlMoveSpec& move : moves) move.childIds.push_back(kSneakMove);
+    moves.push_back(sneakKeyMove(kSneakMove));
+  }
+  CtlSpec spec{0, {{100, startGroup ? 1u : 0u, "Idle", moves}}, {}};
+  if (extra.talks) {
     // Stage: a dialogue. The dialogue's group: the character listens, and
     // each step the validation, down and up inputs give the dialogue menu its
     // keys through the menu mode commands of three instant moves.
@@ -771,17 +826,17 @@ std::vector<uint8_t> characterControlFile(bool startGroup, int frames,
     listen.name = "Listen";
     listen.childIds = {21, 22, 23};
     listen.bank = characterBank(false, frames);
-    std::vector<CtlMoveSpec> moves = {listen};
+    std::vector<CtlMoveSpec> talk = {listen};
     std::pair<uint32_t, char const*> const keys[] = {{0x10, "I2DM0"}, {0x8, "I2DMD"}, {0x4, "I2DMU"}};
     for (auto const& [input, command] : keys) {
       CtlMoveSpec key;
-      key.id = static_cast<uint32_t>(20 + moves.size());
+      key.id = static_cast<uint32_t>(20 + talk.size());
       key.flags = kInstant | kModeCommand | kCommandEveryStep;
       key.secondName = command;
       setMoveFields(key, {.inputCondition = input});
-      moves.push_back(key);
+      talk.push_back(key);
     }
-    spec.groups.push_back({400, 0, "Talk", moves});
+    spec.groups.push_back({400, 0, "Talk", talk});
   }
   return writeCtlFile(spec);
 }
@@ -848,6 +903,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("IAM/SCENE", writeIamArchive({scene0()}));
   ThreeDoModelFixture decor0 = areaDecorFixture();
   if (variant.decorLight) decor0.lights.push_back(roomLight());
+  if (variant.outdoor) addSliderLane(decor0);
   folder.write("MESHES/DECORS/DECOR0.3DO", writeThreeDo(decor0).data());
   folder.write("MESHES/DECORS/DECOR1.3DO",
                writeThreeDo(variant.door ? hallDecorFixture()
@@ -860,7 +916,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("SCPTDATA/AREA0.SFX", sceneEffects());
   folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO", writeThreeDo(characterFixture()).data());
   folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL",
-               characterControlFile(true, 4, {}, variant.dialogue));
+               characterControlFile(true, 4, {.talks = variant.dialogue, .sneakKey = variant.sneak}));
   folder.write("ANIMS/" + SyntheticGame::kDuelAnimations + ".CTL", characterControlFile());
   folder.write("IAM/START", syntheticStartFile(variant));
   folder.write("IAM/GLOBAL", syntheticGlobalFile());
@@ -870,13 +926,18 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
     folder.write("VOICEOFF/" + name, adpTone(false));
   }
   if (variant.outdoor) {
-    writeOutdoorArea(folder, outdoorGraph(), outdoorAnimationClasses(), outdoorSkinNames());
+    writeOutdoorArea(folder, sliderLaneGraph(), outdoorAnimationClasses(), outdoorSkinNames());
+    std::vector<uint8_t> const passer = writeThreeDo(passerSkin()).data();
+    for (std::string const& name : outdoorPasserSkinNames()) folder.write("MESHES/PERSOS/" + name + ".3DO", passer);
+    std::vector<uint8_t> const vehicle = writeThreeDo(vehicleSkin()).data();
+    for (std::string const& name : outdoorVehicleSkinNames()) folder.write("MESHES/PERSOS/" + name + ".3DO", vehicle);
     std::vector<int16_t> const hum(2205, 500);
     folder.write("SOUNDS/sliderm01.wav", wavFile({}, pcm16Bytes(hum)));
   }
 
-  folder.write("IAM/OBJECT", objectTable());
+  folder.write("IAM/OBJECT", objectTable(variant));
   folder.write("MESHES/OBJETS/" + SyntheticGame::kWeaponModel + ".3DO", objectModel());
+  folder.write("MESHES/OBJETS/" + SyntheticGame::kPurseModel + ".3DO", objectModel());
   folder.write("MESHES/MISC/shadows.3DO", shadowModel());
   folder.write("SCPTDATA/aventure.SCX", startScript());
   if (variant.duel) folder.write("SCPTDATA/fight.SCX", fightScript());
@@ -957,6 +1018,7 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
       }
     }
   }
+  if (variant.sneak) giveSneakBelongings(state.value());
   std::copy_n(state.value().bytes().begin(), bytes.size(), bytes.begin());
   return bytes;
 }
@@ -970,6 +1032,14 @@ std::vector<uint8_t> syntheticSavesFile(int slot, SyntheticGameVariant const& va
     EXPECT_TRUE(parsed.ok()) << parsed.error();
     if (parsed.ok() && parsed.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1)) {
       std::copy_n(parsed.value().bytes().begin(), state.size(), state.begin());
+    }
+  }
+  if (variant.sneak) {
+    auto parsed = formats::parseScenarioState(state);
+    EXPECT_TRUE(parsed.ok()) << parsed.error();
+    if (parsed.ok()) {
+      giveSneakBelongings(parsed.value());
+      state.assign(parsed.value().bytes().begin(), parsed.value().bytes().end());
     }
   }
   // The option block holds the keyboard's bindings, as a game's file does:

@@ -111,8 +111,8 @@ struct SyntheticGame {
   // statistic 4), a picture (type 16, PLAN.BMP in Images/ and IMAGES/), a
   // note whose file names the voice-off ZVOT12 (kNoteText), the text of the
   // system messages 0 and 1 (kWarningText, no file) and the key of area 0
-  // (kObjectId, discardable, priced kKeyPrice). The other ids have empty
-  // records.
+  // (kObjectId, discardable, priced kKeyPrice), then the lantern of the Sneak
+  // stage (kLanternObject). The other ids have empty records.
   static constexpr int16_t kWeaponObject = 1;
   static constexpr int16_t kAppliedObject = 2;
   static constexpr int16_t kPictureObject = 3;
@@ -123,8 +123,11 @@ struct SyntheticGame {
   static constexpr int kWeaponSet = 10;
   static constexpr int16_t kAppliedAmount = 25;
   static constexpr int16_t kKeyPrice = 40;
-  static constexpr int kObjectCount = 8;
+  static constexpr int kObjectCount = 9;
   static inline std::string const kWeaponModel = "GUN";
+  // The purse's model in the Sneak stage, shown when the Sneak's inventory
+  // selects it (elsewhere the purse has none).
+  static inline std::string const kPurseModel = "PURSE";
   static inline std::string const kPictureFile = "PLAN";
   // IAM/GLOBAL: the key with the applied object makes the picture once the
   // key was used alone (the special object is the key); two places, the
@@ -201,8 +204,10 @@ struct SyntheticGame {
   // The 2D screens: the text banks (IAM/<short name>, entry n reads "<short
   // name> <n>") and backgrounds (I2D/bitmaps/, 640 x 480 of one colour) of
   // the terminal (screen 5), the Sneak (7), the start, save and pause menus
-  // (29, 30, 31), and every UI sound (I2D/sounds/). The active character
-  // holds kSavePoints in statistic 5, so the save menu does not refuse.
+  // (29, 30, 31), and every UI sound (I2D/sounds/); also the options' text
+  // bank (IAM/Options), which the Sneak's options tab opens. The active
+  // character holds kSavePoints in statistic 5, so the save menu does not
+  // refuse.
   static constexpr int kTextBankEntries = 100;
   static constexpr uint32_t kTerminalColour = 0x30A0C0;
   static constexpr uint32_t kSneakColour = 0xB07030;
@@ -280,6 +285,34 @@ struct SyntheticGame {
   static constexpr uint32_t kHallWallColour = 0xA8A030;
   static constexpr uint32_t kHallAmbientColour = 0x402838;
   static constexpr int kHallTrack = 5;
+  // The Sneak stage (SyntheticGameVariant::sneak): the player's control file
+  // opens the Sneak (mode command "MDSNEAK0") while the Sneak key, action 13
+  // (Tab in the first control set), is held. The player, in the start data
+  // and in the saved game, carries the purse and the key (object list 0) and
+  // the note (list 2, the documents), with kSneakMoney in statistic 4.
+  static constexpr uint32_t kSneakInput = 0x2000;
+  static constexpr int16_t kSneakMoney = 100;
+  // With SyntheticGameVariant::shop, area 0's own objects (its record's
+  // object list, list 3) are the lantern (kLanternObject, priced
+  // kLanternPrice), which its entry script offers in a buying shop (screen
+  // kBuyShopScreen), then it opens the selling shop (screen kSellShopScreen),
+  // each time waiting for it to close. Every variant has the shops' text bank
+  // (IAM/Buy) and background (I2D/bitmaps/boutiq.bmp, of kShopColour).
+  static constexpr int16_t kLanternObject = 8;
+  static constexpr int16_t kLanternPrice = 30;
+  static constexpr int kBuyShopScreen = 21;
+  static constexpr int kSellShopScreen = 20;
+  static constexpr uint32_t kShopColour = 0x3C8C50;
+
+  // The outdoor stage (SyntheticGameVariant::outdoor): the sliders' paths run
+  // along a traffic lane (a strip of area 0's floor whose node kSliderLane
+  // names it a lane) at x = kSliderLaneX, beside the saved game's position;
+  // the passers' and the vehicles' skins have bodies of kPasserColour and
+  // kVehicleColour.
+  static inline std::string const kSliderLane = "OPlane";
+  static constexpr float kSliderLaneX = 150.0f;
+  static constexpr uint32_t kPasserColour = 0xD02CA0;
+  static constexpr uint32_t kVehicleColour = 0xE0C020;
 };
 
 // What a variant of the synthetic game changes or adds.
@@ -319,6 +352,11 @@ struct SyntheticGameVariant {
   bool lock = false;
   // Area 0 has a door zone into area 1, whose decor is a hall beyond it.
   bool door = false;
+  // The Sneak stage: the Sneak key and the player's belongings.
+  bool sneak = false;
+  // The Sneak stage's shops: area 0's entry script opens a buying and a
+  // selling shop.
+  bool shop = false;
 };
 
 // Where a scenario's file position (the start data's, a save's) puts the
@@ -341,14 +379,21 @@ ThreeDoModelFixture characterFixture();
 // moves kWalkStride units a frame along x, round and round while the action
 // lasts, and goes back to the stand when the action is let go. Both banks
 // have `frames` frames (four in the game). Without `startGroup` the group is
-// not marked as the start group: the file has no start move. `walkEvents`
-// are the walk's move events (sprites and sounds it starts). With `talks`,
-// the dialogue's group (id 400) follows: a listening move whose instant
-// moves turn the validation, down and up inputs into the dialogue menu's
-// keys (mode commands "I2DM0", "I2DMD", "I2DMU").
+// not marked as the start group: the file has no start move. `extra` adds
+// moves of the stages (CharacterMoves).
+struct CharacterMoves {
+  // The walk's move events (sprites and sounds it starts).
+  std::vector<formats::CtlFile::Voice> walkEvents;
+  // The dialogue's group (id 400): a listening move whose instant moves
+  // turn the validation, down and up inputs into the dialogue menu's keys
+  // (mode commands "I2DM0", "I2DMD", "I2DMU").
+  bool talks = false;
+  // The stand and the walk also offer an instant move on the Sneak key
+  // that runs the mode command "MDSNEAK0".
+  bool sneakKey = false;
+};
 std::vector<uint8_t> characterControlFile(bool startGroup = true, int frames = 4,
-                                          std::vector<formats::CtlFile::Voice> const& walkEvents = {},
-                                          bool talks = false);
+                                          CharacterMoves const& extra = {});
 
 // Writes IAM/AREA, IAM/SCENE, the decors, the sky, the object models, the
 // scene scripts, the character's files, the music track, the voice-offs, the
@@ -365,7 +410,8 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
 std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant = {});
 // The save-games file of the saved-game variant: an option block of defaults
 // and the saved game in slot kSavedSlot (or the given slot); in the dialogue
-// variant the second character is placed in it.
+// variant the second character is placed in it, in the Sneak variant the
+// player carries its belongings.
 std::vector<uint8_t> syntheticSavesFile(int slot = SyntheticGame::kSavedSlot, SyntheticGameVariant const& variant = {});
 std::vector<uint8_t> syntheticGlobalFile();
 

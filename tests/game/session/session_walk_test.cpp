@@ -113,7 +113,7 @@ TEST(SessionWalkTest, TheWalksMoveEventPlaysItsSound) {
   formats::CtlFile::Voice step;  // an event at the move's first frame, sound only
   step.shorts = {0, SyntheticGame::kStartSound};
   world.folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL",
-                     testing::characterControlFile(true, 4, {step}));
+                     testing::characterControlFile(true, 4, {.walkEvents = {step}}));
   ASSERT_TRUE(world.makeAndStart());
   GameSession& s = *world.session;
   constexpr uint32_t kScriptDataBank = static_cast<uint32_t>(-2);

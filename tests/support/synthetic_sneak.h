@@ -1,0 +1,35 @@
+#pragma once
+// The Sneak and outdoor stages of the synthetic game: the Sneak key's move in
+// the player's control file, the player's belongings (objects, a document,
+// money), the shops that area 0's entry script opens, and the outdoor area's
+// slider paths, which run along a traffic lane beside the saved game's
+// position.
+
+#include <cstdint>
+
+#include "formats/opt_graph.h"
+#include "formats/scenario_state.h"
+#include "tests/support/ctl_writer.h"
+#include "tests/support/tag_assembler.h"
+
+namespace zalvern::testing {
+
+// The instant move (id `id`) that the Sneak key offers: it runs the mode
+// command "MDSNEAK0" at every step the key is held.
+CtlMoveSpec sneakKeyMove(uint32_t id);
+
+// The player's belongings: the purse and the key in object list 0, nothing in
+// list 1, the note in list 2 (the documents) and SyntheticGame::kSneakMoney in
+// statistic 4 (the money) of the active character.
+void giveSneakBelongings(formats::ScenarioState& state);
+
+// Appends to an entry script: the buying shop on object list 3 (the area's
+// own objects), then the selling shop, each waited for.
+void addShopScript(TagAssembler& entry);
+
+// The outdoor fixture's graph with its slider paths moved along the slider
+// lane, path 2 along +z on the lane's middle, path 3 back along -z nearer its
+// far edge; its second passer path runs across area 0's room too.
+formats::OptGraph sliderLaneGraph();
+
+}  // namespace zalvern::testing
