@@ -152,8 +152,6 @@ Stage terminalStage() {
             EXPECT_NE(voiceStart(out, SyntheticGame::kKeyVoiceOff, 1), std::string::npos)
                 << "the key's message for the keys read\n"
                 << out.run.output;
-            EXPECT_FALSE(testing::printed(out.run, voiceStarted(SyntheticGame::kTagJingle)))
-                << "never the note's, for a terminal closed unread";
           }};
 }
 
@@ -172,6 +170,8 @@ Stage lockStage() {
             EXPECT_NE(voiceStart(out, SyntheticGame::kKeyVoiceOff, 2), std::string::npos)
                 << "the key's message for the lock solved\n"
                 << out.run.output;
+            EXPECT_FALSE(testing::printed(out.run, voiceStarted(SyntheticGame::kTagJingle)))
+                << "never the note's, for a screen answered wrong";
           }};
 }
 
