@@ -48,7 +48,7 @@ constexpr uint32_t kWholeRunSteps = 3000;
 // area 1, whose entry script shows a cutscene picture.
 testing::SyntheticGameVariant wholeGameVariant() {
   return {.cutsceneCommand = true, .startMenu = true, .savedGame = true, .terminal = true, .dialogue = true,
-          .lock = true, .door = true};
+          .lock = true, .door = true, .sneak = true, .shop = true};
 }
 
 // What the stages ask of the run: the held inputs of the script (frames count
@@ -160,13 +160,13 @@ Stage terminalStage() {
 // pause and hands its answer back to the script, which shows the key's
 // message again.
 Stage lockStage() {
-  return {"the wheel lock that follows, solved by its keys", 300,
+  return {"the wheel lock that follows, solved by its keys", 200,
           [](Plan& plan, uint32_t first) {
             pressInTurn(plan, {kUp, kUp, kUp, kRight, kDown, kDown, kRight, kDown, kRight, kDown, kDown, kDown},
                         first + 30, 8);
           },
           [](Outcome const& out, uint32_t first) {
-            expectHeld(out, first, first + 300);
+            expectHeld(out, first, first + 200);
             EXPECT_NE(voiceStart(out, SyntheticGame::kKeyVoiceOff, 2), std::string::npos)
                 << "the key's message for the lock solved\n"
                 << out.run.output;
@@ -175,7 +175,25 @@ Stage lockStage() {
           }};
 }
 
-// The lock's answer in, the script starts the dialogue with the second
+// The lock's answer in, the script opens the buying shop on area 0's own
+// objects: validated twice (the buy mode, then the lantern's row) it sells
+// the lantern to the player; closed, the script opens the selling shop,
+// where the key (two rows down, past the purse, which cannot be sold) is
+// sold. The player's objects in the save show the trades (see the save
+// menu's stage).
+Stage shopsStage() {
+  return {"the buying and the selling shops that follow", 300,
+          [](Plan& plan, uint32_t first) {
+            uint32_t const buying = first + 40;
+            pressInTurn(plan, {kValidate, kValidate, kTerminalCloseKey}, buying, 21);
+            uint32_t const selling = buying + 103;
+            pressInTurn(plan, {kValidate, kDown, kDown, kValidate}, selling, 11);
+            plan.script.press(kValidate, selling + 74).press(kTerminalCloseKey, selling + 95);
+          },
+          [](Outcome const& out, uint32_t first) { expectHeld(out, first, first + 300); }};
+}
+
+// The shops closed, the script starts the dialogue with the second
 // character: a key ends its spoken line, and the validation key takes the
 // first answer, whose line script sets the player's money (the saved slot
 // shows it, see the save menu's stage); the player stays where it stood.
@@ -291,9 +309,17 @@ int savedMoney(formats::ScenarioState const& state) {
   return record[172] | record[173] << 8;
 }
 
+// The objects a saved game's player carries (object list 0).
+std::vector<int> carried(formats::ScenarioState const& state) {
+  std::vector<int> ids;
+  for (std::size_t i = 0; i < 18 && state.objectListEntry(0, i) != 0xFFFF; ++i) ids.push_back(state.objectListEntry(0, i));
+  return ids;
+}
+
 // The save menu, opened by the automation, saves the game through its rows
 // into the first free slot of the run's save file: the player at the hall's
-// wall, in area 1, with the money the dialogue's answer gave.
+// wall, in area 1, with the objects the shops' trades left and the money
+// the dialogue's answer gave.
 Stage saveMenuStage() {
   constexpr uint32_t kOpen = 10;
   return {"the save menu, which saves into the first free slot", 200,
@@ -319,8 +345,14 @@ Stage saveMenuStage() {
             };
             auto const state = stateIn(1);
             ASSERT_TRUE(state.ok()) << state.error();
+            auto const loaded = stateIn(SyntheticGame::kSavedSlot);
+            ASSERT_TRUE(loaded.ok()) << loaded.error();
             EXPECT_EQ(state.value().currentArea(), SyntheticGame::kNeighbourArea) << "saved in the hall";
             EXPECT_EQ(savedMoney(state.value()), SyntheticGame::kDialogueReward) << "the dialogue's answer";
+            EXPECT_EQ(carried(state.value()), (std::vector<int>{SyntheticGame::kLanternObject, SyntheticGame::kAppliedObject}))
+                << "the lantern bought, the key sold, the purse kept";
+            EXPECT_EQ(carried(loaded.value()), (std::vector<int>{SyntheticGame::kAppliedObject, SyntheticGame::kObjectId}))
+                << "the loaded slot keeps its own";
             // The file's units: 256 to 100 world units x 0.3937.
             RecordedFrame const& now = out.at(first + 199);
             for (int axis = 0; axis < 3; ++axis) {
@@ -329,9 +361,7 @@ Stage saveMenuStage() {
               EXPECT_NEAR(saved, now.position[static_cast<std::size_t>(axis)], 0.5f)
                   << "axis " << axis << ": saved where the player stands";
             }
-            auto const loaded = stateIn(SyntheticGame::kSavedSlot);
-            ASSERT_TRUE(loaded.ok()) << loaded.error();
-            EXPECT_EQ(savedMoney(loaded.value()), 0) << "the loaded slot keeps its own";
+            EXPECT_EQ(savedMoney(loaded.value()), SyntheticGame::kSneakMoney) << "the loaded slot keeps its own";
           }};
 }
 
@@ -362,7 +392,7 @@ Stage restStage(uint32_t frames) {
 // The stages in the order the run plays them; the last one fills the run up
 // to kWholeRunSteps.
 std::vector<Stage> wholeGameStages() {
-  std::vector<Stage> stages = {terminalStage(), lockStage(),        dialogueStage(),
+  std::vector<Stage> stages = {terminalStage(), lockStage(), shopsStage(), dialogueStage(),
                                doorWalkStage(), resumeEntryStage(), saveMenuStage()};
   uint32_t length = 0;
   for (Stage const& stage : stages) length += stage.frames;
