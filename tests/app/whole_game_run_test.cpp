@@ -288,6 +288,28 @@ Stage doorWalkStage() {
           }};
 }
 
+// In the hall, the Sneak key opens the Sneak on the player's belongings:
+// once its opening slide is over, down to the purse's row, below the
+// lantern's, and validated twice, the purse is used, its
+// coins going to the player's money (see the save menu's stage); the close
+// key closes it. The player stays where the walk left it.
+Stage sneakStage() {
+  constexpr uint32_t kOpen = 11;
+  constexpr uint32_t kSlide = 60;
+  return {"the Sneak opened by its key in the hall, the purse used", 200,
+          [](Plan& plan, uint32_t first) {
+            plan.script.press(SyntheticGame::kSneakInput, first + kOpen);
+            pressInTurn(plan, {kDown, kValidate, kValidate}, first + kOpen + kSlide, 21);
+            plan.script.press(kTerminalCloseKey, first + 150);
+          },
+          [](Outcome const& out, uint32_t first) {
+            for (uint32_t f = first; f < first + 200; ++f) {
+              ASSERT_EQ(out.at(f).area, SyntheticGame::kNeighbourArea) << "script frame " << f;
+              ASSERT_EQ(out.at(f).position, out.at(first).position) << "script frame " << f;
+            }
+          }};
+}
+
 // The pause menu again, left this time by its first entry, resume.
 Stage resumeEntryStage() {
   return {"the pause menu left by its resume entry", 100,
@@ -318,8 +340,8 @@ std::vector<int> carried(formats::ScenarioState const& state) {
 
 // The save menu, opened by the automation, saves the game through its rows
 // into the first free slot of the run's save file: the player at the hall's
-// wall, in area 1, with the objects the shops' trades left and the money
-// the dialogue's answer gave.
+// wall, in area 1, with the objects the shops' trades and the Sneak left and
+// the money the dialogue's answer and the purse gave.
 Stage saveMenuStage() {
   constexpr uint32_t kOpen = 10;
   return {"the save menu, which saves into the first free slot", 200,
@@ -348,9 +370,10 @@ Stage saveMenuStage() {
             auto const loaded = stateIn(SyntheticGame::kSavedSlot);
             ASSERT_TRUE(loaded.ok()) << loaded.error();
             EXPECT_EQ(state.value().currentArea(), SyntheticGame::kNeighbourArea) << "saved in the hall";
-            EXPECT_EQ(savedMoney(state.value()), SyntheticGame::kDialogueReward) << "the dialogue's answer";
-            EXPECT_EQ(carried(state.value()), (std::vector<int>{SyntheticGame::kLanternObject, SyntheticGame::kAppliedObject}))
-                << "the lantern bought, the key sold, the purse kept";
+            EXPECT_EQ(savedMoney(state.value()), SyntheticGame::kDialogueReward + SyntheticGame::kAppliedAmount)
+                << "the dialogue's answer, then the purse's coins";
+            EXPECT_EQ(carried(state.value()), (std::vector<int>{SyntheticGame::kLanternObject}))
+                << "the lantern bought, the key sold, the purse used";
             EXPECT_EQ(carried(loaded.value()), (std::vector<int>{SyntheticGame::kAppliedObject, SyntheticGame::kObjectId}))
                 << "the loaded slot keeps its own";
             // The file's units: 256 to 100 world units x 0.3937.
@@ -393,7 +416,7 @@ Stage restStage(uint32_t frames) {
 // to kWholeRunSteps.
 std::vector<Stage> wholeGameStages() {
   std::vector<Stage> stages = {terminalStage(), lockStage(), shopsStage(), dialogueStage(),
-                               doorWalkStage(), resumeEntryStage(), saveMenuStage()};
+                               doorWalkStage(), sneakStage(),       resumeEntryStage(), saveMenuStage()};
   uint32_t length = 0;
   for (Stage const& stage : stages) length += stage.frames;
   // The rest lasts 300 steps at least, whatever the stages before it take.
