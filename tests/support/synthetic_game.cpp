@@ -25,6 +25,7 @@
 #include "tests/support/scx_writer.h"
 #include "tests/support/sfx_writer.h"
 #include "tests/support/start_writer.h"
+#include "tests/support/synthetic_combat.h"
 #include "tests/support/tag_assembler.h"
 #include "tests/support/text_bank_writer.h"
 #include "tests/support/wav_writer.h"
@@ -102,14 +103,18 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
                                            .characterId = static_cast<uint16_t>(SyntheticGame::kCharacterId),
                                            .controlFile2 = SyntheticGame::kDuelAnimations}));
   if (variant.duel) {
-    layout.tables[0].push_back(characterPlacementRow(-1, SyntheticGame::kOpponentId, SyntheticGame::kOpponentPosition,
-                                                     SyntheticGame::kOpponentHeading,
-                                                     SyntheticGame::kOpponentPlacedBit));
-    layout.tables[4].push_back(characterRow({.text8 = "Foe",
-                                             .animationSet = SyntheticGame::kCharacterAnimations,
-                                             .modelName = SyntheticGame::kCharacterModel,
-                                             .characterId = static_cast<uint16_t>(SyntheticGame::kOpponentId),
-                                             .controlFile2 = SyntheticGame::kDuelAnimations}));
+    layout.tables[0].push_back(characterPlacementRow(
+        -1, SyntheticGame::kOpponentId,
+        variant.duelFight ? SyntheticGame::kFightOpponentPosition : SyntheticGame::kOpponentPosition,
+        SyntheticGame::kOpponentHeading, SyntheticGame::kOpponentPlacedBit));
+    CharacterRowLayout foe{.text8 = "Foe",
+                           .animationSet = SyntheticGame::kCharacterAnimations,
+                           .modelName = SyntheticGame::kCharacterModel,
+                           .characterId = static_cast<uint16_t>(SyntheticGame::kOpponentId),
+                           .controlFile2 = SyntheticGame::kDuelAnimations};
+    // Statistic 1 (health) at row offset 170, statistic 4 after it.
+    if (variant.duelFight) foe.ints.push_back({170, SyntheticGame::kFighterHealth});
+    layout.tables[4].push_back(characterRow(foe));
   }
   layout.tables[1].push_back(objectPlacementRow(-1, SyntheticGame::kObjectId, {100, 0, 200}, {0, 90, 0},
                                                 SyntheticGame::kObjectPlacement));
@@ -135,6 +140,8 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
     entry.op(SyntheticGame::kCameraWaitCommand);
   }
   if (variant.duel) entry.op(kStartTagDuel).v(SyntheticGame::kOpponentId).v(SyntheticGame::kDuelCameraTravel).v(0);
+  // The fought duel's script waits for the duel's end, then shows its picture.
+  if (variant.duelFight) entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
   if (variant.cutsceneCommand) entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
   if (variant.terminal) {
     entry.op(kShowI2dBitmap).v(SyntheticGame::kTerminalScreen).v(-1).v(SyntheticGame::kTerminalVariable);
@@ -702,7 +709,7 @@ ThreeDoModelFixture areaDecorFixture() {
   return decor;
 }
 
-ThreeDoModelFixture characterFixture() {
+ThreeDoModelFixture characterFixture(bool fist) {
   constexpr uint32_t kNone = 0xFFFFFFFF;
   constexpr float kFeet = SyntheticGame::kHipHeight;
   // A figure 72 units tall (a person of 1.8 m) whose root, the hip, stands
@@ -724,6 +731,12 @@ ThreeDoModelFixture characterFixture() {
   boundVertices(head);
   ThreeDoNodeFixture hand = characterNode(4, "Maing", 2, 5, kNone, {10, 0, 0});
   hand.parentOffset = {10, 6, 0};
+  if (fist) {
+    // At chest height, kFistReach ahead of it (the model faces -z).
+    float const reach = SyntheticGame::kFistReach;
+    addBox(hand, {-13, -13, -reach - 3}, {-7, -7, -reach + 3}, SyntheticGame::kFistColour);
+    boundVertices(hand);
+  }
   ThreeDoNodeFixture fire = characterNode(5, "Tire1", 4, kNone, 6, {10, 0, 10});
   fire.parentOffset = {0, 0, 10};
   ThreeDoNodeFixture aim = characterNode(6, "Vise1", 4, kNone, kNone, {10, 0, 0});
@@ -741,7 +754,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
     areas.push_back(titleArea());
     folder.write("MESHES/DECORS/TITLE.3DO", writeThreeDo(titleDecor()).data());
   }
-  if (variant.savedGame) folder.write("IAM/GAMES", syntheticSavesFile());
+  if (variant.savedGame) folder.write("IAM/GAMES", syntheticSavesFile(SyntheticGame::kSavedSlot, variant));
   folder.write("IAM/AREA", writeIamArchive(areas));
   folder.write("IAM/SCENE", writeIamArchive({scene0()}));
   ThreeDoModelFixture decor0 = areaDecorFixture();
@@ -753,9 +766,11 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("MESHES/OBJETS/KEY.3DO", objectModel());
   folder.write("SCPTDATA/AREA0.SCX", sceneScript());
   folder.write("SCPTDATA/AREA0.SFX", sceneEffects());
-  folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO", writeThreeDo(characterFixture()).data());
+  folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO",
+               writeThreeDo(characterFixture(variant.duelFight)).data());
   folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL", characterControlFile());
-  folder.write("ANIMS/" + SyntheticGame::kDuelAnimations + ".CTL", characterControlFile());
+  folder.write("ANIMS/" + SyntheticGame::kDuelAnimations + ".CTL",
+               variant.duelFight ? duelFightControlFile() : characterControlFile());
   folder.write("IAM/START", syntheticStartFile(variant));
   folder.write("IAM/GLOBAL", syntheticGlobalFile());
   folder.write("TRACKS/" + std::to_string(SyntheticGame::kMusicTrack) + ".ADP", adpTone(true));
@@ -783,13 +798,13 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("Images/snow.bmp", solidBmp(8, 8, SyntheticGame::kSnowColour));
   folder.write("Images/sand.bmp", solidBmp(8, 8, SyntheticGame::kSandColour));
   folder.write("IMAGES/cloud.bmp", cloudMap());
-  folder.write("Images/jauge1.bmp", solidBmp(64, 16, 0x20A020));
-  folder.write("Images/jauge2.bmp", solidBmp(64, 16, 0xA02020));
+  folder.write("Images/jauge1.bmp", solidBmp(64, 16, SyntheticGame::kPlayerGaugeColour));
+  folder.write("Images/jauge2.bmp", solidBmp(64, 16, SyntheticGame::kOpponentGaugeColour));
   folder.write("Images/jaugeg.bmp", solidBmp(32, 8, 0x2020A0));
   // The picture object's picture, as an object picture and as a message's picture.
   folder.write("Images/" + SyntheticGame::kPictureFile + ".BMP", solidBmp(64, 48, 0x808020));
   folder.write("IMAGES/" + SyntheticGame::kPictureFile + ".BMP", solidBmp(64, 48, 0x808020));
-  if (variant.cutsceneCommand) {
+  if (variant.cutsceneCommand || variant.duelFight) {
     folder.write("IMAGES/001a2b.BMP", solidBmp(320, 240, SyntheticGame::kCutsceneColour));
   }
   writeScreens(folder);
@@ -823,6 +838,14 @@ void nameActiveCharacter(std::vector<uint8_t>& state) {
   state[60 + 174] = static_cast<uint8_t>(SyntheticGame::kSavePoints);  // statistic 5
 }
 
+// The fighting duel's health in the active character's statistic 1 (row
+// offset 170) of a scenario image (the start data's or a save's).
+void putFighterHealth(std::vector<uint8_t>& image, SyntheticGameVariant const& variant) {
+  if (!variant.duelFight) return;
+  image[60 + 170] = static_cast<uint8_t>(SyntheticGame::kFighterHealth & 0xFF);
+  image[60 + 171] = static_cast<uint8_t>(SyntheticGame::kFighterHealth >> 8);
+}
+
 }  // namespace
 
 std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
@@ -830,6 +853,7 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
   std::vector<uint8_t> bytes =
       writeStartFile(activeCharacterLayout(area, SyntheticGame::kStartPosition, SyntheticGame::kStartHeading));
   nameActiveCharacter(bytes);
+  putFighterHealth(bytes, variant);
   // The place of area 1 is enabled; in the duel variant the opponent is placed.
   auto state = formats::parseStartFile(bytes);
   EXPECT_TRUE(state.ok()) << state.error();
@@ -843,10 +867,19 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
   return bytes;
 }
 
-std::vector<uint8_t> syntheticSavesFile(int slot) {
+std::vector<uint8_t> syntheticSavesFile(int slot, SyntheticGameVariant const& variant) {
   std::vector<uint8_t> state = writeScenarioImage(
       activeCharacterLayout(SyntheticGame::kArea, SyntheticGame::kSavedPosition, SyntheticGame::kSavedHeading));
   nameActiveCharacter(state);
+  putFighterHealth(state, variant);
+  // In the duel variant the saved game also has the opponent placed.
+  if (variant.duel) {
+    auto parsed = formats::parseScenarioState(state);
+    EXPECT_TRUE(parsed.ok()) << parsed.error();
+    if (parsed.ok() && parsed.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1)) {
+      std::copy_n(parsed.value().bytes().begin(), state.size(), state.begin());
+    }
+  }
   return writeSaveGamesImage(writeOptionBlock({}), {{slot, SyntheticGame::kSavedName, 1, 0, state, thumbnailPattern(slot)}});
 }
 

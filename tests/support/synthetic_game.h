@@ -176,6 +176,24 @@ struct SyntheticGame {
   static constexpr std::array<int32_t, 3> kOpponentPosition{-256, 0, -256};
   static constexpr int16_t kOpponentHeading = 3072;
   static constexpr int16_t kDuelCameraTravel = 40;
+  // Stage: the fighting duel (SyntheticGameVariant::duelFight). The duel
+  // variant's fight, fought: the fighters' duel graph is
+  // tests/support/synthetic_combat's, in which the held kPunchInput throws a
+  // punch of kPunchDamage with the left hand, whose fist (a box of
+  // kFistColour) stands kFistReach units ahead of the chest; the opponent
+  // stands kFightOpponentPosition (file units), a punch's reach in front of
+  // the saved game's player, and both have kFighterHealth in statistic 1.
+  // After the duel, area 0's entry script shows picture kCutsceneImage.
+  static constexpr uint32_t kPunchInput = 0x10;
+  static constexpr int32_t kPunchDamage = 40;
+  static constexpr int16_t kFighterHealth = 100;
+  static constexpr float kFistReach = 20.0f;
+  static constexpr uint32_t kFistColour = 0xF0D020;
+  static constexpr std::array<int32_t, 3> kFightOpponentPosition{256, 0, -384};
+  // The HUD's gauge pictures (Images/jauge1.bmp and jauge2.bmp): the
+  // player's health on the left, a duel's opponent's on the right.
+  static constexpr uint32_t kPlayerGaugeColour = 0x20A020;
+  static constexpr uint32_t kOpponentGaugeColour = 0xA02020;
   // The fixed-camera variant: area 0's entry script first sets its camera
   // kFixedCameraId, whose eye stands 118 units along +z from the origin and
   // looks at it with a field of view of 75 degrees (SetTagCameraEntity).
@@ -239,6 +257,10 @@ struct SyntheticGameVariant {
   bool savedGame = false;
   // Area 0's entry script opens terminal 5 and waits for its result.
   bool terminal = false;
+  // With the duel: the duel fought (SyntheticGame::kPunchInput and the
+  // fighting graph), the opponent within reach, the fighters' health, and the
+  // picture the entry script shows after the duel.
+  bool duelFight = false;
 };
 
 // Where a scenario's file position (the start data's, a save's) puts the
@@ -254,7 +276,9 @@ std::array<float, 9> roomTurn();
 // with the rooms, the shared node and the room's node as children.
 ThreeDoModelFixture areaDecorFixture();
 // The character's model, as written to MESHES/PERSOS/HERO.3DO.
-ThreeDoModelFixture characterFixture();
+// With `fist`, the left hand holds a fist ahead of the chest (the fighting
+// duel's).
+ThreeDoModelFixture characterFixture(bool fist = false);
 // The character's control file, as written to ANIMS/HEROANIM.CTL: one start
 // group (id 100) whose entry move "Stand" (move 0) holds the root still and
 // offers "Walk" (move 1) while the forward action is held; the walk's root
@@ -278,7 +302,9 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
 std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant = {});
 // The save-games file of the saved-game variant: an option block of defaults
 // and the saved game in slot kSavedSlot (or the given slot).
-std::vector<uint8_t> syntheticSavesFile(int slot = SyntheticGame::kSavedSlot);
+// A variant's saved game also carries what its start data adds (the duel's
+// opponent placed, the fighters' health).
+std::vector<uint8_t> syntheticSavesFile(int slot = SyntheticGame::kSavedSlot, SyntheticGameVariant const& variant = {});
 std::vector<uint8_t> syntheticGlobalFile();
 
 // The scenario state of the synthetic game: area 0 linked to scene 0, the

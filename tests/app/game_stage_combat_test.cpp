@@ -1,0 +1,165 @@
+// End-to-end runs of the synthetic game's fights through the program, each
+// checked from outside: the screenshots by region, the log's lines and the
+// recording's frame checks.
+//
+// The duel: area 0's entry script starts a duel with the second character
+// and waits for its end; the player taps the punch key, and every punch whose
+// fist meets the opponent's body costs it kPunchDamage, which the opponent's
+// gauge shows; the third knocks it out, the knockout is played back twice
+// under the replay's curtain, and the script, resumed, shows its picture.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/app/screenshot_pixels.h"
+#include "tests/support/game_run.h"
+#include "tests/support/input_script.h"
+
+namespace zalvern::stage_combat {
+namespace {
+
+using testing::GameRun;
+using testing::InputScript;
+using testing::ProgramRun;
+using testing::SyntheticGame;
+
+// The gauges' columns: the player's on the left, the opponent's on the right.
+constexpr PictureRegion kPlayerGauge{20, 0, 80, 720};
+constexpr PictureRegion kOpponentGauge{1200, 0, 1260, 720};
+// Above the fighters' heads, where the room's clear colour shows.
+constexpr PictureRegion kTopBand{300, 0, 980, 40};
+
+bool loggedProblems(ProgramRun const& run) {
+  return testing::printed(run, "Game view: error:") || testing::printed(run, "Game view: warning:") ||
+         testing::printed(run, "[error]");
+}
+
+// --- Stage: the duel -------------------------------------------------------------
+
+struct DuelGame {
+  // The player taps the punch key (three frames down) every 15 frames of the
+  // first 150.
+  static InputScript punches() {
+    InputScript input;
+    for (uint32_t frame = 1; frame < 150; frame += 15) input.hold(SyntheticGame::kPunchInput, frame, 3);
+    return input;
+  }
+
+  // The saved game loaded from the start menu, played `frames` frames with
+  // the input's held keys.
+  ProgramRun run(InputScript const& input, int frames, std::vector<std::string> args) const {
+    args.insert(args.begin(), {"--slot", "0", "--run-frames", std::to_string(frames)});
+    std::vector<std::string> const holds = input.holdArguments(static_cast<uint32_t>(frames));
+    args.insert(args.end(), holds.begin(), holds.end());
+    return game.run(args);
+  }
+
+  GameRun game{{.duel = true, .startMenu = true, .savedGame = true, .duelFight = true}};
+};
+
+// Both fighters framed by the duel's camera rig: one in each half.
+bool bothFightersFramed(ScreenshotPixels const& picture) {
+  for (PictureRegion const half : {PictureRegion{80, 0, 640, 720}, PictureRegion{640, 0, 1200, 720}}) {
+    if (colourShare(picture, half, {SyntheticGame::kLegsColour}) < 0.01) return false;
+    if (colourShare(picture, half, {SyntheticGame::kTorsoColour}) < 0.005) return false;
+  }
+  return true;
+}
+
+TEST(GameStageCombatTest, ADuelStartedByTheScriptIsWonByPunchesAndTheScriptGoesOn) {
+  DuelGame duel;
+  // The fight, shot frame by frame from frame 41 to 125.
+  constexpr int kLastShot = 125;
+  constexpr int kShots = 85;
+  std::string const shot = duel.game.path("fight.bmp");
+  auto const fight = duel.run(DuelGame::punches(), kLastShot, {"--screenshot", shot, "--screenshot-sequence",
+                                                                std::to_string(kShots)});
+  ASSERT_EQ(fight.exitCode, 0) << fight.output;
+  EXPECT_FALSE(loggedProblems(fight)) << fight.output;
+  // The opponent's gauge over the fight, from the first frame that the rig
+  // frames both fighters, as a share of its first level (the full health);
+  // and the first frame without gauges.
+  double full = 0.0;
+  double player = 0.0;
+  std::vector<double> levels;
+  int knockout = 0;
+  for (int frame = kLastShot - kShots + 1; frame <= kLastShot && knockout == 0; ++frame) {
+    std::string const name = frame == kLastShot ? shot : duel.game.path("fight_" + std::to_string(frame) + ".bmp");
+    ScreenshotPixels const picture(name);
+    ASSERT_EQ(picture.width, 1280) << name;
+    double const opponentGauge = colourShare(picture, kOpponentGauge, {SyntheticGame::kOpponentGaugeColour});
+    double const playerGauge = colourShare(picture, kPlayerGauge, {SyntheticGame::kPlayerGaugeColour});
+    if (full == 0.0) {
+      if (!bothFightersFramed(picture)) continue;
+      full = opponentGauge;
+      player = playerGauge;
+      ASSERT_GT(full, 0.02) << "frame " << frame << ": the opponent's gauge at its full health";
+      EXPECT_GT(colourShare(picture, kTopBand, {SyntheticGame::kAmbientColour}), 0.9) << "frame " << frame;
+    }
+    if (opponentGauge == 0.0 && playerGauge == 0.0) {
+      knockout = frame;
+      break;
+    }
+    EXPECT_NEAR(playerGauge, player, 0.1 * player) << "frame " << frame << ": the player is not struck";
+    double const level = opponentGauge / full;
+    if (levels.empty() || std::abs(levels.back() - level) > 0.05) levels.push_back(level);
+  }
+  ASSERT_GT(full, 0.0) << "the duel's camera rig never framed both fighters";
+  ASSERT_NE(knockout, 0) << "no knockout by frame " << kLastShot;
+  // Health 100, 60, 20 on the 200 of the gauge, the last punch to zero.
+  double const step = static_cast<double>(SyntheticGame::kPunchDamage) / SyntheticGame::kFighterHealth;
+  ASSERT_EQ(levels.size(), 3u) << "the gauge falls once per punch that lands";
+  EXPECT_NEAR(levels[1], 1.0 - step, 0.05);
+  EXPECT_NEAR(levels[2], 1.0 - 2 * step, 0.05);
+  // After the knockout its replay runs under a closing curtain.
+  ScreenshotPixels const replay(shot);
+  EXPECT_LT(colourShare(replay, kTopBand, {SyntheticGame::kAmbientColour}), 0.5) << "the replay's curtain";
+  EXPECT_GT(colourShare(replay, {0, 0, 1280, 720}, {SyntheticGame::kLegsColour}), 0.01) << "the replayed fighters";
+
+  // The same fight recorded to its end: the script, resumed by the duel's
+  // end, shows its picture. From the loaded game to the knockout the player
+  // fought where the saved game put it.
+  constexpr int kEnd = 300;
+  std::string const record = duel.game.path("duel");
+  std::string const after = duel.game.path("after.bmp");
+  auto const ended = duel.run(DuelGame::punches(), kEnd, {"--record", record, "--screenshot", after});
+  ASSERT_EQ(ended.exitCode, 0) << ended.output;
+  EXPECT_TRUE(testing::printed(ended, "camera mode 14")) << "the duel's camera" << ended.output;
+  EXPECT_FALSE(loggedProblems(ended)) << ended.output;
+  EXPECT_GT(colourShare(ScreenshotPixels(after), {0, 0, 1280, 720}, {SyntheticGame::kCutsceneColour}), 0.98);
+  std::vector<testing::RecordedFrame> const frames = testing::recordedFrames(record);
+  ASSERT_EQ(frames.size(), static_cast<size_t>(kEnd));
+  std::array<float, 3> const saved = testing::worldPlace(SyntheticGame::kSavedPosition);
+  size_t const loaded = static_cast<size_t>(std::find_if(frames.begin(), frames.end(), [](auto const& f) {
+                                              return f.area == SyntheticGame::kArea;
+                                            }) - frames.begin());
+  ASSERT_LT(loaded, 10u) << "the saved game loads from the start menu";
+  for (size_t i = loaded; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].area, SyntheticGame::kArea) << "frame " << i + 1;
+    if (i >= static_cast<size_t>(knockout)) continue;
+    EXPECT_NEAR(frames[i].position[0], saved[0], 0.5f) << "frame " << i + 1;
+    EXPECT_NEAR(frames[i].position[2], saved[2], 0.5f) << "frame " << i + 1;
+  }
+}
+
+// Without the player's keys nothing strikes: the duel goes on, both fighters
+// framed, the opponent's gauge full, and the script waits.
+TEST(GameStageCombatTest, ADuelWithoutKeysGoesOnAndTheScriptWaits) {
+  DuelGame duel;
+  std::string const shot = duel.game.path("idle.bmp");
+  auto const run = duel.run(InputScript(), 260, {"--screenshot", shot});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_FALSE(loggedProblems(run)) << run.output;
+  ScreenshotPixels const picture(shot);
+  ASSERT_EQ(picture.width, 1280);
+  EXPECT_LT(colourShare(picture, {0, 0, 1280, 720}, {SyntheticGame::kCutsceneColour}), 0.01);
+  EXPECT_TRUE(bothFightersFramed(picture));
+  EXPECT_GT(colourShare(picture, kOpponentGauge, {SyntheticGame::kOpponentGaugeColour}), 0.02);
+  EXPECT_GT(colourShare(picture, kPlayerGauge, {SyntheticGame::kPlayerGaugeColour}), 0.02);
+}
+
+}  // namespace
+}  // namespace zalvern::stage_combat
