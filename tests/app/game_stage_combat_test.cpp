@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/games_file.h"
 #include "tests/app/screenshot_pixels.h"
 #include "tests/support/game_run.h"
 #include "tests/support/input_script.h"
@@ -159,6 +160,158 @@ TEST(GameStageCombatTest, ADuelWithoutKeysGoesOnAndTheScriptWaits) {
   EXPECT_TRUE(bothFightersFramed(picture));
   EXPECT_GT(colourShare(picture, kOpponentGauge, {SyntheticGame::kOpponentGaugeColour}), 0.02);
   EXPECT_GT(colourShare(picture, kPlayerGauge, {SyntheticGame::kPlayerGaugeColour}), 0.02);
+}
+
+// --- Stage: the shooting sequence --------------------------------------------
+
+// Area 0's entry script arms the player from the weapon it carries and brings
+// the enemy into the sequence on its patrol path; the enemy sees the player,
+// comes for it and fires. The player's four shots (its fire key tapped every
+// ten frames once the automation's keys start) hit the enemy, whose energy the
+// shoot screen's gauge shows, until it falls; area 0's script of an enemy
+// down ends the sequence and shows its picture, which the next key releases.
+struct ShootingGame {
+  static InputScript shots() {
+    InputScript input;
+    for (uint32_t frame = 1; frame <= 31; frame += 10) input.hold(SyntheticGame::kFireInput, frame, 3);
+    return input;
+  }
+  ProgramRun run(InputScript const& input, int frames, std::vector<std::string> args) const {
+    args.insert(args.begin(), {"--slot", "0", "--run-frames", std::to_string(frames)});
+    std::vector<std::string> const holds = input.holdArguments(static_cast<uint32_t>(frames));
+    args.insert(args.end(), holds.begin(), holds.end());
+    return game.run(args);
+  }
+  GameRun game{{.startMenu = true, .savedGame = true, .shooting = true}};
+};
+
+// The shoot screen's centre cross, and the gauge of the enemy's energy.
+constexpr PictureRegion kCentre{620, 340, 660, 380};
+constexpr PictureRegion kShootGauge{20, 0, 80, 720};
+constexpr uint32_t kCrossColour = 0xFFFFFF;
+constexpr PictureRegion kWhole{0, 0, 1280, 720};
+constexpr PictureRegion kMiddle{440, 210, 840, 510};
+
+TEST(GameStageCombatTest, AShootingSequenceStartedByTheScriptIsWonByTheShotsAndEnds) {
+  ShootingGame shooting;
+  // Shots from frame 21 to 131; the player's keys start at frame 61.
+  constexpr int kFirst = 21;
+  constexpr int kFull = 55;
+  constexpr int kLast = 131;
+  std::string const shot = shooting.game.path("shoot.bmp");
+  std::string const record = shooting.game.path("shooting");
+  auto const run = shooting.run(ShootingGame::shots(), kLast,
+                                {"--record", record, "--screenshot", shot, "--screenshot-sequence",
+                                 std::to_string(kLast - kFirst + 1)});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(testing::printed(run, "camera mode 4")) << "the shooting mode's first-person camera" << run.output;
+  // The UI models of the shoot screen are not in the synthetic game yet.
+  EXPECT_EQ(testing::timesPrinted(run, "Game view: error:"), 1u) << run.output;
+  EXPECT_TRUE(testing::printed(run, "Game view: error: Scene anneau.3DO: Game files: not found")) << run.output;
+  EXPECT_FALSE(testing::printed(run, "Game view: warning:")) << run.output;
+
+  // Frame by frame: the shoot screen (its cross, the gauge), the picture (in
+  // the middle of the frame); the enemy (its torso) where it is asked for.
+  struct Seen {
+    double cross, gauge, picture, enemy;
+  };
+  std::vector<Seen> seen;
+  // Every other frame is enough: a gauge level and the picture each last
+  // several frames.
+  for (int frame = kFirst; frame <= kLast; frame += 2) {
+    std::string const name = frame == kLast ? shot : shooting.game.path("shoot_" + std::to_string(frame) + ".bmp");
+    ScreenshotPixels const picture(name);
+    ASSERT_EQ(picture.width, 1280) << name;
+    bool const enemy = frame == kFirst || frame == kFull;
+    seen.push_back({colourShare(picture, kCentre, {kCrossColour}),
+                    colourShare(picture, kShootGauge, {SyntheticGame::kPlayerGaugeColour}),
+                    colourShare(picture, kMiddle, {SyntheticGame::kCutsceneColour}),
+                    enemy ? colourShare(picture, kWhole, {SyntheticGame::kTorsoColour}) : 0.0});
+  }
+  auto at = [&](int frame) { return seen[static_cast<size_t>((frame - kFirst) / 2)]; };
+  // Before the player fires: the shoot screen is up, the enemy's gauge full,
+  // and the enemy comes nearer.
+  EXPECT_GT(at(kFirst).cross, 0.05);
+  EXPECT_GT(at(kFull).gauge, 0.01);
+  EXPECT_GT(at(kFull).enemy, at(kFirst).enemy * 1.2) << "the enemy comes for the player";
+  // The gauge falls shot by shot to nothing; then the sequence ends: the
+  // shoot screen closes and the picture covers the frame.
+  std::vector<double> levels{at(kFull).gauge};
+  int ended = 0;
+  for (int frame = kFull + 2; frame <= kLast && ended == 0; frame += 2) {
+    Seen const s = at(frame);
+    if (s.picture > 0.98) {
+      ended = frame;
+      break;
+    }
+    if (s.cross == 0.0) continue;
+    EXPECT_LE(s.gauge, levels.back() + 0.001) << "frame " << frame;
+    if (s.gauge < levels.back() - 0.003) levels.push_back(s.gauge);
+  }
+  ASSERT_NE(ended, 0) << "no end of the sequence by frame " << kLast;
+  EXPECT_GE(levels.size(), 3u) << "the gauge falls with each hit";
+  EXPECT_LT(levels.back(), 0.25 * levels.front());
+  EXPECT_EQ(at(kLast).picture > 0.98, true) << "no key released the picture";
+  // The recording: the player stood its ground, facing the enemy, in area 0.
+  std::vector<testing::RecordedFrame> const frames = testing::recordedFrames(record);
+  ASSERT_EQ(frames.size(), static_cast<size_t>(kLast));
+  std::array<float, 3> const saved = testing::worldPlace(SyntheticGame::kSavedPosition);
+  for (size_t i = 10; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].area, SyntheticGame::kArea) << "frame " << i + 1;
+    EXPECT_NEAR(frames[i].position[0], saved[0], 0.5f) << "frame " << i + 1;
+    EXPECT_NEAR(frames[i].position[2], saved[2], 0.5f) << "frame " << i + 1;
+  }
+}
+
+// Without the player's shots the enemy stays up and the sequence goes on.
+TEST(GameStageCombatTest, AShootingSequenceWithoutShotsGoesOn) {
+  ShootingGame shooting;
+  std::string const shot = shooting.game.path("idle.bmp");
+  auto const run = shooting.run(InputScript(), 130, {"--screenshot", shot});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  ScreenshotPixels const picture(shot);
+  ASSERT_EQ(picture.width, 1280);
+  EXPECT_LT(colourShare(picture, kWhole, {SyntheticGame::kCutsceneColour}), 0.01);
+  EXPECT_GT(colourShare(picture, kCentre, {kCrossColour}), 0.05) << "the shoot screen";
+  EXPECT_GT(colourShare(picture, kShootGauge, {SyntheticGame::kPlayerGaugeColour}), 0.01) << "the enemy's energy";
+  EXPECT_GT(colourShare(picture, kWhole, {SyntheticGame::kTorsoColour}), 0.02) << "the enemy";
+}
+
+// A save after the sequence: the picture released by a key, the save menu
+// opened over the game and driven by keys writes the game into the first
+// free slot of the --save copy, with the player's health as the enemy's hits
+// left it, its ammunition less the shots it fired, its weapon still carried.
+TEST(GameStageCombatTest, AGameSavedAfterTheShootingSequenceKeepsItsWoundsAndRounds) {
+  ShootingGame shooting;
+  std::filesystem::path const saves = shooting.game.home.write("GAMES", testing::syntheticSavesFile(
+                                                                            SyntheticGame::kSavedSlot, {.shooting = true}));
+  InputScript input = ShootingGame::shots();
+  constexpr uint32_t kValidate = 0x10;
+  // The held keys start 60 frames after the start menu's request (frame 1),
+  // the save menu opens 150 after it: the picture is released at frame 141,
+  // the menu's save, then its new slot's save and confirmation follow.
+  input.press(kValidate, 80);
+  for (uint32_t frame : {131u, 172u, 183u}) input.press(kValidate, frame);
+  auto const run = shooting.run(input, 260, {"--save", saves.string(), "--open-screen", "30", "--open-screen-after",
+                                             "150", "--screenshot", shooting.game.path("saved.bmp")});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::vector<uint8_t> const after = testing::readFile(saves);
+  ASSERT_EQ(after.size(), formats::kGamesFileSize);
+  auto slot = formats::parseSaveSlot(std::span<uint8_t const>(after).subspan(formats::saveSlotOffset(1)));
+  ASSERT_TRUE(slot.ok()) << slot.error();
+  ASSERT_EQ(slot.value().name, SyntheticGame::kSavedName) << run.output;
+  std::vector<uint8_t> const& state = slot.value().state;
+  auto s16 = [&state](size_t offset) { return static_cast<int16_t>(state[offset] | state[offset + 1] << 8); };
+  // The active character's row (at 60): statistic 1 at 170, statistic 35's
+  // first element at 260; its inventory (object list 0) at 848.
+  int const health = s16(60 + 170);
+  EXPECT_LT(health, SyntheticGame::kPlayerHealth) << "the enemy's shots hit the player";
+  EXPECT_GT(health, 0);
+  EXPECT_EQ((SyntheticGame::kPlayerHealth - health) % SyntheticGame::kEnemyDamage, 0) << health;
+  EXPECT_EQ(s16(60 + 260), SyntheticGame::kPlayerAmmunition - 4) << "one round a shot";
+  EXPECT_EQ(s16(848), SyntheticGame::kWeaponObject);
+  EXPECT_EQ(s16(850), -1);
+  EXPECT_FALSE(testing::printed(run, "Game view: warning:")) << run.output;
 }
 
 }  // namespace

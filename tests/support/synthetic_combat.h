@@ -1,7 +1,10 @@
 #pragma once
 // The synthetic game's fights: the duel graph the fighters of the fighting
 // duel variant (SyntheticGameVariant::duelFight) step with keys and the AI's
-// input words, with its reactions, its knockout and the opponent's profile.
+// input words, with its reactions, its knockout and the opponent's profile;
+// and the shooting variant's (SyntheticGameVariant::shooting) player graph,
+// the enemy's animation class, the navigation map it patrols and the
+// shooting mode's effect files.
 
 #include <cstdint>
 #include <vector>
@@ -17,5 +20,27 @@ namespace zalvern::testing {
 // whose action lists hold no word the graph answers: the opponent guards and
 // waits.
 std::vector<uint8_t> duelFightControlFile();
+
+// ANIMS/HEROANIM.CTL of the shooting variant: the start group's stand offers,
+// while their keys are held, the shot (SyntheticGame::kFireInput, the mode
+// command "MDSHOOT0") and the turns left and right (kTurnLeftInput,
+// kTurnRightInput: "MDRG", "MDRD"); groups 200 (the shooting mode's motion
+// cycle), 201 (a fallen player's respawn delay) and 202 (the aim).
+std::vector<uint8_t> shootingControlFile();
+
+// ANIMS/SOLDIERS.ANI: the enemy's class (id SyntheticGame::kEnemyKind, no
+// firearm, a shot every kEnemyShotInterval ticks) with walk, run, idle, aim,
+// hurt, death, turn and side-step animations on the character's nodes.
+std::vector<uint8_t> enemyAnimationFile();
+
+// MAP2D/AREA0.MPT: one layer of free cells over area 0's floor with the
+// enemy's patrol path (SyntheticGame::kPatrolPath), back and forth.
+std::vector<uint8_t> shootingNavMap();
+
+// SCPTDATA/shoot2.sfx: the shooting mode's effect of a hit (effect 93), a
+// burst of the sprite SyntheticGame::kHitSprite; SCPTDATA/shoot2.SCX: that
+// sprite, a model of two frames.
+std::vector<uint8_t> shootEffectsFile();
+std::vector<uint8_t> shootScriptData();
 
 }  // namespace zalvern::testing

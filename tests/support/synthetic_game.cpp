@@ -39,6 +39,11 @@ constexpr uint8_t kStartTagDuel = 0x3E;
 constexpr uint8_t kShowI2dBitmap = 0x46;
 constexpr uint8_t kSetTagCameraEntity = 0x5F;
 constexpr uint8_t kWaitTagCameraEntity = 0x60;
+constexpr uint8_t kStartTagSpawnSearch = 0x50;
+constexpr uint8_t kTriggerTagCharacterAction = 0x52;
+constexpr uint8_t kHandleCharactersCombatTag = 0x54;
+constexpr uint8_t kResetTagInventory = 0x74;
+constexpr uint8_t kEndTagFight = 0x51;
 
 // A file name without its extension.
 std::string stem(std::string const& name) { return name.substr(0, name.find('.')); }
@@ -92,6 +97,36 @@ SceneRecordLayout withEntryScript(SceneRecordLayout layout, bool area,
   return layout;
 }
 
+// Writes a 16-bit value into a character row.
+void putRow16(std::vector<uint8_t>& row, std::size_t offset, int value) {
+  row[offset] = static_cast<uint8_t>(value & 0xFF);
+  row[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+}
+
+// The shooting variant's enemy: the HERO model, its statistics (health 1,
+// kind 7, sight 26, fire range 27, alert radius 28, view angle 29, lose
+// range 30, chase time 31) and its weapon: ammunition for fire node 0
+// (statistic 35) and weapon 0 (interval, speed, damage).
+std::vector<uint8_t> enemyRow() {
+  std::vector<uint8_t> row = characterRow({.text8 = "Guard",
+                                           .animationSet = SyntheticGame::kCharacterAnimations,
+                                           .modelName = SyntheticGame::kEnemyModel,
+                                           .characterId = static_cast<uint16_t>(SyntheticGame::kEnemyId)});
+  putRow16(row, 170, SyntheticGame::kEnemyHealth);
+  putRow16(row, 176, SyntheticGame::kEnemyKind);
+  putRow16(row, 180, 8);
+  putRow16(row, 186, 6);
+  putRow16(row, 184, 5);
+  putRow16(row, 182, 90);
+  putRow16(row, 188, 12);
+  putRow16(row, 190, 5);
+  putRow16(row, 260, 200);
+  putRow16(row, 202, SyntheticGame::kEnemyShotInterval);
+  putRow16(row, 210, 20);
+  putRow16(row, 218, SyntheticGame::kEnemyDamage);
+  return row;
+}
+
 std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   SceneRecordLayout layout;
   layout.tables[0].push_back(characterPlacementRow(-1, SyntheticGame::kCharacterId, SyntheticGame::kCharacterPosition,
@@ -115,6 +150,11 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
     // Statistic 1 (health) at row offset 170, statistic 4 after it.
     if (variant.duelFight) foe.ints.push_back({170, SyntheticGame::kFighterHealth});
     layout.tables[4].push_back(characterRow(foe));
+  }
+  if (variant.shooting) {
+    layout.tables[0].push_back(characterPlacementRow(-1, SyntheticGame::kEnemyId, SyntheticGame::kEnemyPosition,
+                                                     SyntheticGame::kEnemyHeading, SyntheticGame::kEnemyPlacedBit));
+    layout.tables[4].push_back(enemyRow());
   }
   layout.tables[1].push_back(objectPlacementRow(-1, SyntheticGame::kObjectId, {100, 0, 200}, {0, 90, 0},
                                                 SyntheticGame::kObjectPlacement));
@@ -146,9 +186,33 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   if (variant.terminal) {
     entry.op(kShowI2dBitmap).v(SyntheticGame::kTerminalScreen).v(-1).v(SyntheticGame::kTerminalVariable);
   }
-  layout = withEntryScript(layout, true, entry.end().build());
-  // The script-table row starts at the entry script.
-  layout.tables[7][0] = addressRow(layout.entryScript, SyntheticGame::kScriptKind, 0);
+  // The shooting sequence: the player armed with its weapon (the object of
+  // its weapon set), the enemy in the sequence and on its patrol path.
+  if (variant.shooting) {
+    entry.op(kStartTagSpawnSearch).v(SyntheticGame::kWeaponObject);
+    entry.op(kTriggerTagCharacterAction).v(SyntheticGame::kEnemyId);
+    entry.op(kHandleCharactersCombatTag).v(SyntheticGame::kEnemyId).v(1).v(SyntheticGame::kPatrolPath);
+  }
+  std::vector<uint8_t> code = entry.end().build();
+  std::size_t const entrySize = code.size();
+  // The shooting variant's script of an enemy down ends the sequence (the
+  // player's weapon put away, the shooting mode left) and shows the picture.
+  if (variant.shooting) {
+    std::vector<uint8_t> const end = TagAssembler()
+                                         .op(kResetTagInventory)
+                                         .op(kEndTagFight)
+                                         .v(0)
+                                         .op(94)
+                                         .w(static_cast<int16_t>(SyntheticGame::kCutsceneImage))
+                                         .end()
+                                         .build();
+    code.insert(code.end(), end.begin(), end.end());
+  }
+  layout = withEntryScript(layout, true, code);
+  // The script-table row starts at the entry script (the shooting variant's
+  // at the script of an enemy down).
+  uint32_t const rowScript = variant.shooting ? layout.entryScript + static_cast<uint32_t>(entrySize) : layout.entryScript;
+  layout.tables[7][0] = addressRow(rowScript, SyntheticGame::kScriptKind, 0);
   AreaHeaderLayout header;
   header.decor = "DECOR0";
   header.script = "AREA0";
@@ -157,6 +221,10 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   uint32_t const ambient = SyntheticGame::kAmbientColour;
   header.ambientColours = {ambient, ambient, ambient, ambient};
   header.weather = variant.weather;
+  if (variant.shooting) {
+    header.navMap = "AREA0";
+    header.animationSet = "SOLDIERS";
+  }
   if (variant.outdoor) {
     formats::Area const outdoor = outdoorArea();
     header.pathGraph = stem(OutdoorFixture::kGraphName);
@@ -768,7 +836,33 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("SCPTDATA/AREA0.SFX", sceneEffects());
   folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO",
                writeThreeDo(characterFixture(variant.duelFight)).data());
-  folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL", characterControlFile());
+  folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL",
+               variant.shooting ? shootingControlFile() : characterControlFile());
+  if (variant.shooting) {
+    // The fighters hold their weapons at chest height; the enemy fires from
+    // the middle of its chest, its muzzle ahead of its sight, so that its
+    // shots leave forwards.
+    auto place = [](ThreeDoModelFixture& model, std::string const& name, Point const& at, Point const& offset) {
+      for (ThreeDoNodeFixture& node : model.nodes) {
+        if (node.name != name) continue;
+        node.position = at;
+        node.parentOffset = offset;
+      }
+    };
+    ThreeDoModelFixture hero = characterFixture();
+    place(hero, "Maing", {10, -10, 0}, {10, -4, 0});
+    place(hero, "Tire1", {10, -10, 10}, {0, 0, 10});
+    place(hero, "Vise1", {10, -10, 0}, {0, 0, 0});
+    folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO", writeThreeDo(hero).data());
+    ThreeDoModelFixture guard = hero;
+    place(guard, "Tire1", {0, -10, -10}, {-10, 0, -10});
+    place(guard, "Vise1", {0, -10, 0}, {-10, 0, 0});
+    folder.write("MESHES/PERSOS/" + SyntheticGame::kEnemyModel + ".3DO", writeThreeDo(guard).data());
+    folder.write("ANIMS/SOLDIERS.ANI", enemyAnimationFile());
+    folder.write("MAP2D/AREA0.MPT", shootingNavMap());
+    folder.write("SCPTDATA/shoot2.sfx", shootEffectsFile());
+    folder.write("SCPTDATA/shoot2.SCX", shootScriptData());
+  }
   folder.write("ANIMS/" + SyntheticGame::kDuelAnimations + ".CTL",
                variant.duelFight ? duelFightControlFile() : characterControlFile());
   folder.write("IAM/START", syntheticStartFile(variant));
@@ -804,7 +898,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   // The picture object's picture, as an object picture and as a message's picture.
   folder.write("Images/" + SyntheticGame::kPictureFile + ".BMP", solidBmp(64, 48, 0x808020));
   folder.write("IMAGES/" + SyntheticGame::kPictureFile + ".BMP", solidBmp(64, 48, 0x808020));
-  if (variant.cutsceneCommand || variant.duelFight) {
+  if (variant.cutsceneCommand || variant.duelFight || variant.shooting) {
     folder.write("IMAGES/001a2b.BMP", solidBmp(320, 240, SyntheticGame::kCutsceneColour));
   }
   writeScreens(folder);
@@ -838,12 +932,25 @@ void nameActiveCharacter(std::vector<uint8_t>& state) {
   state[60 + 174] = static_cast<uint8_t>(SyntheticGame::kSavePoints);  // statistic 5
 }
 
-// The fighting duel's health in the active character's statistic 1 (row
-// offset 170) of a scenario image (the start data's or a save's).
-void putFighterHealth(std::vector<uint8_t>& image, SyntheticGameVariant const& variant) {
-  if (!variant.duelFight) return;
-  image[60 + 170] = static_cast<uint8_t>(SyntheticGame::kFighterHealth & 0xFF);
-  image[60 + 171] = static_cast<uint8_t>(SyntheticGame::kFighterHealth >> 8);
+// What the fights add to the active character of a scenario image (the
+// start data's or a save's; its row at offset 60): the fighting duel's
+// health; the shooting sequence's health, speed (statistic 3), aim cone
+// (statistic 29), ammunition for its weapon (statistic 35, element 0) and
+// the weapon alone in its inventory (object list 0 at offset 848).
+void putFighterState(std::vector<uint8_t>& image, SyntheticGameVariant const& variant) {
+  auto put = [&image](std::size_t offset, int value) {
+    image[offset] = static_cast<uint8_t>(value & 0xFF);
+    image[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+  };
+  if (variant.duelFight) put(60 + 170, SyntheticGame::kFighterHealth);
+  if (variant.shooting) {
+    put(60 + 170, SyntheticGame::kPlayerHealth);
+    put(60 + 158, 100);
+    put(60 + 182, 30);
+    put(60 + 260, SyntheticGame::kPlayerAmmunition);
+    put(848, SyntheticGame::kWeaponObject);
+    put(850, 0xFFFF);
+  }
 }
 
 }  // namespace
@@ -853,12 +960,13 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
   std::vector<uint8_t> bytes =
       writeStartFile(activeCharacterLayout(area, SyntheticGame::kStartPosition, SyntheticGame::kStartHeading));
   nameActiveCharacter(bytes);
-  putFighterHealth(bytes, variant);
+  putFighterState(bytes, variant);
   // The place of area 1 is enabled; in the duel variant the opponent is placed.
   auto state = formats::parseStartFile(bytes);
   EXPECT_TRUE(state.ok()) << state.error();
   if (!state.ok() || !state.value().setAddressEnabled(SyntheticGame::kPlaceAddress, true)) return bytes;
   if (variant.duel && !state.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1)) return bytes;
+  if (variant.shooting && !state.value().setCharacterPlaced(SyntheticGame::kEnemyPlacedBit, 1)) return bytes;
   if (variant.terminal &&
       !state.value().setVariable(SyntheticGame::kTerminalVariable, SyntheticGame::kTerminalVariableStart)) {
     return bytes;
@@ -871,12 +979,14 @@ std::vector<uint8_t> syntheticSavesFile(int slot, SyntheticGameVariant const& va
   std::vector<uint8_t> state = writeScenarioImage(
       activeCharacterLayout(SyntheticGame::kArea, SyntheticGame::kSavedPosition, SyntheticGame::kSavedHeading));
   nameActiveCharacter(state);
-  putFighterHealth(state, variant);
-  // In the duel variant the saved game also has the opponent placed.
-  if (variant.duel) {
+  putFighterState(state, variant);
+  // In the duel and shooting variants the saved game also has the opponent
+  // or the enemy placed.
+  if (variant.duel || variant.shooting) {
     auto parsed = formats::parseScenarioState(state);
     EXPECT_TRUE(parsed.ok()) << parsed.error();
-    if (parsed.ok() && parsed.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1)) {
+    int16_t const bit = variant.duel ? SyntheticGame::kOpponentPlacedBit : SyntheticGame::kEnemyPlacedBit;
+    if (parsed.ok() && parsed.value().setCharacterPlaced(bit, 1)) {
       std::copy_n(parsed.value().bytes().begin(), state.size(), state.begin());
     }
   }

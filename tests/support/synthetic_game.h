@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/scenario_state.h"
@@ -190,6 +191,45 @@ struct SyntheticGame {
   static constexpr float kFistReach = 20.0f;
   static constexpr uint32_t kFistColour = 0xF0D020;
   static constexpr std::array<int32_t, 3> kFightOpponentPosition{256, 0, -384};
+  // Stage: the shooting sequence (SyntheticGameVariant::shooting). Area 0's
+  // entry script starts the shooting mode with the player's weapon (the
+  // object kWeaponObject, which the player carries with kPlayerAmmunition
+  // rounds, kPlayerHealth in statistic 1), brings the enemy (id kEnemyId, the
+  // HERO model firing from its chest (GUARD), kind kEnemyKind, kEnemyHealth)
+  // into it and sends it along
+  // its patrol path kPatrolPath; the enemy fires from its fire node, every
+  // kEnemyShotInterval ticks, shots of kEnemyDamage. Area 0's script of zone
+  // kind kEnemyDownZone (an enemy down) ends the sequence (ResetTagInventory)
+  // and shows picture kCutsceneImage. The player's keys in the shooting
+  // mode: kFireInput fires, kTurnLeftInput and kTurnRightInput turn it.
+  // The fighters' hands (the player's weapon, the enemy's fire node) are at
+  // their chests' height.
+  static constexpr uint32_t kFireInput = 0x20;
+  static constexpr uint32_t kTurnLeftInput = 0x40;
+  static constexpr uint32_t kTurnRightInput = 0x80;
+  static constexpr int16_t kEnemyId = 302;
+  static inline std::string const kEnemyModel = "GUARD";
+  static constexpr int16_t kEnemyPlacedBit = 4;
+  static constexpr int kEnemyKind = 3;
+  static constexpr int16_t kEnemyHealth = 21;
+  static constexpr int16_t kEnemyDamage = 5;
+  static constexpr int16_t kEnemyShotInterval = 30;
+  static constexpr std::array<int32_t, 3> kEnemyPosition{-1229, 0, -579};
+  static constexpr int16_t kEnemyHeading = 1024;
+  static constexpr int16_t kPlayerHealth = 100;
+  static constexpr int16_t kPlayerAmmunition = 50;
+  static constexpr int16_t kEnemyDownZone = 3;
+  // The shooting mode's hit sprite (SCPTDATA/shoot2.SCX).
+  static constexpr int16_t kHitSprite = 34;
+  // The navigation map (MAP2D/AREA0.MPT): cells of kNavCell units over the
+  // floor from kNavOrigin (x, z); the patrol runs back and forth between
+  // the cells kPatrolCells (column, row).
+  static constexpr int32_t kNavCell = 20;
+  static constexpr int kNavColumns = 26;
+  static constexpr int kNavRows = 20;
+  static constexpr std::array<float, 2> kNavOrigin{-260.0f, -300.0f};
+  static constexpr int32_t kPatrolPath = 1;
+  static constexpr std::array<std::pair<uint8_t, uint8_t>, 2> kPatrolCells{{{3, 10}, {7, 10}}};
   // The HUD's gauge pictures (Images/jauge1.bmp and jauge2.bmp): the
   // player's health on the left, a duel's opponent's on the right.
   static constexpr uint32_t kPlayerGaugeColour = 0x20A020;
@@ -261,6 +301,9 @@ struct SyntheticGameVariant {
   // fighting graph), the opponent within reach, the fighters' health, and the
   // picture the entry script shows after the duel.
   bool duelFight = false;
+  // The shooting sequence: the enemy, its animations and navigation map, the
+  // player armed, the scripts that start and end the sequence.
+  bool shooting = false;
 };
 
 // Where a scenario's file position (the start data's, a save's) puts the
