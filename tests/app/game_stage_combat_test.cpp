@@ -33,6 +33,18 @@ constexpr PictureRegion kOpponentGauge{1200, 0, 1260, 720};
 // Above the fighters' heads, where the room's clear colour shows.
 constexpr PictureRegion kTopBand{300, 0, 980, 40};
 
+// Every recorded frame from `from` on is in area 0; up to `until` the player
+// stands where the saved game put it.
+void expectStoodInArea0(std::vector<testing::RecordedFrame> const& frames, size_t from, size_t until) {
+  std::array<float, 3> const saved = testing::worldPlace(SyntheticGame::kSavedPosition);
+  for (size_t i = from; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].area, SyntheticGame::kArea) << "frame " << i + 1;
+    if (i >= until) continue;
+    EXPECT_NEAR(frames[i].position[0], saved[0], 0.5f) << "frame " << i + 1;
+    EXPECT_NEAR(frames[i].position[2], saved[2], 0.5f) << "frame " << i + 1;
+  }
+}
+
 bool loggedProblems(ProgramRun const& run) {
   return testing::printed(run, "Game view: error:") || testing::printed(run, "Game view: warning:") ||
          testing::printed(run, "[error]");
@@ -87,7 +99,8 @@ TEST(GameStageCombatTest, ADuelStartedByTheScriptIsWonByPunchesAndTheScriptGoesO
   double player = 0.0;
   std::vector<double> levels;
   int knockout = 0;
-  for (int frame = kLastShot - kShots + 1; frame <= kLastShot && knockout == 0; ++frame) {
+  // Every other frame is enough: a gauge level lasts several frames.
+  for (int frame = kLastShot - kShots + 1; frame <= kLastShot && knockout == 0; frame += 2) {
     std::string const name = frame == kLastShot ? shot : duel.game.path("fight_" + std::to_string(frame) + ".bmp");
     ScreenshotPixels const picture(name);
     ASSERT_EQ(picture.width, 1280) << name;
@@ -133,17 +146,11 @@ TEST(GameStageCombatTest, ADuelStartedByTheScriptIsWonByPunchesAndTheScriptGoesO
   EXPECT_GT(colourShare(ScreenshotPixels(after), {0, 0, 1280, 720}, {SyntheticGame::kCutsceneColour}), 0.98);
   std::vector<testing::RecordedFrame> const frames = testing::recordedFrames(record);
   ASSERT_EQ(frames.size(), static_cast<size_t>(kEnd));
-  std::array<float, 3> const saved = testing::worldPlace(SyntheticGame::kSavedPosition);
   size_t const loaded = static_cast<size_t>(std::find_if(frames.begin(), frames.end(), [](auto const& f) {
                                               return f.area == SyntheticGame::kArea;
                                             }) - frames.begin());
   ASSERT_LT(loaded, 10u) << "the saved game loads from the start menu";
-  for (size_t i = loaded; i < frames.size(); ++i) {
-    EXPECT_EQ(frames[i].area, SyntheticGame::kArea) << "frame " << i + 1;
-    if (i >= static_cast<size_t>(knockout)) continue;
-    EXPECT_NEAR(frames[i].position[0], saved[0], 0.5f) << "frame " << i + 1;
-    EXPECT_NEAR(frames[i].position[2], saved[2], 0.5f) << "frame " << i + 1;
-  }
+  expectStoodInArea0(frames, loaded, static_cast<size_t>(knockout));
 }
 
 // Without the player's keys nothing strikes: the duel goes on, both fighters
@@ -252,15 +259,10 @@ TEST(GameStageCombatTest, AShootingSequenceStartedByTheScriptIsWonByTheShotsAndE
   EXPECT_GE(levels.size(), 3u) << "the gauge falls with each hit";
   EXPECT_LT(levels.back(), 0.25 * levels.front());
   EXPECT_EQ(at(kLast).picture > 0.98, true) << "no key released the picture";
-  // The recording: the player stood its ground, facing the enemy, in area 0.
+  // The recording: the player stood its ground in area 0.
   std::vector<testing::RecordedFrame> const frames = testing::recordedFrames(record);
   ASSERT_EQ(frames.size(), static_cast<size_t>(kLast));
-  std::array<float, 3> const saved = testing::worldPlace(SyntheticGame::kSavedPosition);
-  for (size_t i = 10; i < frames.size(); ++i) {
-    EXPECT_EQ(frames[i].area, SyntheticGame::kArea) << "frame " << i + 1;
-    EXPECT_NEAR(frames[i].position[0], saved[0], 0.5f) << "frame " << i + 1;
-    EXPECT_NEAR(frames[i].position[2], saved[2], 0.5f) << "frame " << i + 1;
-  }
+  expectStoodInArea0(frames, 10, frames.size());
 }
 
 // Without the player's shots the enemy stays up and the sequence goes on.

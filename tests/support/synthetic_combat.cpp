@@ -37,36 +37,11 @@ constexpr uint32_t kModeCommand = 0x10;
 constexpr uint32_t kInputDriven = 0x400;
 constexpr uint32_t kPopOnEntry = 0x100000;
 
-// A bank of `frames` frames on the character's hip and head: still, or (a
-// strike) the head thrown back and forth, or (a fall) the hip tipping over.
 enum class Motion { still, strike, fall };
-std::vector<uint8_t> fightBank(Motion motion, int frames) {
-  AnimTrackSpec hip{1, "Hanche", {}, {}};
-  AnimTrackSpec head{3, "Tete", {}, {}};
-  for (int k = 0; k <= frames; ++k) {
-    float const t = static_cast<float>(k) / static_cast<float>(frames);
-    float const nod = motion == Motion::strike ? 0.2f * std::sin(t * 3.14159265f) : 0.0f;
-    float const tip = motion == Motion::fall ? 0.6f * t : 0.0f;
-    hip.translations.push_back({0.0f, 0.0f, 0.0f});
-    hip.rotations.push_back({std::cos(tip), std::sin(tip), 0.0f, 0.0f});
-    head.rotations.push_back({std::cos(nod), std::sin(nod), 0.0f, 0.0f});
-  }
-  return writeAnimBank({static_cast<uint32_t>(frames), {hip, head}});
-}
-
-CtlMoveSpec fightMove(uint32_t id, std::string name, uint32_t word, int16_t kind, Motion motion, int frames = 10) {
-  CtlMoveSpec m;
-  m.id = id;
-  m.name = std::move(name);
-  m.kindWord = word;
-  m.kind = kind;
-  m.bank = fightBank(motion, frames);
-  return m;
-}
-
-// The same motions as an animation class's bank; a walk moves the root
-// `stride` units a frame forwards (the models face -z).
-AnimBankSpec classBank(Motion motion, int frames, float stride = 0.0f) {
+// A bank of `frames` frames on the character's hip and head: still, or (a
+// strike) the head thrown back and forth, or (a fall) the hip tipping over;
+// a walk moves the root `stride` units a frame forwards (the models face -z).
+AnimBankSpec fightBank(Motion motion, int frames, float stride = 0.0f) {
   AnimTrackSpec hip{1, "Hanche", {}, {}};
   AnimTrackSpec head{3, "Tete", {}, {}};
   for (int k = 0; k <= frames; ++k) {
@@ -78,6 +53,17 @@ AnimBankSpec classBank(Motion motion, int frames, float stride = 0.0f) {
     head.rotations.push_back({std::cos(nod), std::sin(nod), 0.0f, 0.0f});
   }
   return {static_cast<uint32_t>(frames), {hip, head}};
+}
+
+
+CtlMoveSpec fightMove(uint32_t id, std::string name, uint32_t word, int16_t kind, Motion motion, int frames = 10) {
+  CtlMoveSpec m;
+  m.id = id;
+  m.name = std::move(name);
+  m.kindWord = word;
+  m.kind = kind;
+  m.bank = writeAnimBank(fightBank(motion, frames));
+  return m;
 }
 
 }  // namespace
@@ -181,7 +167,7 @@ std::vector<uint8_t> enemyAnimationFile() {
   enemy.value = static_cast<uint32_t>(SyntheticGame::kEnemyShotInterval) << 16;
   uint32_t id = 1;
   for (Entry const& e : entries) {
-    enemy.animations.push_back({e.kind, id++, classBank(e.motion, e.frames, e.stride), {}, {-1, -1}, e.name});
+    enemy.animations.push_back({e.kind, id++, fightBank(e.motion, e.frames, e.stride), {}, {-1, -1}, e.name});
   }
   return writeAniFile({enemy}).bytes;
 }
