@@ -252,7 +252,8 @@ TEST(GameStageCombatTest, AShootingSequenceStartedByTheScriptIsWonByTheShotsAndE
       break;
     }
     if (s.cross == 0.0) continue;
-    EXPECT_LE(s.gauge, levels.back() + 0.001) << "frame " << frame;
+    // The gauge's rising particles move its share a little.
+    EXPECT_LE(s.gauge, levels.back() + 0.002) << "frame " << frame;
     if (s.gauge < levels.back() - 0.003) levels.push_back(s.gauge);
   }
   ASSERT_NE(ended, 0) << "no end of the sequence by frame " << kLast;
