@@ -151,6 +151,11 @@ TEST(GameStageCombatTest, ADuelStartedByTheScriptIsWonByPunchesAndTheScriptGoesO
                                             }) - frames.begin());
   ASSERT_LT(loaded, 10u) << "the saved game loads from the start menu";
   expectStoodInArea0(frames, loaded, static_cast<size_t>(knockout));
+  // The recorded duel (the opponent's draws, the strikes, the replay)
+  // replays identically.
+  auto const replayed =
+      duel.game.run({"--replay", record, "--screenshot", duel.game.path("replayed.bmp"), "--run-frames", "300"});
+  EXPECT_TRUE(testing::printed(replayed, "Replay: end of recording at frame 300, all identical")) << replayed.output;
 }
 
 // Without the player's keys nothing strikes: the duel goes on, both fighters
@@ -264,6 +269,14 @@ TEST(GameStageCombatTest, AShootingSequenceStartedByTheScriptIsWonByTheShotsAndE
   std::vector<testing::RecordedFrame> const frames = testing::recordedFrames(record);
   ASSERT_EQ(frames.size(), static_cast<size_t>(kLast));
   expectStoodInArea0(frames, 10, frames.size());
+  // The recorded sequence (the enemy's draws, the shots, the hits, the end)
+  // replays identically.
+  auto const replayed = shooting.game.run({"--replay", record, "--screenshot", shooting.game.path("replayed.bmp"),
+                                           "--run-frames", std::to_string(kLast)});
+  EXPECT_TRUE(testing::printed(replayed, "Replay: end of recording at frame " + std::to_string(kLast) + ", all identical"))
+      << replayed.output;
+  EXPECT_GT(colourShare(ScreenshotPixels(shooting.game.path("replayed.bmp")), kMiddle, {SyntheticGame::kCutsceneColour}),
+            0.98);
 }
 
 // Without the player's shots the enemy stays up and the sequence goes on.
