@@ -330,5 +330,25 @@ TEST(GameStageCombatTest, AGameSavedAfterTheShootingSequenceKeepsItsWoundsAndRou
   EXPECT_FALSE(testing::printed(run, "Game view: warning:")) << run.output;
 }
 
+// A player of the Meca's kind gets the Meca screen (33) instead of the
+// shoot screen: its two energy bars, no centre cross. The Meca's control file
+// of the screen's model is not in the synthetic game yet.
+TEST(GameStageCombatTest, TheMecasShootingSequenceShowsTheMecaScreen) {
+  // The energy bars of the engine's design of the Meca screen.
+  constexpr uint32_t kMecaBarColour = 0x44AC4A;
+  constexpr PictureRegion kMecaBars{24, 545, 104, 675};
+  GameRun game({.startMenu = true, .savedGame = true, .shooting = true, .mecaPlayer = true});
+  std::string const shot = game.path("meca.bmp");
+  auto const run = game.run({"--slot", "0", "--run-frames", "60", "--screenshot", shot});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(testing::timesPrinted(run, "Game view: error:"), 1u) << run.output;
+  EXPECT_TRUE(testing::printed(run, "Game view: error: ANIMS/MECA.CTL: Game files: not found")) << run.output;
+  ScreenshotPixels const picture(shot);
+  ASSERT_EQ(picture.width, 1280);
+  EXPECT_GT(colourShare(picture, kMecaBars, {kMecaBarColour}), 0.5) << "the Meca's energy bars";
+  EXPECT_LT(colourShare(picture, kCentre, {kCrossColour}), 0.01) << "no shoot screen";
+  EXPECT_GT(colourShare(picture, kWhole, {SyntheticGame::kTorsoColour}), 0.02) << "the enemy";
+}
+
 }  // namespace
 }  // namespace zalvern::stage_combat

@@ -936,7 +936,8 @@ void nameActiveCharacter(std::vector<uint8_t>& state) {
 // start data's or a save's; its row at offset 60): the fighting duel's
 // health; the shooting sequence's health, speed (statistic 3), aim cone
 // (statistic 29), ammunition for its weapon (statistic 35, element 0) and
-// the weapon alone in its inventory (object list 0 at offset 848).
+// the weapon alone in its inventory (object list 0 at offset 848); the
+// Meca's kind.
 void putFighterState(std::vector<uint8_t>& image, SyntheticGameVariant const& variant) {
   auto put = [&image](std::size_t offset, int value) {
     image[offset] = static_cast<uint8_t>(value & 0xFF);
@@ -951,6 +952,7 @@ void putFighterState(std::vector<uint8_t>& image, SyntheticGameVariant const& va
     put(848, SyntheticGame::kWeaponObject);
     put(850, 0xFFFF);
   }
+  if (variant.mecaPlayer) put(60 + 176, SyntheticGame::kMecaKind);  // statistic 7
 }
 
 }  // namespace

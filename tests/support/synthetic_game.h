@@ -219,6 +219,9 @@ struct SyntheticGame {
   static constexpr int16_t kPlayerHealth = 100;
   static constexpr int16_t kPlayerAmmunition = 50;
   static constexpr int16_t kEnemyDownZone = 3;
+  // With SyntheticGameVariant::mecaPlayer the player is of the Meca's kind
+  // (statistic 7): its shoot screen is the Meca screen (33), not screen 34.
+  static constexpr int16_t kMecaKind = 5;
   // The shooting mode's hit sprite (SCPTDATA/shoot2.SCX).
   static constexpr int16_t kHitSprite = 34;
   // The navigation map (MAP2D/AREA0.MPT): cells of kNavCell units over the
@@ -304,6 +307,8 @@ struct SyntheticGameVariant {
   // The shooting sequence: the enemy, its animations and navigation map, the
   // player armed, the scripts that start and end the sequence.
   bool shooting = false;
+  // With the shooting sequence: the player is the Meca (kind kMecaKind).
+  bool mecaPlayer = false;
 };
 
 // Where a scenario's file position (the start data's, a save's) puts the
