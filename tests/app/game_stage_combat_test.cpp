@@ -279,18 +279,29 @@ TEST(GameStageCombatTest, AShootingSequenceStartedByTheScriptIsWonByTheShotsAndE
             0.98);
 }
 
-// Without the player's shots the enemy stays up and the sequence goes on.
-TEST(GameStageCombatTest, AShootingSequenceWithoutShotsGoesOn) {
+// The player turned away by its keys (two turns of ten degrees) before the
+// same shots: they miss, the enemy stays up and the sequence goes on.
+TEST(GameStageCombatTest, ShotsAimedAwayMissAndTheSequenceGoesOn) {
   ShootingGame shooting;
-  std::string const shot = shooting.game.path("idle.bmp");
-  auto const run = shooting.run(InputScript(), 130, {"--screenshot", shot});
+  InputScript input;
+  input.press(SyntheticGame::kTurnLeftInput, 1).press(SyntheticGame::kTurnLeftInput, 6);
+  for (uint32_t frame = 11; frame <= 41; frame += 10) input.hold(SyntheticGame::kFireInput, frame, 3);
+  std::string const shot = shooting.game.path("missed.bmp");
+  std::string const record = shooting.game.path("missed");
+  auto const run = shooting.run(input, 131, {"--record", record, "--screenshot", shot});
   ASSERT_EQ(run.exitCode, 0) << run.output;
   ScreenshotPixels const picture(shot);
   ASSERT_EQ(picture.width, 1280);
   EXPECT_LT(colourShare(picture, kWhole, {SyntheticGame::kCutsceneColour}), 0.01);
   EXPECT_GT(colourShare(picture, kCentre, {kCrossColour}), 0.05) << "the shoot screen";
   EXPECT_GT(colourShare(picture, kShootGauge, {SyntheticGame::kPlayerGaugeColour}), 0.01) << "the enemy's energy";
-  EXPECT_GT(colourShare(picture, kWhole, {SyntheticGame::kTorsoColour}), 0.02) << "the enemy";
+  EXPECT_GT(colourShare(picture, kWhole, {SyntheticGame::kTorsoColour}), 0.01) << "the enemy";
+  // The recording: the player turned by its keys, from the saved heading.
+  std::vector<testing::RecordedFrame> const frames = testing::recordedFrames(record);
+  ASSERT_EQ(frames.size(), 131u);
+  float const heading = static_cast<float>(SyntheticGame::kSavedHeading) * 360.0f / 4096.0f;
+  EXPECT_NEAR(frames[50].yaw, heading, 0.01f);
+  EXPECT_NEAR(frames.back().yaw, heading + 20.0f, 0.01f);
 }
 
 // A save after the sequence: the picture released by a key, the save menu

@@ -194,15 +194,15 @@ struct SyntheticGame {
   // Stage: the shooting sequence (SyntheticGameVariant::shooting). Area 0's
   // entry script starts the shooting mode with the player's weapon (the
   // object kWeaponObject, which the player carries with kPlayerAmmunition
-  // rounds, kPlayerHealth in statistic 1), brings the enemy (id kEnemyId, the
-  // HERO model firing from its chest (GUARD), kind kEnemyKind, kEnemyHealth)
-  // into it and sends it along
-  // its patrol path kPatrolPath; the enemy fires from its fire node, every
-  // kEnemyShotInterval ticks, shots of kEnemyDamage. Area 0's script of zone
-  // kind kEnemyDownZone (an enemy down) ends the sequence (ResetTagInventory)
-  // and shows picture kCutsceneImage. The player's keys in the shooting
-  // mode: kFireInput fires, kTurnLeftInput and kTurnRightInput turn it.
-  // The fighters' hands (the player's weapon, the enemy's fire node) are at
+  // rounds, kPlayerHealth in statistic 1), brings the enemy (id kEnemyId,
+  // model GUARD: the HERO firing from its chest; kind kEnemyKind,
+  // kEnemyHealth) into it and sends it along its patrol path kPatrolPath;
+  // the enemy fires from its fire node, every kEnemyShotInterval ticks,
+  // shots of kEnemyDamage. Area 0's script of zone kind kEnemyDownZone (an
+  // enemy down) ends the sequence (ResetTagInventory, EndTagFight) and shows
+  // picture kCutsceneImage. The player's keys in the shooting mode:
+  // kFireInput fires, kTurnLeftInput and kTurnRightInput turn it. The
+  // fighters' hands (the player's weapon, the enemy's fire node) are at
   // their chests' height.
   static constexpr uint32_t kFireInput = 0x20;
   static constexpr uint32_t kTurnLeftInput = 0x40;
