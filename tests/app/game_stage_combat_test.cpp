@@ -1,12 +1,16 @@
 // End-to-end runs of the synthetic game's fights through the program, each
-// checked from outside: the screenshots by region, the log's lines and the
-// recording's frame checks.
+// checked from outside: the screenshots by region, the log's lines, the
+// recording's frame checks and replay, a saved game.
 //
 // The duel: area 0's entry script starts a duel with the second character
 // and waits for its end; the player taps the punch key, and every punch whose
 // fist meets the opponent's body costs it kPunchDamage, which the opponent's
 // gauge shows; the third knocks it out, the knockout is played back twice
 // under the replay's curtain, and the script, resumed, shows its picture.
+//
+// The shooting sequence: area 0's entry script arms the player and sends an
+// enemy on patrol; the enemy engages and fires, the player's aimed shots
+// bring it down, and the script of an enemy down ends the sequence.
 
 #include <gtest/gtest.h>
 
