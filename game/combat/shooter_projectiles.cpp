@@ -67,6 +67,11 @@ void Shooter::step() {
   for (Projectile& p : projectiles) {
     if (p.active) moveProjectile(p, dt);
   }
+  // A fire node's timer runs down with the steps: the node fires again once
+  // its weapon's interval has passed.
+  for (auto& timers : fireNodeTimers) {
+    for (float& t : timers) t = std::max(0.0f, t - dt);
+  }
   // Calls between steps apply the poses anew.
   ++stepCounter_;
 }

@@ -40,13 +40,7 @@ constexpr uint32_t kSliderForward = 0x4;
 constexpr uint32_t kSliderBackward = 0x8;
 constexpr uint32_t kSliderPark = 0x20;
 
-// The errors every run of these stages shows: the Sneak's UI models and the
-// shoot screen's control file, which the synthetic game does not have yet.
-std::vector<std::string> const kExpectedErrors = {
-    "not found: MESHES/OBJETS/setek.3DO", "not found: MESHES/OBJETS/anneau.3DO",
-    "not found: MESHES/OBJETS/imager.3DO", "not found: ANIMS/F1AVNT.CTL"};
-
-// The log's error and warning lines of the game view that are not expected.
+// The log's error and warning lines (none is expected).
 std::vector<std::string> unexpectedProblems(testing::ProgramRun const& run) {
   std::vector<std::string> out;
   std::size_t at = 0;
@@ -57,9 +51,7 @@ std::vector<std::string> unexpectedProblems(testing::ProgramRun const& run) {
     bool const problem = line.find("Game view: error:") != std::string::npos ||
                          line.find("Game view: warning:") != std::string::npos ||
                          line.find("engine error") != std::string::npos || line.find("[error]") != std::string::npos;
-    bool const expected = std::any_of(kExpectedErrors.begin(), kExpectedErrors.end(),
-                                      [&line](std::string const& e) { return line.find(e) != std::string::npos; });
-    if (problem && !expected) out.push_back(line);
+    if (problem) out.push_back(line);
   }
   return out;
 }

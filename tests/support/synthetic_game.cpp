@@ -29,6 +29,7 @@
 #include "tests/support/synthetic_menus.h"
 #include "tests/support/synthetic_area.h"
 #include "tests/support/synthetic_sneak.h"
+#include "tests/support/synthetic_combat.h"
 #include "tests/support/tag_assembler.h"
 #include "tests/support/text_bank_writer.h"
 #include "tests/support/wav_writer.h"
@@ -43,6 +44,11 @@ constexpr uint8_t kStartTagDuel = 0x3E;
 constexpr uint8_t kShowI2dBitmap = 0x46;
 constexpr uint8_t kSetTagCameraEntity = 0x5F;
 constexpr uint8_t kWaitTagCameraEntity = 0x60;
+constexpr uint8_t kStartTagSpawnSearch = 0x50;
+constexpr uint8_t kTriggerTagCharacterAction = 0x52;
+constexpr uint8_t kHandleCharactersCombatTag = 0x54;
+constexpr uint8_t kResetTagInventory = 0x74;
+constexpr uint8_t kEndTagFight = 0x51;
 
 // A file name without its extension.
 std::string stem(std::string const& name) { return name.substr(0, name.find('.')); }
@@ -99,6 +105,36 @@ SceneRecordLayout withEntryScript(SceneRecordLayout layout, bool area,
   return layout;
 }
 
+// Writes a 16-bit value into a character row.
+void putRow16(std::vector<uint8_t>& row, std::size_t offset, int value) {
+  row[offset] = static_cast<uint8_t>(value & 0xFF);
+  row[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+}
+
+// The shooting variant's enemy: the HERO model, its statistics (health 1,
+// kind 7, sight 26, fire range 27, alert radius 28, view angle 29, lose
+// range 30, chase time 31) and its weapon: ammunition for fire node 0
+// (statistic 35) and weapon 0 (interval, speed, damage).
+std::vector<uint8_t> enemyRow() {
+  std::vector<uint8_t> row = characterRow({.text8 = "Guard",
+                                           .animationSet = SyntheticGame::kCharacterAnimations,
+                                           .modelName = SyntheticGame::kEnemyModel,
+                                           .characterId = static_cast<uint16_t>(SyntheticGame::kEnemyId)});
+  putRow16(row, 170, SyntheticGame::kEnemyHealth);
+  putRow16(row, 176, SyntheticGame::kEnemyKind);
+  putRow16(row, 180, 8);
+  putRow16(row, 186, 6);
+  putRow16(row, 184, 5);
+  putRow16(row, 182, 90);
+  putRow16(row, 188, 12);
+  putRow16(row, 190, 5);
+  putRow16(row, 260, 200);
+  putRow16(row, 202, SyntheticGame::kEnemyShotInterval);
+  putRow16(row, 210, 20);
+  putRow16(row, 218, SyntheticGame::kEnemyDamage);
+  return row;
+}
+
 std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   SceneRecordLayout layout;
   layout.tables[0].push_back(characterPlacementRow(-1, SyntheticGame::kCharacterId, SyntheticGame::kCharacterPosition,
@@ -110,14 +146,23 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
                                            .characterId = static_cast<uint16_t>(SyntheticGame::kCharacterId),
                                            .controlFile2 = SyntheticGame::kDuelAnimations}));
   if (variant.duel || variant.dialogue) {
-    layout.tables[0].push_back(characterPlacementRow(-1, SyntheticGame::kOpponentId, SyntheticGame::kOpponentPosition,
-                                                     SyntheticGame::kOpponentHeading,
-                                                     SyntheticGame::kOpponentPlacedBit));
-    layout.tables[4].push_back(characterRow({.text8 = "Foe",
-                                             .animationSet = SyntheticGame::kCharacterAnimations,
-                                             .modelName = SyntheticGame::kCharacterModel,
-                                             .characterId = static_cast<uint16_t>(SyntheticGame::kOpponentId),
-                                             .controlFile2 = SyntheticGame::kDuelAnimations}));
+    layout.tables[0].push_back(characterPlacementRow(
+        -1, SyntheticGame::kOpponentId,
+        variant.duelFight ? SyntheticGame::kFightOpponentPosition : SyntheticGame::kOpponentPosition,
+        SyntheticGame::kOpponentHeading, SyntheticGame::kOpponentPlacedBit));
+    CharacterRowLayout foe{.text8 = "Foe",
+                           .animationSet = SyntheticGame::kCharacterAnimations,
+                           .modelName = SyntheticGame::kCharacterModel,
+                           .characterId = static_cast<uint16_t>(SyntheticGame::kOpponentId),
+                           .controlFile2 = SyntheticGame::kDuelAnimations};
+    // Statistic 1 (health) at row offset 170, statistic 4 after it.
+    if (variant.duelFight) foe.ints.push_back({170, SyntheticGame::kFighterHealth});
+    layout.tables[4].push_back(characterRow(foe));
+  }
+  if (variant.shooting) {
+    layout.tables[0].push_back(characterPlacementRow(-1, SyntheticGame::kEnemyId, SyntheticGame::kEnemyPosition,
+                                                     SyntheticGame::kEnemyHeading, SyntheticGame::kEnemyPlacedBit));
+    layout.tables[4].push_back(enemyRow());
   }
   layout.tables[1].push_back(objectPlacementRow(-1, SyntheticGame::kObjectId, {100, 0, 200}, {0, 90, 0},
                                                 SyntheticGame::kObjectPlacement));
@@ -146,6 +191,8 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
     entry.op(SyntheticGame::kCameraWaitCommand);
   }
   if (variant.duel) entry.op(kStartTagDuel).v(SyntheticGame::kOpponentId).v(SyntheticGame::kDuelCameraTravel).v(0);
+  // The fought duel's script waits for the duel's end, then shows its picture.
+  if (variant.duelFight) entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
   // With the door, the cutscene picture comes in the hall instead (area 1's
   // entry script).
   if (variant.cutsceneCommand && !variant.door) entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
@@ -158,6 +205,13 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
     showAnswerMessage(entry, SyntheticGame::kLockVariable, SyntheticGame::kLockSolved);
   }
   if (variant.shop) addShopScript(entry);
+  // The shooting sequence: the player armed with its weapon (the object of
+  // its weapon set), the enemy in the sequence and on its patrol path.
+  if (variant.shooting) {
+    entry.op(kStartTagSpawnSearch).v(SyntheticGame::kWeaponObject);
+    entry.op(kTriggerTagCharacterAction).v(SyntheticGame::kEnemyId);
+    entry.op(kHandleCharactersCombatTag).v(SyntheticGame::kEnemyId).v(1).v(SyntheticGame::kPatrolPath);
+  }
   // Stage: a dialogue with a character. A dialogue does not hold the script
   // that starts it, so it comes after the screens the script waits for: in a
   // game of them all, it starts once their answers are in.
@@ -171,6 +225,10 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   uint32_t const ambient = SyntheticGame::kAmbientColour;
   header.ambientColours = {ambient, ambient, ambient, ambient};
   header.weather = variant.weather;
+  if (variant.shooting) {
+    header.navMap = "AREA0";
+    header.animationSet = "SOLDIERS";
+  }
   if (variant.outdoor) {
     formats::Area const outdoor = outdoorArea();
     header.pathGraph = stem(OutdoorFixture::kGraphName);
@@ -178,10 +236,28 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
     header.pedestrianSkins = outdoor.pedestrianSkins;
     header.vehicleSkins = outdoor.vehicleSkins;
   }
-  layout = withEntryScript(layout, true, entry.end().build(), header);
+  std::vector<uint8_t> code = entry.end().build();
+  std::size_t const entrySize = code.size();
+  // The shooting variant's script of an enemy down ends the sequence (the
+  // player's weapon put away, the shooting mode left) and shows the picture.
+  if (variant.shooting) {
+    std::vector<uint8_t> const end = TagAssembler()
+                                         .op(kResetTagInventory)
+                                         .op(kEndTagFight)
+                                         .v(0)
+                                         .op(94)
+                                         .w(static_cast<int16_t>(SyntheticGame::kCutsceneImage))
+                                         .end()
+                                         .build();
+    code.insert(code.end(), end.begin(), end.end());
+  }
+  layout = withEntryScript(layout, true, code, header);
   if (variant.door) layout = withDoorZone(layout, header);
-  // The script-table row starts at the entry script.
-  layout.tables[7][0] = addressRow(layout.entryScript, SyntheticGame::kScriptKind, 0);
+  // The script-table row starts at the entry script (the shooting variant's
+  // at the script of an enemy down).
+  uint32_t const rowScript =
+      variant.shooting ? layout.entryScript + static_cast<uint32_t>(entrySize) : layout.entryScript;
+  layout.tables[7][0] = addressRow(rowScript, SyntheticGame::kScriptKind, 0);
   return writeArea(layout, header);
 }
 
@@ -855,7 +931,7 @@ ThreeDoModelFixture areaDecorFixture() {
   return decor;
 }
 
-ThreeDoModelFixture characterFixture() {
+ThreeDoModelFixture characterFixture(bool fist) {
   constexpr uint32_t kNone = 0xFFFFFFFF;
   constexpr float kFeet = SyntheticGame::kHipHeight;
   // A figure 72 units tall (a person of 1.8 m) whose root, the hip, stands
@@ -877,6 +953,12 @@ ThreeDoModelFixture characterFixture() {
   boundVertices(head);
   ThreeDoNodeFixture hand = characterNode(4, "Maing", 2, 5, kNone, {10, 0, 0});
   hand.parentOffset = {10, 6, 0};
+  if (fist) {
+    // At chest height, kFistReach ahead of it (the model faces -z).
+    float const reach = SyntheticGame::kFistReach;
+    addBox(hand, {-13, -13, -reach - 3}, {-7, -7, -reach + 3}, SyntheticGame::kFistColour);
+    boundVertices(hand);
+  }
   ThreeDoNodeFixture fire = characterNode(5, "Tire1", 4, kNone, 6, {10, 0, 10});
   fire.parentOffset = {0, 0, 10};
   ThreeDoNodeFixture aim = characterNode(6, "Vise1", 4, kNone, kNone, {10, 0, 0});
@@ -914,10 +996,38 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("MESHES/OBJETS/KEY.3DO", objectModel());
   folder.write("SCPTDATA/AREA0.SCX", sceneScript());
   folder.write("SCPTDATA/AREA0.SFX", sceneEffects());
-  folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO", writeThreeDo(characterFixture()).data());
+  folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO",
+               writeThreeDo(characterFixture(variant.duelFight)).data());
   folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL",
-               characterControlFile(true, 4, {.talks = variant.dialogue, .sneakKey = variant.sneak}));
-  folder.write("ANIMS/" + SyntheticGame::kDuelAnimations + ".CTL", characterControlFile());
+               variant.shooting ? shootingControlFile()
+                                 : characterControlFile(true, 4, {.talks = variant.dialogue, .sneakKey = variant.sneak}));
+  if (variant.shooting) {
+    // The fighters hold their weapons at chest height; the enemy fires from
+    // the middle of its chest, its muzzle ahead of its sight, so that its
+    // shots leave forwards.
+    auto place = [](ThreeDoModelFixture& model, std::string const& name, Point const& at, Point const& offset) {
+      for (ThreeDoNodeFixture& node : model.nodes) {
+        if (node.name != name) continue;
+        node.position = at;
+        node.parentOffset = offset;
+      }
+    };
+    ThreeDoModelFixture hero = characterFixture();
+    place(hero, "Maing", {10, -10, 0}, {10, -4, 0});
+    place(hero, "Tire1", {10, -10, 10}, {0, 0, 10});
+    place(hero, "Vise1", {10, -10, 0}, {0, 0, 0});
+    folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO", writeThreeDo(hero).data());
+    ThreeDoModelFixture guard = hero;
+    place(guard, "Tire1", {0, -10, -10}, {-10, 0, -10});
+    place(guard, "Vise1", {0, -10, 0}, {-10, 0, 0});
+    folder.write("MESHES/PERSOS/" + SyntheticGame::kEnemyModel + ".3DO", writeThreeDo(guard).data());
+    folder.write("ANIMS/SOLDIERS.ANI", enemyAnimationFile());
+    folder.write("MAP2D/AREA0.MPT", shootingNavMap());
+    folder.write("SCPTDATA/shoot2.sfx", shootEffectsFile());
+    folder.write("SCPTDATA/shoot2.SCX", shootScriptData());
+  }
+  folder.write("ANIMS/" + SyntheticGame::kDuelAnimations + ".CTL",
+               variant.duelFight ? duelFightControlFile() : characterControlFile());
   folder.write("IAM/START", syntheticStartFile(variant));
   folder.write("IAM/GLOBAL", syntheticGlobalFile());
   folder.write("TRACKS/" + std::to_string(SyntheticGame::kMusicTrack) + ".ADP", adpTone(true));
@@ -950,13 +1060,13 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("Images/snow.bmp", solidBmp(8, 8, SyntheticGame::kSnowColour));
   folder.write("Images/sand.bmp", solidBmp(8, 8, SyntheticGame::kSandColour));
   folder.write("IMAGES/cloud.bmp", cloudMap());
-  folder.write("Images/jauge1.bmp", solidBmp(64, 16, 0x20A020));
-  folder.write("Images/jauge2.bmp", solidBmp(64, 16, 0xA02020));
+  folder.write("Images/jauge1.bmp", solidBmp(64, 16, SyntheticGame::kPlayerGaugeColour));
+  folder.write("Images/jauge2.bmp", solidBmp(64, 16, SyntheticGame::kOpponentGaugeColour));
   folder.write("Images/jaugeg.bmp", solidBmp(32, 8, 0x2020A0));
   // The picture object's picture, as an object picture and as a message's picture.
   folder.write("Images/" + SyntheticGame::kPictureFile + ".BMP", solidBmp(64, 48, 0x808020));
   folder.write("IMAGES/" + SyntheticGame::kPictureFile + ".BMP", solidBmp(64, 48, 0x808020));
-  if (variant.cutsceneCommand) {
+  if (variant.cutsceneCommand || variant.duelFight || variant.shooting) {
     folder.write("IMAGES/001a2b.BMP", solidBmp(320, 240, SyntheticGame::kCutsceneColour));
   }
   writeScreens(folder);
@@ -991,6 +1101,29 @@ void nameActiveCharacter(std::vector<uint8_t>& state) {
   state[60 + 174] = static_cast<uint8_t>(SyntheticGame::kSavePoints);  // statistic 5
 }
 
+// What the fights add to the active character of a scenario image (the
+// start data's or a save's; its row at offset 60): the fighting duel's
+// health; the shooting sequence's health, speed (statistic 3), aim cone
+// (statistic 29), ammunition for its weapon (statistic 35, element 0) and
+// the weapon alone in its inventory (object list 0 at offset 848); the
+// Meca's kind.
+void putFighterState(std::vector<uint8_t>& image, SyntheticGameVariant const& variant) {
+  auto put = [&image](std::size_t offset, int value) {
+    image[offset] = static_cast<uint8_t>(value & 0xFF);
+    image[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+  };
+  if (variant.duelFight) put(60 + 170, SyntheticGame::kFighterHealth);
+  if (variant.shooting) {
+    put(60 + 170, SyntheticGame::kPlayerHealth);
+    put(60 + 158, 100);
+    put(60 + 182, 30);
+    put(60 + 260, SyntheticGame::kPlayerAmmunition);
+    put(848, SyntheticGame::kWeaponObject);
+    put(850, 0xFFFF);
+  }
+  if (variant.mecaPlayer) put(60 + 176, SyntheticGame::kMecaKind);  // statistic 7
+}
+
 }  // namespace
 
 std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
@@ -998,6 +1131,7 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
   std::vector<uint8_t> bytes =
       writeStartFile(activeCharacterLayout(area, SyntheticGame::kStartPosition, SyntheticGame::kStartHeading));
   nameActiveCharacter(bytes);
+  putFighterState(bytes, variant);
   // The place of area 1 is enabled; in the duel variant the opponent is placed.
   auto state = formats::parseStartFile(bytes);
   EXPECT_TRUE(state.ok()) << state.error();
@@ -1005,6 +1139,7 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
   if ((variant.duel || variant.dialogue) && !state.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1)) {
     return bytes;
   }
+  if (variant.shooting && !state.value().setCharacterPlaced(SyntheticGame::kEnemyPlacedBit, 1)) return bytes;
   if (variant.terminal &&
       !state.value().setVariable(SyntheticGame::kTerminalVariable, SyntheticGame::kTerminalVariableStart)) {
     return bytes;
@@ -1027,10 +1162,14 @@ std::vector<uint8_t> syntheticSavesFile(int slot, SyntheticGameVariant const& va
   std::vector<uint8_t> state = writeScenarioImage(
       activeCharacterLayout(SyntheticGame::kArea, SyntheticGame::kSavedPosition, SyntheticGame::kSavedHeading));
   nameActiveCharacter(state);
-  if (variant.dialogue) {
+  putFighterState(state, variant);
+  // The saved game also has the second character (the duel's opponent, the
+  // dialogue's speaker) or the shooting sequence's enemy placed.
+  if (variant.duel || variant.dialogue || variant.shooting) {
     auto parsed = formats::parseScenarioState(state);
     EXPECT_TRUE(parsed.ok()) << parsed.error();
-    if (parsed.ok() && parsed.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1)) {
+    int16_t const bit = variant.shooting ? SyntheticGame::kEnemyPlacedBit : SyntheticGame::kOpponentPlacedBit;
+    if (parsed.ok() && parsed.value().setCharacterPlaced(bit, 1)) {
       std::copy_n(parsed.value().bytes().begin(), state.size(), state.begin());
     }
   }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/ctl_file.h"
@@ -181,6 +182,66 @@ struct SyntheticGame {
   static constexpr std::array<int32_t, 3> kOpponentPosition{-256, 0, -256};
   static constexpr int16_t kOpponentHeading = 3072;
   static constexpr int16_t kDuelCameraTravel = 40;
+  // Stage: the fighting duel (SyntheticGameVariant::duelFight). The duel
+  // variant's fight, fought: the fighters' duel graph is
+  // tests/support/synthetic_combat's, in which the held kPunchInput throws a
+  // punch of kPunchDamage with the left hand, whose fist (a box of
+  // kFistColour) stands kFistReach units ahead of the chest; the opponent
+  // stands kFightOpponentPosition (file units), a punch's reach in front of
+  // the saved game's player, and both have kFighterHealth in statistic 1.
+  // After the duel, area 0's entry script shows picture kCutsceneImage.
+  static constexpr uint32_t kPunchInput = 0x10;
+  static constexpr int32_t kPunchDamage = 40;
+  static constexpr int16_t kFighterHealth = 100;
+  static constexpr float kFistReach = 20.0f;
+  static constexpr uint32_t kFistColour = 0xF0D020;
+  static constexpr std::array<int32_t, 3> kFightOpponentPosition{256, 0, -384};
+  // Stage: the shooting sequence (SyntheticGameVariant::shooting). Area 0's
+  // entry script starts the shooting mode with the player's weapon (the
+  // object kWeaponObject, which the player carries with kPlayerAmmunition
+  // rounds, kPlayerHealth in statistic 1), brings the enemy (id kEnemyId,
+  // model GUARD: the HERO firing from its chest; kind kEnemyKind,
+  // kEnemyHealth) into it and sends it along its patrol path kPatrolPath;
+  // the enemy fires from its fire node, every kEnemyShotInterval ticks,
+  // shots of kEnemyDamage. Area 0's script of zone kind kEnemyDownZone (an
+  // enemy down) ends the sequence (ResetTagInventory, EndTagFight) and shows
+  // picture kCutsceneImage. The player's keys in the shooting mode:
+  // kFireInput fires, kTurnLeftInput and kTurnRightInput turn it. The
+  // fighters' hands (the player's weapon, the enemy's fire node) are at
+  // their chests' height.
+  static constexpr uint32_t kFireInput = 0x20;
+  static constexpr uint32_t kTurnLeftInput = 0x40;
+  static constexpr uint32_t kTurnRightInput = 0x80;
+  static constexpr int16_t kEnemyId = 302;
+  static inline std::string const kEnemyModel = "GUARD";
+  static constexpr int16_t kEnemyPlacedBit = 4;
+  static constexpr int kEnemyKind = 3;
+  static constexpr int16_t kEnemyHealth = 21;
+  static constexpr int16_t kEnemyDamage = 5;
+  static constexpr int16_t kEnemyShotInterval = 30;
+  static constexpr std::array<int32_t, 3> kEnemyPosition{-1229, 0, -579};
+  static constexpr int16_t kEnemyHeading = 1024;
+  static constexpr int16_t kPlayerHealth = 100;
+  static constexpr int16_t kPlayerAmmunition = 50;
+  static constexpr int16_t kEnemyDownZone = 3;
+  // With SyntheticGameVariant::mecaPlayer the player is of the Meca's kind
+  // (statistic 7): its shoot screen is the Meca screen (33), not screen 34.
+  static constexpr int16_t kMecaKind = 5;
+  // The shooting mode's hit sprite (SCPTDATA/shoot2.SCX).
+  static constexpr int16_t kHitSprite = 34;
+  // The navigation map (MAP2D/AREA0.MPT): cells of kNavCell units over the
+  // floor from kNavOrigin (x, z); the patrol runs back and forth between
+  // the cells kPatrolCells (column, row).
+  static constexpr int32_t kNavCell = 20;
+  static constexpr int kNavColumns = 26;
+  static constexpr int kNavRows = 20;
+  static constexpr std::array<float, 2> kNavOrigin{-260.0f, -300.0f};
+  static constexpr int32_t kPatrolPath = 1;
+  static constexpr std::array<std::pair<uint8_t, uint8_t>, 2> kPatrolCells{{{3, 10}, {7, 10}}};
+  // The HUD's gauge pictures (Images/jauge1.bmp and jauge2.bmp): the
+  // player's health on the left, a duel's opponent's on the right.
+  static constexpr uint32_t kPlayerGaugeColour = 0x20A020;
+  static constexpr uint32_t kOpponentGaugeColour = 0xA02020;
   // The fixed-camera variant: area 0's entry script first sets its camera
   // kFixedCameraId, whose eye stands 118 units along +z from the origin and
   // looks at it with a field of view of 75 degrees (SetTagCameraEntity).
@@ -357,6 +418,15 @@ struct SyntheticGameVariant {
   // The Sneak stage's shops: area 0's entry script opens a buying and a
   // selling shop.
   bool shop = false;
+  // With the duel: the duel fought (SyntheticGame::kPunchInput and the
+  // fighting graph), the opponent within reach, the fighters' health, and the
+  // picture the entry script shows after the duel.
+  bool duelFight = false;
+  // The shooting sequence: the enemy, its animations and navigation map, the
+  // player armed, the scripts that start and end the sequence.
+  bool shooting = false;
+  // With the shooting sequence: the player is the Meca (kind kMecaKind).
+  bool mecaPlayer = false;
 };
 
 // Where a scenario's file position (the start data's, a save's) puts the
@@ -372,7 +442,9 @@ std::array<float, 9> roomTurn();
 // with the rooms, the shared node and the room's node as children.
 ThreeDoModelFixture areaDecorFixture();
 // The character's model, as written to MESHES/PERSOS/HERO.3DO.
-ThreeDoModelFixture characterFixture();
+// With `fist`, the left hand holds a fist ahead of the chest (the fighting
+// duel's).
+ThreeDoModelFixture characterFixture(bool fist = false);
 // The character's control file, as written to ANIMS/HEROANIM.CTL: one start
 // group (id 100) whose entry move "Stand" (move 0) holds the root still and
 // offers "Walk" (move 1) while the forward action is held; the walk's root
@@ -409,9 +481,9 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
 // the start data begins in the title area.
 std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant = {});
 // The save-games file of the saved-game variant: an option block of defaults
-// and the saved game in slot kSavedSlot (or the given slot); in the dialogue
-// variant the second character is placed in it, in the Sneak variant the
-// player carries its belongings.
+// and the saved game in slot kSavedSlot (or the given slot). A variant's
+// saved game also carries what its start data adds (the second character or
+// the enemy placed, the fighters' health, the Sneak's belongings).
 std::vector<uint8_t> syntheticSavesFile(int slot = SyntheticGame::kSavedSlot, SyntheticGameVariant const& variant = {});
 std::vector<uint8_t> syntheticGlobalFile();
 

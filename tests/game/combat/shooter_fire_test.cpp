@@ -188,5 +188,30 @@ TEST_F(EmptyWeapon, SpawnAttachedObjectHandsTheNextWeaponOver) {
   EXPECT_EQ(panels, 1);
 }
 
+// A character without a carried weapon fires from its own fire node; the
+// node's timer holds the next shot back for its weapon's interval, counted
+// down by the shooter's steps.
+TEST_F(ShooterFire, AFireNodeFiresAgainOnceItsIntervalHasRunDown) {
+  fighter(1, {0, 0, -200});
+  stats.set(1, 35, 10, 0);
+  stats.weapons[{1, 0}] = {3, 20, 5};  // three ticks between shots
+  updater.globals.dt = 1.0f;
+  Perso& soldier = *persos.perso(1);
+  auto shots = [this] {
+    int n = 0;
+    for (auto const& p : shooter.projectiles) n += p.active && p.owner == 1 ? 1 : 0;
+    return n;
+  };
+  std::vector<int> flying;
+  for (int step = 0; step < 7; ++step) {
+    EXPECT_TRUE(shooter.fireWeapon(soldier));
+    flying.push_back(shots());
+    shooter.step();
+  }
+  // Shots leave at steps 0, 3 and 6; at 78 units a tick each flies on.
+  EXPECT_EQ(flying, (std::vector<int>{1, 1, 1, 2, 2, 2, 3}));
+  EXPECT_EQ(stats.get(1, 35, 0), 7);
+}
+
 }  // namespace
 }  // namespace zalvern::game
