@@ -37,14 +37,9 @@ void expectQuietLog(testing::ProgramRun const& run) {
 // well with a quiet log.
 testing::ProgramRun playSavedGame(GameRun const& game, testing::InputScript const& keys, uint32_t frames,
                                   std::string const& shot, std::vector<std::string> const& options = {}) {
-  std::vector<std::string> args = {"--slot", "0"};
-  args.insert(args.end(), options.begin(), options.end());
-  if (keys.lastFrame() > 0) {
-    std::vector<std::string> const held = keys.holdArguments(keys.lastFrame());
-    args.insert(args.end(), held.begin(), held.end());
-  }
-  args.insert(args.end(), {"--screenshot", shot, "--run-frames", std::to_string(frames)});
-  testing::ProgramRun run = game.run(args);
+  std::vector<std::string> args = options;
+  args.insert(args.end(), {"--screenshot", shot});
+  testing::ProgramRun run = game.playSlot(0, keys, frames, args);
   EXPECT_EQ(run.exitCode, 0) << run.output;
   expectQuietLog(run);
   return run;

@@ -68,10 +68,7 @@ struct DuelGame {
   // The saved game loaded from the start menu, played `frames` frames with
   // the input's held keys.
   ProgramRun run(InputScript const& input, int frames, std::vector<std::string> args) const {
-    args.insert(args.begin(), {"--slot", "0", "--run-frames", std::to_string(frames)});
-    std::vector<std::string> const holds = input.holdArguments(static_cast<uint32_t>(frames));
-    args.insert(args.end(), holds.begin(), holds.end());
-    return game.run(args);
+    return game.playSlot(0, input, static_cast<uint32_t>(frames), args);
   }
 
   GameRun game{{.duel = true, .startMenu = true, .savedGame = true, .duelFight = true}};
@@ -193,10 +190,7 @@ struct ShootingGame {
     return input;
   }
   ProgramRun run(InputScript const& input, int frames, std::vector<std::string> args) const {
-    args.insert(args.begin(), {"--slot", "0", "--run-frames", std::to_string(frames)});
-    std::vector<std::string> const holds = input.holdArguments(static_cast<uint32_t>(frames));
-    args.insert(args.end(), holds.begin(), holds.end());
-    return game.run(args);
+    return game.playSlot(0, input, static_cast<uint32_t>(frames), args);
   }
   GameRun game{{.startMenu = true, .savedGame = true, .shooting = true}};
 };

@@ -104,12 +104,9 @@ struct SneakGame {
   // `frames` with a screenshot.
   testing::ProgramRun play(testing::InputScript const& keys, uint32_t frames, std::string const& shot,
                            std::vector<std::string> extra = {}) const {
-    std::vector<std::string> args = {"--save", saves.string(), "--slot", "0"};
-    std::vector<std::string> const held = keys.holdArguments(keys.lastFrame());
-    args.insert(args.end(), held.begin(), held.end());
+    std::vector<std::string> args = {"--save", saves.string(), "--screenshot", run.path(shot)};
     args.insert(args.end(), extra.begin(), extra.end());
-    args.insert(args.end(), {"--screenshot", run.path(shot), "--run-frames", std::to_string(frames)});
-    return run.run(args);
+    return run.playSlot(0, keys, frames, args);
   }
 
   testing::GameRun run;

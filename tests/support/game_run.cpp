@@ -18,6 +18,15 @@ ProgramRun GameRun::run(std::vector<std::string> args) const {
   return runProgram(args, home.path(), programRunEnvironment(temporary));
 }
 
+ProgramRun GameRun::playSlot(int slot, InputScript const& keys, uint32_t frames,
+                             std::vector<std::string> const& args) const {
+  std::vector<std::string> all = {"--slot", std::to_string(slot), "--run-frames", std::to_string(frames)};
+  std::vector<std::string> const held = keys.holdArguments(keys.lastFrame());
+  all.insert(all.end(), held.begin(), held.end());
+  all.insert(all.end(), args.begin(), args.end());
+  return run(all);
+}
+
 std::vector<std::string> programRunEnvironment(TempFolder const& temporary) {
   return {"SDL_AUDIO_DRIVER=dummy", "TMPDIR=" + temporary.path().string(),
           "VK_LAYER_DISABLES=VK_VALIDATION_FEATURE_DISABLE_SHADER_VALIDATION_CACHE_EXT"};

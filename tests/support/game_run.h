@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/input_script.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/synthetic_game.h"
 #include "tests/support/temp_folder.h"
@@ -30,6 +31,9 @@ struct GameRun {
   // Runs the program on the game folder ("--game-dir" and "--nofmv" first)
   // with dummy audio and the run's own temporary folder.
   ProgramRun run(std::vector<std::string> args) const;
+  // Loads save slot `slot` from the start menu and plays `keys` as held keys
+  // (--hold options) for `frames` frames; `args` follow.
+  ProgramRun playSlot(int slot, InputScript const& keys, uint32_t frames, std::vector<std::string> const& args) const;
   // A path in the home folder, as text (screenshots, recordings).
   std::string path(std::string const& name) const { return (home.path() / name).string(); }
 
