@@ -42,15 +42,6 @@ constexpr uint32_t kHoldDelay = 60;
 // The run lasts at least this many steps of its script.
 constexpr uint32_t kWholeRunSteps = 3000;
 
-// The synthetic game that the whole run plays: a start menu over a saved
-// game, whose area 0, as it loads, opens a terminal, then a wheel lock, each
-// waited for, then starts a dialogue, and has a door zone into the hall of
-// area 1, whose entry script shows a cutscene picture.
-testing::SyntheticGameVariant wholeGameVariant() {
-  return {.cutsceneCommand = true, .startMenu = true, .savedGame = true, .terminal = true, .dialogue = true,
-          .lock = true, .door = true, .sneak = true, .shop = true};
-}
-
 // What the stages ask of the run: the held inputs of the script (frames count
 // from 1, the first held step), and automation options that the recording
 // and its replay both take.
@@ -436,7 +427,7 @@ uint32_t requestFrame(testing::ProgramRun const& run) {
 }
 
 TEST(WholeGameRunTest, TheWholeGameIsOneRecordedRunReplayedIdentically) {
-  testing::GameRun game(wholeGameVariant());
+  testing::GameRun game(testing::wholeGameVariant());
   std::vector<Stage> const stages = wholeGameStages();
   Plan plan;
   std::vector<uint32_t> firsts;
@@ -453,7 +444,7 @@ TEST(WholeGameRunTest, TheWholeGameIsOneRecordedRunReplayedIdentically) {
   std::string const runFrames = std::to_string(length + kHoldDelay + 20);
 
   Outcome out;
-  out.saves = game.home.write("GAMES", testing::syntheticSavesFile(SyntheticGame::kSavedSlot, wholeGameVariant()));
+  out.saves = game.home.write("GAMES", testing::syntheticSavesFile(SyntheticGame::kSavedSlot, testing::wholeGameVariant()));
   std::filesystem::path const record = game.home.path() / "runs" / "whole";
   std::vector<std::string> automation = plan.script.holdArguments(length);
   automation.insert(automation.end(), plan.automation.begin(), plan.automation.end());
@@ -537,7 +528,7 @@ TEST(WholeGameRunTest, EachVariantRunsWithoutAnEngineWarning) {
       {"the outdoor area", {.outdoor = true}, {}, 0},
       {"a saved game with the Sneak open", {.startMenu = true, .savedGame = true},
        {"--slot", "0", "--open-screen", "9"}, SyntheticGame::kSneakColour},
-      {"a saved game under the terminal", wholeGameVariant(), {"--slot", "0"}, SyntheticGame::kTerminalColour},
+      {"a saved game under the terminal", testing::wholeGameVariant(), {"--slot", "0"}, SyntheticGame::kTerminalColour},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);

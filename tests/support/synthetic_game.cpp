@@ -825,6 +825,11 @@ ThreeDoModelFixture vehicleSkin() { return bodySkin({-20, -8, -40}, {20, 0, 40},
 
 }  // namespace
 
+SyntheticGameVariant wholeGameVariant() {
+  return {.cutsceneCommand = true, .startMenu = true, .savedGame = true, .terminal = true, .dialogue = true,
+          .lock = true, .door = true, .sneak = true, .shop = true};
+}
+
 std::array<float, 3> worldPlace(std::array<int32_t, 3> const& file) {
   std::array<float, 3> out{};
   for (std::size_t axis = 0; axis < 3; ++axis) {

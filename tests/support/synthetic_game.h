@@ -429,6 +429,13 @@ struct SyntheticGameVariant {
   bool mecaPlayer = false;
 };
 
+// The whole game that one long run plays: a start menu over a saved game,
+// whose area 0, as it loads, opens a terminal, then a wheel lock, each waited
+// for, then starts a dialogue and opens the shops; a door zone leads into the
+// hall of area 1, whose entry script shows a cutscene picture; the Sneak key
+// and the player's belongings.
+SyntheticGameVariant wholeGameVariant();
+
 // Where a scenario's file position (the start data's, a save's) puts the
 // active character in world units: file x 100 / 256 x 0.3937, less one.
 std::array<float, 3> worldPlace(std::array<int32_t, 3> const& file);
