@@ -13,19 +13,12 @@
 
 namespace zalvern::testing {
 
+using vm::TagOpcode;
+
 // The file's own names, in a namespace of their own: the test support is
 // compiled several files to a unit.
 namespace synthetic_area {
 
-constexpr uint8_t kHandleAreasTag = 0x2F;
-constexpr uint8_t kStartTagAreaTransition = 0x30;
-constexpr uint8_t kEnableTagZone = 0x40;
-constexpr uint8_t kJumpTagRelative = 0x04;
-constexpr uint8_t kJumpTagIfFalse = 0x06;
-constexpr uint8_t kPushTagScenarioVariable = 0x0A;
-constexpr uint8_t kCompareTagEqualValues = 0x19;
-constexpr uint8_t kSetTagVariableShort = 0x0F;
-constexpr uint8_t kAssignTagCharacterStatFromVar = 0x5D;
 
 using WorldPoint = std::array<float, 3>;
 
@@ -72,16 +65,17 @@ int32_t fileDistance(float world) { return static_cast<int32_t>(std::lround((wor
 
 void enableDoorZone(TagAssembler& entry) {
   using namespace synthetic_area;
-  entry.op(kEnableTagZone).v(SyntheticGame::kDoorZoneTag);
+  entry.op(TagOpcode::EnableTagZone).v(SyntheticGame::kDoorZoneTag);
 }
 
 void showAnswerMessage(TagAssembler& script, int variable, int32_t right) {
   using namespace synthetic_area;
   std::string const wrong = "wrong answer " + std::to_string(variable);
   std::string const shown = "answer shown " + std::to_string(variable);
-  script.op(kPushTagScenarioVariable).v(static_cast<int16_t>(variable)).pushInt(right).op(kCompareTagEqualValues);
-  script.op(kJumpTagIfFalse).j(wrong);
-  script.op(SyntheticGame::kEntryCommand).w(SyntheticGame::kObjectId).op(kJumpTagRelative).j(shown);
+  script.op(TagOpcode::PushTagScenarioVariable).v(static_cast<int16_t>(variable)).pushInt(right);
+  script.op(TagOpcode::CompareTagEqualValues);
+  script.op(TagOpcode::JumpTagIfFalse).j(wrong);
+  script.op(SyntheticGame::kEntryCommand).w(SyntheticGame::kObjectId).op(TagOpcode::JumpTagRelative).j(shown);
   script.label(wrong).op(SyntheticGame::kEntryCommand).w(SyntheticGame::kNoteObject);
   script.label(shown);
 }
@@ -103,8 +97,8 @@ std::vector<uint8_t> dialogueArchive() {
   std::vector<uint8_t> texts = dialogTexts({G::kDialogueLine, G::kDialogueYes, G::kDialogueNo, "", "", ""});
   // The first answer's line script: the player's money becomes the reward.
   TagAssembler reward;
-  reward.op(kSetTagVariableShort).v(kScratchVariable).v(G::kDialogueReward);
-  reward.op(kAssignTagCharacterStatFromVar).v(kPlayer).v(G::kDialogueStat).v(kScratchVariable);
+  reward.op(TagOpcode::SetTagVariableShort).v(kScratchVariable).v(G::kDialogueReward);
+  reward.op(TagOpcode::AssignTagCharacterStatFromVar).v(kPlayer).v(G::kDialogueStat).v(kScratchVariable);
   std::vector<uint8_t> const rewardCode = reward.end().build();
   dialog.lines[0].textOffset = tail;
   dialog.lines[0].scripts[4] = tail + static_cast<uint32_t>(texts.size());
@@ -141,8 +135,8 @@ SceneRecordLayout withDoorZone(SceneRecordLayout layout, AreaHeaderLayout const&
   // door object to open. Left, with the player on the hall's floor: the
   // area left behind, now the other slot's, is hidden.
   std::vector<uint8_t> const entered =
-      TagAssembler().op(kHandleAreasTag).v(SyntheticGame::kNeighbourArea).v(-1).v(-1).end().build();
-  std::vector<uint8_t> const left = TagAssembler().op(kStartTagAreaTransition).v(-1).end().build();
+      TagAssembler().op(TagOpcode::HandleAreasTag).v(SyntheticGame::kNeighbourArea).v(-1).v(-1).end().build();
+  std::vector<uint8_t> const left = TagAssembler().op(TagOpcode::StartTagAreaTransition).v(-1).end().build();
   uint32_t const enteredAt = tail + static_cast<uint32_t>(layout.tail.size());
   uint32_t const leftAt = enteredAt + static_cast<uint32_t>(entered.size());
   layout.tail.insert(layout.tail.end(), entered.begin(), entered.end());

@@ -36,19 +36,10 @@
 
 namespace zalvern::testing {
 
+using vm::TagOpcode;
+
 namespace {
 
-constexpr uint8_t kActivateAreaScene = 0x39;
-constexpr uint8_t kLoadTagDialog = 0x3D;
-constexpr uint8_t kStartTagDuel = 0x3E;
-constexpr uint8_t kShowI2dBitmap = 0x46;
-constexpr uint8_t kSetTagCameraEntity = 0x5F;
-constexpr uint8_t kWaitTagCameraEntity = 0x60;
-constexpr uint8_t kStartTagSpawnSearch = 0x50;
-constexpr uint8_t kTriggerTagCharacterAction = 0x52;
-constexpr uint8_t kHandleCharactersCombatTag = 0x54;
-constexpr uint8_t kResetTagInventory = 0x74;
-constexpr uint8_t kEndTagFight = 0x51;
 
 // A file name without its extension.
 std::string stem(std::string const& name) { return name.substr(0, name.find('.')); }
@@ -181,41 +172,43 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   // 94), open the terminal and the lock, each waited for, and start the
   // dialogue, in that order; then it ends.
   TagAssembler entry;
-  entry.op(kActivateAreaScene).w(SyntheticGame::kTurnObject).v(-1).v(0);
-  if (variant.fixedCamera) entry.op(kSetTagCameraEntity).v(SyntheticGame::kFixedCameraId).v(0).w(0);
+  entry.op(TagOpcode::ActivateTagAreaScene).w(SyntheticGame::kTurnObject).v(-1).v(0);
+  if (variant.fixedCamera) entry.op(TagOpcode::SetTagCameraEntity).v(SyntheticGame::kFixedCameraId).v(0).w(0);
   // Stage: a walk through a door into a second area.
   if (variant.door) enableDoorZone(entry);
   entry.op(SyntheticGame::kEntryCommand).w(SyntheticGame::kEntryMessage);
   if (variant.cameraWait) {
-    entry.op(kWaitTagCameraEntity).v(SyntheticGame::kCameraId).v(SyntheticGame::kCameraTravel).v(0);
+    entry.op(TagOpcode::WaitTagCameraEntity).v(SyntheticGame::kCameraId).v(SyntheticGame::kCameraTravel).v(0);
     entry.op(SyntheticGame::kCameraWaitCommand);
   }
-  if (variant.duel) entry.op(kStartTagDuel).v(SyntheticGame::kOpponentId).v(SyntheticGame::kDuelCameraTravel).v(0);
+  if (variant.duel) {
+    entry.op(TagOpcode::StartTagDuel).v(SyntheticGame::kOpponentId).v(SyntheticGame::kDuelCameraTravel).v(0);
+  }
   // The fought duel's script waits for the duel's end, then shows its picture.
   if (variant.duelFight) entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
   // With the door, the cutscene picture comes in the hall instead (area 1's
   // entry script).
   if (variant.cutsceneCommand && !variant.door) entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
   if (variant.terminal) {
-    entry.op(kShowI2dBitmap).v(SyntheticGame::kTerminalScreen).v(-1).v(SyntheticGame::kTerminalVariable);
+    entry.op(TagOpcode::ShowTagI2DBitmap).v(SyntheticGame::kTerminalScreen).v(-1).v(SyntheticGame::kTerminalVariable);
     showAnswerMessage(entry, SyntheticGame::kTerminalVariable, SyntheticGame::kTerminalRead);
   }
   if (variant.lock) {
-    entry.op(kShowI2dBitmap).v(SyntheticGame::kLockScreen).v(-1).v(SyntheticGame::kLockVariable);
+    entry.op(TagOpcode::ShowTagI2DBitmap).v(SyntheticGame::kLockScreen).v(-1).v(SyntheticGame::kLockVariable);
     showAnswerMessage(entry, SyntheticGame::kLockVariable, SyntheticGame::kLockSolved);
   }
   if (variant.shop) addShopScript(entry);
   // The shooting sequence: the player armed with its weapon (the object of
   // its weapon set), the enemy in the sequence and on its patrol path.
   if (variant.shooting) {
-    entry.op(kStartTagSpawnSearch).v(SyntheticGame::kWeaponObject);
-    entry.op(kTriggerTagCharacterAction).v(SyntheticGame::kEnemyId);
-    entry.op(kHandleCharactersCombatTag).v(SyntheticGame::kEnemyId).v(1).v(SyntheticGame::kPatrolPath);
+    entry.op(TagOpcode::StartTagSpawnSearch).v(SyntheticGame::kWeaponObject);
+    entry.op(TagOpcode::TriggerTagCharacterAction).v(SyntheticGame::kEnemyId);
+    entry.op(TagOpcode::HandleCharactersCombatTag).v(SyntheticGame::kEnemyId).v(1).v(SyntheticGame::kPatrolPath);
   }
   // Stage: a dialogue with a character. A dialogue does not hold the script
   // that starts it, so it comes after the screens the script waits for: in a
   // game of them all, it starts once their answers are in.
-  if (variant.dialogue) entry.op(kLoadTagDialog).v(SyntheticGame::kDialogue);
+  if (variant.dialogue) entry.op(TagOpcode::LoadTagDialog).v(SyntheticGame::kDialogue);
   AreaHeaderLayout header;
   if (variant.shop) header.objectIds = {SyntheticGame::kLanternObject};
   header.decor = "DECOR0";
@@ -242,8 +235,8 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   // player's weapon put away, the shooting mode left) and shows the picture.
   if (variant.shooting) {
     std::vector<uint8_t> const end = TagAssembler()
-                                         .op(kResetTagInventory)
-                                         .op(kEndTagFight)
+                                         .op(TagOpcode::ResetTagInventory)
+                                         .op(TagOpcode::EndTagFight)
                                          .v(0)
                                          .op(94)
                                          .w(static_cast<int16_t>(SyntheticGame::kCutsceneImage))
@@ -285,10 +278,9 @@ std::vector<uint8_t> titleArea(SyntheticGameVariant const& variant) {
   SceneRecordLayout layout;
   // The new game's walk waits for a camera travel of its own.
   if (variant.newGame) layout.tables[6].push_back(cameraRow(SyntheticGame::kCameraId));
-  layout = withEntryScript(
-      layout, true,
-      variant.newGame ? newGameTitleScript()
-                      : TagAssembler().op(kShowI2dBitmap).v(SyntheticGame::kStartMenuScreen).v(-1).v(-1).end().build());
+  TagAssembler menuOnly;
+  menuOnly.op(TagOpcode::ShowTagI2DBitmap).v(SyntheticGame::kStartMenuScreen).v(-1).v(-1).end();
+  layout = withEntryScript(layout, true, variant.newGame ? newGameTitleScript() : menuOnly.build());
   AreaHeaderLayout header;
   header.decor = "TITLE";
   uint32_t const ambient = SyntheticGame::kAmbientColour;

@@ -5,10 +5,11 @@
 
 namespace zalvern::testing {
 
+using vm::TagOpcode;
+
 // Named, not anonymous: the support files are compiled several to a unit.
 namespace sneak_stage {
 
-constexpr uint8_t kShowI2dBitmap = 0x46;
 constexpr int16_t kAreaObjects = 3;
 constexpr int16_t kNoList = -1;
 constexpr int16_t kNoVariable = -1;
@@ -47,8 +48,8 @@ void giveSneakBelongings(formats::ScenarioState& state) {
 
 void addShopScript(TagAssembler& entry) {
   namespace local = sneak_stage;
-  entry.op(local::kShowI2dBitmap).v(SyntheticGame::kBuyShopScreen).v(local::kAreaObjects).v(local::kNoVariable);
-  entry.op(local::kShowI2dBitmap).v(SyntheticGame::kSellShopScreen).v(local::kNoList).v(local::kNoVariable);
+  entry.op(TagOpcode::ShowTagI2DBitmap).v(SyntheticGame::kBuyShopScreen).v(local::kAreaObjects).v(local::kNoVariable);
+  entry.op(TagOpcode::ShowTagI2DBitmap).v(SyntheticGame::kSellShopScreen).v(local::kNoList).v(local::kNoVariable);
 }
 
 formats::OptGraph sliderLaneGraph() {

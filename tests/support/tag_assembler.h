@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "vm/tag_opcodes.h"
+
 namespace zalvern::testing {
 
 class TagAssembler {
  public:
   TagAssembler& op(uint8_t opcode);
+  TagAssembler& op(vm::TagOpcode opcode) { return op(static_cast<uint8_t>(opcode)); }
   TagAssembler& b(int8_t value);
   TagAssembler& w(int16_t value);
   TagAssembler& v(int16_t value);
