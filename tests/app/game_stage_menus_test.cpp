@@ -4,9 +4,9 @@
 // point, the game's first area with its script's terminal, the quit to the
 // title, the program ended, then started again on that save; rain, the load's
 // fade, the pause menu, the options screen writing engine.ini and the start
-// menu's quit. The runs that need a player's keys are interactive, on an X display
-// of the test's own, the keys sent through the XTest extension. Each run is
-// checked from outside: the log's lines, the display's picture or the
+// menu's quit. The runs that need a player's keys are interactive, on an X
+// display of the test's own, the keys sent through the XTest extension. Each
+// run is checked from outside: the log's lines, the display's picture or the
 // screenshot, the GAMES file's slots, engine.ini, the recorded frames.
 
 #include <gtest/gtest.h>

@@ -599,7 +599,8 @@ std::vector<ThreeDoNodeFixture> roomNodes(uint32_t firstId) {
   return {parent, ground, back};
 }
 
-// The title area's decor: a floor under the start position on its root.
+// The title area's decor: a floor under the start position on its root and,
+// for a new game, the wall that ends its walk.
 ThreeDoModelFixture titleDecor(SyntheticGameVariant const& variant) {
   ThreeDoModelFixture title = decorFixture("title", 1, "");
   addAxisFace(title.nodes.front(), 1, SyntheticGame::kFloorHeight, false, {-200, 0, -200}, {200, 0, 200},
