@@ -30,6 +30,8 @@ constexpr std::size_t kItemReach = 96;
 // of the output's or the input's end.
 constexpr std::size_t kGroupOutput = 8 * kItemReach;
 constexpr std::size_t kGroupInput = 8 * 3 + 1;
+// A far copy reaches 65,536 bytes back.
+constexpr std::size_t kLongestDistance = 65536;
 
 inline uint64_t load64(uint8_t const* p) {
   uint64_t v;
@@ -82,25 +84,27 @@ inline void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 // and one store.
 typedef uint8_t Block __attribute__((vector_size(kBlock), aligned(1), may_alias));
 
-// copyBack in whole chunks, blocks or patterns (writes up to 30 bytes more).
-// A short copy takes one chunk; a long one five chunks, or three blocks
-// where `kBlocks` and its source is at least a block back: fixed counts spare
-// the loops' exits, which the mix of short and long items would mispredict.
+// copyBack from `src`, `distance` bytes back, in whole chunks, blocks or
+// patterns (writes up to 30 bytes more). A short copy takes one chunk; a long
+// one three blocks where `kBlocks` and its source is at least a block back,
+// else five chunks: fixed counts spare the loops' exits, which the mix of
+// short and long items would mispredict.
 template <bool kBlocks>
-[[gnu::always_inline]] inline void copyChunks(uint8_t* dst, std::size_t distance, std::size_t length) {
-  uint8_t const* src = dst - distance;
-  if (length <= kChunk) {
-    if (distance >= kChunk) [[likely]] {
-      std::memcpy(dst, src, kChunk);
+[[gnu::always_inline]] inline void copyChunks(uint8_t* dst, uint8_t const* src, std::size_t distance,
+                                              std::size_t length) {
+  if (length > kChunk) {
+    if (kBlocks && distance >= kBlock) [[likely]] {
+      for (std::size_t i = 0; i < 3 * kBlock; i += kBlock) {
+        *reinterpret_cast<Block*>(dst + i) = *reinterpret_cast<Block const*>(src + i);
+      }
       return;
     }
-  } else if (kBlocks && distance >= kBlock) [[likely]] {
-    for (std::size_t i = 0; i < 3 * kBlock; i += kBlock) {
-      *reinterpret_cast<Block*>(dst + i) = *reinterpret_cast<Block const*>(src + i);
+    if (distance >= kChunk) {
+      for (std::size_t i = 0; i < 5 * kChunk; i += kChunk) std::memcpy(dst + i, src + i, kChunk);
+      return;
     }
-    return;
-  } else if (distance >= kChunk) {
-    for (std::size_t i = 0; i < 5 * kChunk; i += kChunk) std::memcpy(dst + i, src + i, kChunk);
+  } else if (distance >= kChunk) [[likely]] {
+    std::memcpy(dst, src, kChunk);
     return;
   }
   if (distance == 1) fillChunks(dst, *src, length);
@@ -118,13 +122,17 @@ struct Cursor {
 // Decodes whole flag groups while each has room for its longest form in both
 // the input and the output, from at least 256 bytes into the output: then
 // only far and page copies need their distance checked. Returns false at a
-// reference before the start of the output.
+// reference before the start of the output. The output lies at least the
+// longest distance above address 0 (see decompress), so a source address
+// taken below it never wraps around.
 template <bool kBlocks>
 [[gnu::always_inline]] inline bool decodeGroups(Cursor& cursor, uint8_t const* inEnd, uint8_t* out,
                                                 uint8_t* outEnd) {
   uint8_t const* ip = cursor.ip;
   uint8_t* op = cursor.op;
   unsigned flags = cursor.flags;
+  uint8_t const* const ipLast = inEnd - kGroupInput;
+  uint8_t* const opLast = outEnd - kGroupOutput;
   do {
     if (flags == 0) {
       // Eight literals.
@@ -139,36 +147,47 @@ template <bool kBlocks>
           continue;
         }
         unsigned const control = ip[0];
+        std::size_t const length = (control >> 2) + 3;
+        unsigned const kind = control & 3;
         std::size_t distance;
-        if (control & 2) [[likely]] {
-          if ((control & 1) == 0) [[likely]] {
-            distance = (std::size_t{ip[1]} << 8 | ip[2]) + 1;
-            ip += 3;
-          } else {
-            distance = std::size_t{ip[1]} << 8;
-            ip += 2;
-            if (distance == 0) return false;
-          }
-          if (static_cast<std::size_t>(op - out) < distance) [[unlikely]] return false;
-        } else if (control & 1) {
+        uint8_t const* src;
+        // Far copies first: they make most of a texture's bytes.
+        if (kind == 2) [[likely]] {
+          distance = (std::size_t{ip[1]} << 8 | ip[2]) + 1;
+          ip += 3;
+          uintptr_t const from = reinterpret_cast<uintptr_t>(op) - distance;
+          if (from < reinterpret_cast<uintptr_t>(out)) [[unlikely]] return false;
+          src = reinterpret_cast<uint8_t const*>(from);
+        } else if (kind == 1) {
           distance = std::size_t{ip[1]} + 1;
           ip += 2;
-        } else [[unlikely]] {
-          // A run: n + 2 copies of the previous byte.
+          src = op - distance;
+        } else if (kind == 3) {
+          distance = std::size_t{ip[1]} << 8;
+          ip += 2;
+          uintptr_t const from = reinterpret_cast<uintptr_t>(op) - distance;
+          if (distance == 0 || from < reinterpret_cast<uintptr_t>(out)) return false;
+          src = reinterpret_cast<uint8_t const*>(from);
+        } else {
+          // A run: n + 2 copies of the previous byte, a short one in two
+          // 8-byte stores.
           ++ip;
-          std::size_t const run = (control >> 2) + 2;
-          fillChunks(op, op[-1], run);
-          op += run;
+          if (length - 1 <= kChunk) {
+            uint64_t const value = op[-1] * uint64_t{0x0101010101010101};
+            store64(op, value);
+            store64(op + 8, value);
+          } else {
+            fillChunks(op, op[-1], length - 1);
+          }
+          op += length - 1;
           continue;
         }
-        std::size_t const length = (control >> 2) + 3;
-        copyChunks<kBlocks>(op, distance, length);
+        copyChunks<kBlocks>(op, src, distance, length);
         op += length;
       }
     }
     flags = *ip++;
-  } while (static_cast<std::size_t>(inEnd - ip) >= kGroupInput &&
-           static_cast<std::size_t>(outEnd - op) >= kGroupOutput);
+  } while (ip <= ipLast && op <= opLast);
   cursor = {ip, op, flags};
   return true;
 }
@@ -212,7 +231,8 @@ Result<std::size_t> decompress(Bytes input, std::span<uint8_t> output, GroupDeco
   int bitsLeft = 8;
 
   while (pos < inSize) {
-    if (bitsLeft == 8 && count >= 256 && outSize - count >= kGroupOutput && inSize - pos >= kGroupInput) {
+    if (bitsLeft == 8 && count >= 256 && outSize - count >= kGroupOutput && inSize - pos >= kGroupInput &&
+        reinterpret_cast<uintptr_t>(out) >= kLongestDistance) {
       Cursor cursor{in + pos, out + count, flags};
       if (!decodeGroups(cursor, in + inSize, out, out + outSize)) {
         return Failure{"LZSS: reference before start of output"};
