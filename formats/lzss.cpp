@@ -88,10 +88,15 @@ typedef uint8_t Block __attribute__((vector_size(kBlock), aligned(1), may_alias)
 // patterns (writes up to 30 bytes more). A short copy takes one chunk; a long
 // one three blocks where `kBlocks` and its source is at least a block back,
 // else five chunks: fixed counts spare the loops' exits, which the mix of
-// short and long items would mispredict.
-template <bool kBlocks>
+// short and long items would mispredict. `kShortFirst` tests for a short
+// copy first, for the near copies that are mostly short.
+template <bool kBlocks, bool kShortFirst = false>
 [[gnu::always_inline]] inline void copyChunks(uint8_t* dst, uint8_t const* src, std::size_t distance,
                                               std::size_t length) {
+  if (kShortFirst && length <= kChunk && distance >= kChunk) [[likely]] {
+    std::memcpy(dst, src, kChunk);
+    return;
+  }
   if (length > kChunk) {
     if (kBlocks && distance >= kBlock) [[likely]] {
       for (std::size_t i = 0; i < 3 * kBlock; i += kBlock) {
@@ -158,10 +163,14 @@ template <bool kBlocks>
           uintptr_t const from = reinterpret_cast<uintptr_t>(op) - distance;
           if (from < reinterpret_cast<uintptr_t>(out)) [[unlikely]] return false;
           src = reinterpret_cast<uint8_t const*>(from);
-        } else if (kind == 1) {
+        } else if (kind == 1) [[likely]] {
+          // A near copy makes its own copy, so that it jumps back once.
           distance = std::size_t{ip[1]} + 1;
           ip += 2;
           src = op - distance;
+          copyChunks<kBlocks, true>(op, src, distance, length);
+          op += length;
+          continue;
         } else if (kind == 3) {
           distance = std::size_t{ip[1]} << 8;
           ip += 2;
