@@ -25,4 +25,12 @@ namespace zalvern::formats {
 // the bytes of `output` after the decoded ones may have been written to.
 Result<std::size_t> lzssDecompress(Bytes input, std::span<uint8_t> output);
 
+namespace detail {
+
+// lzssDecompress without the wider moves it uses where the processor has
+// them: the decoding every machine without them gets, for tests to reach.
+Result<std::size_t> lzssDecompressPortable(Bytes input, std::span<uint8_t> output);
+
+}  // namespace detail
+
 }  // namespace zalvern::formats

@@ -59,11 +59,14 @@ std::vector<uint8_t> const& striped() {
   return pixels;
 }
 
-void decompress(benchmark::State& state, std::vector<uint8_t> const& pixels) {
+using Decoder = zalvern::Result<std::size_t> (*)(zalvern::formats::Bytes, std::span<uint8_t>);
+
+void decompress(benchmark::State& state, std::vector<uint8_t> const& pixels,
+                Decoder decode = zalvern::formats::lzssDecompress) {
   std::vector<uint8_t> const stream = zalvern::testing::lzssCompress(pixels);
   std::vector<uint8_t> out(pixels.size());
   for (auto _ : state) {
-    auto result = zalvern::formats::lzssDecompress(stream, out);
+    auto result = decode(stream, out);
     benchmark::DoNotOptimize(result);
     benchmark::ClobberMemory();
   }
@@ -74,6 +77,10 @@ void decompress(benchmark::State& state, std::vector<uint8_t> const& pixels) {
 void BM_LzssCheckerTexture(benchmark::State& state) { decompress(state, checker()); }
 void BM_LzssSpeckledTexture(benchmark::State& state) { decompress(state, speckled()); }
 void BM_LzssStripedTexture(benchmark::State& state) { decompress(state, striped()); }
+// The checker on the decoder of machines without wider moves (no AVX2 on x86-64).
+void BM_LzssCheckerTexturePortable(benchmark::State& state) {
+  decompress(state, checker(), zalvern::formats::detail::lzssDecompressPortable);
+}
 
 void BM_MemcpyCeiling(benchmark::State& state) {
   std::vector<uint8_t> const& source = checker();
@@ -113,5 +120,6 @@ BENCHMARK(BM_MemcpyCeiling);
 BENCHMARK(BM_LzssCheckerTexture);
 BENCHMARK(BM_LzssSpeckledTexture);
 BENCHMARK(BM_LzssStripedTexture);
+BENCHMARK(BM_LzssCheckerTexturePortable);
 
 }  // namespace

@@ -95,24 +95,50 @@ std::vector<LzssCase> controlKinds() {
   early.farCopy(0, 1, 0);  // 257 back, with 101 bytes written
   cases.push_back({"FarCopyBeforeStartFarFromTheEnd", early.bytes(), 4000, {},
                    "LZSS: reference before start of output"});
+
+  // The same past the first 256 bytes, where whole flag groups are decoded
+  // at once: a far copy one byte too far back, and a page copy of no pages.
+  LzssStreamWriter later(0);
+  for (int i = 0; i < 299; ++i) later.literal(static_cast<uint8_t>(i));
+  LzssStreamWriter laterPage = later;
+  later.farCopy(0, 1, 44);  // 301 back, with 300 bytes written
+  for (int i = 0; i < 32; ++i) later.literal(0);
+  cases.push_back({"FarCopyBeforeStartInFlagGroups", later.bytes(), 4000, {},
+                   "LZSS: reference before start of output"});
+  laterPage.pageCopy(0, 0);
+  for (int i = 0; i < 32; ++i) laterPage.literal(0);
+  cases.push_back({"PageCopyZeroDistanceInFlagGroups", laterPage.bytes(), 4000, {},
+                   "LZSS: reference before start of output"});
   return cases;
 }
+
+// The decoder as callers get it (with the wider moves where the processor
+// has them) and the one every other machine gets: both must decode alike.
+struct Decoder {
+  char const* name;
+  Result<std::size_t> (*decode)(Bytes, std::span<uint8_t>);
+};
+constexpr Decoder kDecoders[] = {{"lzssDecompress", lzssDecompress},
+                                 {"portable", detail::lzssDecompressPortable}};
 
 class LzssControlKinds : public ::testing::TestWithParam<LzssCase> {};
 
 TEST_P(LzssControlKinds, DecodeOrFailWithMessage) {
   LzssCase const& c = GetParam();
-  std::vector<uint8_t> out(c.outputSize, 0xEE);
-  auto result = lzssDecompress(c.stream, out);
-  if (!c.error.empty()) {
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error(), c.error);
-    return;
+  for (Decoder const& decoder : kDecoders) {
+    SCOPED_TRACE(decoder.name);
+    std::vector<uint8_t> out(c.outputSize, 0xEE);
+    auto result = decoder.decode(c.stream, out);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(result.ok()) << result.error();
+    ASSERT_EQ(result.value(), c.expected.size());
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(c.expected.size())),
+              c.expected);
   }
-  ASSERT_TRUE(result.ok()) << result.error();
-  ASSERT_EQ(result.value(), c.expected.size());
-  EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(c.expected.size())),
-            c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LzssControlKinds, ::testing::ValuesIn(controlKinds()),
@@ -139,11 +165,14 @@ TEST(Lzss, EncoderRoundTrips) {
   inputs.push_back(far);
   for (auto const& input : inputs) {
     auto const stream = testing::lzssCompress(input);
-    std::vector<uint8_t> out(input.size());
-    auto result = lzssDecompress(stream, out);
-    ASSERT_TRUE(result.ok()) << result.error();
-    EXPECT_EQ(result.value(), input.size());
-    EXPECT_EQ(out, input);
+    for (Decoder const& decoder : kDecoders) {
+      SCOPED_TRACE(decoder.name);
+      std::vector<uint8_t> out(input.size());
+      auto result = decoder.decode(stream, out);
+      ASSERT_TRUE(result.ok()) << result.error();
+      EXPECT_EQ(result.value(), input.size());
+      EXPECT_EQ(out, input);
+    }
   }
 }
 

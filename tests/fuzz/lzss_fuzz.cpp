@@ -1,6 +1,7 @@
 // Decodes arbitrary LZSS streams into an output of a size taken from the
 // input: the decoder must never write past the output or read past the input,
-// and must give what a plain byte-by-byte decoding gives.
+// and must give what a plain byte-by-byte decoding gives, with and without
+// the processor's wider moves.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -59,19 +60,24 @@ Reference referenceDecode(uint8_t const* in, std::size_t inSize, std::vector<uin
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   if (size < 2) return 0;
   std::size_t const outputSize = std::size_t{data[0]} << 8 | data[1];
-  std::vector<uint8_t> output(outputSize);
-  auto result = zalvern::formats::lzssDecompress({data + 2, size - 2}, output);
-  if (result.ok() && result.value() > outputSize) __builtin_trap();
-
+  zalvern::formats::Bytes const stream{data + 2, size - 2};
   std::vector<uint8_t> expected(outputSize);
   Reference const reference = referenceDecode(data + 2, size - 2, expected);
-  if (result.ok() != reference.error.empty()) __builtin_trap();
-  if (!result.ok()) {
-    if (result.error() != reference.error) __builtin_trap();
-    return 0;
+
+  // The decoder callers get (with the processor's wider moves where it has
+  // them) and the one every other machine gets.
+  for (auto decode : {zalvern::formats::lzssDecompress, zalvern::formats::detail::lzssDecompressPortable}) {
+    std::vector<uint8_t> output(outputSize);
+    auto result = decode(stream, output);
+    if (result.ok() && result.value() > outputSize) __builtin_trap();
+    if (result.ok() != reference.error.empty()) __builtin_trap();
+    if (!result.ok()) {
+      if (result.error() != reference.error) __builtin_trap();
+      continue;
+    }
+    if (result.value() != reference.count) __builtin_trap();
+    for (std::size_t i = 0; i < reference.count; ++i)
+      if (output[i] != expected[i]) __builtin_trap();
   }
-  if (result.value() != reference.count) __builtin_trap();
-  for (std::size_t i = 0; i < reference.count; ++i)
-    if (output[i] != expected[i]) __builtin_trap();
   return 0;
 }
