@@ -115,6 +115,23 @@ std::size_t logLine(Outcome const& out, uint32_t scriptFrame, std::string const&
   return out.run.output.find("Game view: frame " + std::to_string(out.programFrame(scriptFrame)) + ": " + what);
 }
 
+// The scenario state that a slot of the run's save file holds.
+Result<formats::ScenarioState> savedState(std::filesystem::path const& saves, int slot) {
+  auto const games = formats::readGamesFile(saves);
+  if (!games.ok()) return Failure{games.error()};
+  auto const parsed =
+      formats::parseSaveSlot(std::span(games.value()).subspan(formats::saveSlotOffset(slot), formats::kSaveSlotSize));
+  if (!parsed.ok()) return Failure{parsed.error()};
+  return formats::parseScenarioState(parsed.value().state);
+}
+
+// A signed 16-bit value at `offset` of a saved game's active character
+// record.
+int recordShort(formats::ScenarioState const& state, std::size_t offset) {
+  std::span<uint8_t const> const record = state.activeCharacterRecord();
+  return static_cast<int16_t>(record[offset] | record[offset + 1] << 8);
+}
+
 // The script's screens hold the player where the saved game put it, a unit
 // above the floor, the forward action held under them moving nothing.
 void expectHeld(Outcome const& out, uint32_t from, uint32_t to) {
@@ -282,20 +299,16 @@ Stage shootingStage() {
             EXPECT_NE(voiceStart(out, SyntheticGame::kKeyVoiceOff, 3), std::string::npos)
                 << "the key's message for the enemy down\n"
                 << out.run.output;
-            auto const games = formats::readGamesFile(out.saves);
-            ASSERT_TRUE(games.ok()) << games.error();
-            auto const slot = formats::parseSaveSlot(
-                std::span(games.value()).subspan(formats::saveSlotOffset(1), formats::kSaveSlotSize));
-            ASSERT_TRUE(slot.ok()) << slot.error();
-            std::vector<uint8_t> const& state = slot.value().state;
-            auto s16 = [&state](size_t offset) { return static_cast<int16_t>(state[offset] | state[offset + 1] << 8); };
-            // The active character's row (at 60): statistic 1 (health) at
-            // 170, statistic 35's first element (the rounds) at 260.
-            int const health = s16(60 + 170);
+            // The game saved later in the hall: the active character's
+            // statistic 1 (health) and the first element of statistic 35
+            // (the rounds).
+            auto const saved = savedState(out.saves, 1);
+            ASSERT_TRUE(saved.ok()) << saved.error();
+            int const health = recordShort(saved.value(), 170);
             EXPECT_LT(health, SyntheticGame::kPlayerHealth) << "the enemy's shots hit the player";
             EXPECT_GT(health, 0);
             EXPECT_EQ((SyntheticGame::kPlayerHealth - health) % SyntheticGame::kEnemyDamage, 0) << health;
-            EXPECT_EQ(s16(60 + 260), SyntheticGame::kPlayerAmmunition - 4) << "one round a shot";
+            EXPECT_EQ(recordShort(saved.value(), 260), SyntheticGame::kPlayerAmmunition - 4) << "one round a shot";
           }};
 }
 
@@ -453,8 +466,7 @@ Stage resumeEntryStage() {
 // character of a saved game.
 int savedMoney(formats::ScenarioState const& state) {
   static_assert(SyntheticGame::kDialogueStat == 4);
-  std::span<uint8_t const> const record = state.activeCharacterRecord();
-  return record[172] | record[173] << 8;
+  return recordShort(state, 172);
 }
 
 // The objects a saved game's player carries (object list 0).
