@@ -315,7 +315,8 @@ Stage shootingStage() {
 // The sequence's end starts the duel with the dialogue's speaker, who stands
 // behind the player: the duel's camera rig frames them, the player taps the
 // punch key and, knocked out, the speaker leaves the room; the script, which
-// waited for the duel's end, shows the key's message once more.
+// waited for the duel's end, gives the player back its camera and shows the
+// key's message once more.
 Stage duelStage() {
   constexpr uint32_t kPunchesFrom = 40;
   constexpr uint32_t kLength = 400;
@@ -348,6 +349,10 @@ Stage duelStage() {
             for (uint32_t f = end + 1; f < first + kLength; ++f) {
               ASSERT_TRUE(onMark(out.at(f))) << "script frame " << f;
             }
+            // The camera follows the player again once the duel is over.
+            auto const after = statusLines(out, end + 1, first + kLength + 200, "camera mode 0,");
+            EXPECT_GT(after.first, 0);
+            EXPECT_EQ(after.second, 0) << "status lines of another camera after the duel\n" << out.run.output;
           }};
 }
 

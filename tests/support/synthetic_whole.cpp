@@ -28,6 +28,7 @@ std::vector<uint8_t> enemyDownScript(bool chained) {
     script.op(TagOpcode::StartTagDuel).v(SyntheticGame::kOpponentId).v(SyntheticGame::kDuelCameraTravel).v(0);
     script.op(TagOpcode::RemoveTagCharacterFromScene).v(SyntheticGame::kOpponentId);
     script.op(TagOpcode::GotoTagSceneAddress).v(SyntheticGame::kDuelMarkAddress);
+    script.op(TagOpcode::InitTagCamera);
     script.op(SyntheticGame::kEntryCommand).w(SyntheticGame::kObjectId);
   } else {
     script.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));

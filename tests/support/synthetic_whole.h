@@ -5,7 +5,8 @@
 // area starts each stage's own variant. After the dialogue's pause the entry
 // script starts the shooting sequence; the script of an enemy down ends it
 // and starts the duel with the dialogue's speaker, waited for, then takes the
-// knocked-out speaker out of the room, whose door the player walks to.
+// knocked-out speaker out of the room and gives the player back its place
+// and its following camera for the walk to the door.
 
 #include <cstdint>
 #include <vector>
@@ -26,8 +27,9 @@ void addChainedShooting(TagAssembler& entry);
 // The script of an enemy down: the player's weapon put away, the shooting
 // mode left; then, chained, the key's message, the player put back on the
 // duel's mark (kDuelMarkAddress), the duel with the second character,
-// waited for, the loser taken out of the area and the key's
-// message again; otherwise the picture kCutsceneImage.
+// waited for, the loser taken out of the area, the player back on the mark
+// under the camera that follows it, and the key's message again; otherwise
+// the picture kCutsceneImage.
 std::vector<uint8_t> enemyDownScript(bool chained);
 
 }  // namespace zalvern::testing
