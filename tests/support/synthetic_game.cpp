@@ -1011,8 +1011,8 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
                                           {.talks = variant.dialogue, .sneakKey = variant.sneak, .shoots = variant.shooting}));
   if (variant.shooting) {
     // The fighters hold their weapons at chest height (with the fought duel,
-    // the fist is on that hand); the enemy fires from the middle of its chest, its muzzle ahead of its sight, so that its
-    // shots leave forwards.
+    // the fist is on that hand); the enemy fires from the middle of its
+    // chest, its muzzle ahead of its sight, so that its shots leave forwards.
     auto place = [](ThreeDoModelFixture& model, std::string const& name, Point const& at, Point const& offset) {
       for (ThreeDoNodeFixture& node : model.nodes) {
         if (node.name != name) continue;

@@ -365,15 +365,16 @@ struct SyntheticGame {
   static constexpr int kSellShopScreen = 20;
   static constexpr uint32_t kShopColour = 0x3C8C50;
 
-  // Stage order: the whole game (SyntheticGameVariant::chained). Area 0's
-  // entry script gives the dialogue it starts kDialoguePauseTicks ticks (a
-  // camera travel of camera kCameraId it waits for) before it starts the
-  // shooting sequence.
+  // Stage order: the whole game (SyntheticGameVariant::chained). Once the
+  // dialogue it starts is over, area 0's entry script waits
+  // kDialoguePauseTicks ticks (a camera travel of camera kCameraId) before it
+  // starts the shooting sequence.
   static constexpr int16_t kDialoguePauseTicks = 240;
-  // The shooting sequence turns the player to the enemy; its end puts the
-  // player back on the duel's mark, area 0's address kDuelMarkAddress: where
-  // the saved game stands it, facing the same way, the speaker a punch's
-  // reach away.
+  // Let go after the dialogue, the player steps clear of the speaker, who
+  // stands close behind it; the sequence's end puts it on the duel's mark,
+  // area 0's address kDuelMarkAddress (where the saved game stands it, facing
+  // the same way), a punch's reach from the speaker, and the duel's end puts
+  // it back there, facing the door.
   static constexpr int16_t kDuelMarkAddress = 6;
 
   // The outdoor stage (SyntheticGameVariant::outdoor): the sliders' paths run
