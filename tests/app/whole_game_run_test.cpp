@@ -1,8 +1,9 @@
 // The whole synthetic game as one recorded run of the program: a saved game
 // loaded from the start menu, then the stages that the game holds, one after
 // the other on one input script (area 0's script leads from the terminal to
-// the lock and the dialogue; a walk then takes the player through the door,
-// past the hall's cutscene picture, into the hall, where the game is saved),
+// the lock, the shops and the dialogue, then to the shooting sequence, whose
+// end starts the duel; a walk then takes the player through the door, past
+// the hall's cutscene picture, into the hall, where the game is saved),
 // recorded by the program itself and replayed identically. Each stage gives its inputs from its first frame and checks,
 // from outside, what the run left: the recording's frame checks (the shown
 // area, the player's place), the log's lines and the saved file. A stage of
@@ -12,10 +13,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/games_file.h"
@@ -111,6 +115,23 @@ std::size_t logLine(Outcome const& out, uint32_t scriptFrame, std::string const&
   return out.run.output.find("Game view: frame " + std::to_string(out.programFrame(scriptFrame)) + ": " + what);
 }
 
+// The scenario state that a slot of the run's save file holds.
+Result<formats::ScenarioState> savedState(std::filesystem::path const& saves, int slot) {
+  auto const games = formats::readGamesFile(saves);
+  if (!games.ok()) return Failure{games.error()};
+  auto const parsed =
+      formats::parseSaveSlot(std::span(games.value()).subspan(formats::saveSlotOffset(slot), formats::kSaveSlotSize));
+  if (!parsed.ok()) return Failure{parsed.error()};
+  return formats::parseScenarioState(parsed.value().state);
+}
+
+// A signed 16-bit value at `offset` of a saved game's active character
+// record.
+int recordShort(formats::ScenarioState const& state, std::size_t offset) {
+  std::span<uint8_t const> const record = state.activeCharacterRecord();
+  return static_cast<int16_t>(record[offset] | record[offset + 1] << 8);
+}
+
 // The script's screens hold the player where the saved game put it, a unit
 // above the floor, the forward action held under them moving nothing.
 void expectHeld(Outcome const& out, uint32_t from, uint32_t to) {
@@ -187,19 +208,151 @@ Stage shopsStage() {
 // The shops closed, the script starts the dialogue with the second
 // character: a key ends its spoken line, and the validation key takes the
 // first answer, whose line script sets the player's money (the saved slot
-// shows it, see the save menu's stage); the player stays where it stood.
+// shows it, see the save menu's stage); the player stays where it stood
+// until then. Let go, it settles on the floor, a step clear of the speaker,
+// who stands close behind it for the duel to come.
 Stage dialogueStage() {
+  constexpr uint32_t kAnswer = 90;
   return {"the dialogue that follows, its first answer taken", 300,
-          [](Plan& plan, uint32_t first) { pressInTurn(plan, {kValidate, kValidate}, first + 60, 30); },
+          [](Plan& plan, uint32_t first) { pressInTurn(plan, {kValidate, kValidate}, first + 60, kAnswer - 60); },
           [](Outcome const& out, uint32_t first) {
             RecordedFrame const& loaded = out.at(1);
             for (uint32_t f = first; f < first + 300; ++f) {
               ASSERT_EQ(out.at(f).area, SyntheticGame::kArea) << "script frame " << f;
+              if (f > first + kAnswer) continue;
               ASSERT_EQ(out.at(f).position[0], loaded.position[0]) << "script frame " << f;
               ASSERT_EQ(out.at(f).position[2], loaded.position[2]) << "script frame " << f;
             }
-            // Let go, the player settles on the floor.
-            EXPECT_NEAR(out.at(first + 299).position[1], kStanding, 1e-3);
+            RecordedFrame const& settled = out.at(first + 299);
+            EXPECT_NEAR(settled.position[1], kStanding, 1e-3);
+            EXPECT_NEAR(settled.position[0], loaded.position[0], 0.5f);
+            EXPECT_LT(settled.position[2], loaded.position[2]) << "away from the speaker";
+            EXPECT_GT(settled.position[2], loaded.position[2] - 6.0f) << "a step clear of the speaker";
+          }};
+}
+
+// The program frames of the log's status lines (every hundredth frame) that
+// play the script's frames [from, to) and read `what`, and those that do not.
+std::pair<int, int> statusLines(Outcome const& out, uint32_t from, uint32_t to, std::string const& what) {
+  std::pair<int, int> counted{0, 0};
+  for (uint32_t frame = (out.programFrame(from) + 99) / 100 * 100; frame < out.programFrame(to); frame += 100) {
+    std::size_t const at = out.run.output.find("Game view: frame " + std::to_string(frame) + ": start menu closed");
+    if (at == std::string::npos) continue;
+    std::string const line = out.run.output.substr(at, out.run.output.find('\n', at) - at);
+    ++(line.find(what) != std::string::npos ? counted.first : counted.second);
+  }
+  return counted;
+}
+
+// Where area 0's duel mark puts the player: the saved game's place in whole
+// world units, as an area's addresses hold places.
+std::array<float, 3> duelMark() {
+  std::array<float, 3> mark = testing::worldPlace(SyntheticGame::kSavedPosition);
+  for (float& axis : mark) axis = std::trunc(axis);
+  return mark;
+}
+
+bool onMark(RecordedFrame const& frame) {
+  std::array<float, 3> const mark = duelMark();
+  return frame.area == SyntheticGame::kArea && std::abs(frame.position[0] - mark[0]) < 0.5f &&
+         std::abs(frame.position[2] - mark[2]) < 0.5f;
+}
+
+// The first of the script's frames [from, to) in which the player stands on
+// the duel's mark; `to` when it never does.
+uint32_t firstOnMark(Outcome const& out, uint32_t from, uint32_t to) {
+  for (uint32_t f = from; f < to; ++f) {
+    if (onMark(out.at(f))) return f;
+  }
+  return to;
+}
+
+// The shooting sequence that follows the dialogue's pause: the player,
+// armed from its weapon, stands its ground under the first-person camera
+// while the enemy comes and fires; four aimed shots bring the enemy down,
+// and the script of an enemy down shows the key's message and ends the
+// sequence. The saved game keeps the enemy's hits and the rounds fired.
+Stage shootingStage() {
+  constexpr uint32_t kShotsFrom = 130;
+  constexpr uint32_t kLength = 200;
+  return {"the shooting sequence that follows the dialogue, won by four shots", kLength,
+          [](Plan& plan, uint32_t first) {
+            for (uint32_t shot = 0; shot < 4; ++shot) {
+              plan.script.hold(SyntheticGame::kFireInput, first + kShotsFrom + 10 * shot, 3);
+            }
+          },
+          [](Outcome const& out, uint32_t first) {
+            // The player stands its ground until the sequence's end puts it
+            // on the duel's mark, after the last shot.
+            RecordedFrame const& start = out.at(first);
+            uint32_t const marked = firstOnMark(out, first, first + kLength);
+            ASSERT_GT(marked, first + kShotsFrom + 30) << "the sequence ends after the last shot";
+            ASSERT_LT(marked, first + kLength) << "the sequence's end puts the player on the duel's mark";
+            for (uint32_t f = first; f < marked; ++f) {
+              ASSERT_EQ(out.at(f).area, SyntheticGame::kArea) << "script frame " << f;
+              ASSERT_NEAR(out.at(f).position[0], start.position[0], 0.5f) << "script frame " << f;
+              ASSERT_NEAR(out.at(f).position[2], start.position[2], 0.5f) << "script frame " << f;
+            }
+            EXPECT_GT(statusLines(out, first, first + kLength, "camera mode 4").first, 0)
+                << "the shooting mode's first-person camera\n"
+                << out.run.output;
+            EXPECT_NE(voiceStart(out, SyntheticGame::kKeyVoiceOff, 3), std::string::npos)
+                << "the key's message for the enemy down\n"
+                << out.run.output;
+            // The game saved later in the hall: the active character's
+            // statistic 1 (health) and the first element of statistic 35
+            // (the rounds).
+            auto const saved = savedState(out.saves, 1);
+            ASSERT_TRUE(saved.ok()) << saved.error();
+            int const health = recordShort(saved.value(), 170);
+            EXPECT_LT(health, SyntheticGame::kPlayerHealth) << "the enemy's shots hit the player";
+            EXPECT_GT(health, 0);
+            EXPECT_EQ((SyntheticGame::kPlayerHealth - health) % SyntheticGame::kEnemyDamage, 0) << health;
+            EXPECT_EQ(recordShort(saved.value(), 260), SyntheticGame::kPlayerAmmunition - 4) << "one round a shot";
+          }};
+}
+
+// The sequence's end starts the duel with the dialogue's speaker, who stands
+// behind the player: the duel's camera rig frames them, the player taps the
+// punch key and, knocked out, the speaker leaves the room; the script, which
+// waited for the duel's end, gives the player back its camera and shows the
+// key's message once more.
+Stage duelStage() {
+  constexpr uint32_t kPunchesFrom = 40;
+  constexpr uint32_t kLength = 400;
+  return {"the duel that the sequence's end starts, won by punches", kLength,
+          [](Plan& plan, uint32_t first) {
+            for (uint32_t frame = first + kPunchesFrom; frame < first + kPunchesFrom + 150; frame += 15) {
+              plan.script.hold(SyntheticGame::kPunchInput, frame, 3);
+            }
+          },
+          [](Outcome const& out, uint32_t first) {
+            EXPECT_GT(statusLines(out, first, first + kLength, "camera mode 14").first, 0)
+                << "the duel's camera\n"
+                << out.run.output;
+            std::size_t const won = voiceStart(out, SyntheticGame::kKeyVoiceOff, 4);
+            ASSERT_NE(won, std::string::npos) << "the key's message for the duel won\n" << out.run.output;
+            // The stage's first status line, which shows the duel's camera.
+            uint32_t const status = (out.programFrame(first) / 100 + 1) * 100;
+            std::size_t const fighting = out.run.output.find("Game view: frame " + std::to_string(status) + ": ");
+            ASSERT_NE(fighting, std::string::npos);
+            EXPECT_NE(out.run.output.find("camera mode 14", fighting), std::string::npos);
+            EXPECT_GT(won, fighting) << "won in the duel";
+            EXPECT_LT(won, logLine(out, first + kLength + 40, "game suspended")) << "before the walk";
+            // The player fights on the mark; at the duel's end, the loser's
+            // body pushes it off for a step, and the script, resumed, puts it
+            // back there for the walk.
+            uint32_t end = first;
+            while (end < first + kLength && onMark(out.at(end))) ++end;
+            EXPECT_GT(end, first + kPunchesFrom + 100) << "on the mark until the knockout";
+            EXPECT_EQ(firstOnMark(out, end, first + kLength), end + 1) << "put back at once";
+            for (uint32_t f = end + 1; f < first + kLength; ++f) {
+              ASSERT_TRUE(onMark(out.at(f))) << "script frame " << f;
+            }
+            // The camera follows the player again once the duel is over.
+            auto const after = statusLines(out, end + 1, first + kLength + 200, "camera mode 0,");
+            EXPECT_GT(after.first, 0);
+            EXPECT_EQ(after.second, 0) << "status lines of another camera after the duel\n" << out.run.output;
           }};
 }
 
@@ -235,7 +388,7 @@ Stage doorWalkStage() {
             }
             EXPECT_GT(out.at(first + kHeldFrom).position[2], SyntheticGame::kDoorNear - 10.0f)
                 << "as it walked into the door zone";
-            float const x = testing::worldPlace(SyntheticGame::kSavedPosition)[0];
+            float const x = out.at(first).position[0];
             float const hallStanding = kStanding - SyntheticGame::kHallStep;
             EXPECT_TRUE(out.logged(first + kPause, "game suspended (pause)")) << out.run.output;
             EXPECT_TRUE(out.logged(first + kResume, "game resumed")) << out.run.output;
@@ -318,8 +471,7 @@ Stage resumeEntryStage() {
 // character of a saved game.
 int savedMoney(formats::ScenarioState const& state) {
   static_assert(SyntheticGame::kDialogueStat == 4);
-  std::span<uint8_t const> const record = state.activeCharacterRecord();
-  return record[172] | record[173] << 8;
+  return recordShort(state, 172);
 }
 
 // The objects a saved game's player carries (object list 0).
@@ -406,8 +558,8 @@ Stage restStage(uint32_t frames) {
 // The stages in the order the run plays them; the last one fills the run up
 // to kWholeRunSteps.
 std::vector<Stage> wholeGameStages() {
-  std::vector<Stage> stages = {terminalStage(), lockStage(), shopsStage(), dialogueStage(),
-                               doorWalkStage(), sneakStage(),       resumeEntryStage(), saveMenuStage()};
+  std::vector<Stage> stages = {terminalStage(), lockStage(),     shopsStage(), dialogueStage(),    shootingStage(),
+                               duelStage(),     doorWalkStage(), sneakStage(), resumeEntryStage(), saveMenuStage()};
   uint32_t length = 0;
   for (Stage const& stage : stages) length += stage.frames;
   // The rest lasts 300 steps at least, whatever the stages before it take.

@@ -112,33 +112,40 @@ std::vector<uint8_t> duelFightControlFile() {
   return writeCtlFile(CtlSpec{0, {fight, reactions}, {profile}});
 }
 
-std::vector<uint8_t> shootingControlFile() {
-  enum : uint32_t { kStand = 10, kShoot = 12, kTurnLeft = 13, kTurnRight = 14, kCycle = 20, kDown = 21, kAim = 22 };
+void addShootingMoves(CtlMoveSpec& stand, std::vector<CtlMoveSpec>& startMoves, std::vector<CtlGroupSpec>& groups,
+                      uint32_t firstKeyed, uint32_t firstGroupMove) {
   // As the duel's stance and punch: the stand reads the input queue; a keyed
   // move takes its input off the queue, plays out and goes back.
   // Their move parameter -1 makes them the weapon's moves: the combat step
   // runs in them and a shot asked for waits for it.
-  CtlMoveSpec stand = fightMove(kStand, "Stand", 0, 0, Motion::still, 4);
-  stand.flags = 0x20 | kInputDriven;
-  stand.childIds = {kShoot, kTurnLeft, kTurnRight};
-  setMoveFields(stand, {.moveParameter = -1});
-  std::vector<CtlMoveSpec> idle{stand};
+  stand.flags |= 0x20 | kInputDriven;
+  stand.words3to6[0] = static_cast<uint32_t>(-1);  // the move parameter
   auto keyed = [&](uint32_t id, std::string name, uint32_t input, std::string command) {
     CtlMoveSpec m = fightMove(id, std::move(name), 0, 0, Motion::still, 2);
     m.flags = 0x1 | kModeCommand | kPopOnEntry;
     m.secondName = std::move(command);
-    m.linkId = kStand;
+    m.linkId = stand.id;
     setMoveFields(m, {.inputCondition = input, .moveParameter = -1, .linkFrame = 1.0f});
-    idle.push_back(m);
+    stand.childIds.push_back(id);
+    startMoves.push_back(m);
   };
-  keyed(kShoot, "Shoot", SyntheticGame::kFireInput, "MDSHOOT0");
-  keyed(kTurnLeft, "Left", SyntheticGame::kTurnLeftInput, "MDRG");
-  keyed(kTurnRight, "Right", SyntheticGame::kTurnRightInput, "MDRD");
-  CtlGroupSpec start{100, 1, "Idle", idle};
-  CtlGroupSpec cycle{200, 0, "Cycle", {fightMove(kCycle, "Cycle", 0, 0, Motion::still, 8)}};
-  CtlGroupSpec down{201, 0, "Down", {fightMove(kDown, "Down", 0, 0, Motion::fall, 30)}};
-  CtlGroupSpec aim{202, 0, "Aim", {fightMove(kAim, "Aim", 0, 0, Motion::still, 4)}};
-  return writeCtlFile(CtlSpec{0, {start, cycle, down, aim}, {}});
+  keyed(firstKeyed, "Shoot", SyntheticGame::kFireInput, "MDSHOOT0");
+  keyed(firstKeyed + 1, "Left", SyntheticGame::kTurnLeftInput, "MDRG");
+  keyed(firstKeyed + 2, "Right", SyntheticGame::kTurnRightInput, "MDRD");
+  groups.push_back({200, 0, "Cycle", {fightMove(firstGroupMove, "Cycle", 0, 0, Motion::still, 8)}});
+  groups.push_back({201, 0, "Down", {fightMove(firstGroupMove + 1, "Down", 0, 0, Motion::fall, 30)}});
+  groups.push_back({202, 0, "Aim", {fightMove(firstGroupMove + 2, "Aim", 0, 0, Motion::still, 4)}});
+}
+
+std::vector<uint8_t> shootingControlFile() {
+  CtlMoveSpec stand = fightMove(10, "Stand", 0, 0, Motion::still, 4);
+  std::vector<CtlMoveSpec> keyed;
+  std::vector<CtlGroupSpec> groups;
+  addShootingMoves(stand, keyed, groups, 12, 20);
+  std::vector<CtlMoveSpec> idle{stand};
+  idle.insert(idle.end(), keyed.begin(), keyed.end());
+  groups.insert(groups.begin(), CtlGroupSpec{100, 1, "Idle", idle});
+  return writeCtlFile(CtlSpec{0, groups, {}});
 }
 
 std::vector<uint8_t> enemyAnimationFile() {

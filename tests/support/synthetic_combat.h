@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/ctl_writer.h"
+
 namespace zalvern::testing {
 
 // ANIMS/HERODUEL.CTL of the fighting duel: group 100 (the start group) holds
@@ -27,6 +29,13 @@ std::vector<uint8_t> duelFightControlFile();
 // kTurnRightInput: "MDRG", "MDRD"); groups 200 (the shooting mode's motion
 // cycle), 201 (a fallen player's respawn delay) and 202 (the aim).
 std::vector<uint8_t> shootingControlFile();
+
+// The shooting moves of a player graph: the stand `stand` becomes a weapon's
+// move that reads the input queue and offers the keyed moves (ids from
+// `firstKeyed`), which go into `startMoves`; the mode's groups 200, 201 and
+// 202 (move ids from `firstGroupMove`) go into `groups`.
+void addShootingMoves(CtlMoveSpec& stand, std::vector<CtlMoveSpec>& startMoves, std::vector<CtlGroupSpec>& groups,
+                      uint32_t firstKeyed, uint32_t firstGroupMove);
 
 // ANIMS/SOLDIERS.ANI: the enemy's class (id SyntheticGame::kEnemyKind, no
 // firearm, a shot every kEnemyShotInterval ticks) with walk, run, idle, aim,

@@ -30,6 +30,7 @@
 #include "tests/support/synthetic_area.h"
 #include "tests/support/synthetic_sneak.h"
 #include "tests/support/synthetic_combat.h"
+#include "tests/support/synthetic_whole.h"
 #include "tests/support/tag_assembler.h"
 #include "tests/support/text_bank_writer.h"
 #include "tests/support/wav_writer.h"
@@ -165,6 +166,13 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
     layout.tables[6].push_back(fixedCameraRow(SyntheticGame::kFixedCameraId, {0, 0, 774}, {0, 0, 0}, 853));
   }
   layout.tables[7].push_back(addressRow(0, SyntheticGame::kScriptKind, 0));
+  if (variant.chained) {
+    // On the floor (an address is a character's feet).
+    std::array<int32_t, 3> mark = SyntheticGame::kSavedPosition;
+    mark[1] = fileDistance(SyntheticGame::kFloorHeight);
+    layout.tables[5].push_back(
+        pointRow(mark, static_cast<int16_t>(SyntheticGame::kSavedHeading), SyntheticGame::kDuelMarkAddress));
+  }
   // The entry script starts the room's turn (ActivateTagAreaScene, no camera,
   // nobody waiting) and shows a tag message (host command 92); the variants
   // set the fixed camera first, or then wait for a camera travel and run a
@@ -181,11 +189,13 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
     entry.op(TagOpcode::WaitTagCameraEntity).v(SyntheticGame::kCameraId).v(SyntheticGame::kCameraTravel).v(0);
     entry.op(SyntheticGame::kCameraWaitCommand);
   }
-  if (variant.duel) {
+  // Chained, the duel follows the shooting sequence (the script of an enemy
+  // down starts it).
+  if (variant.duel && !variant.chained) {
     entry.op(TagOpcode::StartTagDuel).v(SyntheticGame::kOpponentId).v(SyntheticGame::kDuelCameraTravel).v(0);
   }
   // The fought duel's script waits for the duel's end, then shows its picture.
-  if (variant.duelFight) entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
+  if (variant.duelFight && !variant.chained) entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
   // With the door, the cutscene picture comes in the hall instead (area 1's
   // entry script).
   if (variant.cutsceneCommand && !variant.door) entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
@@ -200,15 +210,13 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   if (variant.shop) addShopScript(entry);
   // The shooting sequence: the player armed with its weapon (the object of
   // its weapon set), the enemy in the sequence and on its patrol path.
-  if (variant.shooting) {
-    entry.op(TagOpcode::StartTagSpawnSearch).v(SyntheticGame::kWeaponObject);
-    entry.op(TagOpcode::TriggerTagCharacterAction).v(SyntheticGame::kEnemyId);
-    entry.op(TagOpcode::HandleCharactersCombatTag).v(SyntheticGame::kEnemyId).v(1).v(SyntheticGame::kPatrolPath);
-  }
+  if (variant.shooting && !variant.chained) startShootingSequence(entry);
   // Stage: a dialogue with a character. A dialogue does not hold the script
   // that starts it, so it comes after the screens the script waits for: in a
   // game of them all, it starts once their answers are in.
   if (variant.dialogue) entry.op(TagOpcode::LoadTagDialog).v(SyntheticGame::kDialogue);
+  // Stage order: the whole game's fights follow the dialogue.
+  if (variant.chained) addChainedShooting(entry);
   AreaHeaderLayout header;
   if (variant.shop) header.objectIds = {SyntheticGame::kLanternObject};
   header.decor = "DECOR0";
@@ -234,14 +242,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   // The shooting variant's script of an enemy down ends the sequence (the
   // player's weapon put away, the shooting mode left) and shows the picture.
   if (variant.shooting) {
-    std::vector<uint8_t> const end = TagAssembler()
-                                         .op(TagOpcode::ResetTagInventory)
-                                         .op(TagOpcode::EndTagFight)
-                                         .v(0)
-                                         .op(94)
-                                         .w(static_cast<int16_t>(SyntheticGame::kCutsceneImage))
-                                         .end()
-                                         .build();
+    std::vector<uint8_t> const end = enemyDownScript(variant.chained);
     code.insert(code.end(), end.begin(), end.end());
   }
   layout = withEntryScript(layout, true, code, header);
@@ -825,8 +826,9 @@ ThreeDoModelFixture vehicleSkin() { return bodySkin({-20, -8, -40}, {20, 0, 40},
 }  // namespace
 
 SyntheticGameVariant wholeGameVariant() {
-  return {.cutsceneCommand = true, .startMenu = true, .savedGame = true, .terminal = true, .dialogue = true,
-          .lock = true, .door = true, .sneak = true, .shop = true};
+  return {.duel = true, .cutsceneCommand = true, .startMenu = true, .savedGame = true, .terminal = true,
+          .dialogue = true, .lock = true, .door = true, .sneak = true, .shop = true, .duelFight = true,
+          .shooting = true, .chained = true};
 }
 
 std::array<float, 3> worldPlace(std::array<int32_t, 3> const& file) {
@@ -892,7 +894,14 @@ std::vector<uint8_t> characterControlFile(bool startGroup, int frames, Character
     for (CtlMoveSpec& move : moves) move.childIds.push_back(kSneakMove);
     moves.push_back(sneakKeyMove(kSneakMove));
   }
+  std::vector<CtlGroupSpec> shootingGroups;
+  if (extra.shoots) {
+    std::vector<CtlMoveSpec> keyed;
+    addShootingMoves(moves.front(), keyed, shootingGroups, 30, 40);
+    moves.insert(moves.end(), keyed.begin(), keyed.end());
+  }
   CtlSpec spec{0, {{100, startGroup ? 1u : 0u, "Idle", moves}}, {}};
+  spec.groups.insert(spec.groups.end(), shootingGroups.begin(), shootingGroups.end());
   if (extra.talks) {
     // Stage: a dialogue. The dialogue's group: the character listens, and
     // each step the validation, down and up inputs give the dialogue menu its
@@ -1003,12 +1012,14 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO",
                writeThreeDo(characterFixture(variant.duelFight)).data());
   folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL",
-               variant.shooting ? shootingControlFile()
-                                 : characterControlFile(true, 4, {.talks = variant.dialogue, .sneakKey = variant.sneak}));
+               variant.shooting && !variant.chained
+                   ? shootingControlFile()
+                   : characterControlFile(true, 4,
+                                          {.talks = variant.dialogue, .sneakKey = variant.sneak, .shoots = variant.shooting}));
   if (variant.shooting) {
-    // The fighters hold their weapons at chest height; the enemy fires from
-    // the middle of its chest, its muzzle ahead of its sight, so that its
-    // shots leave forwards.
+    // The fighters hold their weapons at chest height (with the fought duel,
+    // the fist is on that hand); the enemy fires from the middle of its
+    // chest, its muzzle ahead of its sight, so that its shots leave forwards.
     auto place = [](ThreeDoModelFixture& model, std::string const& name, Point const& at, Point const& offset) {
       for (ThreeDoNodeFixture& node : model.nodes) {
         if (node.name != name) continue;
@@ -1016,7 +1027,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
         node.parentOffset = offset;
       }
     };
-    ThreeDoModelFixture hero = characterFixture();
+    ThreeDoModelFixture hero = characterFixture(variant.duelFight);
     place(hero, "Maing", {10, -10, 0}, {10, -4, 0});
     place(hero, "Tire1", {10, -10, 10}, {0, 0, 10});
     place(hero, "Vise1", {10, -10, 0}, {0, 0, 0});
@@ -1168,14 +1179,16 @@ std::vector<uint8_t> syntheticSavesFile(int slot, SyntheticGameVariant const& va
   nameActiveCharacter(state);
   putFighterState(state, variant);
   // The saved game also has the second character (the duel's opponent, the
-  // dialogue's speaker) or the shooting sequence's enemy placed.
+  // dialogue's speaker) or the shooting sequence's enemy placed, or both.
   if (variant.duel || variant.dialogue || variant.shooting) {
     auto parsed = formats::parseScenarioState(state);
     EXPECT_TRUE(parsed.ok()) << parsed.error();
-    int16_t const bit = variant.shooting ? SyntheticGame::kEnemyPlacedBit : SyntheticGame::kOpponentPlacedBit;
-    if (parsed.ok() && parsed.value().setCharacterPlaced(bit, 1)) {
-      std::copy_n(parsed.value().bytes().begin(), state.size(), state.begin());
+    bool placed = parsed.ok();
+    if (placed && (variant.duel || variant.dialogue)) {
+      placed = parsed.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1);
     }
+    if (placed && variant.shooting) placed = parsed.value().setCharacterPlaced(SyntheticGame::kEnemyPlacedBit, 1);
+    if (placed) std::copy_n(parsed.value().bytes().begin(), state.size(), state.begin());
   }
   if (variant.sneak) {
     auto parsed = formats::parseScenarioState(state);

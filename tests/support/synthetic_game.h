@@ -371,6 +371,18 @@ struct SyntheticGame {
   static constexpr int kSellShopScreen = 20;
   static constexpr uint32_t kShopColour = 0x3C8C50;
 
+  // Stage order: the whole game (SyntheticGameVariant::chained). Once the
+  // dialogue it starts is over, area 0's entry script waits
+  // kDialoguePauseTicks ticks (a camera travel of camera kCameraId) before it
+  // starts the shooting sequence.
+  static constexpr int16_t kDialoguePauseTicks = 240;
+  // Let go after the dialogue, the player steps clear of the speaker, who
+  // stands close behind it; the sequence's end puts it on the duel's mark,
+  // area 0's address kDuelMarkAddress (where the saved game stands it, facing
+  // the same way), a punch's reach from the speaker, and the duel's end puts
+  // it back there, facing the door.
+  static constexpr int16_t kDuelMarkAddress = 6;
+
   // The outdoor stage (SyntheticGameVariant::outdoor): the sliders' paths run
   // along a traffic lane (a strip of area 0's floor whose node kSliderLane
   // names it a lane) at x = kSliderLaneX, beside the saved game's position;
@@ -433,11 +445,17 @@ struct SyntheticGameVariant {
   bool shooting = false;
   // With the shooting sequence: the player is the Meca (kind kMecaKind).
   bool mecaPlayer = false;
+  // The whole game: area 0's stages follow one another instead of starting
+  // together (tests/support/synthetic_whole): once the dialogue is under
+  // way, the shooting sequence (the player's graph walks, talks and shoots),
+  // whose end starts the fought duel.
+  bool chained = false;
 };
 
 // The whole game that one long run plays: a start menu over a saved game,
 // whose area 0, as it loads, opens a terminal, then a wheel lock, each waited
-// for, then starts a dialogue and opens the shops; a door zone leads into the
+// for, then opens the shops and starts a dialogue; the shooting sequence
+// follows, and its end starts the fought duel; a door zone leads into the
 // hall of area 1, whose entry script shows a cutscene picture; the Sneak key
 // and the player's belongings.
 SyntheticGameVariant wholeGameVariant();
@@ -476,6 +494,10 @@ struct CharacterMoves {
   // The stand and the walk also offer an instant move on the Sneak key
   // that runs the mode command "MDSNEAK0".
   bool sneakKey = false;
+  // The stand is also the shooting mode's: it offers the shot and the turns
+  // on their keys, and the file has the mode's groups (as the shooting
+  // variant's graph, tests/support/synthetic_combat).
+  bool shoots = false;
 };
 std::vector<uint8_t> characterControlFile(bool startGroup = true, int frames = 4,
                                           CharacterMoves const& extra = {});
