@@ -302,6 +302,12 @@ TEST(GameStageSneakTest, TheSneakCallsASliderThatThePlayerBoardsRidesAndLeaves) 
   std::array<float, 3> const left = at(walk - 1);
   EXPECT_NEAR(left[1], standing[1], 3.0f) << "back on the ground";
   EXPECT_EQ(at(walk - 20), left);
+  // Its way out of the slider ends in the stand on the floor itself, turned
+  // away from the slider it rode.
+  EXPECT_NEAR(left[1], standing[1], 0.01f) << "stands on the floor";
+  auto yaw = [&recorded](uint32_t held) { return recorded[held + kHoldStart - 1].yaw; };
+  float const turned = std::fmod(std::fabs(yaw(walk - 1) - yaw(park - 1)), 360.0f);
+  EXPECT_GT(std::min(turned, 360.0f - turned), 45.0f) << "turned on leaving the slider";
   // And walks again.
   std::array<float, 3> const walked = at(walk + 59);
   EXPECT_GT(distance(walked, left), 60.0f);
