@@ -758,7 +758,7 @@ std::vector<uint8_t> shadowModel() {
   ThreeDoNodeFixture root;
   root.id = 1;
   root.name = "ombre";
-  addAxisFace(root, 1, 0.0f, false, {-100, 0, -100}, {100, 0, 100}, 0x404040);
+  addAxisFace(root, 1, 0.0f, false, {-100, 0, -100}, {100, 0, 100}, SyntheticGame::kShadowColour);
   boundVertices(root);
   ThreeDoModelFixture fixture;
   fixture.nodes = {root};
