@@ -20,39 +20,9 @@ namespace zalvern::stage_looks {
 using testing::SyntheticGame;
 
 // A saved game of a variant with the Sneak, loaded through the start menu.
-struct SavedGame {
-  explicit SavedGame(testing::SyntheticGameVariant variant) : run(withSave(variant)) {
-    run.home.write("GAMES", testing::syntheticSavesFile(SyntheticGame::kSavedSlot, withSave(variant)));
-  }
-  static testing::SyntheticGameVariant withSave(testing::SyntheticGameVariant variant) {
-    variant.sneak = true;
-    variant.startMenu = true;
-    variant.savedGame = true;
-    return variant;
-  }
-  // Plays the keys from the saved game; the run ends at `frames` with a screenshot.
-  testing::ProgramRun play(testing::InputScript const& keys, uint32_t frames, std::string const& shot,
-                           std::vector<std::string> extra = {}) const {
-    std::vector<std::string> args = {"--save", (run.home.path() / "GAMES").string(), "--screenshot", run.path(shot)};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return run.playSlot(0, keys, frames, args);
-  }
-  testing::GameRun run;
-};
-
-// The log's engine error and warning lines (none is expected).
-std::vector<std::string> problems(testing::ProgramRun const& run) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  while (at < run.output.size()) {
-    std::size_t const end = std::min(run.output.find('\n', at), run.output.size());
-    std::string const line = run.output.substr(at, end - at);
-    at = end + 1;
-    for (char const* mark : {"Game view: error:", "Game view: warning:", "[error]"}) {
-      if (line.find(mark) != std::string::npos) out.push_back(line);
-    }
-  }
-  return out;
+testing::SyntheticGameVariant withSneak(testing::SyntheticGameVariant variant) {
+  variant.sneak = true;
+  return variant;
 }
 
 // How many separate runs of the colour one pixel row crosses: in the test
@@ -97,8 +67,8 @@ constexpr uint32_t kReaderTextColour = 0x14A5FA;
 // patch of the shadow model's grey on the floor. The same room without the
 // crowd shows none of the three.
 TEST(GameStageLooksTest, TheCrowdShowsItsColoursAndThePassersTheirShadows) {
-  SavedGame outdoor({.fixedCamera = true, .outdoor = true});
-  SavedGame plain({.fixedCamera = true});
+  testing::SavedGameRun outdoor(withSneak({.fixedCamera = true, .outdoor = true}));
+  testing::SavedGameRun plain(withSneak({.fixedCamera = true}));
   testing::InputScript idle;
   idle.hold(0, 1, 1);
   // The frame before the screenshot is drawn too: a passer's shadow is
@@ -108,7 +78,7 @@ TEST(GameStageLooksTest, TheCrowdShowsItsColoursAndThePassersTheirShadows) {
   auto const empty = plain.play(idle, 200, "empty.bmp", drawnBefore);
   for (testing::ProgramRun const* run : {&crowd, &empty}) {
     ASSERT_EQ(run->exitCode, 0) << run->output;
-    EXPECT_TRUE(problems(*run).empty()) << problems(*run).front();
+    EXPECT_TRUE(testing::engineProblems(*run).empty()) << testing::engineProblems(*run).front();
   }
   ScreenshotPixels const withCrowd(outdoor.run.path("crowd.bmp"));
   ScreenshotPixels const without(plain.run.path("empty.bmp"));
@@ -126,13 +96,13 @@ TEST(GameStageLooksTest, TheCrowdShowsItsColoursAndThePassersTheirShadows) {
 // text on its first line (one box a letter in the test font), which the
 // documents page did not show before the list had the focus.
 TEST(GameStageLooksTest, TheReaderShowsTheNotesText) {
-  SavedGame game({});
+  testing::SavedGameRun game(withSneak({}));
   testing::InputScript keys;
   keys.press(SyntheticGame::kSneakInput, kSneakPress).press(kLeft, kSneakOpen).press(kLeft, kSneakOpen + 11);
   keys.press(kDown, kSneakOpen + 22).press(kRight, kListed).press(kValidate, kListed + 21);
   auto const read = game.play(keys, 260, "reader.bmp");
   ASSERT_EQ(read.exitCode, 0) << read.output;
-  EXPECT_TRUE(problems(read).empty()) << problems(read).front();
+  EXPECT_TRUE(testing::engineProblems(read).empty()) << testing::engineProblems(read).front();
   ScreenshotPixels const reader(game.run.path("reader.bmp"));
   ASSERT_EQ(reader.width, 1280);
   std::string const& text = SyntheticGame::kNoteText;

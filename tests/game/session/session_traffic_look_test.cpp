@@ -1,11 +1,11 @@
 // How the session draws the outdoor area's crowd and traffic: their skins'
 // colours in a decor without lights, lit by the decor's lights in one with
-// them, and the passers' shadows under the passers drawn in the frame before.
+// them, as the characters beside them are.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "game/session/game_session.h"
 #include "tests/game/session/session_fixture.h"
@@ -19,8 +19,8 @@ render::MaterialsProvider const kTrafficUntextured = [](formats::ThreeDoModel co
   return render::ModelMaterials{};
 };
 
-// The outdoor area seen from above its lanes, after `steps` steps each drawn
-// as the game view draws them (the shadows prepared, the frame built).
+// The outdoor area seen from above its lanes, each step drawn as the game
+// view draws it (the shadows prepared, the frame built).
 struct OutdoorFrames {
   explicit OutdoorFrames(testing::SyntheticGameVariant variant) : world(variant) {}
 
