@@ -93,8 +93,7 @@ TEST(GameStageLooksTest, TheCrowdShowsItsColoursAndThePassersTheirShadows) {
 }
 
 // The documents tab lists the note; validated, the reader shows the note's
-// text on its first line (one box a letter in the test font), which the
-// documents page did not show before the list had the focus.
+// text on its first line (one box a letter in the test font).
 TEST(GameStageLooksTest, TheReaderShowsTheNotesText) {
   testing::SavedGameRun game(withSneak({}));
   testing::InputScript keys;
