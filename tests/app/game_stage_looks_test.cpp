@@ -74,8 +74,10 @@ TEST(GameStageLooksTest, TheCrowdShowsItsColoursAndThePassersTheirShadows) {
   // The frame before the screenshot is drawn too: a passer's shadow is
   // placed for a passer that the frame before drew.
   std::vector<std::string> const drawnBefore = {"--screenshot-sequence", "2"};
-  auto const crowd = outdoor.play(idle, 200, "crowd.bmp", drawnBefore);
-  auto const empty = plain.play(idle, 200, "empty.bmp", drawnBefore);
+  // By then two passers of the round walk near the camera.
+  constexpr uint32_t kFrames = 400;
+  auto const crowd = outdoor.play(idle, kFrames, "crowd.bmp", drawnBefore);
+  auto const empty = plain.play(idle, kFrames, "empty.bmp", drawnBefore);
   for (testing::ProgramRun const* run : {&crowd, &empty}) {
     ASSERT_EQ(run->exitCode, 0) << run->output;
     EXPECT_TRUE(testing::engineProblems(*run).empty()) << testing::engineProblems(*run).front();

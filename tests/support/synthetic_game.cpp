@@ -1033,7 +1033,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
     folder.write("VOICEOFF/" + name, adpTone(false));
   }
   if (variant.outdoor) {
-    writeOutdoorArea(folder, sliderLaneGraph(), outdoorAnimationClasses(), outdoorSkinNames());
+    writeOutdoorArea(folder, sliderLaneGraph(), crowdAnimationClasses(), outdoorSkinNames());
     std::vector<uint8_t> const passer = writeThreeDo(passerSkin()).data();
     for (std::string const& name : outdoorPasserSkinNames()) folder.write("MESHES/PERSOS/" + name + ".3DO", passer);
     std::vector<uint8_t> const vehicle = writeThreeDo(vehicleSkin()).data();

@@ -1,11 +1,15 @@
 // How the session draws the outdoor area's crowd and traffic: their skins'
 // colours in a decor without lights, lit by the decor's lights in one with
-// them, as the characters beside them are.
+// them, as the characters beside them are; and the crowd's round, on which
+// the passers keep walking and stop at the area's spots.
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "game/session/game_session.h"
 #include "tests/game/session/session_fixture.h"
@@ -98,6 +102,51 @@ TEST(SessionTrafficLookTest, TrafficKeepsItsSkinColoursUnlessTheDecorHasLights) 
     ASSERT_GT(all, 0u);
     EXPECT_EQ(kept, decorLight ? 0u : all);
   }
+}
+
+// The synthetic area's crowd walks its round without jamming, and passers
+// sent to its two spots walk there and stand at the spot (the spot's offset
+// beside the path) while they play its scene, then walk on.
+TEST(SessionTrafficLookTest, TheCrowdWalksItsRoundAndPlaysItsSpots) {
+  OutdoorFrames outdoor({.outdoor = true});
+  ASSERT_TRUE(outdoor.start());
+  PasserSystem const& passers = outdoor.world.session->passers;
+  ASSERT_EQ(passers.spotStates.size(), 2u);
+  std::array<bool, 2> played{};      // by spot of the graph
+  std::array<bool, 2> playing{};     // by spot state
+  bool walkedOn = false;
+  for (int step = 0; step < 1800; ++step) {
+    outdoor.world.step();
+    outdoor.draw();
+    for (std::size_t i = 0; i < passers.spotStates.size(); ++i) {
+      PasserSystem::SpotState const& spot = passers.spotStates[i];
+      if (spot.active == 0) {
+        walkedOn = walkedOn || playing[i];
+        playing[i] = false;
+        continue;
+      }
+      if (spot.phase != 2 || spot.spot < 0 || spot.spot > 1) continue;
+      // The passer playing it stands on the spot.
+      for (PasserSystem::TrafficObject const& o : passers.objects) {
+        if (o.spotState != static_cast<int>(i) || (o.flags & PasserSystem::kAtSpot) == 0) continue;
+        EXPECT_NEAR(o.body[0], spot.position[0], 0.01f);
+        EXPECT_NEAR(o.body[2], spot.position[2], 0.01f);
+        played[static_cast<std::size_t>(spot.spot)] = true;
+        playing[i] = true;
+      }
+    }
+  }
+  EXPECT_TRUE(played[0] && played[1]) << "both spots played";
+  EXPECT_TRUE(walkedOn) << "a passer walked on from its spot";
+  // Still walking at the end: no passer of the round is blocked for good.
+  float moved = 0.0f;
+  std::vector<std::array<float, 3>> before;
+  for (PasserSystem::TrafficObject const& o : passers.objects) before.push_back(o.body);
+  for (int step = 0; step < 30; ++step) outdoor.world.step();
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    moved += std::hypot(passers.objects[i].body[0] - before[i][0], passers.objects[i].body[2] - before[i][2]);
+  }
+  EXPECT_GT(moved, 100.0f) << "the crowd still walks";
 }
 
 }  // namespace
