@@ -1,11 +1,12 @@
 // The synthetic game's start, its settings and its saved game played through
-// the program as a player plays them: the intro movie skipped by a key, the
-// start menu, a new game with a typed name, a save at the save point, the
-// program ended, then started again on that save; rain, the load's fade, the
-// pause menu, the options screen writing engine.ini and the start menu's
-// quit. The runs that need a player's keys are interactive, on an X display
-// of the test's own, the keys sent through the XTest extension. Each run is
-// checked from outside: the log's lines, the display's picture or the
+// the program as a player plays them: the whole game's intro movie skipped by
+// a key, the start menu, a new game with a typed name, a save at the save
+// point, the game's first area with its script's terminal, the quit to the
+// title, the program ended, then started again on that save; rain, the load's
+// fade, the pause menu, the options screen writing engine.ini and the start
+// menu's quit. The runs that need a player's keys are interactive, on an X
+// display of the test's own, the keys sent through the XTest extension. Each
+// run is checked from outside: the log's lines, the display's picture or the
 // screenshot, the GAMES file's slots, engine.ini, the recorded frames.
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -212,6 +214,21 @@ std::array<float, 3> walkEnd(std::vector<testing::RecordedFrame> const& frames) 
   return farthest;
 }
 
+// The middle of the game's picture on the screen, where a 2D screen's
+// background shows.
+PictureRegion const gamePicture{200, 300, 1080, 700};
+// A terminal's opening pause (eight seconds of game time) with a margin for a
+// loaded machine.
+constexpr std::chrono::seconds kTerminalPause{12};
+
+// The game the first run starts: the whole game, whose title script starts a
+// new game chosen on the start menu.
+testing::SyntheticGameVariant startedGame() {
+  testing::SyntheticGameVariant variant = testing::wholeGameVariant();
+  variant.newGame = true;
+  return variant;
+}
+
 constexpr int kNewSlot = 1;  // the first free slot of the GAMES file
 std::string const kTypedName = "Aldric";
 
@@ -222,7 +239,7 @@ std::string const kTypedName = "Aldric";
 class GameStageMenusTest : public ::testing::Test {
  protected:
   struct FirstRun {
-    FirstRun() : game({.startMenu = true, .savedGame = true, .newGame = true}) {}
+    FirstRun() : game(startedGame()) {}
 
     testing::GameRun game;
     std::filesystem::path saves;
@@ -231,6 +248,7 @@ class GameStageMenusTest : public ::testing::Test {
     // The start menu's entries on the screen once the intro was skipped.
     std::array<double, 4> selectedShare{};
     std::array<double, 4> entryShare{};
+    bool terminalShown = false;   // area 0's terminal, once the game was saved
     bool startMenuAgain = false;  // after the quit to the title
     std::string skipped;           // why the run could not be played, if it could not
   };
@@ -263,7 +281,8 @@ std::unique_ptr<GameStageMenusTest::FirstRun> GameStageMenusTest::playFirstRun()
     return first;
   }
   writeIntroMovies(first->game.game);
-  first->saves = first->game.home.write("GAMES", testing::syntheticSavesFile());
+  first->saves =
+      first->game.home.write("GAMES", testing::syntheticSavesFile(SyntheticGame::kSavedSlot, startedGame()));
   first->record = first->game.home.path() / "runs" / "start";
 
   std::vector<std::string> environment = testing::programRunEnvironment(first->game.temporary);
@@ -303,7 +322,11 @@ std::unique_ptr<GameStageMenusTest::FirstRun> GameStageMenusTest::playFirstRun()
     display.press(XK_Return);  // the new-save row: to the buttons
     std::this_thread::sleep_for(kKeyGap);
     display.press(XK_Return);  // save
-    std::this_thread::sleep_for(kKeyGap);
+    // The game proper: area 0, whose script opens the terminal.
+    first->terminalShown = display.waitForColour(gamePicture, SyntheticGame::kTerminalColour, 0.3, 60s);
+    if (!first->terminalShown) return false;
+    // The terminal's opening pause holds the keys of every screen.
+    std::this_thread::sleep_for(kTerminalPause);
     // Quit: the pause menu's second entry and its yes lead back to the title
     // and its start menu, whose last entry and its yes end the program.
     for (KeySym key : {XK_Escape, XK_Down, XK_Return, XK_Up, XK_Return}) {
@@ -364,6 +387,31 @@ TEST_F(GameStageMenusTest, TheIntroIsSkippedAndANewGameIsNamedAndSaved) {
   EXPECT_GT(std::abs(walkEnd(frames)[2] - start[2]), 50.0f) << "the walk";
   EXPECT_NEAR(frames.back().position[2], start[2], 1.0f) << "the quit to the title started the game over";
   EXPECT_NE(saved.activeCharacterPosition(2), SyntheticGame::kStartPosition[2]);
+
+  // Saved, the new game goes on into the game's first area: area 0, whose
+  // script opens the terminal, with the player carried onto its floor where
+  // the walk left it (at the title's wall, its radius and a unit short) and
+  // held there by the terminal until the quit.
+  EXPECT_TRUE(first.terminalShown) << "area 0's terminal on the screen";
+  auto const isArea0 = [](testing::RecordedFrame const& frame) { return frame.area == SyntheticGame::kArea; };
+  auto const entered = std::find_if(frames.begin(), frames.end(), isArea0);
+  ASSERT_NE(entered, frames.end()) << "the new game reached area 0";
+  ASSERT_NE(entered, frames.begin());
+  std::array<float, 3> const walked = std::prev(entered)->position;
+  EXPECT_EQ(std::prev(entered)->area, SyntheticGame::kTitleArea);
+  EXPECT_NEAR(walked[2], SyntheticGame::kTitleWallDistance - 13.0f, 0.01f) << "stopped by the title's wall";
+  auto const left = std::find_if_not(entered, frames.end(), isArea0);
+  ASSERT_NE(left, frames.end()) << "the quit to the title";
+  EXPECT_EQ(left->area, SyntheticGame::kTitleArea);
+  EXPECT_GT(left - entered, 300) << "the terminal's opening pause and the pause menu, in area 0";
+  EXPECT_TRUE(std::none_of(left, frames.end(), isArea0)) << "the game started over on the title";
+  for (auto frame = entered; frame != left; ++frame) {
+    SCOPED_TRACE(::testing::Message() << "frame " << frame - frames.begin() + 1);
+    ASSERT_NEAR(frame->position[0], walked[0], 0.01f);
+    ASSERT_NEAR(frame->position[2], walked[2], 0.01f);
+    ASSERT_NEAR(frame->position[1], SyntheticGame::kFloorHeight - SyntheticGame::kHipHeight, 0.01f)
+        << "on area 0's floor";
+  }
   EXPECT_FALSE(testing::printed(run, "Game view: error:")) << run.output;
   EXPECT_FALSE(testing::printed(run, "Game view: warning:")) << run.output;
 
@@ -514,14 +562,15 @@ TEST(GameStageSettingsTest, ThePauseMenuFreezesTheGameUntilTheMenuKeyResumesIt) 
   EXPECT_NEAR(walked, 60 * SyntheticGame::kWalkStride, 2 * SyntheticGame::kWalkStride);
 }
 
-// The options screen, reached from the start menu as a player reaches it:
-// the Interface Enhancement page's first setting (subtitles) switched off,
-// the change saved on the confirmation page, then back to the start menu and
-// its quit entry, which ends the program. engine.ini holds the setting.
+// The options screen, reached from the whole game's start menu as a player
+// reaches it: the Interface Enhancement page's first setting (subtitles)
+// switched off, the change saved on the confirmation page, then back to the
+// start menu and its quit entry, which ends the program. engine.ini holds the
+// setting.
 TEST(GameStageSettingsTest, TheOptionsScreenWritesItsSettingToEngineIni) {
   XDisplay display;
   ASSERT_TRUE(display.ready()) << "Xvfb did not start";
-  testing::GameRun const game({.startMenu = true, .savedGame = true});
+  testing::GameRun const game(testing::wholeGameVariant());
   std::filesystem::path const engineIni = game.home.path() / "data" / "Zalvern" / "new-zalvern" / "engine.ini";
   std::vector<std::string> environment = testing::programRunEnvironment(game.temporary);
   environment.push_back(display.environment());

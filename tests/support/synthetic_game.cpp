@@ -599,11 +599,18 @@ std::vector<ThreeDoNodeFixture> roomNodes(uint32_t firstId) {
   return {parent, ground, back};
 }
 
-// The title area's decor: a floor under the start position on its root.
-ThreeDoModelFixture titleDecor() {
+// The title area's decor: a floor under the start position on its root and,
+// for a new game, the wall that ends its walk.
+ThreeDoModelFixture titleDecor(SyntheticGameVariant const& variant) {
   ThreeDoModelFixture title = decorFixture("title", 1, "");
   addAxisFace(title.nodes.front(), 1, SyntheticGame::kFloorHeight, false, {-200, 0, -200}, {200, 0, 200},
               SyntheticGame::kFloorColour);
+  // The new game's walk ends at a wall across the floor, facing the start.
+  if (variant.newGame) {
+    addAxisFace(title.nodes.front(), 2, SyntheticGame::kTitleWallDistance, false,
+                {-200, SyntheticGame::kFloorHeight - 200.0f, 0}, {200, SyntheticGame::kFloorHeight, 0},
+                SyntheticGame::kWallColour);
+  }
   boundVertices(title.nodes.front());
   return title;
 }
@@ -971,7 +978,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   IamRecords areas = {area0(variant), area1(variant)};
   if (variant.startMenu) {
     areas.push_back(titleArea(variant));
-    folder.write("MESHES/DECORS/TITLE.3DO", writeThreeDo(titleDecor()).data());
+    folder.write("MESHES/DECORS/TITLE.3DO", writeThreeDo(titleDecor(variant)).data());
   }
   if (variant.savedGame) folder.write("IAM/GAMES", syntheticSavesFile(SyntheticGame::kSavedSlot, variant));
   if (variant.dialogue) {

@@ -287,13 +287,19 @@ struct SyntheticGame {
   // sets the player's statistic kNewGameStat to kNewGameStatValue, leaves the
   // player kNewGameWalkTicks ticks to walk (a camera travel of camera
   // kCameraId it waits for) and then opens the save menu, a save point (its
-  // argument 0: saving costs no point).
+  // argument 0: saving costs no point). The walk, along +z from the start,
+  // ends at the title's wall at z kTitleWallDistance (world units), which
+  // leaves the player over area 0's floor. Once the save menu has closed, the
+  // script leads into the game's first area: area 0 loads and shows, the
+  // title is hidden, and the player, on area 0's floor, is in area 0, whose
+  // entry script starts the game's stages (in the whole game, the terminal).
   static constexpr int kMenuChoiceVariable = 0;
   static constexpr int16_t kNewGameObject = kNoteObject;
   static constexpr int kNewGameStat = 4;
   static constexpr int32_t kNewGameStatValue = 61;
   static constexpr int kNewGameStatVariable = 1;
   static constexpr int16_t kNewGameWalkTicks = 120;
+  static constexpr float kTitleWallDistance = 80.0f;
   static constexpr int kSaveMenuScreen = 30;
   // Stage: the script's screens answer. Once a screen area 0's entry script
   // waits for has closed, the script shows a tag message by the answer: the
@@ -406,8 +412,8 @@ struct SyntheticGameVariant {
   bool savedGame = false;
   // Area 0's entry script opens terminal 5 and waits for its result.
   bool terminal = false;
-  // The title area's script starts a new game chosen on the start menu
-  // (needs startMenu).
+  // The title area's script starts a new game chosen on the start menu and
+  // leads it into area 0 (needs startMenu).
   bool newGame = false;
   // The second character stands in area 0 and area 0's entry script starts
   // a dialogue with it.

@@ -19,6 +19,11 @@ std::vector<uint8_t> newGameTitleScript() {
   code.op(TagOpcode::AssignTagCharacterStatFromVar).v(-1).v(G::kNewGameStat).v(G::kNewGameStatVariable);
   code.op(TagOpcode::WaitTagCameraEntity).v(G::kCameraId).v(G::kNewGameWalkTicks).v(0);
   code.op(TagOpcode::ShowTagI2DBitmap).v(G::kSaveMenuScreen).v(0).v(-1);
+  // Then the game proper: area 0 loads into the other scene slot and shows,
+  // and the title is hidden, so that the player, standing where the walk
+  // left it, is on area 0's floor; area 0's entry script starts its stages.
+  code.op(TagOpcode::HandleAreasTag).v(G::kArea).v(-1).v(-1);
+  code.op(TagOpcode::StartTagAreaTransition).v(G::kTitleArea);
   code.label("end").end();
   return code.build();
 }

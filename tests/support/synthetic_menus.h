@@ -2,7 +2,7 @@
 // The synthetic game's start and saved-game stages: the title area's script
 // of the new-game variant, which follows the start menu's choice as a game's
 // title script does: a new game gets its first object and statistic, a few
-// moments to walk and then a save point.
+// moments to walk and then a save point, and then the game's first area.
 
 #include <cstdint>
 #include <vector>
