@@ -80,11 +80,10 @@ void GameSession::buildWorldEntryFrame(int slot, formats::Area const& area, rend
 }
 
 // The decor's lights light the decor's roots and the characters placed in
-// its slot. A decor without lights keeps the colours its vertices carry.
+// its slot (as they light the traffic, render::litByDecor).
 void GameSession::markLitRoots(int slot) {
   SceneNodeTree& tree = sceneGraph.entry(slot).tree;
-  formats::ThreeDoModel const* decor = tree.groupCount() > 0 ? tree.groupModel(0).get() : nullptr;
-  uint8_t const lit = decor != nullptr && !decor->lights.empty() ? 1 : 0;
+  uint8_t const lit = render::litByDecor(tree.groupCount() > 0 ? tree.groupModel(0).get() : nullptr) ? 1 : 0;
   int root = tree.groupRoot(0);
   for (int steps = 0; tree.valid(root) && steps < tree.nodeCount(); ++steps, root = tree.node(root).nextSibling) {
     if (tree.node(root).homeGroup == 0) tree.node(root).lit = lit;

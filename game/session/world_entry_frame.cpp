@@ -62,7 +62,7 @@ void submitTrafficInstance(SceneRasterList& list, game::PasserSystem& passers,
   instance.rotation = &rotation;
   instance.animation = record.animBank;
   instance.time = record.animTime;
-  instance.lit = 1;
+  instance.lit = litByDecor(lightModel) ? 1 : 0;
   instance.lodBias = detail;
   instance.lodScale = crowdScale;
   instance.lightModel = lightModel;

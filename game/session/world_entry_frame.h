@@ -92,8 +92,16 @@ WorldEntryFrame buildWorldEntryFrame(WorldEntrySources const& sources, int slot,
                                      SceneView const& view, DrawListSettings const& settings,
                                      EnvironmentAnimation const& environment, MaterialsProvider const& materials);
 
-// Traffic draw records drawn into a list; each object's drawn flag is stored.
-// `lods` holds the record's levels of detail while it is submitted.
+// Whether a decor's lights light what stands in its slot: its roots, the
+// characters and the traffic are lit only when it has lights. Lit vertices
+// start from the decor's grey light level and take their colour from the
+// lights alone, so in a decor without lights they keep the colours their
+// vertices carry instead of going dark.
+inline bool litByDecor(formats::ThreeDoModel const* decor) { return decor != nullptr && !decor->lights.empty(); }
+
+// Traffic draw records drawn into a list, lit by `lightModel` when
+// `litByDecor` says so; each object's drawn flag is stored. `lods` holds the
+// record's levels of detail while it is submitted.
 void submitTrafficInstance(SceneRasterList& list, game::PasserSystem& passers,
                            game::PasserSystem::DrawInstance const& record, int detail, float crowdScale,
                            formats::ThreeDoModel const* lightModel, MaterialsProvider const& materials,

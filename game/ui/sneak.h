@@ -161,6 +161,7 @@ class Sneak {
   void enterInventory();
   void enterDistrictTravel(ui::Instance& instance);
   void enterDocuments(ui::Instance& instance);
+  void selectDocument(int item);
   void backToInventory(ui::Instance& instance);
 
   // The item of the list group's selected row; -1 none.

@@ -24,6 +24,8 @@ constexpr uint32_t kDocumentsInputKey = 0x49D8B0;
 constexpr uint32_t kBackOrClose = ui::kInputBack | ui::kInputClose;
 constexpr int kListRows = 9;
 constexpr int kDocumentRows = 5;
+// The item state of a document with a picture.
+constexpr int kPictureItemState = 5;
 
 // Focus positions of the slider page.
 constexpr int kTabsFocus = 0;
@@ -37,7 +39,7 @@ constexpr int kDocumentListFocus = 1;
 void Sneak::bindSliderAndDocumentHandlers() {
   ui_->bindHandler(kListInputKey, [this](ui::Instance& instance, int group) {
     if (!ui_->scrollListInput(instance, group)) return 0;
-    if (listMode == kDocuments) selectedDocument = selectedItem();
+    if (listMode == kDocuments) selectDocument(selectedItem());
     return 1;
   });
   ui_->bindHandler(kSliderEnterKey, [this](ui::Instance& instance, int) {
@@ -177,15 +179,30 @@ void Sneak::enterDocuments(ui::Instance& instance) {
   ui_->setList(listGroup_, 0, kDocuments);
   clearListScrollMarks();
   if (listLength() > 0) {
-    selectedDocument = selectedItem();
+    selectDocument(selectedItem());
   } else {
-    selectedDocument = -1;
+    selectDocument(-1);
     if (pageFocus(documentsPage_) == kDocumentListFocus) setPageFocus(documentsPage_, 0);
   }
   showElement(kDocumentPreviewId, false);
   takeTabColour(listGroup_, kDocumentsTabId);
   takeTabColour(footerGroup_, kDocumentsTabId);
   ui_->setElementColour(ui_->elementIndex(kFooterTextId), 0, 0, 0);
+}
+
+// The selected document is the item of the preview, which the reader shows
+// whole: its text becomes the shown object's label, and a picture's image
+// the selected picture, as the object view shows an inventory object.
+void Sneak::selectDocument(int item) {
+  selectedDocument = item;
+  setElementValue(kDocumentPreviewId, item);
+  if (item == -1) return;
+  host_->showObject(item);
+  if (host_->objectItemState(item) == kPictureItemState) {
+    host_->selectObject(item);
+  } else {
+    host_->clearSelectedObject();
+  }
 }
 
 }  // namespace zalvern::game

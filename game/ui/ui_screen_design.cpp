@@ -33,7 +33,7 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {40, 282, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0052), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 21 0x4DE278
     {40, 314, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0053), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 22 0x4DE2C0
     {40, 156, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0054), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 23 0x4DE088
-    {40, 60, 560, 360, 20, 165, 250, 11, 0x477CA0, nullptr, static_cast<int32_t>(0xFFFF0055), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 24 0x4DEA98
+    {40, 60, 560, 360, 20, 165, 250, 11, 0x4780A0, nullptr, static_cast<int32_t>(0xFFFF0055), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 24 0x4DEA98
     {40, 188, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0056), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 25 0x4DE0D0
     {40, 220, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0057), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 26 0x4DE118
     {330, 60, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0058), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 27 0x4DEB08

@@ -41,20 +41,7 @@ constexpr uint32_t kSliderBackward = 0x8;
 constexpr uint32_t kSliderPark = 0x20;
 
 // The log's error and warning lines (none is expected).
-std::vector<std::string> unexpectedProblems(testing::ProgramRun const& run) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  while (at < run.output.size()) {
-    std::size_t const end = std::min(run.output.find('\n', at), run.output.size());
-    std::string const line = run.output.substr(at, end - at);
-    at = end + 1;
-    bool const problem = line.find("Game view: error:") != std::string::npos ||
-                         line.find("Game view: warning:") != std::string::npos ||
-                         line.find("engine error") != std::string::npos || line.find("[error]") != std::string::npos;
-    if (problem) out.push_back(line);
-  }
-  return out;
-}
+std::vector<std::string> unexpectedProblems(testing::ProgramRun const& run) { return testing::engineProblems(run); }
 
 // What a save slot keeps of the player: its money (statistic 4), its objects
 // (list 0) and its documents (list 2).
@@ -89,28 +76,12 @@ SavedPlayer savedPlayer(std::filesystem::path const& games, int slot) {
 
 // A game of the Sneak stage, loaded from its saved game through the start
 // menu, with a copy of its save file for the runs' saves.
-struct SneakGame {
-  explicit SneakGame(testing::SyntheticGameVariant variant = {})
-      : run(withStage(variant)), saves(run.home.path() / "GAMES") {
-    run.home.write("GAMES", testing::syntheticSavesFile(SyntheticGame::kSavedSlot, withStage(variant)));
-  }
-  static testing::SyntheticGameVariant withStage(testing::SyntheticGameVariant variant) {
+struct SneakGame : testing::SavedGameRun {
+  explicit SneakGame(testing::SyntheticGameVariant variant = {}) : SavedGameRun(withSneak(variant)) {}
+  static testing::SyntheticGameVariant withSneak(testing::SyntheticGameVariant variant) {
     variant.sneak = true;
-    variant.startMenu = true;
-    variant.savedGame = true;
     return variant;
   }
-  // Loads the saved game and plays the script's keys; the run ends at
-  // `frames` with a screenshot.
-  testing::ProgramRun play(testing::InputScript const& keys, uint32_t frames, std::string const& shot,
-                           std::vector<std::string> extra = {}) const {
-    std::vector<std::string> args = {"--save", saves.string(), "--screenshot", run.path(shot)};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return run.playSlot(0, keys, frames, args);
-  }
-
-  testing::GameRun run;
-  std::filesystem::path saves;
 };
 
 // The save menu, opened by automation `after` frames past the slot's request

@@ -1,5 +1,6 @@
 #include "tests/support/game_run.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 
@@ -27,12 +28,51 @@ ProgramRun GameRun::playSlot(int slot, InputScript const& keys, uint32_t frames,
   return run(all);
 }
 
+namespace {
+
+SyntheticGameVariant withSavedGame(SyntheticGameVariant variant) {
+  variant.startMenu = true;
+  variant.savedGame = true;
+  return variant;
+}
+
+}  // namespace
+
+SavedGameRun::SavedGameRun(SyntheticGameVariant variant)
+    : run(withSavedGame(variant)), saves(run.home.path() / "GAMES") {
+  run.home.write("GAMES", syntheticSavesFile(SyntheticGame::kSavedSlot, withSavedGame(variant)));
+}
+
+ProgramRun SavedGameRun::play(InputScript const& keys, uint32_t frames, std::string const& shot,
+                              std::vector<std::string> const& extra) const {
+  std::vector<std::string> args = {"--save", saves.string(), "--screenshot", run.path(shot)};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return run.playSlot(0, keys, frames, args);
+}
+
 std::vector<std::string> programRunEnvironment(TempFolder const& temporary) {
   return {"SDL_AUDIO_DRIVER=dummy", "TMPDIR=" + temporary.path().string(),
           "VK_LAYER_DISABLES=VK_VALIDATION_FEATURE_DISABLE_SHADER_VALIDATION_CACHE_EXT"};
 }
 
 bool printed(ProgramRun const& run, std::string const& text) { return run.output.find(text) != std::string::npos; }
+
+std::vector<std::string> engineProblems(ProgramRun const& run) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < run.output.size()) {
+    std::size_t const end = std::min(run.output.find('\n', at), run.output.size());
+    std::string const line = run.output.substr(at, end - at);
+    at = end + 1;
+    for (char const* mark : {"Game view: error:", "Game view: warning:", "engine error", "[error]"}) {
+      if (line.find(mark) != std::string::npos) {
+        out.push_back(line);
+        break;
+      }
+    }
+  }
+  return out;
+}
 
 size_t timesPrinted(ProgramRun const& run, std::string const& text) {
   size_t count = 0;

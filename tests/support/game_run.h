@@ -42,12 +42,29 @@ struct GameRun {
   TempGameFolder game;
 };
 
+// A game of a variant loaded from its saved game (slot 0 of the start menu)
+// through the start menu, with a copy of its save file in the home that the
+// runs' saves write into.
+struct SavedGameRun {
+  explicit SavedGameRun(SyntheticGameVariant variant);
+  // Loads the saved game and plays the script's keys; the run ends at
+  // `frames` with a screenshot named `shot` in the home.
+  ProgramRun play(InputScript const& keys, uint32_t frames, std::string const& shot,
+                  std::vector<std::string> const& extra = {}) const;
+
+  GameRun run;
+  std::filesystem::path saves;
+};
+
 // The environment of a program run: dummy audio, `temporary` as its
 // temporary folder, and the validation layer's shader cache off so that the
 // folder shows only the program's files.
 std::vector<std::string> programRunEnvironment(TempFolder const& temporary);
 
 bool printed(ProgramRun const& run, std::string const& text);
+// The log's engine error and warning lines ("Game view: error:", "Game view:
+// warning:", "engine error", "[error]").
+std::vector<std::string> engineProblems(ProgramRun const& run);
 // How many times the output holds `text`.
 size_t timesPrinted(ProgramRun const& run, std::string const& text);
 

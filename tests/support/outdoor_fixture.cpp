@@ -30,6 +30,36 @@ formats::OptGraph outdoorGraph() {
   return g;
 }
 
+namespace {
+
+// `frames` frames of a root track moving `step` units forwards each frame
+// (the models face -z).
+AnimBankSpec rootMotionBank(int frames, float step) {
+  AnimBankSpec bank;
+  bank.frameCount = static_cast<uint32_t>(frames);
+  AnimTrackSpec root;
+  root.id = 1;
+  root.name = "root";
+  for (int f = 0; f < frames; ++f) root.translations.push_back({0.0f, 0.0f, -step});
+  bank.tracks = {AnimTrackSpec{0, "empty", {}, {}}, root};
+  return bank;
+}
+
+}  // namespace
+
+std::vector<AniClassSpec> crowdAnimationClasses() {
+  AnimBankSpec const walk = rootMotionBank(OutdoorFixture::kWalkFrames, OutdoorFixture::kWalkStep);
+  AnimBankSpec const stroll = rootMotionBank(OutdoorFixture::kWalkFrames, 0.8f * OutdoorFixture::kWalkStep);
+  AnimBankSpec const spot = rootMotionBank(OutdoorFixture::kSpotFrames, 0.0f);
+  AniClassSpec one{1, 0, {}, {}};
+  one.animations = {{9, 1, walk, {}, {-1, -1}, "walk1"},
+                    {3, 5, spot, {}, {-1, -1}, "spot"},
+                    {9, 2, stroll, {}, {-1, -1}, "walk1b"}};
+  AniClassSpec two{2, 0, {}, {}};
+  two.animations = {{9, 1, walk, {}, {-1, -1}, "walk2"}};
+  return {one, two};
+}
+
 std::vector<AniClassSpec> outdoorAnimationClasses() {
   AnimBankSpec walk;
   walk.frameCount = OutdoorFixture::kWalkFrames;

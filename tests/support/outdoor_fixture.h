@@ -25,6 +25,8 @@ struct OutdoorFixture {
   // forwards (its keys are the motion of each frame; the models face -z).
   static constexpr int kWalkFrames = 11;
   static constexpr float kWalkStep = 10.0f;
+  // The frames of the crowd's spot scene.
+  static constexpr int kSpotFrames = 40;
 };
 
 // Paths 0 and 1 for passers, 2 and 3 for vehicles; spacing 1 step for both.
@@ -32,6 +34,11 @@ formats::OptGraph outdoorGraph();
 // Classes 1 and 2: a walk animation (kind 9) with a bank, and class 1 also a
 // second walk without a bank and a spot animation (kind 3, id 5).
 std::vector<AniClassSpec> outdoorAnimationClasses();
+// The crowd of a played area: classes 1 and 2 as above, but as a game's
+// passers are, every walk has its bank, and class 1's spot scene (id 5) is a
+// bank of kSpotFrames frames standing in place, so that the crowd keeps
+// walking and a passer sent to a spot plays it there.
+std::vector<AniClassSpec> crowdAnimationClasses();
 // Root "lod1" (1 triangle, radius 30) before root "lod0" (2 triangles,
 // radius 40) with the children "Piedg" and "Piedd".
 ThreeDoModelFixture skinFixture();

@@ -766,7 +766,7 @@ std::vector<uint8_t> shadowModel() {
   ThreeDoNodeFixture root;
   root.id = 1;
   root.name = "ombre";
-  addAxisFace(root, 1, 0.0f, false, {-100, 0, -100}, {100, 0, 100}, 0x404040);
+  addAxisFace(root, 1, 0.0f, false, {-100, 0, -100}, {100, 0, 100}, SyntheticGame::kShadowColour);
   boundVertices(root);
   ThreeDoModelFixture fixture;
   fixture.nodes = {root};
@@ -1057,7 +1057,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
     folder.write("VOICEOFF/" + name, adpTone(false));
   }
   if (variant.outdoor) {
-    writeOutdoorArea(folder, sliderLaneGraph(), outdoorAnimationClasses(), outdoorSkinNames());
+    writeOutdoorArea(folder, sliderLaneGraph(), crowdAnimationClasses(), outdoorSkinNames());
     std::vector<uint8_t> const passer = writeThreeDo(passerSkin()).data();
     for (std::string const& name : outdoorPasserSkinNames()) folder.write("MESHES/PERSOS/" + name + ".3DO", passer);
     std::vector<uint8_t> const vehicle = writeThreeDo(vehicleSkin()).data();

@@ -403,6 +403,9 @@ struct SyntheticGame {
   static constexpr float kSliderCallStart = -40.0f;
   static constexpr uint32_t kPasserColour = 0xD02CA0;
   static constexpr uint32_t kVehicleColour = 0xE0C020;
+  // The outdoor stage's looks: the shadow model (MESHES/MISC/shadows.3DO,
+  // under every passer and every character) is a square of kShadowColour.
+  static constexpr uint32_t kShadowColour = 0x404040;
 };
 
 // What a variant of the synthetic game changes or adds.

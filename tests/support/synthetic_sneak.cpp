@@ -133,9 +133,12 @@ formats::OptGraph sliderLaneGraph() {
   float const lane = SyntheticGame::kSliderLaneX;
   float const floor = SyntheticGame::kFloorHeight;
   float const segment = OutdoorFixture::kSegmentLength;
-  // The passers walk on area 0's floor, the second path across the room.
+  // The passers walk on area 0's floor, the second path across the room; at
+  // the first path's end they walk straight back to the second's start, on a
+  // round that crosses nothing, so that the crowd keeps walking past its spots.
   graph.paths[0].startPoint[1] = floor;
   along(1, {-150.0f, floor, -250.0f}, segment);
+  graph.links[0] = {1, 0, -1, 0, 0};
   // The sliders hover above the lane and go on beyond the room, on a round
   // long enough for the traffic not to jam. Path 2 starts within a call's
   // arrival reach of the saved game's position, so that a slider called

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/ui/ui_flags.h"
 #include "tests/game/ui/screen_driver.h"
 
@@ -286,6 +288,38 @@ TEST(Sneak, DocumentOpensInTheReaderAndScrolls) {
   EXPECT_EQ(f.d.pageId(kSneak), Sneak::kDocumentsPageId);
   EXPECT_EQ(f.d.element(Sneak::kDocumentPreviewId).flags2 & reader, 0u);
   EXPECT_EQ(f.page(Sneak::kDocumentsPageId).focusedGroup, 1);  // back from the reader: still on the list
+}
+
+// The preview (and the reader, the same element) shows the selected
+// document: its item is the element's value, its text the shown object's
+// label, and a picture document's image the selected picture.
+TEST(Sneak, ThePreviewShowsTheSelectedDocument) {
+  struct Case {
+    char const* name;
+    int itemState;
+    char const* selection;  // the host call that sets the drawn picture
+  };
+  for (Case const& c : {Case{"a note", 2, "clearSelectedObject"}, Case{"a picture", 5, "selectObject 1"}}) {
+    SCOPED_TRACE(c.name);
+    SneakFixture f(kSneak, 3);
+    f.d.host.itemState = c.itemState;
+    f.toTab(1);
+    EXPECT_EQ(f.d.element(Sneak::kDocumentPreviewId).value, 0);
+    EXPECT_GE(f.d.host.count("showObject 0"), 1) << "the first document on entering the list";
+    f.d.press(kInputRight);
+    f.d.press(kInputDown);
+    EXPECT_EQ(f.d.element(Sneak::kDocumentPreviewId).value, 1);
+    EXPECT_GE(f.d.host.count("showObject 1"), 1);
+    EXPECT_EQ(f.d.host.calls.back(), c.selection);
+    f.d.press(kInputValidate);
+    ASSERT_EQ(f.d.pageId(kSneak), Sneak::kReaderPageId);
+    EXPECT_EQ(f.d.element(Sneak::kDocumentPreviewId).value, 1) << "the reader shows the same document";
+  }
+  SneakFixture empty(kSneak, 0);
+  empty.toTab(1);
+  EXPECT_EQ(empty.d.element(Sneak::kDocumentPreviewId).value, -1) << "no document";
+  EXPECT_TRUE(std::none_of(empty.d.host.calls.begin(), empty.d.host.calls.end(),
+                           [](std::string const& call) { return call.starts_with("showObject"); }));
 }
 
 TEST(Sneak, DistrictTravel) {

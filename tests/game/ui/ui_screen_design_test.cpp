@@ -107,7 +107,7 @@ TEST(UiScreenDesign, EachDrawKindIsOnAnElementOfItsPage) {
       {0x49C090, 0, 0x4DEEB8},         // marked list rows
       {0x4780A0, 0, 0x4DEF20},         // the Sneak's item display
       {0x4780A0, 0, 0x4E3970},         // the shop's item display
-      {0x477CA0, 0, 0x4DEFF0},         // document bitmap
+      {0x4780A0, 0x4DEA98, 0x4DEFF0},  // the document reader's item display
       {0x4779C0, 0, 0x4DED80},         {0x49DF30, 0, 0x4DED80}, {0x49DEE0, 0, 0x4DF128},
       {0x49DF80, 0, 0x4DF190},         {0x477AD0, 0, 0x4E5A00}, {0x477ED0, 0, 0x4E50E8},
       {0x477F60, 0, 0x4E50E8},
@@ -136,9 +136,9 @@ TEST(UiScreenDesign, EachDrawKindIsOnAnElementOfItsPage) {
   // The options rows carry the option row kind.
   for (int row = 92; row <= 107; ++row) EXPECT_EQ(kUiElementDesignTable[static_cast<std::size_t>(row)].drawKind, 0x493380u);
   seen.insert(0x493380);
-  EXPECT_EQ(seen.size(), 26u);
-  // Every kind in the design is one of these; the live view (0x4782B0) is
-  // drawn by no element of the design.
+  EXPECT_EQ(seen.size(), 25u);
+  // Every kind in the design is one of these; the live view (0x4782B0) and
+  // the bitmap (0x477CA0) are drawn by no element of the design.
   for (UiElementDesign const& d : kUiElementDesignTable) {
     if (d.drawKind != 0) {
       EXPECT_TRUE(seen.count(d.drawKind)) << std::hex << d.drawKind;
