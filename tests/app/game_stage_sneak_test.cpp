@@ -211,18 +211,19 @@ TEST(GameStageSneakTest, TheShopsSellTheLanternAndBuyTheKeyAndTheSaveKeepsThem) 
 
 // Outdoors, the Sneak's slider page calls a slider here (left twice to the
 // tabs, up to the slider tab, right to its call-here button). Once it has
-// stopped by the player, the slider-call screen (opened by automation) boards
-// it with right and validate; the player rides it forwards, parks it and,
-// set down on the lane, walks again. The recording's frame checks show each
-// step.
+// stopped by the player, the action key puts the player at its door and in,
+// and the slider-call screen this opens boards it with right and validate;
+// the player rides it forwards, parks it and, set down by the lane, walks
+// again. The recording's frame checks show each step.
 TEST(GameStageSneakTest, TheSneakCallsASliderThatThePlayerBoardsRidesAndLeaves) {
   SneakGame game({.outdoor = true});
   std::filesystem::path const record = game.run.home.path() / "runs" / "slider";
   testing::InputScript keys;
   keys.press(kSneakKey, kSneakPress).press(kLeft, kSneakOpen).press(kLeft, kSneakOpen + 6);
   keys.press(kUp, kSneakOpen + 12).press(kRight, kSneakOpen + 53).press(kValidate, kSneakOpen + 59);
-  uint32_t const callScreen = 250;
-  uint32_t const board = callScreen - kHoldStart + 45;
+  uint32_t const action = 190;
+  keys.press(SyntheticGame::kActionInput, action);
+  uint32_t const board = action + 45;
   keys.press(kRight, board).press(kValidate, board + 6);
   uint32_t const ride = board + 60;
   keys.hold(kSliderForward, ride, 25);
@@ -231,8 +232,7 @@ TEST(GameStageSneakTest, TheSneakCallsASliderThatThePlayerBoardsRidesAndLeaves) 
   uint32_t const walk = park + 90;
   keys.hold(SyntheticGame::kForwardInput, walk, 60);
   uint32_t const frames = walk + 60 + kHoldStart;
-  std::vector<std::string> const extra = {"--open-screen", "7", "--open-screen-after", std::to_string(callScreen),
-                                          "--record", record.string()};
+  std::vector<std::string> const extra = {"--record", record.string()};
   auto const run = game.play(keys, frames, "slider.bmp", extra);
   ASSERT_EQ(run.exitCode, 0) << run.output;
   std::vector<testing::RecordedFrame> const recorded = testing::recordedFrames(record);
@@ -244,18 +244,23 @@ TEST(GameStageSneakTest, TheSneakCallsASliderThatThePlayerBoardsRidesAndLeaves) 
     return std::hypot(a[0] - b[0], a[2] - b[2]);
   };
 
-  // Until the board, the player stands where the saved game put it.
+  // Until the action key, the player stands where the saved game put it;
+  // then at the slider's door, until the board.
   std::array<float, 3> const standing = at(1);
-  for (uint32_t held = 1; held < board; ++held) ASSERT_EQ(at(held), standing) << "held frame " << held;
+  for (uint32_t held = 1; held < action; ++held) ASSERT_EQ(at(held), standing) << "held frame " << held;
+  std::array<float, 3> const door = at(action + 2);
+  EXPECT_GT(distance(door, standing), 1.0f) << "the action key puts the player at the door";
+  EXPECT_LT(distance(door, standing), 160.0f) << "a slider within reach of the action key";
+  for (uint32_t held = action + 2; held < board; ++held) ASSERT_EQ(at(held), door) << "held frame " << held;
   // Boarded: the player rides at the slider's height, on the slider, which
   // stopped by it.
   std::array<float, 3> const boarded = at(board + 20);
   EXPECT_GT(std::fabs(boarded[1] - standing[1]), 5.0f) << "at the slider's height, not the ground's";
   EXPECT_LT(distance(boarded, standing), 250.0f) << "the slider stopped by the player";
-  // Ridden forwards along the slider lane.
+  // Ridden forwards (towards -z) along the slider lane.
   std::array<float, 3> const rideFrom = at(ride);
   std::array<float, 3> const rideTo = at(park);
-  EXPECT_GT(rideTo[2] - rideFrom[2], 50.0f) << "the slider carries the player along its lane";
+  EXPECT_GT(rideFrom[2] - rideTo[2], 50.0f) << "the slider carries the player along its lane";
   int offLane = 0;
   int onGround = 0;
   for (uint32_t held = ride; held < park; ++held) {
@@ -268,6 +273,12 @@ TEST(GameStageSneakTest, TheSneakCallsASliderThatThePlayerBoardsRidesAndLeaves) 
   std::array<float, 3> const left = at(walk - 1);
   EXPECT_NEAR(left[1], standing[1], 3.0f) << "back on the ground";
   EXPECT_EQ(at(walk - 20), left);
+  // Its way out of the slider ends in the stand on the floor itself, turned
+  // away from the slider it rode.
+  EXPECT_NEAR(left[1], standing[1], 0.01f) << "stands on the floor";
+  auto yaw = [&recorded](uint32_t held) { return recorded[held + kHoldStart - 1].yaw; };
+  float const turned = std::fmod(std::fabs(yaw(walk - 1) - yaw(park - 1)), 360.0f);
+  EXPECT_GT(std::min(turned, 360.0f - turned), 45.0f) << "turned on leaving the slider";
   // And walks again.
   std::array<float, 3> const walked = at(walk + 59);
   EXPECT_GT(distance(walked, left), 60.0f);

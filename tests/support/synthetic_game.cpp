@@ -894,6 +894,8 @@ std::vector<uint8_t> characterControlFile(bool startGroup, int frames, Character
     for (CtlMoveSpec& move : moves) move.childIds.push_back(kSneakMove);
     moves.push_back(sneakKeyMove(kSneakMove));
   }
+  std::vector<CtlGroupSpec> sliderGroups;
+  if (extra.ridesSliders) addSliderMoves(moves, sliderGroups, stand.id, 50, frames);
   std::vector<CtlGroupSpec> shootingGroups;
   if (extra.shoots) {
     std::vector<CtlMoveSpec> keyed;
@@ -902,6 +904,7 @@ std::vector<uint8_t> characterControlFile(bool startGroup, int frames, Character
   }
   CtlSpec spec{0, {{100, startGroup ? 1u : 0u, "Idle", moves}}, {}};
   spec.groups.insert(spec.groups.end(), shootingGroups.begin(), shootingGroups.end());
+  spec.groups.insert(spec.groups.end(), sliderGroups.begin(), sliderGroups.end());
   if (extra.talks) {
     // Stage: a dialogue. The dialogue's group: the character listens, and
     // each step the validation, down and up inputs give the dialogue menu its
@@ -1015,7 +1018,10 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
                variant.shooting && !variant.chained
                    ? shootingControlFile()
                    : characterControlFile(true, 4,
-                                          {.talks = variant.dialogue, .sneakKey = variant.sneak, .shoots = variant.shooting}));
+                                          {.talks = variant.dialogue,
+                                           .sneakKey = variant.sneak,
+                                           .shoots = variant.shooting,
+                                           .ridesSliders = variant.outdoor}));
   if (variant.shooting) {
     // The fighters hold their weapons at chest height (with the fought duel,
     // the fist is on that hand); the enemy fires from the middle of its

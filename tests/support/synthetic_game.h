@@ -390,6 +390,17 @@ struct SyntheticGame {
   // kVehicleColour.
   static inline std::string const kSliderLane = "OPlane";
   static constexpr float kSliderLaneX = 150.0f;
+  // The player uses a stopped slider with the action key (action 4, Return
+  // in the first control set): the control file's action move runs
+  // "MDACTION", which puts the player at the slider's door, kSliderDoor in
+  // the slider's frame (the first key of the climb's root), and its way in
+  // runs "MDSLIDIN", which opens the slider-call screen.
+  static constexpr uint32_t kActionInput = 0x10;
+  static constexpr std::array<float, 3> kSliderDoor{-40.0f, 0.0f, 0.0f};
+  // Where the slider path along the lane's middle starts (z), near the saved
+  // game's position: a slider called there stops at once, within the action
+  // key's reach.
+  static constexpr float kSliderCallStart = -40.0f;
   static constexpr uint32_t kPasserColour = 0xD02CA0;
   static constexpr uint32_t kVehicleColour = 0xE0C020;
   // The outdoor stage's looks: the shadow model (MESHES/MISC/shadows.3DO,
@@ -501,6 +512,10 @@ struct CharacterMoves {
   // on their keys, and the file has the mode's groups (as the shooting
   // variant's graph, tests/support/synthetic_combat).
   bool shoots = false;
+  // The stand and the walk also offer an instant move on the action key that
+  // runs "MDACTION", and the file has the slider's ways in (group 0x3C) and
+  // out (group 0x3D), as tests/support/synthetic_sneak writes them.
+  bool ridesSliders = false;
 };
 std::vector<uint8_t> characterControlFile(bool startGroup = true, int frames = 4,
                                           CharacterMoves const& extra = {});

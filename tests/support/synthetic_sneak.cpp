@@ -1,5 +1,11 @@
 #include "tests/support/synthetic_sneak.h"
 
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/anim_bank_writer.h"
 #include "tests/support/outdoor_fixture.h"
 #include "tests/support/synthetic_game.h"
 
@@ -18,18 +24,81 @@ constexpr std::size_t kMoneyOffset = 172;
 // The sizes of the object lists 0 to 2 in the scenario state.
 constexpr std::size_t kListSizes[] = {18, 256, 9};
 
-}  // namespace sneak_stage
+// The control file's move flags and the slider's move groups.
+constexpr uint32_t kChained = 0x1;
+constexpr uint32_t kTransit = 0x2;
+constexpr uint32_t kModeCommand = 0x10;
+constexpr uint32_t kStartMove = 0x20;
+constexpr uint32_t kCommandEveryStep = 0x200000;
+constexpr uint32_t kSliderEntryGroup = 0x3C;
+constexpr uint32_t kSliderExitGroup = 0x3D;
 
-CtlMoveSpec sneakKeyMove(uint32_t id) {
-  constexpr uint32_t kTransit = 0x2;
-  constexpr uint32_t kModeCommand = 0x10;
-  constexpr uint32_t kCommandEveryStep = 0x200000;
+// An instant move that runs a mode command at every step its key is held.
+CtlMoveSpec keyCommandMove(uint32_t id, uint32_t input, std::string command) {
   CtlMoveSpec move;
   move.id = id;
   move.flags = kTransit | kModeCommand | kCommandEveryStep;
-  move.secondName = "MDSNEAK0";
-  setMoveFields(move, {.inputCondition = SyntheticGame::kSneakInput});
+  move.secondName = std::move(command);
+  setMoveFields(move, {.inputCondition = input});
   return move;
+}
+
+// A bank of `frames` frames whose root starts at `at` (its first key) and
+// stays there (no motion in the keys that follow).
+std::vector<uint8_t> stillBankAt(std::array<float, 3> const& at, int frames) {
+  AnimTrackSpec root{1, "Hanche", {}, {}};
+  AnimTrackSpec head{3, "Tete", {}, {}};
+  for (int k = 0; k <= frames; ++k) {
+    root.translations.push_back(k == 0 ? at : std::array<float, 3>{});
+    root.rotations.push_back({1.0f, 0.0f, 0.0f, 0.0f});
+    head.rotations.push_back({1.0f, 0.0f, 0.0f, 0.0f});
+  }
+  return writeAnimBank({static_cast<uint32_t>(frames), {root, head}});
+}
+
+}  // namespace sneak_stage
+
+CtlMoveSpec sneakKeyMove(uint32_t id) {
+  return sneak_stage::keyCommandMove(id, SyntheticGame::kSneakInput, "MDSNEAK0");
+}
+
+void addSliderMoves(std::vector<CtlMoveSpec>& moves, std::vector<CtlGroupSpec>& groups, uint32_t stand,
+                    uint32_t firstId, int frames) {
+  namespace local = sneak_stage;
+  uint32_t const use = firstId;
+  for (CtlMoveSpec& move : moves) move.childIds.push_back(use);
+  moves.push_back(local::keyCommandMove(use, SyntheticGame::kActionInput, "MDACTION"));
+
+  // A climb from the door, played out, then the move it leads to.
+  auto climb = [frames](uint32_t id, std::string name, uint32_t next) {
+    CtlMoveSpec move;
+    move.id = id;
+    move.flags = local::kStartMove | local::kChained;
+    move.name = std::move(name);
+    move.linkId = next;
+    setMoveFields(move, {.linkFrame = 1.0f});
+    move.bank = local::stillBankAt(SyntheticGame::kSliderDoor, frames);
+    return move;
+  };
+  // A move whose entry runs a mode command.
+  auto commanding = [frames](uint32_t id, std::string name, std::string command) {
+    CtlMoveSpec move;
+    move.id = id;
+    move.flags = local::kModeCommand;
+    move.name = std::move(name);
+    move.secondName = std::move(command);
+    move.bank = local::stillBankAt(SyntheticGame::kSliderDoor, frames);
+    return move;
+  };
+  uint32_t const getIn = firstId + 1;
+  groups.push_back({local::kSliderEntryGroup, 0, "SlideIn", {climb(getIn, "GetIn", getIn + 1),
+                                                      commanding(getIn + 1, "Seated", "MDSLIDIN")}});
+  uint32_t const getOut = firstId + 3;
+  CtlMoveSpec stepOut = commanding(getOut + 1, "StepOut", "MDSLIDOU");
+  stepOut.flags |= local::kChained;
+  stepOut.linkId = stand;
+  setMoveFields(stepOut, {.linkFrame = 1.0f});
+  groups.push_back({local::kSliderExitGroup, 0, "SlideOut", {climb(getOut, "GetOut", getOut + 1), stepOut}});
 }
 
 void giveSneakBelongings(formats::ScenarioState& state) {
@@ -71,11 +140,14 @@ formats::OptGraph sliderLaneGraph() {
   along(1, {-150.0f, floor, -250.0f}, segment);
   graph.links[0] = {1, 0, -1, 0, 0};
   // The sliders hover above the lane and go on beyond the room, on a round
-  // long enough for the traffic not to jam.
+  // long enough for the traffic not to jam. Path 2 starts within a call's
+  // arrival reach of the saved game's position, so that a slider called
+  // there stops by the player with its door facing the player.
   float const road = 2.5f * segment;
-  float const end = -280.0f + road * static_cast<float>(OutdoorFixture::kPointsPerPath);
-  along(2, {lane, 0.0f, -280.0f}, road);
-  along(3, {lane + 60.0f, 0.0f, end}, -road);
+  float const start = SyntheticGame::kSliderCallStart;
+  float const end = start - road * static_cast<float>(OutdoorFixture::kPointsPerPath);
+  along(2, {lane, 0.0f, start}, -road);
+  along(3, {lane + 60.0f, 0.0f, end}, road);
   return graph;
 }
 

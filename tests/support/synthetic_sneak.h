@@ -1,11 +1,12 @@
 #pragma once
-// The Sneak and outdoor stages of the synthetic game: the Sneak key's move in
-// the player's control file, the player's belongings (objects, a document,
+// The Sneak and outdoor stages of the synthetic game: the Sneak key's move and
+// the slider's moves in the player's control file, the player's belongings (objects, a document,
 // money), the shops that area 0's entry script opens, and the outdoor area's
 // slider paths, which run along a traffic lane beside the saved game's
 // position.
 
 #include <cstdint>
+#include <vector>
 
 #include "formats/opt_graph.h"
 #include "formats/scenario_state.h"
@@ -18,6 +19,19 @@ namespace zalvern::testing {
 // command "MDSNEAK0" at every step the key is held.
 CtlMoveSpec sneakKeyMove(uint32_t id);
 
+// The moves by which the player uses a stopped slider, added to a control
+// file whose stand is move `stand` and whose start group's moves are
+// `moves` (ids from `firstId` on):
+// - an instant move on the action key (SyntheticGame::kActionInput), offered
+//   by every move of `moves`, that runs the mode command "MDACTION";
+// - group 0x3C, the way in: the climb ("GetIn", its root at
+//   SyntheticGame::kSliderDoor in the slider's frame), then the seat, whose
+//   entry runs "MDSLIDIN";
+// - group 0x3D, the way out: the climb down from the same door, then a step
+//   whose entry runs "MDSLIDOU" and which goes back to the stand.
+void addSliderMoves(std::vector<CtlMoveSpec>& moves, std::vector<CtlGroupSpec>& groups, uint32_t stand,
+                    uint32_t firstId, int frames);
+
 // The player's belongings: the purse and the key in object list 0, nothing in
 // list 1, the note in list 2 (the documents) and SyntheticGame::kSneakMoney in
 // statistic 4 (the money) of the active character.
@@ -28,8 +42,9 @@ void giveSneakBelongings(formats::ScenarioState& state);
 void addShopScript(TagAssembler& entry);
 
 // The outdoor fixture's graph with its slider paths moved along the slider
-// lane, path 2 along +z on the lane's middle, path 3 back along -z nearer its
-// far edge; its second passer path runs across area 0's room too.
+// lane, path 2 along -z on the lane's middle from
+// SyntheticGame::kSliderCallStart, path 3 back along +z nearer its far edge;
+// its second passer path runs across area 0's room too.
 formats::OptGraph sliderLaneGraph();
 
 }  // namespace zalvern::testing
