@@ -115,8 +115,11 @@ bool GameView::saveScreenshot(std::string const& path, int width, int height) {
     error_ = std::string("Game view: screenshot: ") + SDL_GetError();
     return false;
   }
-  SDL_PixelFormat const format = swapchainFormat_ == SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM ? SDL_PIXELFORMAT_ARGB8888
-                                                                                         : SDL_PIXELFORMAT_ABGR8888;
+  // The frame's alpha is what the last blended draw left there (the shadows
+  // and the other translucent surfaces write theirs), not part of the
+  // picture: the file is opaque, as the window is.
+  SDL_PixelFormat const format = swapchainFormat_ == SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM ? SDL_PIXELFORMAT_XRGB8888
+                                                                                         : SDL_PIXELFORMAT_XBGR8888;
   held.surface = SDL_CreateSurfaceFrom(width, height, format, pixels, width * 4);
   bool const saved = held.surface != nullptr && SDL_SaveBMP(held.surface, path.c_str());
   SDL_UnmapGPUTransferBuffer(device_, held.buffer);

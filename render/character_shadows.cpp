@@ -152,6 +152,7 @@ void CharacterShadows::addPart(Perso& perso, SceneNodeTree& tree, int node, floa
     triangle.material = face.material();
     triangle.flags = shadowNode.flags;
     triangle.alpha = kAlpha;
+    triangle.face = static_cast<int32_t>(shadow.node->firstQuad);
   }
 }
 

@@ -44,6 +44,10 @@ class CharacterShadows {
     int32_t material = -1;
     uint32_t flags = 0;
     float alpha = kAlpha;
+    // The model's quad whose texture bytes the uvs are taken from (-1 none):
+    // they are the model's own, and the raster list moves them to where the
+    // quad's texture landed in its page.
+    int32_t face = -1;
   };
 
   struct Mesh {

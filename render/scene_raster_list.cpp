@@ -77,6 +77,17 @@ void fillFaceUvs(std::array<ClipVertex, N>& v, Face const& face, uint8_t const* 
   }
 }
 
+// How far the materials moved the texture bytes of the model's quad `face`
+// (u, v, with 8-bit wrap-around): where its texture landed in its page; no
+// move when the quad or its moved bytes are missing.
+std::array<uint8_t, 2> uvShiftOf(formats::ThreeDoModel const& model, int32_t face, ModelMaterials const& m) {
+  if (face < 0 || static_cast<std::size_t>(face) >= model.quads.size()) return {};
+  if (m.quadUvs == nullptr || static_cast<std::size_t>(face) >= m.quadUvCount) return {};
+  uint8_t const* moved = m.quadUvs + static_cast<std::size_t>(face) * 8;
+  formats::ThreeDoModel::Quad const& quad = model.quads[static_cast<std::size_t>(face)];
+  return {static_cast<uint8_t>(moved[0] - faceU(quad, 0)), static_cast<uint8_t>(moved[1] - faceV(quad, 0))};
+}
+
 }  // namespace
 
 SceneRasterList::SceneRasterList(SceneView const& view, RasterEnvironment const& environment) {
@@ -697,13 +708,20 @@ void SceneRasterList::submitShadowMesh(CharacterShadows::Mesh const& mesh, Mater
     face.keyBits = materialKey(tri.flags, environment_.secondLayer != 0);
     face.alpha = toS32(static_cast<double>(tri.alpha * 255.0f));
     face.page = 0;
-    if (tri.model != nullptr) face.page = pageWordOf(materials(*tri.model), tri.material);
+    std::array<uint8_t, 2> moved{};
+    if (tri.model != nullptr) {
+      ModelMaterials const m = materials(*tri.model);
+      face.page = pageWordOf(m, tri.material);
+      moved = uvShiftOf(*tri.model, tri.face, m);
+    }
     int32_t const lo = std::min({v[0].depth, v[1].depth, v[2].depth});
     int32_t const hi = std::max({v[0].depth, v[1].depth, v[2].depth});
     if (!((lo <= transform_.farFixed || (tri.flags & kFlagNoFarCull)) && hi >= transform_.nearFixed)) continue;
     for (std::size_t c = 0; c < 3; ++c) {
-      v[c].u = tri.uvs[c][0] / 256.0f + ((tri.flags & kFlagScrollU) ? environment_.scrollU : 0.0f);
-      v[c].v = tri.uvs[c][1] / 256.0f + ((tri.flags & kFlagScrollV) ? environment_.scrollV : 0.0f);
+      auto const u = static_cast<uint8_t>(tri.uvs[c][0] + moved[0]);
+      auto const w = static_cast<uint8_t>(tri.uvs[c][1] + moved[1]);
+      v[c].u = u / 256.0f + ((tri.flags & kFlagScrollU) ? environment_.scrollU : 0.0f);
+      v[c].v = w / 256.0f + ((tri.flags & kFlagScrollV) ? environment_.scrollV : 0.0f);
       v[c].colour = tri.colours[c];
       v[c].baseColour = tri.colours[c];
     }
@@ -747,8 +765,11 @@ void SceneRasterList::submitSprites(std::span<RasterSprite const> sprites, Mater
     float const ub = (replaced ? uv[4] : faceU(quad, 2)) / 256.0f + sprite.uOffset;
     float const vb = (replaced ? uv[5] : faceV(quad, 2)) / 256.0f + sprite.vOffset;
     int32_t const material = quad.material();
-    uint32_t const page =
-        material >= 0 && static_cast<std::size_t>(material) < m.pageCount ? m.pages[material] : 0;
+    // An untextured sheet or frame is white, as untextured models are: page 0
+    // holds other models' textures. A material beyond the table gives page 0.
+    uint32_t const page = m.pageCount == 0 || material < 0                          ? kWhitePage
+                          : static_cast<std::size_t>(material) < m.pageCount ? m.pages[material]
+                                                                              : 0;
 
     std::array<std::array<float, 4>, 4> const layout{{{w / 2, -h / 2, ua, va},
                                                       {-w / 2, -h / 2, ub, va},

@@ -1,11 +1,14 @@
 // How the outdoor stage and the Sneak's reader look in the program's runs,
 // checked by region in their screenshots: the crowd and the traffic in their
-// skins' colours, the passers' shadows on the floor, and the note's text in
-// the document reader.
+// skins' colours, a passer standing on a spot of the crowd's round, the
+// passers' and the player's shadows darkening the floor, and the note's text
+// in the document reader.
 
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +41,31 @@ int colourRuns(ScreenshotPixels const& picture, int y, int x0, int x1, uint32_t 
   return runs;
 }
 
+// Whether the pixel shows the colour darkened: every channel the colour's
+// times one factor between `least` and `most` (rounding and filtering move
+// each a little).
+bool darkened(uint32_t pixel, uint32_t colour, double least = 0.15, double most = 0.93) {
+  auto channel = [](uint32_t word, int shift) { return static_cast<double>((word >> shift) & 0xFF); };
+  int brightest = 0;
+  for (int shift : {8, 16}) brightest = channel(colour, shift) > channel(colour, brightest) ? shift : brightest;
+  if (channel(colour, brightest) == 0.0) return false;
+  double const factor = channel(pixel, brightest) / channel(colour, brightest);
+  if (factor < least || factor > most) return false;
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(channel(pixel, shift) - channel(colour, shift) * factor) > 6.0) return false;
+  }
+  return true;
+}
+
+// The share of the region's pixels that show the colour darkened.
+double darkenedShare(ScreenshotPixels const& picture, PictureRegion const& r, uint32_t colour) {
+  std::size_t shown = 0;
+  for (int y = r.y0; y < r.y1; ++y) {
+    for (int x = r.x0; x < r.x1; ++x) shown += darkened(picture.at(x, y), colour) ? 1 : 0;
+  }
+  return static_cast<double>(shown) / static_cast<double>((r.x1 - r.x0) * (r.y1 - r.y0));
+}
+
 // The whole picture, and the floor in front of the room's wall under area
 // 0's fixed camera.
 constexpr PictureRegion kWhole{0, 0, 1280, 720};
@@ -64,8 +92,8 @@ constexpr uint32_t kReaderTextColour = 0x14A5FA;
 // Outdoors, under area 0's fixed camera, the passers and the vehicles show in
 // their skins' colours (the area's decor has no lights, so nothing darkens
 // them), and under each passer drawn in the frame before lies its shadow, a
-// patch of the shadow model's grey on the floor. The same room without the
-// crowd shows none of the three.
+// patch of darkened floor. The same room without the crowd shows none of the
+// three (the player's own shadow darkens too little of the floor to count).
 TEST(GameStageLooksTest, TheCrowdShowsItsColoursAndThePassersTheirShadows) {
   testing::SavedGameRun outdoor(withSneak({.fixedCamera = true, .outdoor = true}));
   testing::SavedGameRun plain(withSneak({.fixedCamera = true}));
@@ -88,10 +116,90 @@ TEST(GameStageLooksTest, TheCrowdShowsItsColoursAndThePassersTheirShadows) {
   ASSERT_EQ(without.width, 1280);
   EXPECT_GT(colourShare(withCrowd, kWhole, {SyntheticGame::kPasserColour}), 0.01) << "the passers";
   EXPECT_GT(colourShare(withCrowd, kWhole, {SyntheticGame::kVehicleColour}), 0.01) << "the vehicles";
-  EXPECT_GT(colourShare(withCrowd, kFloor, {SyntheticGame::kShadowColour}), 0.01) << "the passers' shadows";
+  EXPECT_GT(darkenedShare(withCrowd, kFloor, SyntheticGame::kFloorColour), 0.01) << "the passers' shadows";
   EXPECT_LT(colourShare(without, kWhole, {SyntheticGame::kPasserColour}), 0.001) << "no passers";
   EXPECT_LT(colourShare(without, kWhole, {SyntheticGame::kVehicleColour}), 0.001) << "no vehicles";
-  EXPECT_LT(colourShare(without, kFloor, {SyntheticGame::kShadowColour}), 0.005) << "no passers' shadows";
+  EXPECT_LT(darkenedShare(without, kFloor, SyntheticGame::kFloorColour), 0.005) << "no passers' shadows";
+}
+
+// Whether every pixel of the screenshot file is opaque: the frame's alpha,
+// which translucent draws leave behind, is no part of the picture.
+bool opaqueFile(std::string const& path) {
+  SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
+  if (loaded == nullptr) return false;
+  SDL_Surface* rgba = SDL_ConvertSurface(loaded, SDL_PIXELFORMAT_RGBA32);
+  SDL_DestroySurface(loaded);
+  if (rgba == nullptr) return false;
+  bool opaque = true;
+  for (int y = 0; y < rgba->h && opaque; ++y) {
+    auto const* row = static_cast<uint8_t const*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch;
+    for (int x = 0; x < rgba->w; ++x) opaque = opaque && row[static_cast<std::size_t>(x) * 4 + 3] == 255;
+  }
+  SDL_DestroySurface(rgba);
+  return opaque;
+}
+
+// The share of the region's pixels brighter than the colour (on the sum of
+// their channels).
+double lighterShare(ScreenshotPixels const& picture, PictureRegion const& r, uint32_t colour) {
+  auto brightness = [](uint32_t p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF); };
+  std::size_t shown = 0;
+  for (int y = r.y0; y < r.y1; ++y) {
+    for (int x = r.x0; x < r.x1; ++x) shown += brightness(picture.at(x, y)) > brightness(colour) + 24 ? 1 : 0;
+  }
+  return static_cast<double>(shown) / static_cast<double>((r.x1 - r.x0) * (r.y1 - r.y0));
+}
+
+// Under the following camera of area 0, the player stands in the middle
+// with its feet at about y 530. Its shadow, the shadow model's spot laid
+// subtractively under its bust and head, darkens the floor just below the
+// feet, while the floor to both sides keeps its colour; nothing on the floor
+// is lighter than the floor (the shadow once drew as a light-grey square),
+// and the screenshot file is opaque.
+TEST(GameStageLooksTest, ThePlayersShadowDarkensTheFloorUnderIt) {
+  testing::GameRun game;
+  std::string const shot = game.path("shadow.bmp");
+  auto const run = game.run({"--screenshot", shot, "--run-frames", "60"});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(testing::engineProblems(run).empty()) << testing::engineProblems(run).front();
+  ScreenshotPixels const picture(shot);
+  ASSERT_EQ(picture.width, 1280);
+  uint32_t const floor = SyntheticGame::kFloorColour;
+  EXPECT_GT(darkenedShare(picture, {560, 534, 720, 548}, floor), 0.8) << "the floor under the feet";
+  EXPECT_GT(colourShare(picture, {100, 470, 420, 600}, {floor}), 0.95) << "the floor on the left";
+  EXPECT_GT(colourShare(picture, {860, 470, 1180, 600}, {floor}), 0.95) << "the floor on the right";
+  EXPECT_LT(lighterShare(picture, {300, 440, 1280, 660}, floor), 0.0005) << "no light square on the floor";
+  EXPECT_TRUE(opaqueFile(shot));
+}
+
+// The crowd's second spot lies in the view of area 0's fixed camera, where
+// the region kSpot shows a passer standing on it: a passer of the round walks
+// there and plays the spot's scene from step 588 to step 619 (the crowd's
+// timing on the synthetic game), and no passer passes the region at step
+// 720, when the spot is free.
+TEST(GameStageLooksTest, APasserStandingOnASpotIsSeenThere) {
+  testing::GameRun outdoor({.fixedCamera = true, .outdoor = true});
+  constexpr PictureRegion kSpot{900, 300, 945, 420};
+  struct Shot {
+    char const* name;
+    int frames;
+    bool standing;
+  } const shots[] = {{"standing", 605, true}, {"free", 720, false}};
+  for (Shot const& s : shots) {
+    SCOPED_TRACE(s.name);
+    std::string const shot = outdoor.path(std::string(s.name) + ".bmp");
+    auto const run = outdoor.run({"--screenshot", shot, "--run-frames", std::to_string(s.frames)});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(testing::engineProblems(run).empty()) << testing::engineProblems(run).front();
+    ScreenshotPixels const picture(shot);
+    ASSERT_EQ(picture.width, 1280);
+    double const passer = colourShare(picture, kSpot, {SyntheticGame::kPasserColour});
+    if (s.standing) {
+      EXPECT_GT(passer, 0.15) << "the passer on the spot";
+    } else {
+      EXPECT_LT(passer, 0.01) << "nobody on the spot";
+    }
+  }
 }
 
 // The documents tab lists the note; validated, the reader shows the note's

@@ -114,6 +114,7 @@ TEST(CharacterShadows, APartIsAQuadOnTheGroundBelowTheTurnedNode) {
     EXPECT_EQ(t.material, 3);
     EXPECT_EQ(t.flags, kShadowFlags);
     EXPECT_EQ(t.alpha, 0.5f);
+    EXPECT_EQ(t.face, 0) << "the shadow node's quad, whose bytes the raster list moves";
   }
 }
 

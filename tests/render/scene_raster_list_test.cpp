@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "tests/render/bucket_fixture.h"
 #include "tests/render/raster_fixture.h"
 
@@ -422,6 +425,67 @@ TEST(SceneRasterList, ShadowMesh) {
   EXPECT_EQ(list.stats().facesTested, 0u);
 }
 
+// A shadow's texture bytes are its model's own; the raster list moves them by
+// as much as the materials moved the quad's (to where its texture landed in
+// its page, wrapping at 256), also when the triangle reaches behind the near
+// plane. Without a quad or moved bytes they stay.
+TEST(SceneRasterList, ShadowMeshUvsFollowTheirTexturesPlace) {
+  auto const shadowModel = buildModel({triangleAndQuad()});
+  // The quad's own bytes are (0, 0), (64, 0), (64, 64), (0, 64); its texture
+  // landed 192 texels right and 64 down in page 5.
+  static uint16_t const pages[] = {5};
+  static uint8_t const movedQuad[] = {192, 64, 0, 64, 0, 128, 192, 128};
+  MaterialsProvider const moved = [](ThreeDoModel const&) {
+    ModelMaterials m;
+    m.pages = pages;
+    m.pageCount = 1;
+    m.quadUvs = movedQuad;
+    m.quadUvCount = 1;
+    return m;
+  };
+  using Uv = std::array<float, 2>;
+  // The triangle's bytes: (32, 16), (64, 0), (32, 32); moved: (224, 80),
+  // (0, 64) after the wrap, (224, 96).
+  std::array<Uv, 2> const own{Uv{64 / 256.0f, 0.0f}, Uv{32 / 256.0f, 32 / 256.0f}};
+  std::array<Uv, 2> const shifted{Uv{0.0f, 64 / 256.0f}, Uv{224 / 256.0f, 96 / 256.0f}};
+  struct Case {
+    const char* name;
+    int32_t face;
+    MaterialsProvider materials;
+    float firstZ;
+    std::array<Uv, 2> const& uvs;  // of the two corners in front of the near plane
+  } const cases[] = {
+      {"moved", 0, moved, 10, shifted},
+      {"moved, near-clipped", 0, moved, 0, shifted},
+      {"no moved bytes", 0, pageFive(), 10, own},
+      {"no face", -1, moved, 10, own},
+      {"a face outside the model", 1, moved, 10, own},
+  };
+  for (auto const& c : cases) {
+    CharacterShadows::Mesh mesh;
+    mesh.points = {{-1, -1, c.firstZ}, {0, 1, 10}, {1, -1, 10}};
+    CharacterShadows::Triangle triangle;
+    triangle.points = {0, 1, 2};
+    triangle.uvs = {{{32, 16}, {64, 0}, {32, 32}}};
+    triangle.model = shadowModel.get();
+    triangle.material = 0;
+    triangle.face = c.face;
+    mesh.triangles = {triangle};
+    SceneRasterList list = listFor();
+    list.submitShadowMesh(mesh, c.materials);
+    ASSERT_FALSE(list.triangles().empty()) << c.name;
+    for (Uv const& uv : c.uvs) {
+      bool const found = std::any_of(list.triangles().begin(), list.triangles().end(), [&](RasterTriangle const& t) {
+        EXPECT_EQ(t.key & 0x3F, kPage) << c.name;
+        return std::any_of(t.vertices.begin(), t.vertices.end(), [&](RasterVertex const& v) {
+          return std::abs(v.u - uv[0]) < 1e-6f && std::abs(v.v - uv[1]) < 1e-6f;
+        });
+      });
+      EXPECT_TRUE(found) << c.name << ": uv " << uv[0] * 256 << ", " << uv[1] * 256;
+    }
+  }
+}
+
 TEST(SceneRasterList, HiddenAndSuppressedRoots) {
   NodeSpec child = triangleAndQuad();
   child.parent = 0;
@@ -525,6 +589,33 @@ TEST(SceneRasterList, UntexturedModelsUseTheWhitePage) {
   SceneRasterList other = listFor();
   other.submitTree(mixed.tree, 0, pageFive(), -1);
   EXPECT_EQ(other.usedKeys(), (std::vector<uint32_t>{9 | 0x80, kWhitePage | 0x80}));
+
+  // So are sprites: a frame of an untextured sheet or without a material is
+  // white; a material beyond the table gives page 0.
+  NodeSpec sheetNode;
+  sheetNode.vertices = {vertex(0, 0, 0), vertex(4, 0, 0), vertex(4, 2, 0), vertex(0, 2, 0)};
+  sheetNode.quads = {quad(0, 1, 2, 3), quad(0, 1, 2, 3, -1), quad(0, 1, 2, 3, 9)};
+  auto const sheet = buildModel({sheetNode});
+  struct Case {
+    char const* name;
+    uint16_t frame;
+    MaterialsProvider materials;
+    uint32_t page;
+  } const cases[] = {
+      {"textured", 0, pageFive(), kPage},
+      {"untextured sheet", 0, [](ThreeDoModel const&) { return ModelMaterials{}; }, kWhitePage},
+      {"frame without a material", 1, pageFive(), kWhitePage},
+      {"material beyond the table", 2, pageFive(), 0},
+  };
+  for (Case const& c : cases) {
+    RasterSprite sprite;
+    sprite.position = {0, 0, 50};
+    sprite.frame = c.frame;
+    sprite.sheet = sheet.get();
+    SceneRasterList sprites = listFor();
+    sprites.submitSprites(std::span<RasterSprite const>(&sprite, 1), c.materials);
+    EXPECT_EQ(sprites.usedKeys(), (std::vector<uint32_t>{c.page | 0x80})) << c.name;
+  }
 }
 
 class DrawListTest : public ::testing::Test {

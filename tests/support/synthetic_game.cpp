@@ -33,6 +33,7 @@
 #include "tests/support/synthetic_whole.h"
 #include "tests/support/tag_assembler.h"
 #include "tests/support/text_bank_writer.h"
+#include "tests/support/three_dt_writer.h"
 #include "tests/support/wav_writer.h"
 
 namespace zalvern::testing {
@@ -760,18 +761,41 @@ std::vector<uint8_t> fightScript() {
       .bytes();
 }
 
-// The characters' shadow: one square of four points, 200 units wide, lying
-// flat and facing up.
-std::vector<uint8_t> shadowModel() {
+// The characters' shadow, as a game's shadow model is made: one square of
+// four points, 200 units wide, lying flat and facing up, mapped onto a 64 x 64
+// texture of 16 greys that holds a soft round spot (black, the texture's
+// transparent colour, at the rim), drawn translucent and subtractive: what it
+// lies on darkens by the spot's grey times the face's colour.
+TexturedModelFiles shadowModel() {
+  constexpr uint8_t kFormat = 4;
+  constexpr uint16_t kSide = 64;
+  std::vector<uint8_t> palette;
+  for (int i = 0; i < 16; ++i) palette.insert(palette.end(), 3, static_cast<uint8_t>(i * 17));
+  std::vector<uint8_t> pixels(std::size_t{kSide} * kSide);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      float const r = std::hypot(static_cast<float>(x) - 31.5f, static_cast<float>(y) - 31.5f) / 30.0f;
+      float const spot = static_cast<float>(SyntheticGame::kShadowSpotGrey) / 17.0f;
+      pixels[static_cast<std::size_t>(y * kSide + x)] =
+          static_cast<uint8_t>(std::lround(std::clamp(spot * (1.5f - 1.5f * r), 0.0f, spot)));
+    }
+  }
+  ThreeDtWriter textures;
+  ThreeDoModelFixture fixture;
+  fixture.textures.push_back(textures.add(palette, pixels, kFormat, kSide, kSide, TextureStorage::Raw));
   ThreeDoNodeFixture root;
   root.id = 1;
   root.name = "ombre";
-  addAxisFace(root, 1, 0.0f, false, {-100, 0, -100}, {100, 0, 100}, SyntheticGame::kShadowColour);
+  root.flags = SyntheticGame::kShadowFlags;
+  addAxisFace(root, 1, 0.0f, false, {-100, 0, -100}, {100, 0, 100}, 0xFFFFFF);
+  formats::ThreeDoModel::Quad& face = root.quads.back();
+  face.bytes = {0, 0, kSide - 1, 0, kSide - 1, kSide - 1, 0, kSide - 1};
+  face.word = 0;  // texture 0
   boundVertices(root);
-  ThreeDoModelFixture fixture;
   fixture.nodes = {root};
   fixture.topNodeId = 1;
-  return writeThreeDo(fixture).data();
+  fixture.materials.push_back({"ombre", {root.id}});
+  return {writeThreeDo(fixture).data(), textures.bytes()};
 }
 
 // A light above area 0's floor, reaching the whole room.
@@ -1069,7 +1093,9 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("IAM/OBJECT", objectTable(variant));
   folder.write("MESHES/OBJETS/" + SyntheticGame::kWeaponModel + ".3DO", objectModel());
   folder.write("MESHES/OBJETS/" + SyntheticGame::kPurseModel + ".3DO", objectModel());
-  folder.write("MESHES/MISC/shadows.3DO", shadowModel());
+  TexturedModelFiles const shadow = shadowModel();
+  folder.write("MESHES/MISC/shadows.3DO", shadow.model);
+  folder.write("MESHES/MISC/shadows.3DT", shadow.textures);
   folder.write("SCPTDATA/aventure.SCX", startScript());
   if (variant.duel) folder.write("SCPTDATA/fight.SCX", fightScript());
   std::vector<std::vector<uint8_t>> const fonts = writeSampleFonts();

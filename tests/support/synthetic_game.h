@@ -401,11 +401,18 @@ struct SyntheticGame {
   // game's position: a slider called there stops at once, within the action
   // key's reach.
   static constexpr float kSliderCallStart = -40.0f;
+  // The crowd's second spot stands kSeenSpotOffset from its path's point
+  // (-150, kFloorHeight, -50), inside the view of area 0's fixed camera.
+  static constexpr std::array<float, 3> kSeenSpotOffset{60.0f, 0.0f, -100.0f};
   static constexpr uint32_t kPasserColour = 0xD02CA0;
   static constexpr uint32_t kVehicleColour = 0xE0C020;
-  // The outdoor stage's looks: the shadow model (MESHES/MISC/shadows.3DO,
-  // under every passer and every character) is a square of kShadowColour.
-  static constexpr uint32_t kShadowColour = 0x404040;
+  // The outdoor stage's looks: the shadow model (MESHES/MISC/shadows.3DO and
+  // its texture, under every passer and every character) is a square holding
+  // a soft round spot, grey kShadowSpotGrey (of 255) at its middle, drawn
+  // with kShadowFlags (translucent, subtractive): it darkens the floor it
+  // lies on and never shows a colour of its own.
+  static constexpr uint32_t kShadowSpotGrey = 170;
+  static constexpr uint32_t kShadowFlags = 0x1000 | 0x4000;
 };
 
 // What a variant of the synthetic game changes or adds.

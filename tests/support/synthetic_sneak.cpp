@@ -139,6 +139,9 @@ formats::OptGraph sliderLaneGraph() {
   graph.paths[0].startPoint[1] = floor;
   along(1, {-150.0f, floor, -250.0f}, segment);
   graph.links[0] = {1, 0, -1, 0, 0};
+  // The second path's spot lies off the path towards the room's middle, where
+  // area 0's fixed camera sees a passer standing on it.
+  graph.spots[1].offset = SyntheticGame::kSeenSpotOffset;
   // The sliders hover above the lane and go on beyond the room, on a round
   // long enough for the traffic not to jam. Path 2 starts within a call's
   // arrival reach of the saved game's position, so that a slider called
