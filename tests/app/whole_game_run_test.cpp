@@ -3,11 +3,14 @@
 // the other on one input script (area 0's script leads from the terminal to
 // the lock, the shops and the dialogue, then to the shooting sequence, whose
 // end starts the duel; a walk then takes the player through the door, past
-// the hall's cutscene picture, into the hall, where the game is saved),
-// recorded by the program itself and replayed identically. Each stage gives its inputs from its first frame and checks,
+// the hall's cutscene picture, into the hall, and back through the hall's
+// other door into the outdoor area, where rain falls, the game is saved and
+// a slider is ridden), recorded by the program itself and replayed
+// identically. Each stage gives its inputs from its first frame and checks,
 // from outside, what the run left: the recording's frame checks (the shown
-// area, the player's place), the log's lines and the saved file. A stage of
-// the game that is still to come is one more entry of `wholeGameStages`.
+// area, the player's place), the log's lines, the saved file and pictures of
+// chosen frames (the recording replayed up to them). A stage of the game that
+// is still to come is one more entry of `wholeGameStages`.
 
 #include <gtest/gtest.h>
 
@@ -603,6 +606,15 @@ Stage outdoorLooksStage() {
           }};
 }
 
+// Outdoors, the Sneak's slider page calls a slider here (left twice to the
+// tabs, up to the slider tab, right to its call-here button). Once it has
+// stopped by the player, the action key puts the player at its door and in,
+// and the slider-call screen this opens boards it with right and validate;
+// the player rides it forwards, parks it and, set down by the lane, turned
+// away from it, walks again. The crowd shows about the ride.
+// (It comes after the save: the save menu that the automation opens leaves
+// the player free, and by the lane the menu's validation key, which is also
+// the action key, would call up the slider screen over the menu.)
 Stage sliderStage() {
   constexpr uint32_t kSneakPress = 11;
   constexpr uint32_t kSneakOpen = kSneakPress + 60;
