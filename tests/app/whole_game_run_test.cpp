@@ -4,8 +4,8 @@
 // the lock, the shops and the dialogue, then to the shooting sequence, whose
 // end starts the duel; a walk then takes the player through the door, past
 // the hall's cutscene picture, into the hall, and back through the hall's
-// other door into the outdoor area, where rain falls, the game is saved and
-// a slider is ridden), recorded by the program itself and replayed
+// other door into the outdoor area, where rain falls, a slider is ridden and
+// the game is saved at a save point), recorded by the program itself and replayed
 // identically. Each stage gives its inputs from its first frame and checks,
 // from outside, what the run left: the recording's frame checks (the shown
 // area, the player's place), the log's lines, the saved file and pictures of
@@ -56,6 +56,8 @@ constexpr uint32_t kOutdoorWalkHeld = 212;
 // stage.
 constexpr uint32_t kOutdoorLooks = 150;
 constexpr uint32_t kSlider = 480;
+// The save point's stage.
+constexpr uint32_t kSaving = 250;
 
 // What the stages ask of the run: the held inputs of the script (frames count
 // from 1, the first held step), and automation options that the recording
@@ -612,9 +614,6 @@ Stage outdoorLooksStage() {
 // and the slider-call screen this opens boards it with right and validate;
 // the player rides it forwards, parks it and, set down by the lane, turned
 // away from it, walks again. The crowd shows about the ride.
-// (It comes after the save: the save menu that the automation opens leaves
-// the player free, and by the lane the menu's validation key, which is also
-// the action key, would call up the slider screen over the menu.)
 Stage sliderStage() {
   constexpr uint32_t kSneakPress = 11;
   constexpr uint32_t kSneakOpen = kSneakPress + 60;
@@ -623,6 +622,7 @@ Stage sliderStage() {
   constexpr uint32_t kRide = kBoard + 60;
   constexpr uint32_t kPark = kRide + 25;
   constexpr uint32_t kWalk = kPark + 90;
+  constexpr uint32_t kWalkAway = 20;
   return {"the slider called from the Sneak, boarded by the action key, ridden and left", kSlider,
           [](Plan& plan, uint32_t first) {
             plan.script.press(SyntheticGame::kSneakInput, first + kSneakPress);
@@ -632,7 +632,7 @@ Stage sliderStage() {
             plan.script.press(kRight, first + kBoard).press(kValidate, first + kBoard + 6);
             plan.script.hold(kSliderForward, first + kRide, 25);
             plan.script.hold(kSliderBackward | kSliderPark, first + kPark, 60);
-            plan.script.hold(kForward, first + kWalk, 60);
+            plan.script.hold(kForward, first + kWalk, kWalkAway);
           },
           [](Outcome const& out, uint32_t first) {
             auto at = [&out, first](uint32_t f) { return out.at(first + f).position; };
@@ -671,8 +671,8 @@ Stage sliderStage() {
             EXPECT_EQ(at(kWalk - 20), left);
             float const turned = std::fmod(std::fabs(out.at(first + kWalk - 1).yaw - out.at(first + kPark - 1).yaw), 360.0f);
             EXPECT_GT(std::min(turned, 360.0f - turned), 45.0f) << "turned on leaving the slider";
-            std::array<float, 3> const walked = at(kWalk + 59);
-            EXPECT_GT(distance(walked, left), 60.0f);
+            std::array<float, 3> const walked = at(kWalk + kWalkAway - 1);
+            EXPECT_GT(distance(walked, left), kWalkAway * 1.5f);
             EXPECT_NEAR(walked[1], left[1], 1.0f);
           }};
 }
@@ -704,18 +704,18 @@ std::vector<int> carried(formats::ScenarioState const& state) {
   return ids;
 }
 
-// The save menu, opened by the automation, saves the game through its rows
-// into the first free slot of the run's save file: the player at the hall's
-// wall, in area 1, with the objects the shops' trades and the Sneak left and
-// the money the dialogue's answer and the purse gave.
+// The player walks on along the lane into the outdoor area's save point,
+// whose script opens the save menu and holds the player; the menu saves the
+// game through its rows into the first free slot of the run's save file: the
+// player in the outdoor area, with the objects the shops' trades and the
+// Sneak left and the money the dialogue's answer and the purse gave.
 Stage saveMenuStage() {
-  constexpr uint32_t kOpen = 10;
-  return {"the save menu, which saves into the first free slot", 200,
+  constexpr uint32_t kWalkFrom = 10;
+  // The walk reaches the save point, and the menu opens, in this frame.
+  constexpr uint32_t kOpen = 28;
+  return {"the save point's menu, which saves into the first free slot", kSaving,
           [](Plan& plan, uint32_t first) {
-            // The screen opens in the step that plays the script's frame.
-            uint32_t const after = kHoldDelay - 1 + first + kOpen;
-            plan.automation.insert(plan.automation.end(),
-                                   {"--open-screen", "30", "--open-screen-after", std::to_string(after)});
+            plan.script.hold(kForward, first + kWalkFrom, 30);
             for (uint32_t at : {90u, 131u, 142u}) plan.script.press(kValidate, first + kOpen + at);
           },
           [](Outcome const& out, uint32_t first) {
@@ -743,7 +743,14 @@ Stage saveMenuStage() {
             EXPECT_EQ(carried(loaded.value()), (std::vector<int>{SyntheticGame::kAppliedObject, SyntheticGame::kObjectId}))
                 << "the loaded slot keeps its own";
             // The file's units: 256 to 100 world units x 0.3937.
-            RecordedFrame const& now = out.at(first + 199);
+            // The save point holds the player, the forward action held.
+            RecordedFrame const& held = out.at(first + kOpen + 1);
+            EXPECT_EQ(held.area, SyntheticGame::kOutdoorArea);
+            EXPECT_LT(held.position[2], out.at(first).position[2] - 20.0f) << "walked into the save point";
+            for (uint32_t f = first + kOpen + 1; f < first + kSaving; ++f) {
+              ASSERT_EQ(out.at(f).position, held.position) << "script frame " << f;
+            }
+            RecordedFrame const& now = out.at(first + kSaving - 1);
             for (int axis = 0; axis < 3; ++axis) {
               float const saved = static_cast<float>(state.value().activeCharacterPosition(axis)) * 100.0f / 256.0f *
                                   0.39370078f;
@@ -783,8 +790,8 @@ Stage restStage(uint32_t frames) {
 std::vector<Stage> wholeGameStages() {
   std::vector<Stage> stages = {terminalStage(),    lockStage(),          shopsStage(),  dialogueStage(),
                                shootingStage(),    duelStage(),          doorWalkStage(), sneakStage(),
-                               outdoorWalkStage(), outdoorLooksStage(), resumeEntryStage(), saveMenuStage(),
-                               sliderStage()};
+                               outdoorWalkStage(), outdoorLooksStage(), sliderStage(), resumeEntryStage(),
+                               saveMenuStage()};
   uint32_t length = 0;
   for (Stage const& stage : stages) length += stage.frames;
   // The rest lasts 300 steps at least, whatever the stages before it take.
@@ -866,10 +873,10 @@ TEST(WholeGameRunTest, TheWholeGameIsOneRecordedRunReplayedIdentically) {
   EXPECT_FALSE(testing::printed(replayed, "Game view: error: ")) << replayed.output;
   EXPECT_FALSE(testing::printed(replayed, "Game view: warning: ")) << replayed.output;
 
-  // The program started again loads the game saved in the hall (--slot 1):
-  // from the load on, the player stands in the hall where it was saved, one
-  // unit short of the saved place on each axis as a load puts it, a stride
-  // from where the run's player stood at the hall's wall.
+  // The program started again loads the game saved outdoors (--slot 1):
+  // from the load on, the player stands in the outdoor area where it was
+  // saved, one unit short of the saved place on each axis as a load puts it,
+  // a stride from where the run's player stood at the save point.
   std::vector<uint8_t> const games = testing::readFile(out.saves);
   std::size_t const at = formats::saveSlotOffset(1);
   ASSERT_GE(games.size(), at + formats::kSaveSlotSize);
@@ -889,7 +896,7 @@ TEST(WholeGameRunTest, TheWholeGameIsOneRecordedRunReplayedIdentically) {
   EXPECT_FALSE(testing::printed(reloaded, "Game view: warning: ")) << reloaded.output;
   std::vector<RecordedFrame> const loaded = testing::recordedFrames(reloadRecord);
   ASSERT_EQ(loaded.size(), 150u);
-  // Where the player stood as the save menu saved, before the slider.
+  // Where the player stood as the save point's menu saved.
   std::size_t const saving = static_cast<std::size_t>(
       std::find_if(stages.begin(), stages.end(), [](Stage const& s) { return s.name == saveMenuStage().name; }) -
       stages.begin());

@@ -439,6 +439,17 @@ struct SyntheticGame {
   static constexpr uint32_t kOutdoorAmbientColour = 0x203040;
   static constexpr uint32_t kOutdoorFadeColour = 0x000000;
   static constexpr int16_t kOutdoorFadeTicks = 45;
+  // The outdoor area's save point: its entry script enables the zone
+  // kOutdoorSavePointTag (x kOutdoorSaveLeft to kOutdoorSaveRight, z
+  // kOutdoorSaveNear down to kOutdoorSaveFar, by the slider lane, clear of
+  // the walk in from the hall), whose
+  // script opens the save menu (kSaveMenuScreen, argument 0: saving costs no
+  // point) and waits for it to close.
+  static constexpr int16_t kOutdoorSavePointTag = 12;
+  static constexpr float kOutdoorSaveLeft = 55.0f;
+  static constexpr float kOutdoorSaveRight = 110.0f;
+  static constexpr float kOutdoorSaveNear = -230.0f;
+  static constexpr float kOutdoorSaveFar = -290.0f;
 };
 
 // What a variant of the synthetic game changes or adds.

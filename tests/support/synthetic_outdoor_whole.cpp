@@ -68,26 +68,10 @@ std::vector<ZoneScripts> hallZones() {
   return {turn, door};
 }
 
-}  // namespace outdoor_whole
-
-std::vector<uint8_t> hallTurnPoint() {
-  using namespace outdoor_whole;
-  // Where the walk through the first door ends: the saved game's x, a stride
-  // short of the hall's wall.
-  std::array<int32_t, 3> const at{G::kSavedPosition[0], fileDistance(hallFloor()),
-                                  fileDistance(G::kHallWallDistance + 13.0f)};
-  return pointRow(at, G::kHallTurnHeading, G::kHallTurnAddress);
-}
-
-void enableHallZones(TagAssembler& entry) {
-  using namespace outdoor_whole;
-  entry.op(TagOpcode::EnableTagZone).v(G::kHallTurnZoneTag);
-  entry.op(TagOpcode::EnableTagZone).v(G::kStreetDoorZoneTag);
-}
-
-SceneRecordLayout withHallZones(SceneRecordLayout layout, AreaHeaderLayout const& header) {
-  using namespace outdoor_whole;
-  std::vector<ZoneScripts> const zones = hallZones();
+// The record with the zones' rows and their scripts after the code already
+// in the tail (the entry script moves along with the grown table).
+SceneRecordLayout withZones(SceneRecordLayout layout, AreaHeaderLayout const& header,
+                            std::vector<ZoneScripts> const& zones) {
   uint32_t const before = sceneTailOffset(layout, true, header);
   std::size_t const firstRow = layout.tables[2].size();
   for (std::size_t i = 0; i < zones.size(); ++i) layout.tables[2].push_back({});
@@ -107,6 +91,27 @@ SceneRecordLayout withHallZones(SceneRecordLayout layout, AreaHeaderLayout const
   return layout;
 }
 
+}  // namespace outdoor_whole
+
+std::vector<uint8_t> hallTurnPoint() {
+  using namespace outdoor_whole;
+  // Where the walk through the first door ends: the saved game's x, a stride
+  // short of the hall's wall.
+  std::array<int32_t, 3> const at{G::kSavedPosition[0], fileDistance(hallFloor()),
+                                  fileDistance(G::kHallWallDistance + 13.0f)};
+  return pointRow(at, G::kHallTurnHeading, G::kHallTurnAddress);
+}
+
+void enableHallZones(TagAssembler& entry) {
+  using namespace outdoor_whole;
+  entry.op(TagOpcode::EnableTagZone).v(G::kHallTurnZoneTag);
+  entry.op(TagOpcode::EnableTagZone).v(G::kStreetDoorZoneTag);
+}
+
+SceneRecordLayout withHallZones(SceneRecordLayout layout, AreaHeaderLayout const& header) {
+  return outdoor_whole::withZones(std::move(layout), header, outdoor_whole::hallZones());
+}
+
 std::vector<uint8_t> outdoorWholeArea() {
   using namespace outdoor_whole;
   AreaHeaderLayout header;
@@ -115,11 +120,18 @@ std::vector<uint8_t> outdoorWholeArea() {
   header.ambientColours = {ambient, ambient, ambient, ambient};
   header.weather = 1;  // rain
   addOutdoorTraffic(header);
+  // The entry script enables the save point, whose script opens the save
+  // menu and waits for it.
   SceneRecordLayout layout;
-  std::vector<uint8_t> const code = TagAssembler().end().build();
   layout.entryScript = sceneTailOffset(layout, true, header);
-  layout.tail = code;
-  return writeArea(layout, header);
+  layout.tail = TagAssembler().op(TagOpcode::EnableTagZone).v(G::kOutdoorSavePointTag).end().build();
+  ZoneScripts savePoint{{TagAssembler().op(TagOpcode::ShowTagI2DBitmap).v(G::kSaveMenuScreen).v(0).v(-1).end().build(),
+                         {},
+                         {}},
+                        zoneCorners(G::kOutdoorSaveLeft, G::kOutdoorSaveRight, G::kOutdoorSaveNear, G::kOutdoorSaveFar,
+                                    G::kFloorHeight),
+                        G::kOutdoorSavePointTag};
+  return writeArea(withZones(layout, header, {savePoint}), header);
 }
 
 ThreeDoModelFixture outdoorWholeDecor() {
