@@ -93,7 +93,11 @@ struct Stage {
   uint32_t frames;
   // Adds the stage's inputs from script frame `first` on.
   std::function<void(Plan&, uint32_t first)> play;
+  // Checks the recording, the log and the saved file.
   std::function<void(Outcome const&, uint32_t first)> check;
+  // Checks pictures of the stage's frames (Outcome::picture), in a case of
+  // its own: each picture replays the recording; none when empty.
+  std::function<void(Outcome const&, uint32_t first)> looks = {};
 };
 
 // The UI's keys, as the held masks give them.
@@ -566,6 +570,9 @@ Stage outdoorWalkStage() {
             // Let go near where the saved game stood.
             RecordedFrame const& end = out.at(first + kOutdoorWalk - 1);
             EXPECT_NEAR(end.position[2], testing::worldPlace(SyntheticGame::kSavedPosition)[2], 5.0f);
+            EXPECT_GT(left, entered) << "the door is left on the outdoor area's floor";
+          },
+          [](Outcome const& out, uint32_t first) {
             // The hall's picture, the player standing at its wall, shows no
             // rain: beside the player (whose head nods) it stands still.
             ScreenshotPixels const hallEarly = out.picture(first + 2, "hall-early");
@@ -575,7 +582,9 @@ Stage outdoorWalkStage() {
             }
             // Leaving the door, the picture fades in from the fade's dark
             // colour: much darker at first than once the fade is over.
-            ASSERT_GT(left, entered) << "the door is left on the outdoor area's floor";
+            uint32_t left = first;
+            while (left < first + kOutdoorWalk && out.at(left).position[2] <= SyntheticGame::kStreetDoorNear) ++left;
+            ASSERT_LT(left, first + kOutdoorWalk) << "the door is left";
             ScreenshotPixels const fading = out.picture(left + 2, "fading");
             ScreenshotPixels const faded = out.picture(left + 60, "faded");
             EXPECT_LT(meanBrightness(fading), meanBrightness(faded) / 2) << "the fade from dark";
@@ -596,6 +605,8 @@ Stage outdoorLooksStage() {
               ASSERT_EQ(out.at(f).area, SyntheticGame::kOutdoorArea) << "script frame " << f;
               ASSERT_EQ(out.at(f).position, out.at(first).position) << "script frame " << f;
             }
+          },
+          [](Outcome const& out, uint32_t first) {
             ScreenshotPixels const early = out.picture(first + 10, "rain-early");
             ScreenshotPixels const late = out.picture(first + 70, "rain-late");
             constexpr PictureRegion kSky{0, 0, 1280, 120};
@@ -650,14 +661,10 @@ Stage sliderStage() {
             EXPECT_GT(distance(door, standing), 1.0f) << "the action key puts the player at the door";
             EXPECT_LT(distance(door, standing), 160.0f) << "a slider within reach of the action key";
             for (uint32_t f = kAction + 2; f < kBoard; ++f) ASSERT_EQ(at(f), door) << "stage frame " << f;
-            // Boarded: at the slider's height, on the slider stopped by it;
-            // the crowd shows about the ride.
+            // Boarded: at the slider's height, on the slider stopped by it.
             std::array<float, 3> const boarded = at(kBoard + 20);
             EXPECT_GT(std::fabs(boarded[1] - standing[1]), 5.0f) << "at the slider's height, not the ground's";
             EXPECT_LT(distance(boarded, standing), 250.0f) << "the slider stopped by the player";
-            ScreenshotPixels const riding = out.picture(first + kBoard + 15, "boarded");
-            EXPECT_GT(shareOf(riding, {0, 0, 1280, 720}, isPasserColour), 0.0005) << "the crowd";
-            EXPECT_GT(shareOf(riding, {0, 0, 1280, 720}, isVehicleColour), 0.01) << "the traffic";
             // Ridden forwards along the lane, never at the ground's height.
             EXPECT_GT(at(kRide)[2] - at(kPark)[2], 50.0f) << "the slider carries the player along its lane";
             for (uint32_t f = kRide; f < kPark; ++f) {
@@ -674,6 +681,11 @@ Stage sliderStage() {
             std::array<float, 3> const walked = at(kWalk + kWalkAway - 1);
             EXPECT_GT(distance(walked, left), kWalkAway * 1.5f);
             EXPECT_NEAR(walked[1], left[1], 1.0f);
+          },
+          [](Outcome const& out, uint32_t first) {
+            ScreenshotPixels const riding = out.picture(first + kBoard + 15, "boarded");
+            EXPECT_GT(shareOf(riding, {0, 0, 1280, 720}, isPasserColour), 0.0005) << "the crowd";
+            EXPECT_GT(shareOf(riding, {0, 0, 1280, 720}, isVehicleColour), 0.01) << "the traffic";
           }};
 }
 
@@ -810,27 +822,38 @@ uint32_t requestFrame(testing::ProgramRun const& run) {
   return static_cast<uint32_t>(std::stoul(run.output.substr(start + 6, end - start - 6)));
 }
 
-TEST(WholeGameRunTest, TheWholeGameIsOneRecordedRunReplayedIdentically) {
-  testing::GameRun game(testing::wholeGameVariant());
-  std::vector<Stage> const stages = wholeGameStages();
-  Plan plan;
+// The whole game recorded: the stages' inputs in one script, the program's
+// run that records them, and pictures of its frames by replays.
+struct WholeRun {
+  std::vector<Stage> stages;
   std::vector<uint32_t> firsts;
+  uint32_t length = 0;
+  std::string runFrames;
+  std::filesystem::path record;
+  std::vector<std::string> automation;
+  Outcome out;
+};
+
+void recordWholeGame(testing::GameRun const& game, WholeRun& whole) {
+  std::vector<Stage> const& stages = whole.stages = wholeGameStages();
+  std::vector<uint32_t>& firsts = whole.firsts;
+  Outcome& out = whole.out;
+  Plan plan;
   uint32_t next = 1;
   for (Stage const& stage : stages) {
     firsts.push_back(next);
     stage.play(plan, next);
     next += stage.frames;
   }
-  uint32_t const length = next - 1;
+  uint32_t const length = whole.length = next - 1;
   ASSERT_GE(length, kWholeRunSteps);
   // The slot is asked for within the first steps; a margin of steps follows
   // the script's last frame.
-  std::string const runFrames = std::to_string(length + kHoldDelay + 20);
+  std::string const& runFrames = whole.runFrames = std::to_string(length + kHoldDelay + 20);
 
-  Outcome out;
   out.saves = game.home.write("GAMES", testing::syntheticSavesFile(SyntheticGame::kSavedSlot, testing::wholeGameVariant()));
-  std::filesystem::path const record = game.home.path() / "runs" / "whole";
-  std::vector<std::string> automation = plan.script.holdArguments(length);
+  std::filesystem::path const& record = whole.record = game.home.path() / "runs" / "whole";
+  std::vector<std::string>& automation = whole.automation = plan.script.holdArguments(length);
   automation.insert(automation.end(), plan.automation.begin(), plan.automation.end());
   automation.insert(automation.end(), {"--screenshot", game.path("whole.bmp"), "--run-frames", runFrames});
 
@@ -849,16 +872,29 @@ TEST(WholeGameRunTest, TheWholeGameIsOneRecordedRunReplayedIdentically) {
   EXPECT_FALSE(testing::printed(out.run, "Game view: error: ")) << out.run.output;
   EXPECT_FALSE(testing::printed(out.run, "Game view: warning: ")) << out.run.output;
 
-  out.picture = [&game, &record, &automation, &out](uint32_t scriptFrame, std::string const& name) {
-    std::vector<std::string> args = {"--replay", record.string()};
-    args.insert(args.end(), automation.begin(), automation.end());
+  out.picture = [&game, &whole](uint32_t scriptFrame, std::string const& name) {
+    std::vector<std::string> args = {"--replay", whole.record.string()};
+    args.insert(args.end(), whole.automation.begin(), whole.automation.end());
     std::string const shot = game.path(name + ".bmp");
-    args.insert(args.end(), {"--screenshot", shot, "--run-frames", std::to_string(out.programFrame(scriptFrame))});
+    args.insert(args.end(), {"--screenshot", shot, "--run-frames", std::to_string(whole.out.programFrame(scriptFrame))});
     testing::ProgramRun const replayed = game.run(args);
     EXPECT_EQ(replayed.exitCode, 0) << replayed.output;
     EXPECT_FALSE(testing::printed(replayed, "divergence")) << replayed.output;
     return ScreenshotPixels(shot);
   };
+}
+
+TEST(WholeGameRunTest, TheWholeGameIsOneRecordedRunReplayedIdentically) {
+  testing::GameRun game(testing::wholeGameVariant());
+  WholeRun whole;
+  recordWholeGame(game, whole);
+  if (::testing::Test::HasFatalFailure()) return;
+  std::vector<Stage> const& stages = whole.stages;
+  std::vector<uint32_t> const& firsts = whole.firsts;
+  Outcome const& out = whole.out;
+  std::string const& runFrames = whole.runFrames;
+  std::filesystem::path const& record = whole.record;
+  std::vector<std::string> const& automation = whole.automation;
   for (std::size_t i = 0; i < stages.size(); ++i) {
     SCOPED_TRACE(stages[i].name);
     stages[i].check(out, firsts[i]);
@@ -911,6 +947,38 @@ TEST(WholeGameRunTest, TheWholeGameIsOneRecordedRunReplayedIdentically) {
     }
   }
 }
+
+// The stages' pictures: frames of the whole game's recorded run, each
+// replayed up to its frame. A case a stage: each records the run again, so
+// that the replays of the pictures and the long run's own replay spread over
+// the test shards.
+struct PicturedStage {
+  char const* label;
+  Stage (*stage)();
+};
+
+class WholeGamePicturesTest : public ::testing::TestWithParam<PicturedStage> {};
+
+TEST_P(WholeGamePicturesTest, TheRecordedRunShowsTheStagesPictures) {
+  testing::GameRun game(testing::wholeGameVariant());
+  WholeRun whole;
+  recordWholeGame(game, whole);
+  if (::testing::Test::HasFatalFailure()) return;
+  std::string const name = GetParam().stage().name;
+  std::size_t const i = static_cast<std::size_t>(
+      std::find_if(whole.stages.begin(), whole.stages.end(), [&name](Stage const& s) { return s.name == name; }) -
+      whole.stages.begin());
+  ASSERT_LT(i, whole.stages.size()) << name;
+  ASSERT_TRUE(whole.stages[i].looks) << name;
+  SCOPED_TRACE(name);
+  whole.stages[i].looks(whole.out, whole.firsts[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, WholeGamePicturesTest,
+                         ::testing::Values(PicturedStage{"TheWalkIntoTheOutdoorArea", outdoorWalkStage},
+                                           PicturedStage{"TheRainAndTheTraffic", outdoorLooksStage},
+                                           PicturedStage{"TheSliderRide", sliderStage}),
+                         [](::testing::TestParamInfo<PicturedStage> const& info) { return info.param.label; });
 
 // A few hundred steps of each kind of synthetic game show no engine error or
 // warning in the log: the game has every file its areas and screens load (the
