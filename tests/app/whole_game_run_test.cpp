@@ -82,10 +82,15 @@ struct Outcome {
   bool logged(uint32_t scriptFrame, std::string const& what) const {
     return testing::printed(run, "Game view: frame " + std::to_string(programFrame(scriptFrame)) + ": " + what);
   }
-  // The picture of the script's frame: the recording replayed up to the
-  // program frame that plays it, its screenshot taken there (a replay plays
-  // the recorded frames identically: it checks each of them).
-  std::function<ScreenshotPixels(uint32_t scriptFrame, std::string const& name)> picture;
+  // The pictures of the script's frames `from` and `to` (not before it):
+  // the recording replayed up to the program frame that plays `to`, its
+  // screenshots taken from `from` on (a replay plays the recorded frames
+  // identically: it checks each of them).
+  std::function<std::pair<ScreenshotPixels, ScreenshotPixels>(uint32_t from, uint32_t to, std::string const& name)>
+      pictures;
+  ScreenshotPixels picture(uint32_t scriptFrame, std::string const& name) const {
+    return pictures(scriptFrame, scriptFrame, name).second;
+  }
 };
 
 struct Stage {
@@ -575,8 +580,7 @@ Stage outdoorWalkStage() {
           [](Outcome const& out, uint32_t first) {
             // The hall's picture, the player standing at its wall, shows no
             // rain: beside the player (whose head nods) it stands still.
-            ScreenshotPixels const hallEarly = out.picture(first + 2, "hall-early");
-            ScreenshotPixels const hallLate = out.picture(first + 8, "hall-late");
+            auto const [hallEarly, hallLate] = out.pictures(first + 2, first + 8, "hall");
             for (PictureRegion const side : {PictureRegion{0, 0, 300, 720}, PictureRegion{980, 0, 1280, 720}}) {
               EXPECT_EQ(changedShare(hallEarly, hallLate, side), 0.0) << "no rain in the hall";
             }
@@ -872,15 +876,21 @@ void recordWholeGame(testing::GameRun const& game, WholeRun& whole) {
   EXPECT_FALSE(testing::printed(out.run, "Game view: error: ")) << out.run.output;
   EXPECT_FALSE(testing::printed(out.run, "Game view: warning: ")) << out.run.output;
 
-  out.picture = [&game, &whole](uint32_t scriptFrame, std::string const& name) {
+  out.pictures = [&game, &whole](uint32_t from, uint32_t to, std::string const& name) {
     std::vector<std::string> args = {"--replay", whole.record.string()};
     args.insert(args.end(), whole.automation.begin(), whole.automation.end());
     std::string const shot = game.path(name + ".bmp");
-    args.insert(args.end(), {"--screenshot", shot, "--run-frames", std::to_string(whole.out.programFrame(scriptFrame))});
+    uint32_t const last = whole.out.programFrame(to);
+    args.insert(args.end(), {"--screenshot", shot, "--run-frames", std::to_string(last), "--screenshot-sequence",
+                             std::to_string(to - from + 1)});
     testing::ProgramRun const replayed = game.run(args);
     EXPECT_EQ(replayed.exitCode, 0) << replayed.output;
     EXPECT_FALSE(testing::printed(replayed, "divergence")) << replayed.output;
-    return ScreenshotPixels(shot);
+    std::string const first = from == to ? shot : game.path(name + "_" + std::to_string(whole.out.programFrame(from)) + ".bmp");
+    std::pair<ScreenshotPixels, ScreenshotPixels> shots{ScreenshotPixels(first), ScreenshotPixels(shot)};
+    EXPECT_EQ(shots.first.width, 1280) << first;
+    EXPECT_EQ(shots.second.width, 1280) << shot;
+    return shots;
   };
 }
 
