@@ -3,11 +3,14 @@
 // the other on one input script (area 0's script leads from the terminal to
 // the lock, the shops and the dialogue, then to the shooting sequence, whose
 // end starts the duel; a walk then takes the player through the door, past
-// the hall's cutscene picture, into the hall, where the game is saved),
-// recorded by the program itself and replayed identically. Each stage gives its inputs from its first frame and checks,
+// the hall's cutscene picture, into the hall, and back through the hall's
+// other door into the outdoor area, where rain falls, a slider is ridden and
+// the game is saved at a save point), recorded by the program itself and replayed
+// identically. Each stage gives its inputs from its first frame and checks,
 // from outside, what the run left: the recording's frame checks (the shown
-// area, the player's place), the log's lines and the saved file. A stage of
-// the game that is still to come is one more entry of `wholeGameStages`.
+// area, the player's place), the log's lines, the saved file and pictures of
+// chosen frames (the recording replayed up to them). A stage of the game that
+// is still to come is one more entry of `wholeGameStages`.
 
 #include <gtest/gtest.h>
 
@@ -45,6 +48,16 @@ constexpr uint32_t kValidate = 0x10;
 constexpr uint32_t kHoldDelay = 60;
 // The run lasts at least this many steps of its script.
 constexpr uint32_t kWholeRunSteps = 3000;
+// The walk from the hall's wall into the outdoor area: its steps, and the
+// steps the forward action is held.
+constexpr uint32_t kOutdoorWalk = 300;
+constexpr uint32_t kOutdoorWalkHeld = 212;
+// The outdoor area's looks, seen with the player standing; the slider's
+// stage.
+constexpr uint32_t kOutdoorLooks = 150;
+constexpr uint32_t kSlider = 480;
+// The save point's stage.
+constexpr uint32_t kSaving = 250;
 
 // What the stages ask of the run: the held inputs of the script (frames count
 // from 1, the first held step), and automation options that the recording
@@ -69,6 +82,15 @@ struct Outcome {
   bool logged(uint32_t scriptFrame, std::string const& what) const {
     return testing::printed(run, "Game view: frame " + std::to_string(programFrame(scriptFrame)) + ": " + what);
   }
+  // The pictures of the script's frames `from` and `to` (not before it):
+  // the recording replayed up to the program frame that plays `to`, its
+  // screenshots taken from `from` on (a replay plays the recorded frames
+  // identically: it checks each of them).
+  std::function<std::pair<ScreenshotPixels, ScreenshotPixels>(uint32_t from, uint32_t to, std::string const& name)>
+      pictures;
+  ScreenshotPixels picture(uint32_t scriptFrame, std::string const& name) const {
+    return pictures(scriptFrame, scriptFrame, name).second;
+  }
 };
 
 struct Stage {
@@ -76,7 +98,11 @@ struct Stage {
   uint32_t frames;
   // Adds the stage's inputs from script frame `first` on.
   std::function<void(Plan&, uint32_t first)> play;
+  // Checks the recording, the log and the saved file.
   std::function<void(Outcome const&, uint32_t first)> check;
+  // Checks pictures of the stage's frames (Outcome::picture), in a case of
+  // its own: each picture replays the recording; none when empty.
+  std::function<void(Outcome const&, uint32_t first)> looks = {};
 };
 
 // The UI's keys, as the held masks give them.
@@ -84,6 +110,11 @@ constexpr uint32_t kRight = 0x2;
 constexpr uint32_t kUp = 0x4;
 constexpr uint32_t kDown = 0x8;
 constexpr uint32_t kBack = 0x20;
+constexpr uint32_t kLeft = 0x1;
+// The slider's drive keys.
+constexpr uint32_t kSliderForward = 0x4;
+constexpr uint32_t kSliderBackward = 0x8;
+constexpr uint32_t kSliderPark = 0x20;
 
 // Presses the keys one after the other, `gap` frames apart from `from`.
 void pressInTurn(Plan& plan, std::vector<uint32_t> const& keys, uint32_t from, uint32_t gap) {
@@ -113,6 +144,39 @@ std::size_t voiceStart(Outcome const& out, std::string const& file, int n) {
 // frame; npos when it does not.
 std::size_t logLine(Outcome const& out, uint32_t scriptFrame, std::string const& what) {
   return out.run.output.find("Game view: frame " + std::to_string(out.programFrame(scriptFrame)) + ": " + what);
+}
+
+// A picture's mean brightness (the sum of its three channels, 0 to 765).
+double meanBrightness(ScreenshotPixels const& picture) {
+  double sum = 0.0;
+  for (uint32_t p : picture.pixels) sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+  return picture.pixels.empty() ? 0.0 : sum / static_cast<double>(picture.pixels.size());
+}
+
+// The share of a region's pixels for which `keep` holds.
+template <typename Keep>
+double shareOf(ScreenshotPixels const& picture, PictureRegion const& r, Keep keep) {
+  std::size_t kept = 0;
+  for (int y = r.y0; y < r.y1; ++y) {
+    for (int x = r.x0; x < r.x1; ++x) kept += keep(picture.at(x, y)) ? 1 : 0;
+  }
+  return static_cast<double>(kept) / static_cast<double>((r.x1 - r.x0) * (r.y1 - r.y0));
+}
+
+// The share of a region's pixels clearly lighter than `colour`.
+double lighterShare(ScreenshotPixels const& picture, PictureRegion const& r, uint32_t colour) {
+  auto brightness = [](uint32_t p) { return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF); };
+  return shareOf(picture, r, [&](uint32_t p) { return brightness(p) > brightness(colour) + 60; });
+}
+
+// The traffic's yellow hulls and the passers' magenta bodies, however lit.
+bool isVehicleColour(uint32_t p) {
+  int const r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+  return r > 120 && g > 100 && r > b + 80 && g > b + 60;
+}
+bool isPasserColour(uint32_t p) {
+  int const r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+  return r > 120 && b > 90 && r > g + 80 && b > g + 50;
 }
 
 // The scenario state that a slot of the run's save file holds.
@@ -454,6 +518,181 @@ Stage sneakStage() {
           }};
 }
 
+// At the hall's wall the action key turns the player round where it stands
+// (the zone there); walking back through the hall, it enters the hall's
+// other door, which loads the outdoor area where area 0's room lay and shows
+// it; a step down where the hall's floor ends, the outdoor area becomes the
+// current area, and leaving the door hides the hall behind. The player walks
+// on over the outdoor area's floor until it lets go of the forward action
+// near where the saved game stood.
+Stage outdoorWalkStage() {
+  constexpr uint32_t kAction = 10;
+  constexpr uint32_t kWalkFrom = 20;
+  return {"the action key turns the player round at the hall's wall, the walk back into the outdoor area",
+          kOutdoorWalk,
+          [](Plan& plan, uint32_t first) {
+            plan.script.press(SyntheticGame::kActionInput, first + kAction);
+            plan.script.hold(kForward, first + kWalkFrom, kOutdoorWalkHeld);
+          },
+          [](Outcome const& out, uint32_t first) {
+            RecordedFrame const& wall = out.at(first);
+            ASSERT_EQ(wall.area, SyntheticGame::kNeighbourArea);
+            EXPECT_NEAR(wall.position[2], SyntheticGame::kHallWallDistance + 13.0f, 1e-2) << "at the hall's wall";
+            for (uint32_t f = first; f < first + kAction; ++f) ASSERT_EQ(out.at(f).position, wall.position);
+            // Put back on the address where it stood, a unit off as a file's
+            // place converts, turned round.
+            RecordedFrame const& turned = out.at(first + kWalkFrom - 1);
+            EXPECT_NEAR(std::fmod(std::fabs(turned.yaw - wall.yaw), 360.0f), 180.0f, 1.0f) << "turned round";
+            EXPECT_NEAR(turned.position[2], wall.position[2], 1.5f) << "where it stood";
+            uint32_t entered = 0;
+            uint32_t left = 0;
+            float const x = wall.position[0];
+            for (uint32_t f = first; f < first + kOutdoorWalk; ++f) {
+              SCOPED_TRACE(::testing::Message() << "script frame " << f);
+              RecordedFrame const& now = out.at(f);
+              EXPECT_NEAR(now.position[0], x, 1e-3) << "straight back along the hall";
+              if (now.area == SyntheticGame::kOutdoorArea && entered == 0) entered = f;
+              if (now.position[2] > SyntheticGame::kStreetDoorNear && left == 0) left = f;
+              float const hallStanding = kStanding - SyntheticGame::kHallStep;
+              if (entered == 0) {
+                ASSERT_EQ(now.area, SyntheticGame::kNeighbourArea);
+                // Set down on the address, it lands within a few frames; the
+                // step down begins a few frames before the floor's change.
+                EXPECT_GE(now.position[1], hallStanding - 1.0f);
+                EXPECT_LE(now.position[1], kStanding);
+                if (f >= first + kWalkFrom && now.position[2] < SyntheticGame::kHallNear - 20.0f) {
+                  EXPECT_NEAR(now.position[1], hallStanding, 1e-3) << "on the hall's floor";
+                }
+              } else {
+                ASSERT_EQ(now.area, SyntheticGame::kOutdoorArea) << "the outdoor area stays the current area";
+                if (f >= entered + 4) EXPECT_NEAR(now.position[1], kStanding, 1.0f) << "on the outdoor floor";
+              }
+            }
+            ASSERT_GT(entered, 0u) << "the outdoor area became the current area";
+            // The step down comes where the hall's floor ends.
+            EXPECT_GT(out.at(entered).position[2], SyntheticGame::kHallNear);
+            EXPECT_LT(out.at(entered).position[2], SyntheticGame::kHallNear + 12.0f);
+            // Let go near where the saved game stood.
+            RecordedFrame const& end = out.at(first + kOutdoorWalk - 1);
+            EXPECT_NEAR(end.position[2], testing::worldPlace(SyntheticGame::kSavedPosition)[2], 5.0f);
+            EXPECT_GT(left, entered) << "the door is left on the outdoor area's floor";
+          },
+          [](Outcome const& out, uint32_t first) {
+            // The hall's picture, the player standing at its wall, shows no
+            // rain: beside the player (whose head nods) it stands still.
+            auto const [hallEarly, hallLate] = out.pictures(first + 2, first + 8, "hall");
+            for (PictureRegion const side : {PictureRegion{0, 0, 300, 720}, PictureRegion{980, 0, 1280, 720}}) {
+              EXPECT_EQ(changedShare(hallEarly, hallLate, side), 0.0) << "no rain in the hall";
+            }
+            // Leaving the door, the picture fades in from the fade's dark
+            // colour: much darker at first than once the fade is over.
+            uint32_t left = first;
+            while (left < first + kOutdoorWalk && out.at(left).position[2] <= SyntheticGame::kStreetDoorNear) ++left;
+            ASSERT_LT(left, first + kOutdoorWalk) << "the door is left";
+            ScreenshotPixels const fading = out.picture(left + 2, "fading");
+            ScreenshotPixels const faded = out.picture(left + 60, "faded");
+            EXPECT_LT(meanBrightness(fading), meanBrightness(faded) / 2) << "the fade from dark";
+          }};
+}
+
+// With the player standing in the outdoor area, rain falls: slanted
+// streaks over the night sky, lighter than the sky, which move from one
+// picture to the next; the traffic's sliders show on their lane. (The
+// recording and its replays force the weather on: the weather's own cycle
+// would wait eight minutes of game time; the hall, with no weather of its
+// own, shows none, see the walk's stage.)
+Stage outdoorLooksStage() {
+  return {"rain falls on the outdoor area, whose traffic shows", kOutdoorLooks,
+          [](Plan& plan, uint32_t) { plan.automation.push_back("--force-weather"); },
+          [](Outcome const& out, uint32_t first) {
+            for (uint32_t f = first; f < first + kOutdoorLooks; ++f) {
+              ASSERT_EQ(out.at(f).area, SyntheticGame::kOutdoorArea) << "script frame " << f;
+              ASSERT_EQ(out.at(f).position, out.at(first).position) << "script frame " << f;
+            }
+          },
+          [](Outcome const& out, uint32_t first) {
+            ScreenshotPixels const early = out.picture(first + 10, "rain-early");
+            ScreenshotPixels const late = out.picture(first + 70, "rain-late");
+            constexpr PictureRegion kSky{0, 0, 1280, 120};
+            for (ScreenshotPixels const* picture : {&early, &late}) {
+              EXPECT_GT(colourShare(*picture, kSky, {SyntheticGame::kOutdoorAmbientColour}), 0.8) << "the night sky";
+              EXPECT_GT(lighterShare(*picture, kSky, SyntheticGame::kOutdoorAmbientColour), 0.001) << "rain streaks";
+              EXPECT_GT(shareOf(*picture, {0, 0, 1280, 720}, isVehicleColour), 0.01) << "the traffic's sliders";
+            }
+            EXPECT_GT(changedShare(early, late, kSky), 0.001) << "the rain falls";
+          }};
+}
+
+// Outdoors, the Sneak's slider page calls a slider here (left twice to the
+// tabs, up to the slider tab, right to its call-here button). Once it has
+// stopped by the player, the action key puts the player at its door and in,
+// and the slider-call screen this opens boards it with right and validate;
+// the player rides it forwards, parks it and, set down by the lane, turned
+// away from it, walks again. The crowd shows about the ride.
+Stage sliderStage() {
+  constexpr uint32_t kSneakPress = 11;
+  constexpr uint32_t kSneakOpen = kSneakPress + 60;
+  constexpr uint32_t kAction = 190;
+  constexpr uint32_t kBoard = kAction + 45;
+  constexpr uint32_t kRide = kBoard + 60;
+  constexpr uint32_t kPark = kRide + 25;
+  constexpr uint32_t kWalk = kPark + 90;
+  constexpr uint32_t kWalkAway = 20;
+  return {"the slider called from the Sneak, boarded by the action key, ridden and left", kSlider,
+          [](Plan& plan, uint32_t first) {
+            plan.script.press(SyntheticGame::kSneakInput, first + kSneakPress);
+            pressInTurn(plan, {kLeft, kLeft, kUp}, first + kSneakOpen, 6);
+            plan.script.press(kRight, first + kSneakOpen + 53).press(kValidate, first + kSneakOpen + 59);
+            plan.script.press(SyntheticGame::kActionInput, first + kAction);
+            plan.script.press(kRight, first + kBoard).press(kValidate, first + kBoard + 6);
+            plan.script.hold(kSliderForward, first + kRide, 25);
+            plan.script.hold(kSliderBackward | kSliderPark, first + kPark, 60);
+            plan.script.hold(kForward, first + kWalk, kWalkAway);
+          },
+          [](Outcome const& out, uint32_t first) {
+            auto at = [&out, first](uint32_t f) { return out.at(first + f).position; };
+            auto distance = [](std::array<float, 3> const& a, std::array<float, 3> const& b) {
+              return std::hypot(a[0] - b[0], a[2] - b[2]);
+            };
+            for (uint32_t f = first; f < first + kSlider; ++f) {
+              ASSERT_EQ(out.at(f).area, SyntheticGame::kOutdoorArea) << "script frame " << f;
+            }
+            // Until the action key, the player stands where it stood; then
+            // at the called slider's door, until the board.
+            std::array<float, 3> const standing = at(0);
+            for (uint32_t f = 0; f < kAction; ++f) ASSERT_EQ(at(f), standing) << "stage frame " << f;
+            std::array<float, 3> const door = at(kAction + 2);
+            EXPECT_GT(distance(door, standing), 1.0f) << "the action key puts the player at the door";
+            EXPECT_LT(distance(door, standing), 160.0f) << "a slider within reach of the action key";
+            for (uint32_t f = kAction + 2; f < kBoard; ++f) ASSERT_EQ(at(f), door) << "stage frame " << f;
+            // Boarded: at the slider's height, on the slider stopped by it.
+            std::array<float, 3> const boarded = at(kBoard + 20);
+            EXPECT_GT(std::fabs(boarded[1] - standing[1]), 5.0f) << "at the slider's height, not the ground's";
+            EXPECT_LT(distance(boarded, standing), 250.0f) << "the slider stopped by the player";
+            // Ridden forwards along the lane, never at the ground's height.
+            EXPECT_GT(at(kRide)[2] - at(kPark)[2], 50.0f) << "the slider carries the player along its lane";
+            for (uint32_t f = kRide; f < kPark; ++f) {
+              EXPECT_LT(std::fabs(at(f)[0] - SyntheticGame::kSliderLaneX), 140.0f) << "on the lane, stage frame " << f;
+              EXPECT_GT(std::fabs(at(f)[1] - standing[1]), 5.0f) << "off the ground, stage frame " << f;
+            }
+            // Parked and left: set down on the floor, turned away from the
+            // slider, standing, then walking again.
+            std::array<float, 3> const left = at(kWalk - 1);
+            EXPECT_NEAR(left[1], standing[1], 0.01f) << "stands on the floor";
+            EXPECT_EQ(at(kWalk - 20), left);
+            float const turned = std::fmod(std::fabs(out.at(first + kWalk - 1).yaw - out.at(first + kPark - 1).yaw), 360.0f);
+            EXPECT_GT(std::min(turned, 360.0f - turned), 45.0f) << "turned on leaving the slider";
+            std::array<float, 3> const walked = at(kWalk + kWalkAway - 1);
+            EXPECT_GT(distance(walked, left), kWalkAway * 1.5f);
+            EXPECT_NEAR(walked[1], left[1], 1.0f);
+          },
+          [](Outcome const& out, uint32_t first) {
+            ScreenshotPixels const riding = out.picture(first + kBoard + 15, "boarded");
+            EXPECT_GT(shareOf(riding, {0, 0, 1280, 720}, isPasserColour), 0.0005) << "the crowd";
+            EXPECT_GT(shareOf(riding, {0, 0, 1280, 720}, isVehicleColour), 0.01) << "the traffic";
+          }};
+}
+
 // The pause menu again, left this time by its first entry, resume.
 Stage resumeEntryStage() {
   return {"the pause menu left by its resume entry", 100,
@@ -481,18 +720,18 @@ std::vector<int> carried(formats::ScenarioState const& state) {
   return ids;
 }
 
-// The save menu, opened by the automation, saves the game through its rows
-// into the first free slot of the run's save file: the player at the hall's
-// wall, in area 1, with the objects the shops' trades and the Sneak left and
-// the money the dialogue's answer and the purse gave.
+// The player walks on along the lane into the outdoor area's save point,
+// whose script opens the save menu and holds the player; the menu saves the
+// game through its rows into the first free slot of the run's save file: the
+// player in the outdoor area, with the objects the shops' trades and the
+// Sneak left and the money the dialogue's answer and the purse gave.
 Stage saveMenuStage() {
-  constexpr uint32_t kOpen = 10;
-  return {"the save menu, which saves into the first free slot", 200,
+  constexpr uint32_t kWalkFrom = 10;
+  // The walk reaches the save point, and the menu opens, in this frame.
+  constexpr uint32_t kOpen = 28;
+  return {"the save point's menu, which saves into the first free slot", kSaving,
           [](Plan& plan, uint32_t first) {
-            // The screen opens in the step that plays the script's frame.
-            uint32_t const after = kHoldDelay - 1 + first + kOpen;
-            plan.automation.insert(plan.automation.end(),
-                                   {"--open-screen", "30", "--open-screen-after", std::to_string(after)});
+            plan.script.hold(kForward, first + kWalkFrom, 30);
             for (uint32_t at : {90u, 131u, 142u}) plan.script.press(kValidate, first + kOpen + at);
           },
           [](Outcome const& out, uint32_t first) {
@@ -512,7 +751,7 @@ Stage saveMenuStage() {
             ASSERT_TRUE(state.ok()) << state.error();
             auto const loaded = stateIn(SyntheticGame::kSavedSlot);
             ASSERT_TRUE(loaded.ok()) << loaded.error();
-            EXPECT_EQ(state.value().currentArea(), SyntheticGame::kNeighbourArea) << "saved in the hall";
+            EXPECT_EQ(state.value().currentArea(), SyntheticGame::kOutdoorArea) << "saved in the outdoor area";
             EXPECT_EQ(savedMoney(state.value()), SyntheticGame::kDialogueReward + SyntheticGame::kAppliedAmount)
                 << "the dialogue's answer, then the purse's coins";
             EXPECT_EQ(carried(state.value()), (std::vector<int>{SyntheticGame::kLanternObject}))
@@ -520,7 +759,14 @@ Stage saveMenuStage() {
             EXPECT_EQ(carried(loaded.value()), (std::vector<int>{SyntheticGame::kAppliedObject, SyntheticGame::kObjectId}))
                 << "the loaded slot keeps its own";
             // The file's units: 256 to 100 world units x 0.3937.
-            RecordedFrame const& now = out.at(first + 199);
+            // The save point holds the player, the forward action held.
+            RecordedFrame const& held = out.at(first + kOpen + 1);
+            EXPECT_EQ(held.area, SyntheticGame::kOutdoorArea);
+            EXPECT_LT(held.position[2], out.at(first).position[2] - 20.0f) << "walked into the save point";
+            for (uint32_t f = first + kOpen + 1; f < first + kSaving; ++f) {
+              ASSERT_EQ(out.at(f).position, held.position) << "script frame " << f;
+            }
+            RecordedFrame const& now = out.at(first + kSaving - 1);
             for (int axis = 0; axis < 3; ++axis) {
               float const saved = static_cast<float>(state.value().activeCharacterPosition(axis)) * 100.0f / 256.0f *
                                   0.39370078f;
@@ -558,8 +804,10 @@ Stage restStage(uint32_t frames) {
 // The stages in the order the run plays them; the last one fills the run up
 // to kWholeRunSteps.
 std::vector<Stage> wholeGameStages() {
-  std::vector<Stage> stages = {terminalStage(), lockStage(),     shopsStage(), dialogueStage(),    shootingStage(),
-                               duelStage(),     doorWalkStage(), sneakStage(), resumeEntryStage(), saveMenuStage()};
+  std::vector<Stage> stages = {terminalStage(),    lockStage(),          shopsStage(),  dialogueStage(),
+                               shootingStage(),    duelStage(),          doorWalkStage(), sneakStage(),
+                               outdoorWalkStage(), outdoorLooksStage(), sliderStage(), resumeEntryStage(),
+                               saveMenuStage()};
   uint32_t length = 0;
   for (Stage const& stage : stages) length += stage.frames;
   // The rest lasts 300 steps at least, whatever the stages before it take.
@@ -578,27 +826,38 @@ uint32_t requestFrame(testing::ProgramRun const& run) {
   return static_cast<uint32_t>(std::stoul(run.output.substr(start + 6, end - start - 6)));
 }
 
-TEST(WholeGameRunTest, TheWholeGameIsOneRecordedRunReplayedIdentically) {
-  testing::GameRun game(testing::wholeGameVariant());
-  std::vector<Stage> const stages = wholeGameStages();
-  Plan plan;
+// The whole game recorded: the stages' inputs in one script, the program's
+// run that records them, and pictures of its frames by replays.
+struct WholeRun {
+  std::vector<Stage> stages;
   std::vector<uint32_t> firsts;
+  uint32_t length = 0;
+  std::string runFrames;
+  std::filesystem::path record;
+  std::vector<std::string> automation;
+  Outcome out;
+};
+
+void recordWholeGame(testing::GameRun const& game, WholeRun& whole) {
+  std::vector<Stage> const& stages = whole.stages = wholeGameStages();
+  std::vector<uint32_t>& firsts = whole.firsts;
+  Outcome& out = whole.out;
+  Plan plan;
   uint32_t next = 1;
   for (Stage const& stage : stages) {
     firsts.push_back(next);
     stage.play(plan, next);
     next += stage.frames;
   }
-  uint32_t const length = next - 1;
+  uint32_t const length = whole.length = next - 1;
   ASSERT_GE(length, kWholeRunSteps);
   // The slot is asked for within the first steps; a margin of steps follows
   // the script's last frame.
-  std::string const runFrames = std::to_string(length + kHoldDelay + 20);
+  std::string const& runFrames = whole.runFrames = std::to_string(length + kHoldDelay + 20);
 
-  Outcome out;
   out.saves = game.home.write("GAMES", testing::syntheticSavesFile(SyntheticGame::kSavedSlot, testing::wholeGameVariant()));
-  std::filesystem::path const record = game.home.path() / "runs" / "whole";
-  std::vector<std::string> automation = plan.script.holdArguments(length);
+  std::filesystem::path const& record = whole.record = game.home.path() / "runs" / "whole";
+  std::vector<std::string>& automation = whole.automation = plan.script.holdArguments(length);
   automation.insert(automation.end(), plan.automation.begin(), plan.automation.end());
   automation.insert(automation.end(), {"--screenshot", game.path("whole.bmp"), "--run-frames", runFrames});
 
@@ -617,6 +876,35 @@ TEST(WholeGameRunTest, TheWholeGameIsOneRecordedRunReplayedIdentically) {
   EXPECT_FALSE(testing::printed(out.run, "Game view: error: ")) << out.run.output;
   EXPECT_FALSE(testing::printed(out.run, "Game view: warning: ")) << out.run.output;
 
+  out.pictures = [&game, &whole](uint32_t from, uint32_t to, std::string const& name) {
+    std::vector<std::string> args = {"--replay", whole.record.string()};
+    args.insert(args.end(), whole.automation.begin(), whole.automation.end());
+    std::string const shot = game.path(name + ".bmp");
+    uint32_t const last = whole.out.programFrame(to);
+    args.insert(args.end(), {"--screenshot", shot, "--run-frames", std::to_string(last), "--screenshot-sequence",
+                             std::to_string(to - from + 1)});
+    testing::ProgramRun const replayed = game.run(args);
+    EXPECT_EQ(replayed.exitCode, 0) << replayed.output;
+    EXPECT_FALSE(testing::printed(replayed, "divergence")) << replayed.output;
+    std::string const first = from == to ? shot : game.path(name + "_" + std::to_string(whole.out.programFrame(from)) + ".bmp");
+    std::pair<ScreenshotPixels, ScreenshotPixels> shots{ScreenshotPixels(first), ScreenshotPixels(shot)};
+    EXPECT_EQ(shots.first.width, 1280) << first;
+    EXPECT_EQ(shots.second.width, 1280) << shot;
+    return shots;
+  };
+}
+
+TEST(WholeGameRunTest, TheWholeGameIsOneRecordedRunReplayedIdentically) {
+  testing::GameRun game(testing::wholeGameVariant());
+  WholeRun whole;
+  recordWholeGame(game, whole);
+  if (::testing::Test::HasFatalFailure()) return;
+  std::vector<Stage> const& stages = whole.stages;
+  std::vector<uint32_t> const& firsts = whole.firsts;
+  Outcome const& out = whole.out;
+  std::string const& runFrames = whole.runFrames;
+  std::filesystem::path const& record = whole.record;
+  std::vector<std::string> const& automation = whole.automation;
   for (std::size_t i = 0; i < stages.size(); ++i) {
     SCOPED_TRACE(stages[i].name);
     stages[i].check(out, firsts[i]);
@@ -631,10 +919,10 @@ TEST(WholeGameRunTest, TheWholeGameIsOneRecordedRunReplayedIdentically) {
   EXPECT_FALSE(testing::printed(replayed, "Game view: error: ")) << replayed.output;
   EXPECT_FALSE(testing::printed(replayed, "Game view: warning: ")) << replayed.output;
 
-  // The program started again loads the game saved in the hall (--slot 1):
-  // from the load on, the player stands in the hall where it was saved, one
-  // unit short of the saved place on each axis as a load puts it, a stride
-  // from where the run's player stood at the hall's wall.
+  // The program started again loads the game saved outdoors (--slot 1):
+  // from the load on, the player stands in the outdoor area where it was
+  // saved, one unit short of the saved place on each axis as a load puts it,
+  // a stride from where the run's player stood at the save point.
   std::vector<uint8_t> const games = testing::readFile(out.saves);
   std::size_t const at = formats::saveSlotOffset(1);
   ASSERT_GE(games.size(), at + formats::kSaveSlotSize);
@@ -654,16 +942,53 @@ TEST(WholeGameRunTest, TheWholeGameIsOneRecordedRunReplayedIdentically) {
   EXPECT_FALSE(testing::printed(reloaded, "Game view: warning: ")) << reloaded.output;
   std::vector<RecordedFrame> const loaded = testing::recordedFrames(reloadRecord);
   ASSERT_EQ(loaded.size(), 150u);
-  RecordedFrame const& wall = out.at(length);
+  // Where the player stood as the save point's menu saved.
+  std::size_t const saving = static_cast<std::size_t>(
+      std::find_if(stages.begin(), stages.end(), [](Stage const& s) { return s.name == saveMenuStage().name; }) -
+      stages.begin());
+  ASSERT_LT(saving, stages.size());
+  RecordedFrame const& stood = out.at(firsts[saving] + stages[saving].frames - 1);
   for (std::size_t i = 20; i < loaded.size(); ++i) {
     SCOPED_TRACE(::testing::Message() << "frame " << i + 1 << " of the reload");
-    ASSERT_EQ(loaded[i].area, SyntheticGame::kNeighbourArea) << "in the hall";
+    ASSERT_EQ(loaded[i].area, SyntheticGame::kOutdoorArea) << "in the outdoor area";
     for (std::size_t axis : {0u, 2u}) {
       EXPECT_NEAR(loaded[i].position[axis], place[axis], 0.01f) << "axis " << axis;
-      EXPECT_NEAR(loaded[i].position[axis], wall.position[axis], 2.0f) << "axis " << axis;
+      EXPECT_NEAR(loaded[i].position[axis], stood.position[axis], 2.0f) << "axis " << axis;
     }
   }
 }
+
+// The stages' pictures: frames of the whole game's recorded run, each
+// replayed up to its frame. A case a stage: each records the run again, so
+// that the replays of the pictures and the long run's own replay spread over
+// the test shards.
+struct PicturedStage {
+  char const* label;
+  Stage (*stage)();
+};
+
+class WholeGamePicturesTest : public ::testing::TestWithParam<PicturedStage> {};
+
+TEST_P(WholeGamePicturesTest, TheRecordedRunShowsTheStagesPictures) {
+  testing::GameRun game(testing::wholeGameVariant());
+  WholeRun whole;
+  recordWholeGame(game, whole);
+  if (::testing::Test::HasFatalFailure()) return;
+  std::string const name = GetParam().stage().name;
+  std::size_t const i = static_cast<std::size_t>(
+      std::find_if(whole.stages.begin(), whole.stages.end(), [&name](Stage const& s) { return s.name == name; }) -
+      whole.stages.begin());
+  ASSERT_LT(i, whole.stages.size()) << name;
+  ASSERT_TRUE(whole.stages[i].looks) << name;
+  SCOPED_TRACE(name);
+  whole.stages[i].looks(whole.out, whole.firsts[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, WholeGamePicturesTest,
+                         ::testing::Values(PicturedStage{"TheWalkIntoTheOutdoorArea", outdoorWalkStage},
+                                           PicturedStage{"TheRainAndTheTraffic", outdoorLooksStage},
+                                           PicturedStage{"TheSliderRide", sliderStage}),
+                         [](::testing::TestParamInfo<PicturedStage> const& info) { return info.param.label; });
 
 // A few hundred steps of each kind of synthetic game show no engine error or
 // warning in the log: the game has every file its areas and screens load (the

@@ -31,6 +31,7 @@
 #include "tests/support/synthetic_sneak.h"
 #include "tests/support/synthetic_combat.h"
 #include "tests/support/synthetic_whole.h"
+#include "tests/support/synthetic_outdoor_whole.h"
 #include "tests/support/tag_assembler.h"
 #include "tests/support/text_bank_writer.h"
 #include "tests/support/three_dt_writer.h"
@@ -61,6 +62,18 @@ std::vector<uint8_t> adpTone(bool stereo) {
 std::vector<std::string> outdoorSkinNames() { return {"PSH_FN", "CMH_FN", "FSH_FN", "sli_fn", "moto"}; }
 std::vector<std::string> outdoorPasserSkinNames() { return {"PSH_FN", "CMH_FN", "FSH_FN"}; }
 std::vector<std::string> outdoorVehicleSkinNames() { return {"sli_fn", "moto"}; }
+
+}  // namespace
+
+void addOutdoorTraffic(AreaHeaderLayout& header) {
+  formats::Area const outdoor = outdoorArea();
+  header.pathGraph = stem(OutdoorFixture::kGraphName);
+  header.animationSet = stem(OutdoorFixture::kAnimationName);
+  header.pedestrianSkins = outdoor.pedestrianSkins;
+  header.vehicleSkins = outdoor.vehicleSkins;
+}
+
+namespace {
 
 std::vector<uint8_t> cameraRow(int16_t id) {
   std::vector<uint8_t> row(44, 0);
@@ -231,13 +244,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
     header.navMap = "AREA0";
     header.animationSet = "SOLDIERS";
   }
-  if (variant.outdoor) {
-    formats::Area const outdoor = outdoorArea();
-    header.pathGraph = stem(OutdoorFixture::kGraphName);
-    header.animationSet = stem(OutdoorFixture::kAnimationName);
-    header.pedestrianSkins = outdoor.pedestrianSkins;
-    header.vehicleSkins = outdoor.vehicleSkins;
-  }
+  if (variant.outdoor) addOutdoorTraffic(header);
   std::vector<uint8_t> code = entry.end().build();
   std::size_t const entrySize = code.size();
   // The shooting variant's script of an enemy down ends the sequence (the
@@ -263,6 +270,12 @@ std::vector<uint8_t> area1(SyntheticGameVariant const& variant) {
   // shows it as the player walks in.
   TagAssembler entry;
   if (variant.door && variant.cutsceneCommand) entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
+  // Stage: the outdoor area behind the hall. The hall's entry script enables
+  // its zones: the turn at its wall and the door into the outdoor area.
+  if (variant.street) {
+    layout.tables[5].push_back(hallTurnPoint());
+    enableHallZones(entry);
+  }
   layout = withEntryScript(layout, true, entry.end().build());
   AreaHeaderLayout header;
   header.decor = "DECOR1";
@@ -271,6 +284,7 @@ std::vector<uint8_t> area1(SyntheticGameVariant const& variant) {
     uint32_t const ambient = SyntheticGame::kHallAmbientColour;
     header.ambientColours = {ambient, ambient, ambient, ambient};
   }
+  if (variant.street) layout = withHallZones(layout, header);
   return writeArea(layout, header);
 }
 
@@ -809,9 +823,11 @@ ThreeDoLightFixture roomLight() {
   return light;
 }
 
+}  // namespace
+
 // The outdoor stage: the traffic lane of the sliders, a strip of area 0's
-// floor a little above it, hung on the decor's root after the room; its
-// node's name makes it a lane.
+// floor a little above it, hung on the decor's root after the room (or as the
+// root's first child in a decor without one); its node's name makes it a lane.
 void addSliderLane(ThreeDoModelFixture& decor) {
   uint32_t id = 0;
   for (ThreeDoNodeFixture const& node : decor.nodes) id = std::max(id, node.id);
@@ -826,8 +842,11 @@ void addSliderLane(ThreeDoModelFixture& decor) {
   for (ThreeDoNodeFixture& node : decor.nodes) {
     if (node.name == SyntheticGame::kRoomNode) node.siblingId = lane.id;
   }
+  if (decor.nodes.front().childId == 0xFFFFFFFF) decor.nodes.front().childId = lane.id;
   decor.nodes.push_back(lane);
 }
+
+namespace {
 
 // The outdoor fixture's skin with a box on both levels of detail, whose
 // bottom (`high` y) is lowered by the skin's first radius: a passer is drawn
@@ -849,10 +868,24 @@ ThreeDoModelFixture vehicleSkin() { return bodySkin({-20, -8, -40}, {20, 0, 40},
 
 }  // namespace
 
+void writeOutdoorTraffic(TempFolder const& folder) {
+  writeOutdoorArea(folder, sliderLaneGraph(), crowdAnimationClasses(), outdoorSkinNames());
+  std::vector<uint8_t> const passer = writeThreeDo(passerSkin()).data();
+  for (std::string const& name : outdoorPasserSkinNames()) folder.write("MESHES/PERSOS/" + name + ".3DO", passer);
+  std::vector<uint8_t> const vehicle = writeThreeDo(vehicleSkin()).data();
+  for (std::string const& name : outdoorVehicleSkinNames()) folder.write("MESHES/PERSOS/" + name + ".3DO", vehicle);
+  std::vector<int16_t> const hum(2205, 500);
+  folder.write("SOUNDS/sliderm01.wav", wavFile({}, pcm16Bytes(hum)));
+}
+
+namespace {
+
+}  // namespace
+
 SyntheticGameVariant wholeGameVariant() {
   return {.duel = true, .cutsceneCommand = true, .startMenu = true, .savedGame = true, .terminal = true,
           .dialogue = true, .lock = true, .door = true, .sneak = true, .shop = true, .duelFight = true,
-          .shooting = true, .chained = true};
+          .shooting = true, .chained = true, .street = true};
 }
 
 std::array<float, 3> worldPlace(std::array<int32_t, 3> const& file) {
@@ -1016,6 +1049,9 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
     areas.push_back(titleArea(variant));
     folder.write("MESHES/DECORS/TITLE.3DO", writeThreeDo(titleDecor(variant)).data());
   }
+  // The outdoor area behind the hall follows the title area (the whole game
+  // has a start menu).
+  if (variant.street) areas.push_back(outdoorWholeArea());
   if (variant.savedGame) folder.write("IAM/GAMES", syntheticSavesFile(SyntheticGame::kSavedSlot, variant));
   if (variant.dialogue) {
     folder.write("IAM/DIALOG", dialogueArchive());
@@ -1045,7 +1081,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
                                           {.talks = variant.dialogue,
                                            .sneakKey = variant.sneak,
                                            .shoots = variant.shooting,
-                                           .ridesSliders = variant.outdoor}));
+                                           .ridesSliders = variant.outdoor || variant.street}));
   if (variant.shooting) {
     // The fighters hold their weapons at chest height (with the fought duel,
     // the fist is on that hand); the enemy fires from the middle of its
@@ -1080,15 +1116,9 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
                                   SyntheticGame::kTagJingle, SyntheticGame::kSystemJingle}) {
     folder.write("VOICEOFF/" + name, adpTone(false));
   }
-  if (variant.outdoor) {
-    writeOutdoorArea(folder, sliderLaneGraph(), crowdAnimationClasses(), outdoorSkinNames());
-    std::vector<uint8_t> const passer = writeThreeDo(passerSkin()).data();
-    for (std::string const& name : outdoorPasserSkinNames()) folder.write("MESHES/PERSOS/" + name + ".3DO", passer);
-    std::vector<uint8_t> const vehicle = writeThreeDo(vehicleSkin()).data();
-    for (std::string const& name : outdoorVehicleSkinNames()) folder.write("MESHES/PERSOS/" + name + ".3DO", vehicle);
-    std::vector<int16_t> const hum(2205, 500);
-    folder.write("SOUNDS/sliderm01.wav", wavFile({}, pcm16Bytes(hum)));
-  }
+  if (variant.outdoor || variant.street) writeOutdoorTraffic(folder);
+  // Stage: the outdoor area behind the hall.
+  if (variant.street) folder.write("MESHES/DECORS/DECOR3.3DO", writeThreeDo(outdoorWholeDecor()).data());
 
   folder.write("IAM/OBJECT", objectTable(variant));
   folder.write("MESHES/OBJETS/" + SyntheticGame::kWeaponModel + ".3DO", objectModel());
@@ -1124,9 +1154,12 @@ namespace {
 
 // A scenario with the synthetic character active in `area` at `position`
 // facing `heading` (file units).
-ScenarioImageLayout activeCharacterLayout(int area, std::array<int32_t, 3> const& position, int32_t heading) {
+ScenarioImageLayout activeCharacterLayout(SyntheticGameVariant const& variant, int area,
+                                          std::array<int32_t, 3> const& position, int32_t heading) {
   ScenarioImageLayout layout = smallScenario();
   layout.linkedScenes = {SyntheticGame::kScene, -1, -1};
+  // The outdoor area behind the hall has no linked scene either.
+  if (variant.street) layout.linkedScenes.push_back(-1);
   layout.currentArea = static_cast<uint16_t>(area);
   // Scene 0 belongs to area 0; the title area has none.
   layout.currentLinkedScene = area == SyntheticGame::kArea ? SyntheticGame::kScene : 0xFFFF;
@@ -1176,7 +1209,7 @@ void putFighterState(std::vector<uint8_t>& image, SyntheticGameVariant const& va
 std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
   int const area = variant.startMenu ? SyntheticGame::kTitleArea : SyntheticGame::kArea;
   std::vector<uint8_t> bytes =
-      writeStartFile(activeCharacterLayout(area, SyntheticGame::kStartPosition, SyntheticGame::kStartHeading));
+      writeStartFile(activeCharacterLayout(variant, area, SyntheticGame::kStartPosition, SyntheticGame::kStartHeading));
   nameActiveCharacter(bytes);
   putFighterState(bytes, variant);
   // The place of area 1 is enabled; in the duel variant the opponent is placed.
@@ -1207,7 +1240,7 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
 
 std::vector<uint8_t> syntheticSavesFile(int slot, SyntheticGameVariant const& variant) {
   std::vector<uint8_t> state = writeScenarioImage(
-      activeCharacterLayout(SyntheticGame::kArea, SyntheticGame::kSavedPosition, SyntheticGame::kSavedHeading));
+      activeCharacterLayout(variant, SyntheticGame::kArea, SyntheticGame::kSavedPosition, SyntheticGame::kSavedHeading));
   nameActiveCharacter(state);
   putFighterState(state, variant);
   // The saved game also has the second character (the duel's opponent, the

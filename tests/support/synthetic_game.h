@@ -16,6 +16,7 @@
 
 #include "formats/ctl_file.h"
 #include "formats/scenario_state.h"
+#include "tests/support/scene_writer.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/three_do_writer.h"
 
@@ -413,6 +414,49 @@ struct SyntheticGame {
   // lies on and never shows a colour of its own.
   static constexpr uint32_t kShadowSpotGrey = 170;
   static constexpr uint32_t kShadowFlags = 0x1000 | 0x4000;
+
+  // Stage: the outdoor area behind the hall (SyntheticGameVariant::street).
+  // The hall's entry script enables two zones of its own. At its far wall,
+  // where the walk through the first door ends (x kHallZoneLeft to
+  // kHallZoneRight, z kHallTurnNear down to the wall), the action key turns
+  // the player round: the zone's activation script puts it on the hall's
+  // address kHallTurnAddress, where it stood, facing the way back
+  // (kHallTurnHeading). Walking back, the player enters the second zone (z
+  // kStreetDoorFar up to kStreetDoorNear), whose script loads the outdoor
+  // area kOutdoorArea into the other scene slot and shows it. The outdoor
+  // area lies where area 0's room lay, its floor (kOutdoorFloorColour) at
+  // area 0's floor height, a step down from the hall's, from z kWallDistance
+  // to 110, with the outdoor stage's slider lane (kSliderLane), crowd and
+  // traffic, rain (weather kind 1) and the ambient colour
+  // kOutdoorAmbientColour. The player steps down onto it where the hall's
+  // floor ends and, leaving the zone, hides the hall behind, and the zone's
+  // script fades the picture in from kOutdoorFadeColour over
+  // kOutdoorFadeTicks ticks.
+  static constexpr int kOutdoorArea = 3;
+  static constexpr int16_t kHallTurnZoneTag = 10;
+  static constexpr int16_t kStreetDoorZoneTag = 11;
+  static constexpr int16_t kHallTurnAddress = 7;
+  static constexpr int16_t kHallTurnHeading = 1024;
+  static constexpr float kHallZoneLeft = 0.0f;
+  static constexpr float kHallZoneRight = 80.0f;
+  static constexpr float kHallTurnNear = -470.0f;
+  static constexpr float kStreetDoorFar = -420.0f;
+  static constexpr float kStreetDoorNear = -200.0f;
+  static constexpr uint32_t kOutdoorFloorColour = 0x687058;
+  static constexpr uint32_t kOutdoorAmbientColour = 0x203040;
+  static constexpr uint32_t kOutdoorFadeColour = 0x000000;
+  static constexpr int16_t kOutdoorFadeTicks = 45;
+  // The outdoor area's save point: its entry script enables the zone
+  // kOutdoorSavePointTag (x kOutdoorSaveLeft to kOutdoorSaveRight, z
+  // kOutdoorSaveNear down to kOutdoorSaveFar, by the slider lane, clear of
+  // the walk in from the hall), whose
+  // script opens the save menu (kSaveMenuScreen, argument 0: saving costs no
+  // point) and waits for it to close.
+  static constexpr int16_t kOutdoorSavePointTag = 12;
+  static constexpr float kOutdoorSaveLeft = 55.0f;
+  static constexpr float kOutdoorSaveRight = 110.0f;
+  static constexpr float kOutdoorSaveNear = -230.0f;
+  static constexpr float kOutdoorSaveFar = -290.0f;
 };
 
 // What a variant of the synthetic game changes or adds.
@@ -471,14 +515,26 @@ struct SyntheticGameVariant {
   // way, the shooting sequence (the player's graph walks, talks and shoots),
   // whose end starts the fought duel.
   bool chained = false;
+  // With the door and the start menu: a door zone of the hall leads into the
+  // outdoor area (area kOutdoorArea) with the crowd, the traffic, the slider
+  // lane and rain; the player rides sliders with its action key.
+  bool street = false;
 };
+
+// The outdoor stage's traffic files (its trajectory graph along the slider
+// lane, the crowd's animations, the passers' and the vehicles' skins and the
+// slider's engine sound), and the fields of an area record that select them.
+void writeOutdoorTraffic(TempFolder const& folder);
+void addOutdoorTraffic(AreaHeaderLayout& header);
+// The outdoor stage's slider lane, hung on a decor's root.
+void addSliderLane(ThreeDoModelFixture& decor);
 
 // The whole game that one long run plays: a start menu over a saved game,
 // whose area 0, as it loads, opens a terminal, then a wheel lock, each waited
 // for, then opens the shops and starts a dialogue; the shooting sequence
 // follows, and its end starts the fought duel; a door zone leads into the
 // hall of area 1, whose entry script shows a cutscene picture; the Sneak key
-// and the player's belongings.
+// and the player's belongings; a door of the hall into the outdoor area.
 SyntheticGameVariant wholeGameVariant();
 
 // Where a scenario's file position (the start data's, a save's) puts the
