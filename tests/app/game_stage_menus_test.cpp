@@ -283,6 +283,11 @@ TEST_F(GameStageMenusTest, TheSavedGameLoadsWhereItWasSaved) {
     ASSERT_NEAR(loaded[i].position[0], place[0], 0.1f) << "frame " << i + 1;
     ASSERT_NEAR(loaded[i].position[2], SyntheticGame::kTitleWallDistance + 13.0f, 0.01f) << "frame " << i + 1;
   }
+  // There, the player stands as a load of the whole game's saved game of
+  // area 0 stands its player, facing the same way.
+  std::array<float, 3> const areaGame = testing::worldPlace(SyntheticGame::kSavedPosition);
+  for (std::size_t axis : {0u, 1u, 2u}) EXPECT_NEAR(loaded.back().position[axis], areaGame[axis], 0.1f) << axis;
+  EXPECT_NEAR(loaded.back().yaw, static_cast<float>(SyntheticGame::kSavedHeading) * 360.0f / 4096.0f, 1e-3f);
   // The load's unit short of the saved place, and the player's settling
   // after the walk, part the two by a few units of a walk of some 180.
   for (std::size_t axis : {0u, 2u}) EXPECT_NEAR(loaded.back().position[axis], walkedTo[axis], 5.0f) << axis;

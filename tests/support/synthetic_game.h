@@ -292,9 +292,11 @@ struct SyntheticGame {
   // save menu, a save point (its argument 0: saving costs no point). The new
   // game starts at kTitleStartPosition facing kSavedHeading (file units) on
   // the title's floor, at kTitleFloorHeight; the walk, along -z, ends at the
-  // title's wall at z kTitleWallDistance (world units), where the player
-  // stands as the saved game of savedGame stands: a save made there holds the
-  // same place and heading in file units. Once the save menu has closed, the
+  // title's wall at z kTitleWallDistance (world units). A load puts the player
+  // of a save made there a unit short of its place, into the wall's reach,
+  // which sets it back where the walk ended: within a tenth of a unit of where
+  // a load of the saved game of savedGame puts its player, at the same height
+  // and facing the same way. Once the save menu has closed, the
   // script leads into the game's first area: area 0 loads and shows, the
   // title is hidden, and the player, over area 0's floor, is in area 0, whose
   // entry script starts the game's stages (in the whole game, the terminal).
