@@ -11,16 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -32,150 +22,18 @@
 
 #include "formats/games_file.h"
 #include "tests/app/screenshot_pixels.h"
-#include "tests/support/bmp_writer.h"
 #include "tests/support/ffmpeg_tool.h"
 #include "tests/support/game_run.h"
 #include "tests/support/synthetic_game.h"
-
-extern char** environ;
+#include "tests/support/x_display.h"
 
 namespace zalvern::game_stage_menus {
 
 using namespace std::chrono_literals;
 using testing::SyntheticGame;
-
-// An X server of the test's own (Xvfb on a free display, without access
-// control) with a client connection for the keys a player presses and for
-// pictures of the screen.
-class XDisplay {
- public:
-  XDisplay() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    std::string const displayFd = std::to_string(fds[1]);
-    char const* argv[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "1280x1024x24",
-                          "-nolisten", "tcp", "-ac", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&server_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) server_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (server_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-    ::close(fds[0]);
-    if (number.empty()) return;
-    name_ = ":" + number;
-    display_ = XOpenDisplay(name_.c_str());
-    // A key held for long is one press, as the player meant it.
-    if (display_ != nullptr) XAutoRepeatOff(display_);
-  }
-  ~XDisplay() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-    if (server_ > 0) {
-      ::kill(server_, SIGTERM);
-      ::waitpid(server_, nullptr, 0);
-    }
-  }
-  XDisplay(XDisplay const&) = delete;
-  XDisplay& operator=(XDisplay const&) = delete;
-
-  bool ready() const { return display_ != nullptr; }
-  // The environment entry that puts a program on this display.
-  std::string environment() const { return "DISPLAY=" + name_; }
-
-  // A key held for `held`, then let go. The game reads the keyboard once a
-  // step: the key is held for longer than a step of a loaded machine.
-  void press(KeySym key, std::chrono::milliseconds held = 1000ms) {
-    KeyCode const code = XKeysymToKeycode(display_, key);
-    XTestFakeKeyEvent(display_, code, True, CurrentTime);
-    XFlush(display_);
-    std::this_thread::sleep_for(held);
-    XTestFakeKeyEvent(display_, code, False, CurrentTime);
-    XFlush(display_);
-  }
-  // Each letter pressed in turn, apart by more than a step of a loaded
-  // machine (the game takes one typed character a step).
-  void type(std::string const& text) {
-    for (char c : text) {
-      bool const upper = c >= 'A' && c <= 'Z';
-      KeyCode const shift = XKeysymToKeycode(display_, XK_Shift_L);
-      if (upper) XTestFakeKeyEvent(display_, shift, True, CurrentTime);
-      press(XStringToKeysym(std::string(1, static_cast<char>(upper ? c - 'A' + 'a' : c)).c_str()), 120ms);
-      if (upper) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
-      XFlush(display_);
-      std::this_thread::sleep_for(750ms);
-    }
-  }
-  // The pointer onto the window: without a window manager the keyboard's
-  // focus follows the pointer.
-  void pointAt(int x, int y) {
-    XTestFakeMotionEvent(display_, 0, x, y, CurrentTime);
-    XFlush(display_);
-  }
-  // The share of the region's pixels that show `colour`, on the screen now.
-  double share(PictureRegion const& r, uint32_t colour) {
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), r.x0, r.y0, static_cast<unsigned>(r.x1 - r.x0),
-                              static_cast<unsigned>(r.y1 - r.y0), AllPlanes, ZPixmap);
-    if (image == nullptr) return 0.0;
-    size_t shown = 0;
-    for (int y = 0; y < r.y1 - r.y0; ++y) {
-      for (int x = 0; x < r.x1 - r.x0; ++x) {
-        if (nearColour(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF, colour)) ++shown;
-      }
-    }
-    XDestroyImage(image);
-    return static_cast<double>(shown) / ((r.x1 - r.x0) * (r.y1 - r.y0));
-  }
-  // Waits until the region shows `colour` on at least `least` of its pixels.
-  bool waitForColour(PictureRegion const& r, uint32_t colour, double least, std::chrono::seconds timeout) {
-    auto const end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      if (share(r, colour) >= least) return true;
-      std::this_thread::sleep_for(200ms);
-    }
-    return false;
-  }
-
- private:
-  pid_t server_ = -1;
-  std::string name_;
-  Display* display_ = nullptr;
-};
-
-// The intro movies: a long first one (for the key to skip), two short ones.
-void writeIntroMovies(testing::TempGameFolder const& game) {
-  testing::ClipSpec spec;
-  spec.video = "testsrc=size=32x32:rate=25";
-  spec.frames = 1500;
-  std::vector<uint8_t> const longClip = testing::ffmpegMake(game.path(), clipArgs(spec), "long.mpg");
-  spec.frames = 10;
-  std::vector<uint8_t> const shortClip = testing::ffmpegMake(game.path(), clipArgs(spec), "short.mpg");
-  ASSERT_FALSE(longClip.empty());
-  ASSERT_FALSE(shortClip.empty());
-  game.write("FLIS/KORVA.mpg", longClip);
-  game.write("FLIS/BRENTIX.mpg", shortClip);
-  game.write("FLIS/GAME.mpg", shortClip);
-  testing::BmpFixture title;
-  title.width = 64;
-  title.height = 48;
-  title.storedPixels.assign(64 * 48, 0x336699);
-  game.write("IMAGES/zalvern.BMP", testing::writeBmp(title).data());
-}
-
-// The menu's entries as the screen shows them: the selected one bright, the
-// others dim, four rows down the left of the window (which Xvfb's screen
-// holds centred, from y 32).
-constexpr uint32_t kSelectedEntry = 0xE6D2A0;
-constexpr uint32_t kEntry = 0x736950;
-PictureRegion startMenuEntry(int row) { return {170, 320 + 160 * row, 345, 355 + 160 * row}; }
-// The save menu's first entry, over the game.
-PictureRegion const saveMenuEntry{255, 190, 420, 210};
-// The time a screen takes to take a key and settle before the next: its
-// pages slide for half a second of game time, longer on a loaded machine.
-constexpr std::chrono::milliseconds kKeyGap{1500};
+using testing::kSelectedEntry;
+using testing::startMenuEntry;
+using testing::XDisplay;
 
 std::string slotName(std::vector<uint8_t> const& saves, int slot) {
   auto const parsed = formats::parseSaveSlot(std::span(saves).subspan(formats::saveSlotOffset(slot), formats::kSaveSlotSize));
@@ -206,20 +64,13 @@ bool holdsObject(formats::ScenarioState const& state, int list, int object) {
 // Where the first run's walk ended: of its recorded frames, the farthest
 // from the start along z, the walk's way.
 std::array<float, 3> walkEnd(std::vector<testing::RecordedFrame> const& frames) {
-  float const startZ = testing::worldPlace(SyntheticGame::kStartPosition)[2];
-  std::array<float, 3> farthest = testing::worldPlace(SyntheticGame::kStartPosition);
+  float const startZ = testing::worldPlace(SyntheticGame::kTitleStartPosition)[2];
+  std::array<float, 3> farthest = testing::worldPlace(SyntheticGame::kTitleStartPosition);
   for (testing::RecordedFrame const& frame : frames) {
     if (std::abs(frame.position[2] - startZ) > std::abs(farthest[2] - startZ)) farthest = frame.position;
   }
   return farthest;
 }
-
-// The middle of the game's picture on the screen, where a 2D screen's
-// background shows.
-PictureRegion const gamePicture{200, 300, 1080, 700};
-// A terminal's opening pause (eight seconds of game time) with a margin for a
-// loaded machine.
-constexpr std::chrono::seconds kTerminalPause{12};
 
 // The game the first run starts: the whole game, whose title script starts a
 // new game chosen on the start menu.
@@ -280,7 +131,7 @@ std::unique_ptr<GameStageMenusTest::FirstRun> GameStageMenusTest::playFirstRun()
     first->skipped = "no display";
     return first;
   }
-  writeIntroMovies(first->game.game);
+  testing::writeIntroMovies(first->game.game);
   first->saves =
       first->game.home.write("GAMES", testing::syntheticSavesFile(SyntheticGame::kSavedSlot, startedGame()));
   first->record = first->game.home.path() / "runs" / "start";
@@ -291,55 +142,20 @@ std::unique_ptr<GameStageMenusTest::FirstRun> GameStageMenusTest::playFirstRun()
                                    "--record", first->record.string(), "--frames", "100000"},
                                   first->game.home.path(), environment);
   auto played = [&]() {
-    if (!program.started() || !program.waitForOutput("Movie: FLIS/KORVA.mpg: 32 x 32", 120s)) return false;
-    display.pointAt(600, 400);
-    std::this_thread::sleep_for(1s);
-    display.press(XK_space);  // the first movie skipped
-    if (!program.waitForOutput("Splash: IMAGES/zalvern.BMP: 64 x 48", 120s)) return false;
-    std::this_thread::sleep_for(1s);
-    display.press(XK_space);  // and the title image
-    if (!program.waitForOutput("Splash: IMAGES/zalvern.BMP: skipped", 60s)) return false;
-    (void)display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 60s);
+    if (!testing::skipIntro(display, program)) return false;
     for (int row = 0; row < 4; ++row) {
       first->selectedShare[static_cast<std::size_t>(row)] = display.share(startMenuEntry(row), kSelectedEntry);
-      first->entryShare[static_cast<std::size_t>(row)] = display.share(startMenuEntry(row), kEntry);
+      first->entryShare[static_cast<std::size_t>(row)] = display.share(startMenuEntry(row), testing::kEntry);
     }
-    std::this_thread::sleep_for(kKeyGap);
-    display.press(XK_Return);  // new game: the name page
-    std::this_thread::sleep_for(kKeyGap);
-    display.type(kTypedName);
-    std::this_thread::sleep_for(kKeyGap);
-    display.press(XK_Return);  // the name is done: to the OK button
-    std::this_thread::sleep_for(kKeyGap);
-    display.press(XK_Return);  // OK: the new game starts
-    std::this_thread::sleep_for(500ms);
-    display.press(XK_Up, 3000ms);  // a walk before the save point
-    // The save menu, its first entry (save) selected.
-    if (!display.waitForColour(saveMenuEntry, kSelectedEntry, 0.2, 60s)) return false;
-    std::this_thread::sleep_for(kKeyGap);
-    display.press(XK_Return);  // save: the slot list
-    std::this_thread::sleep_for(kKeyGap);
-    display.press(XK_Return);  // the new-save row: to the buttons
-    std::this_thread::sleep_for(kKeyGap);
-    display.press(XK_Return);  // save
+    testing::nameNewGame(display, kTypedName);
+    if (!testing::walkAndSave(display)) return false;
     // The game proper: area 0, whose script opens the terminal.
-    first->terminalShown = display.waitForColour(gamePicture, SyntheticGame::kTerminalColour, 0.3, 60s);
+    first->terminalShown = display.waitForColour(testing::kGamePicture, SyntheticGame::kTerminalColour, 0.3, 60s);
     if (!first->terminalShown) return false;
     // The terminal's opening pause holds the keys of every screen.
-    std::this_thread::sleep_for(kTerminalPause);
-    // Quit: the pause menu's second entry and its yes lead back to the title
-    // and its start menu, whose last entry and its yes end the program.
-    for (KeySym key : {XK_Escape, XK_Down, XK_Return, XK_Up, XK_Return}) {
-      display.press(key);
-      std::this_thread::sleep_for(kKeyGap);
-    }
-    if (!display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 60s)) return false;
-    first->startMenuAgain = true;
-    for (KeySym key : {XK_Down, XK_Down, XK_Down, XK_Return, XK_Up, XK_Return}) {
-      std::this_thread::sleep_for(kKeyGap);
-      display.press(key);
-    }
-    return true;
+    std::this_thread::sleep_for(testing::kTerminalPause);
+    first->startMenuAgain = testing::quitThroughTheMenus(display);
+    return first->startMenuAgain;
   };
   bool const complete = played();
   first->run = program.finish(60s);
@@ -376,21 +192,21 @@ TEST_F(GameStageMenusTest, TheIntroIsSkippedAndANewGameIsNamedAndSaved) {
   EXPECT_EQ(slotName(saves, kNewSlot), kTypedName);
   EXPECT_EQ(slotName(saves, SyntheticGame::kSavedSlot), SyntheticGame::kSavedName) << "the old game stays";
   formats::ScenarioState const saved = slotState(saves, kNewSlot);
-  EXPECT_TRUE(holdsObject(saved, 0, SyntheticGame::kNewGameObject));
+  EXPECT_TRUE(holdsObject(saved, SyntheticGame::kNewGameList, SyntheticGame::kNewGameObject));
   EXPECT_EQ(statistic4(saved), SyntheticGame::kNewGameStatValue);
   EXPECT_EQ(saved.currentArea(), SyntheticGame::kTitleArea);
   // The player walked before saving: the recording shows it, the save keeps it.
   std::vector<testing::RecordedFrame> const frames = testing::recordedFrames(first.record);
   ASSERT_FALSE(frames.empty());
-  std::array<float, 3> const start = testing::worldPlace(SyntheticGame::kStartPosition);
+  std::array<float, 3> const start = testing::worldPlace(SyntheticGame::kTitleStartPosition);
   EXPECT_NEAR(frames.front().position[2], start[2], 1.0f);
   EXPECT_GT(std::abs(walkEnd(frames)[2] - start[2]), 50.0f) << "the walk";
   EXPECT_NEAR(frames.back().position[2], start[2], 1.0f) << "the quit to the title started the game over";
-  EXPECT_NE(saved.activeCharacterPosition(2), SyntheticGame::kStartPosition[2]);
+  EXPECT_NE(saved.activeCharacterPosition(2), SyntheticGame::kTitleStartPosition[2]);
 
   // Saved, the new game goes on into the game's first area: area 0, whose
-  // script opens the terminal, with the player carried onto its floor where
-  // the walk left it (at the title's wall, its radius and a unit short) and
+  // script opens the terminal, with the player carried over its floor where
+  // the walk left it (at the save point, at the title floor's height) and
   // held there by the terminal until the quit.
   EXPECT_TRUE(first.terminalShown) << "area 0's terminal on the screen";
   auto const isArea0 = [](testing::RecordedFrame const& frame) { return frame.area == SyntheticGame::kArea; };
@@ -399,7 +215,7 @@ TEST_F(GameStageMenusTest, TheIntroIsSkippedAndANewGameIsNamedAndSaved) {
   ASSERT_NE(entered, frames.begin());
   std::array<float, 3> const walked = std::prev(entered)->position;
   EXPECT_EQ(std::prev(entered)->area, SyntheticGame::kTitleArea);
-  EXPECT_NEAR(walked[2], SyntheticGame::kTitleWallDistance - 13.0f, 0.01f) << "stopped by the title's wall";
+  EXPECT_NEAR(walked[2], SyntheticGame::kTitleWallDistance + 13.0f, 0.01f) << "stopped by the title's wall";
   auto const left = std::find_if_not(entered, frames.end(), isArea0);
   ASSERT_NE(left, frames.end()) << "the quit to the title";
   EXPECT_EQ(left->area, SyntheticGame::kTitleArea);
@@ -409,8 +225,8 @@ TEST_F(GameStageMenusTest, TheIntroIsSkippedAndANewGameIsNamedAndSaved) {
     SCOPED_TRACE(::testing::Message() << "frame " << frame - frames.begin() + 1);
     ASSERT_NEAR(frame->position[0], walked[0], 0.01f);
     ASSERT_NEAR(frame->position[2], walked[2], 0.01f);
-    ASSERT_NEAR(frame->position[1], SyntheticGame::kFloorHeight - SyntheticGame::kHipHeight, 0.01f)
-        << "on area 0's floor";
+    ASSERT_NEAR(frame->position[1], SyntheticGame::kTitleFloorHeight - SyntheticGame::kHipHeight, 0.01f)
+        << "as the title's floor held it";
   }
   EXPECT_FALSE(testing::printed(run, "Game view: error:")) << run.output;
   EXPECT_FALSE(testing::printed(run, "Game view: warning:")) << run.output;
@@ -425,8 +241,10 @@ TEST_F(GameStageMenusTest, TheIntroIsSkippedAndANewGameIsNamedAndSaved) {
 }
 
 // The game saved in the first run, loaded by the program started again with
-// --slot: the player stands where it was saved, and a save made at once
-// through the save menu holds the loaded game's objects and statistics.
+// --slot: the player stands where it was saved, and a save made through the
+// save menu (its keys once the opening pause of area 0's terminal, which the
+// loaded game goes on to, is over) holds the loaded game's objects and
+// statistics.
 TEST_F(GameStageMenusTest, TheSavedGameLoadsWhereItWasSaved) {
   FirstRun const& first = *first_;
   std::vector<uint8_t> const before = testing::readFile(first.saves);
@@ -435,9 +253,9 @@ TEST_F(GameStageMenusTest, TheSavedGameLoadsWhereItWasSaved) {
   std::string const validate = testing::hexMask(0x10);
   testing::ProgramRun const run = first.game.run(
       {"--save", first.saves.string(), "--slot", std::to_string(kNewSlot), "--record", record.string(),
-       "--open-screen", "30", "--hold", "0", "30", "--hold", validate, "1", "--hold", "0", "40", "--hold", validate, "1",
-       "--hold", "0", "10", "--hold", validate, "1", "--screenshot", first.game.path("loaded.bmp"), "--run-frames",
-       "200"});
+       "--open-screen", "30", "--hold", "0", "230", "--hold", validate, "1", "--hold", "0", "40", "--hold", validate,
+       "1", "--hold", "0", "10", "--hold", validate, "1", "--screenshot", first.game.path("loaded.bmp"),
+       "--run-frames", "400"});
   ASSERT_EQ(run.exitCode, 0) << run.output;
   std::size_t const requested = run.output.find(": save 1 requested from the start menu");
   ASSERT_NE(requested, std::string::npos) << run.output;
@@ -446,26 +264,34 @@ TEST_F(GameStageMenusTest, TheSavedGameLoadsWhereItWasSaved) {
   EXPECT_FALSE(testing::printed(run, "Game view: warning:")) << run.output;
 
   // From the load on, the player stands where the save put it: where the
-  // first run's player had walked to, far from the new game's start.
+  // first run's player had walked to, far from the new game's start: the
+  // load puts it a unit short of the saved place, into the title wall's
+  // reach, which sets it back (and a little aside) where the walk stopped.
+  // The title's script, for a game saved at its save point, goes on into
+  // area 0 at once.
   formats::ScenarioState const saved = slotState(before, kNewSlot);
   std::array<int32_t, 3> const file{saved.activeCharacterPosition(0), saved.activeCharacterPosition(1),
                                     saved.activeCharacterPosition(2)};
   std::array<float, 3> const place = testing::worldPlace(file);
   std::vector<testing::RecordedFrame> const loaded = testing::recordedFrames(record);
   std::vector<testing::RecordedFrame> const walked = testing::recordedFrames(first.record);
-  ASSERT_EQ(loaded.size(), 200u);
+  ASSERT_EQ(loaded.size(), 400u);
   ASSERT_FALSE(walked.empty());
   std::array<float, 3> const walkedTo = walkEnd(walked);
   for (std::size_t i = 5; i < loaded.size(); ++i) {
-    ASSERT_EQ(loaded[i].area, SyntheticGame::kTitleArea) << "frame " << i + 1;
-    for (std::size_t axis : {0u, 2u}) {
-      ASSERT_NEAR(loaded[i].position[axis], place[axis], 0.01f) << "frame " << i + 1 << ", axis " << axis;
-    }
+    ASSERT_EQ(loaded[i].area, SyntheticGame::kArea) << "frame " << i + 1;
+    ASSERT_NEAR(loaded[i].position[0], place[0], 0.1f) << "frame " << i + 1;
+    ASSERT_NEAR(loaded[i].position[2], SyntheticGame::kTitleWallDistance + 13.0f, 0.01f) << "frame " << i + 1;
   }
+  // There, the player stands as a load of the whole game's saved game of
+  // area 0 stands its player, facing the same way.
+  std::array<float, 3> const areaGame = testing::worldPlace(SyntheticGame::kSavedPosition);
+  for (std::size_t axis : {0u, 1u, 2u}) EXPECT_NEAR(loaded.back().position[axis], areaGame[axis], 0.1f) << axis;
+  EXPECT_NEAR(loaded.back().yaw, static_cast<float>(SyntheticGame::kSavedHeading) * 360.0f / 4096.0f, 1e-3f);
   // The load's unit short of the saved place, and the player's settling
   // after the walk, part the two by a few units of a walk of some 180.
   for (std::size_t axis : {0u, 2u}) EXPECT_NEAR(loaded.back().position[axis], walkedTo[axis], 5.0f) << axis;
-  std::array<float, 3> const start = testing::worldPlace(SyntheticGame::kStartPosition);
+  std::array<float, 3> const start = testing::worldPlace(SyntheticGame::kTitleStartPosition);
   EXPECT_GT(std::abs(loaded.back().position[2] - start[2]), 50.0f);
 
   // The save menu's save of the loaded game, in the next free slot: the
@@ -478,8 +304,11 @@ TEST_F(GameStageMenusTest, TheSavedGameLoadsWhereItWasSaved) {
       << "the loaded slot stays as it was";
   EXPECT_EQ(slotName(after, kNewSlot + 1), kTypedName);
   formats::ScenarioState const resaved = slotState(after, kNewSlot + 1);
-  EXPECT_TRUE(holdsObject(resaved, 0, SyntheticGame::kNewGameObject));
+  EXPECT_TRUE(holdsObject(resaved, SyntheticGame::kNewGameList, SyntheticGame::kNewGameObject));
   EXPECT_EQ(statistic4(resaved), SyntheticGame::kNewGameStatValue);
+  // Until the player first moves in area 0, the title, whose floor it stood
+  // on, stays the current area: the save names it, and its load goes on into
+  // area 0 as this one did.
   EXPECT_EQ(resaved.currentArea(), SyntheticGame::kTitleArea);
   // A load places the player one world unit short of the saved place on each
   // axis, as the game's own conversion does: 6.5 file units.
@@ -580,26 +409,13 @@ TEST(GameStageSettingsTest, TheOptionsScreenWritesItsSettingToEngineIni) {
   ASSERT_TRUE(display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 120s));
   EXPECT_FALSE(std::filesystem::exists(engineIni));
   display.pointAt(600, 400);
-  auto keys = [&display](std::vector<KeySym> const& presses) {
-    for (KeySym key : presses) {
-      std::this_thread::sleep_for(kKeyGap);
-      display.press(key);
-    }
-  };
-  keys({XK_Down, XK_Down});  // the options entry
-  bool const optionsSelected = display.waitForColour(startMenuEntry(2), kSelectedEntry, 0.2, 30s);
-  keys({XK_Return});                                            // the options screen's main page
-  keys({XK_Down, XK_Down, XK_Down, XK_Down, XK_Down, XK_Down});  // Interface Enhancement
-  keys({XK_Return, XK_Right});                                  // its page; subtitles: off
-  keys({XK_Down, XK_Down, XK_Down, XK_Down, XK_Return});        // back: the confirmation page
-  keys({XK_Up, XK_Return});                                     // save
-  keys({XK_space});                                             // back to the start menu
-  keys({XK_Down});                                              // its quit entry
+  bool const optionsDone = testing::subtitlesOffOnTheOptionsScreen(display);
+  display.pressInTurn({"Down"});  // the start menu's quit entry
   bool const quitSelected = display.waitForColour(startMenuEntry(3), kSelectedEntry, 0.2, 30s);
-  keys({XK_Return, XK_Up, XK_Return});  // quit: yes
+  display.pressInTurn({"Return", "Up", "Return"});  // quit: yes
   testing::ProgramRun const run = program.finish(60s);
   EXPECT_EQ(run.exitCode, 0) << "the quit entry ended the program\n" << run.output;
-  EXPECT_TRUE(optionsSelected);
+  EXPECT_TRUE(optionsDone) << "the options entry, then back on the start menu";
   EXPECT_TRUE(quitSelected) << "back on the start menu";
   EXPECT_FALSE(testing::printed(run, "Game view: error:")) << run.output;
   EXPECT_FALSE(testing::printed(run, "Game view: warning:")) << run.output;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/picture_region.h"
+
 namespace zalvern {
 
 // A picture read back as 0xRRGGBB words.
@@ -38,21 +40,6 @@ struct ScreenshotPixels {
   int width = 0;
   int height = 0;
   std::vector<uint32_t> pixels;
-};
-
-// Whether each channel is within `tolerance` of the colour's (film grain and
-// the blended edges of multisampling move them a little).
-inline bool nearColour(uint32_t pixel, uint32_t colour, int tolerance = 24) {
-  for (int shift = 0; shift < 24; shift += 8) {
-    int const a = static_cast<int>((pixel >> shift) & 0xFF);
-    int const b = static_cast<int>((colour >> shift) & 0xFF);
-    if (std::abs(a - b) > tolerance) return false;
-  }
-  return true;
-}
-
-struct PictureRegion {
-  int x0, y0, x1, y1;
 };
 
 // The share of the region's pixels that show one of the colours.

@@ -292,13 +292,13 @@ std::vector<uint8_t> area1(SyntheticGameVariant const& variant) {
 // menu and waits for it to close.
 std::vector<uint8_t> titleArea(SyntheticGameVariant const& variant) {
   SceneRecordLayout layout;
-  // The new game's walk waits for a camera travel of its own.
-  if (variant.newGame) layout.tables[6].push_back(cameraRow(SyntheticGame::kCameraId));
-  TagAssembler menuOnly;
-  menuOnly.op(TagOpcode::ShowTagI2DBitmap).v(SyntheticGame::kStartMenuScreen).v(-1).v(-1).end();
-  layout = withEntryScript(layout, true, variant.newGame ? newGameTitleScript() : menuOnly.build());
   AreaHeaderLayout header;
   header.decor = "TITLE";
+  TagAssembler menuOnly;
+  menuOnly.op(TagOpcode::ShowTagI2DBitmap).v(SyntheticGame::kStartMenuScreen).v(-1).v(-1).end();
+  // The new game's walk waits for a camera travel of the title's own.
+  if (variant.newGame) layout.tables[6].push_back(cameraRow(SyntheticGame::kCameraId));
+  layout = withEntryScript(layout, true, variant.newGame ? newGameTitleScript() : menuOnly.build(), header);
   uint32_t const ambient = SyntheticGame::kAmbientColour;
   header.ambientColours = {ambient, ambient, ambient, ambient};
   return writeArea(layout, header);
@@ -619,13 +619,12 @@ std::vector<ThreeDoNodeFixture> roomNodes(uint32_t firstId) {
 // for a new game, the wall that ends its walk.
 ThreeDoModelFixture titleDecor(SyntheticGameVariant const& variant) {
   ThreeDoModelFixture title = decorFixture("title", 1, "");
-  addAxisFace(title.nodes.front(), 1, SyntheticGame::kFloorHeight, false, {-200, 0, -200}, {200, 0, 200},
-              SyntheticGame::kFloorColour);
+  float const floor = variant.newGame ? SyntheticGame::kTitleFloorHeight : SyntheticGame::kFloorHeight;
+  addAxisFace(title.nodes.front(), 1, floor, false, {-200, 0, -200}, {200, 0, 200}, SyntheticGame::kFloorColour);
   // The new game's walk ends at a wall across the floor, facing the start.
   if (variant.newGame) {
-    addAxisFace(title.nodes.front(), 2, SyntheticGame::kTitleWallDistance, false,
-                {-200, SyntheticGame::kFloorHeight - 200.0f, 0}, {200, SyntheticGame::kFloorHeight, 0},
-                SyntheticGame::kWallColour);
+    addAxisFace(title.nodes.front(), 2, SyntheticGame::kTitleWallDistance, true, {-200, floor - 200.0f, 0},
+                {200, floor, 0}, SyntheticGame::kWallColour);
   }
   boundVertices(title.nodes.front());
   return title;
@@ -1208,8 +1207,11 @@ void putFighterState(std::vector<uint8_t>& image, SyntheticGameVariant const& va
 
 std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
   int const area = variant.startMenu ? SyntheticGame::kTitleArea : SyntheticGame::kArea;
-  std::vector<uint8_t> bytes =
-      writeStartFile(activeCharacterLayout(variant, area, SyntheticGame::kStartPosition, SyntheticGame::kStartHeading));
+  // A new game starts facing the way its walk takes it, as the saved game faces.
+  std::vector<uint8_t> bytes = writeStartFile(
+      variant.newGame
+          ? activeCharacterLayout(variant, area, SyntheticGame::kTitleStartPosition, SyntheticGame::kSavedHeading)
+          : activeCharacterLayout(variant, area, SyntheticGame::kStartPosition, SyntheticGame::kStartHeading));
   nameActiveCharacter(bytes);
   putFighterState(bytes, variant);
   // The place of area 1 is enabled; in the duel variant the opponent is placed.
@@ -1234,6 +1236,12 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
     }
   }
   if (variant.sneak) giveSneakBelongings(state.value());
+  // The document and the money of a new game are the title script's to give.
+  if (variant.newGame) {
+    state.value().setObjectListEntry(SyntheticGame::kNewGameList, 0, -1);
+    std::span<uint8_t> const record = state.value().activeCharacterRecord();
+    record[172] = record[173] = 0;
+  }
   std::copy_n(state.value().bytes().begin(), bytes.size(), bytes.begin());
   return bytes;
 }

@@ -284,23 +284,35 @@ struct SyntheticGame {
 
   // The start and the saved game (SyntheticGameVariant::newGame): the title
   // area's script keeps the start menu's choice in kMenuChoiceVariable; a new
-  // game puts the note (kNewGameObject) into the inventory (object list 0),
-  // sets the player's statistic kNewGameStat to kNewGameStatValue, leaves the
-  // player kNewGameWalkTicks ticks to walk (a camera travel of camera
-  // kCameraId it waits for) and then opens the save menu, a save point (its
-  // argument 0: saving costs no point). The walk, along +z from the start,
-  // ends at the title's wall at z kTitleWallDistance (world units), which
-  // leaves the player over area 0's floor. Once the save menu has closed, the
+  // game gives the player the note (kNewGameObject, into the documents'
+  // object list kNewGameList; the start data holds the Sneak stage's other
+  // belongings) and sets its statistic kNewGameStat (the money, 0 in the
+  // start data) to kNewGameStatValue, so that it holds what the saved game of
+  // the Sneak stage holds; it leaves the player kNewGameWalkTicks ticks to
+  // walk (a camera travel of camera kCameraId it waits for) and then opens the
+  // save menu, a save point (its argument 0: saving costs no point). The new
+  // game starts at kTitleStartPosition facing kSavedHeading (file units) on
+  // the title's floor, at kTitleFloorHeight; the walk, along -z, ends at the
+  // title's wall at z kTitleWallDistance (world units). A load puts the player
+  // of a save made there a unit short of its place, into the wall's reach,
+  // which sets it back where the walk ended: within a tenth of a unit of where
+  // a load of the saved game of savedGame puts its player, at the same height
+  // and facing the same way. Once the save menu has closed, the
   // script leads into the game's first area: area 0 loads and shows, the
-  // title is hidden, and the player, on area 0's floor, is in area 0, whose
+  // title is hidden, and the player, over area 0's floor, is in area 0, whose
   // entry script starts the game's stages (in the whole game, the terminal).
+  // A game saved at the save point keeps the choice: as it loads, the
+  // title's script goes on into area 0 at once.
   static constexpr int kMenuChoiceVariable = 0;
   static constexpr int16_t kNewGameObject = kNoteObject;
+  static constexpr int kNewGameList = 2;
   static constexpr int kNewGameStat = 4;
-  static constexpr int32_t kNewGameStatValue = 61;
+  static constexpr int32_t kNewGameStatValue = 100;  // kSneakMoney
   static constexpr int kNewGameStatVariable = 1;
   static constexpr int16_t kNewGameWalkTicks = 120;
-  static constexpr float kTitleWallDistance = 80.0f;
+  static constexpr std::array<int32_t, 3> kTitleStartPosition{264, 0, -128};
+  static constexpr float kTitleFloorHeight = kFloorHeight + 1.0f;
+  static constexpr float kTitleWallDistance = -92.74f;
   static constexpr int kSaveMenuScreen = 30;
   // Stage: the script's screens answer. Once a screen area 0's entry script
   // waits for has closed, the script shows a tag message by the answer: the
@@ -458,6 +470,7 @@ struct SyntheticGame {
   static constexpr float kOutdoorSaveNear = -230.0f;
   static constexpr float kOutdoorSaveFar = -290.0f;
 };
+static_assert(SyntheticGame::kNewGameStatValue == SyntheticGame::kSneakMoney, "a new game has the Sneak's money");
 
 // What a variant of the synthetic game changes or adds.
 struct SyntheticGameVariant {

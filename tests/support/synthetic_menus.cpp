@@ -10,18 +10,23 @@ using vm::TagOpcode;
 std::vector<uint8_t> newGameTitleScript() {
   using G = SyntheticGame;
   TagAssembler code;
+  // A game saved at the save point holds the new game's choice: loaded, it
+  // goes on into area 0 as it did when it was saved.
+  code.op(TagOpcode::PushTagScenarioVariable).v(G::kMenuChoiceVariable).pushInt(1);
+  code.op(TagOpcode::CompareTagEqualValues).op(TagOpcode::JumpTagIfTrue).j("game");
   // The start menu, waited for; its choice: 1 a new game, 0 a loaded slot.
   code.op(TagOpcode::ShowTagI2DBitmap).v(G::kStartMenuScreen).v(-1).v(G::kMenuChoiceVariable);
   code.op(TagOpcode::PushTagScenarioVariable).v(G::kMenuChoiceVariable).pushInt(1);
   code.op(TagOpcode::CompareTagEqualValues).op(TagOpcode::JumpTagIfFalse).j("end");
-  code.op(TagOpcode::AddTaggedObject).v(0).v(G::kNewGameObject);
+  code.op(TagOpcode::AddTaggedObject).v(G::kNewGameList).v(G::kNewGameObject);
   code.op(TagOpcode::SetTagVariableShort).v(G::kNewGameStatVariable).v(static_cast<int16_t>(G::kNewGameStatValue));
   code.op(TagOpcode::AssignTagCharacterStatFromVar).v(-1).v(G::kNewGameStat).v(G::kNewGameStatVariable);
   code.op(TagOpcode::WaitTagCameraEntity).v(G::kCameraId).v(G::kNewGameWalkTicks).v(0);
   code.op(TagOpcode::ShowTagI2DBitmap).v(G::kSaveMenuScreen).v(0).v(-1);
   // Then the game proper: area 0 loads into the other scene slot and shows,
   // and the title is hidden, so that the player, standing where the walk
-  // left it, is on area 0's floor; area 0's entry script starts its stages.
+  // left it, is in area 0; area 0's entry script starts its stages.
+  code.label("game");
   code.op(TagOpcode::HandleAreasTag).v(G::kArea).v(-1).v(-1);
   code.op(TagOpcode::StartTagAreaTransition).v(G::kTitleArea);
   code.label("end").end();

@@ -1,8 +1,9 @@
 #pragma once
 // The synthetic game's start and saved-game stages: the title area's script
 // of the new-game variant, which follows the start menu's choice as a game's
-// title script does: a new game gets its first object and statistic, a few
-// moments to walk and then a save point, and then the game's first area.
+// title script does: a new game gets its first belongings and statistic, a
+// few moments to walk and then a save point, and then the game's first area;
+// a game saved at that save point goes on into the first area as it loads.
 
 #include <cstdint>
 #include <vector>
