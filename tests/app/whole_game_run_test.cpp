@@ -565,7 +565,9 @@ Stage outdoorWalkStage() {
                 }
               } else {
                 ASSERT_EQ(now.area, SyntheticGame::kOutdoorArea) << "the outdoor area stays the current area";
-                if (f >= entered + 4) EXPECT_NEAR(now.position[1], kStanding, 1.0f) << "on the outdoor floor";
+                if (f >= entered + 4) {
+                  EXPECT_NEAR(now.position[1], kStanding, 1.0f) << "on the outdoor floor";
+                }
               }
             }
             ASSERT_GT(entered, 0u) << "the outdoor area became the current area";
