@@ -380,7 +380,9 @@ TEST(ProgramTest, ThePlayerWalksTheTurnedRoomUntilItsWallStopsIt) {
     SCOPED_TRACE(::testing::Message() << "frame " << i + 1);
     EXPECT_NEAR(now.position[0], x, 1e-3);
     EXPECT_NEAR(now.position[1], standing, 1e-3) << "on the floor";
-    if (now.position[2] > stop + 2.0f) EXPECT_NEAR(step, 2.0f, 1e-3);
+    if (now.position[2] > stop + 2.0f) {
+      EXPECT_NEAR(step, 2.0f, 1e-3);
+    }
     ++walked;
   }
   // At least 100 frames of walking: more than 30 loops of the walk.

@@ -52,9 +52,15 @@ TEST(MovieRulesTest, ClassifySkipInput) {
     std::array<uint8_t, 256> keys{};
     for (int k : c.held) keys[k] = 1;
     EXPECT_EQ(classifySkipInput(keys, c.pad), c.want) << c.name;
-    if (keys[42]) EXPECT_EQ(keys[54], 1) << c.name;
-    if (keys[29]) EXPECT_EQ(keys[157], 1) << c.name;
-    if (keys[56]) EXPECT_EQ(keys[15], 0) << c.name;
+    if (keys[42]) {
+      EXPECT_EQ(keys[54], 1) << c.name;
+    }
+    if (keys[29]) {
+      EXPECT_EQ(keys[157], 1) << c.name;
+    }
+    if (keys[56]) {
+      EXPECT_EQ(keys[15], 0) << c.name;
+    }
   }
 }
 

@@ -248,7 +248,9 @@ TEST(MpegFastPathsTest, CoefficientsReadTheSameFromWholeWordsAndNearTheEnd) {
         EXPECT_EQ(whole[z], 0) << "trial " << trial << " z " << z;
       } else if (z != 0 || !intra) {
         EXPECT_NE(whole[z], 0) << "trial " << trial << " z " << z;
-        if (whole[z] != 0) EXPECT_EQ(whole[z] < 0, written->second) << "trial " << trial << " z " << z;
+        if (whole[z] != 0) {
+          EXPECT_EQ(whole[z] < 0, written->second) << "trial " << trial << " z " << z;
+        }
       }
     }
   }

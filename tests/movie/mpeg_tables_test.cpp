@@ -106,7 +106,9 @@ TEST(MpegTablesTest, SynthesisWindow) {
   // coefficients, is smooth and symmetric.
   auto prototype = [&](int i) { return window[i] * ((i / 64) % 2 == 0 ? 1.0f : -1.0f); };
   for (int i = 1; i < 512; ++i) {
-    if (i % 64 != 0) ASSERT_EQ(prototype(i), prototype(512 - i)) << i;
+    if (i % 64 != 0) {
+      ASSERT_EQ(prototype(i), prototype(512 - i)) << i;
+    }
   }
   for (int i = 2; i < 510; ++i) {
     float const third = prototype(i + 1) - 3 * prototype(i) + 3 * prototype(i - 1) - prototype(i - 2);

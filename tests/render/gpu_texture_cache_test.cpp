@@ -50,7 +50,9 @@ TEST_F(GpuTextureCacheTest, UploadsAPlacedPageOnceDrawsItAndReleasesIt) {
   // Besides the white page, no other page is on the GPU.
   EXPECT_NE(cache.pageTextures()[kWhitePage], nullptr);
   for (std::size_t i = 0; i < cache.pageTextures().size(); ++i) {
-    if (i != page && i != kWhitePage) EXPECT_EQ(cache.pageTextures()[i], nullptr) << i;
+    if (i != page && i != kWhitePage) {
+      EXPECT_EQ(cache.pageTextures()[i], nullptr) << i;
+    }
   }
 
   // The same texture again: already on its page, nothing uploaded.

@@ -114,7 +114,9 @@ TEST_F(PostProcessTest, AmbientOcclusionDarkensACreaseAndLeavesTheBackground) {
     commands = SDL_AcquireGPUCommandBuffer(device());
     ssao.render(commands, viewDepth, frame, size, size, params, 1);
     SDL_SubmitGPUCommandBuffer(commands);
-    if (size == kSize) EXPECT_EQ(ssao.occlusionTexture(), first);
+    if (size == kSize) {
+      EXPECT_EQ(ssao.occlusionTexture(), first);
+    }
   }
   EXPECT_EQ(ssao.occlusionWidth(), 32u);
   EXPECT_EQ(ssao.occlusionHeight(), 32u);

@@ -113,7 +113,7 @@ TEST(CharacterControlRules, InputMapping) {
   };
   Walk walk({MoveSpec{kEntry}});
   for (auto const& c : cases) {
-    walk.control->flags = c.swapped ? CharacterControl::kInputsSwapped : 0;
+    walk.control->flags = c.swapped ? uint32_t{CharacterControl::kInputsSwapped} : 0u;
     EXPECT_EQ(walk.control->mapInput(c.mask), c.word) << c.mask << " swapped " << c.swapped;
   }
   walk.control->flags = 0;
@@ -181,7 +181,9 @@ TEST(CharacterControlRules, WindowAmount) {
     float amount = -1.0f;
     bool const applies = CharacterControl::windowAmount(c.s, c.e, c.p, c.f, amount);
     EXPECT_EQ(applies, c.applies) << c.p << ".." << c.f;
-    if (c.applies) EXPECT_FLOAT_EQ(amount, c.amount);
+    if (c.applies) {
+      EXPECT_FLOAT_EQ(amount, c.amount);
+    }
   }
 }
 

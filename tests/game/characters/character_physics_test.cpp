@@ -238,7 +238,9 @@ TEST(CharacterPhysics, MovingTowardATarget) {
     EXPECT_EQ(p.physics.moveTowardTarget(*p.hero, c.target, c.mode), c.result) << c.name;
     EXPECT_NEAR(p.hero->position[2], c.z, 1e-3) << c.name;
     EXPECT_EQ(p.updater.rootMotionScaling, c.scaling) << c.name;
-    if (c.result != 0) EXPECT_NEAR(p.hero->aimAngles[0], 0, 1e-3) << c.name;
+    if (c.result != 0) {
+      EXPECT_NEAR(p.hero->aimAngles[0], 0, 1e-3) << c.name;
+    }
   }
 }
 

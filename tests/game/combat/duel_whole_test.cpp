@@ -118,7 +118,9 @@ TEST(DuelWholeTest, ADuelFoughtByKeysEndsInAKnockoutReplayedTwiceAndResumesTheSc
   ASSERT_GE(arena.landed.size(), 2u);
   int lost = 0;
   for (size_t i = 0; i < arena.landed.size(); ++i) {
-    if (i + 1 < arena.landed.size()) EXPECT_EQ(arena.landed[i], 40) << i;
+    if (i + 1 < arena.landed.size()) {
+      EXPECT_EQ(arena.landed[i], 40) << i;
+    }
     lost += arena.landed[i];
   }
   EXPECT_EQ(lost, 100);

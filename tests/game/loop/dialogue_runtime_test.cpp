@@ -263,7 +263,9 @@ TEST_F(DialogueRuntimeTest, TheShownLineEndsByItsKind) {
     updater.globals.interrupted = c.interrupted;
     runtime.UpdateTextMenu(2, c.flags);
     EXPECT_EQ(menuState(), c.after);
-    if (c.after == 3) EXPECT_EQ(updater.globals.interrupted, 1);
+    if (c.after == 3) {
+      EXPECT_EQ(updater.globals.interrupted, 1);
+    }
   }
   menuState() = 5;
   runtime.UpdateTextMenu(5, DialogueRuntime::kUp);

@@ -544,7 +544,9 @@ TEST_F(SceneScriptsTest, SoundCommands) {
     command.code = c.code;
     EXPECT_EQ(scripts.runCommand(script, object, command, 1.0f), c.answer);
     EXPECT_EQ(effects.sounds, c.calls);
-    if (c.progress >= 0) EXPECT_EQ(script.parameterPool[static_cast<size_t>(c.progress)], c.value);
+    if (c.progress >= 0) {
+      EXPECT_EQ(script.parameterPool[static_cast<size_t>(c.progress)], c.value);
+    }
   }
   EXPECT_EQ(scripts.warnings(),
             std::vector<std::string>{"Script: object \"door\", command 0x5000014: node index 4 not in the object table"});

@@ -51,7 +51,9 @@ TEST_F(EffectParticles, DelaysPlayTheSoundAndSpawnTheBurst) {
     }
     EXPECT_EQ(soundStep, c.soundStep);
     EXPECT_EQ(spawnStep, c.spawnStep);
-    if (c.soundStep != 0) EXPECT_EQ(sounds.back(), "play 5 7 false true 78 586 0x0");
+    if (c.soundStep != 0) {
+      EXPECT_EQ(sounds.back(), "play 5 7 false true 78 586 0x0");
+    }
     // Both delays over: the emission is free again.
     EXPECT_EQ(fresh.emissions()[0].definition, nullptr);
   }
@@ -144,7 +146,7 @@ TEST_F(EffectParticles, PoolsDropWhatDoesNotFit) {
 }
 
 TEST_F(EffectParticles, FadeRateIsCapped) {
-  for (auto const [lifetime, rate] : {std::pair{0.5f, 0.99f}, std::pair{0.0f, 1.0f}, std::pair{4.0f, 0.25f}}) {
+  for (auto const& [lifetime, rate] : {std::pair{0.5f, 0.99f}, std::pair{0.0f, 1.0f}, std::pair{4.0f, 0.25f}}) {
     EffectSystem fresh;
     EffectFields f = burst();
     f.flags = Def::kFade;

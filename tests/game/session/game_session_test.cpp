@@ -853,7 +853,9 @@ TEST(GameSessionWalkTest, TheForwardActionWalksThePlayerAndNoInputLeavesItStandi
     } else {
       EXPECT_LT(moved, 1e-3f);
     }
-    if (c.heldSteps < kStillFrom) EXPECT_EQ(perso->position, still);
+    if (c.heldSteps < kStillFrom) {
+      EXPECT_EQ(perso->position, still);
+    }
   }
 }
 

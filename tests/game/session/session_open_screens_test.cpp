@@ -135,7 +135,9 @@ TEST(ShootHistoryTest, ACodeThreeRunsTheHookFirstAndTheTwelfthPushOverwritesTheO
     history.push(pending, hook);
     EXPECT_EQ(pending, 0);
     EXPECT_EQ(seenByHook.size(), hooks + (p.hooked ? 1 : 0));
-    if (p.hooked) EXPECT_EQ(seenByHook.back()[static_cast<std::size_t>(next)], 0) << "before the code is stored";
+    if (p.hooked) {
+      EXPECT_EQ(seenByHook.back()[static_cast<std::size_t>(next)], 0) << "before the code is stored";
+    }
     EXPECT_EQ(history.next, p.code == 0 ? next : (next + 1) % ShootHistory::kCodes);
   }
 
