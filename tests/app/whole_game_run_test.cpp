@@ -16,11 +16,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,10 +30,12 @@
 #include "formats/games_file.h"
 #include "formats/scenario_state.h"
 #include "tests/app/screenshot_pixels.h"
+#include "tests/support/ffmpeg_tool.h"
 #include "tests/support/game_run.h"
 #include "tests/support/input_script.h"
 #include "tests/support/synthetic_game.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/x_display.h"
 
 namespace zalvern::whole_run {
 
@@ -840,7 +844,9 @@ struct WholeRun {
   Outcome out;
 };
 
-void recordWholeGame(testing::GameRun const& game, WholeRun& whole) {
+// The run records from slot 0 of `saves`, the writers' saved game of area 0
+// when none is given.
+void recordWholeGame(testing::GameRun const& game, WholeRun& whole, std::filesystem::path const& saves = {}) {
   std::vector<Stage> const& stages = whole.stages = wholeGameStages();
   std::vector<uint32_t>& firsts = whole.firsts;
   Outcome& out = whole.out;
@@ -857,7 +863,9 @@ void recordWholeGame(testing::GameRun const& game, WholeRun& whole) {
   // the script's last frame.
   std::string const& runFrames = whole.runFrames = std::to_string(length + kHoldDelay + 20);
 
-  out.saves = game.home.write("GAMES", testing::syntheticSavesFile(SyntheticGame::kSavedSlot, testing::wholeGameVariant()));
+  out.saves = !saves.empty() ? saves
+                             : game.home.write("GAMES", testing::syntheticSavesFile(SyntheticGame::kSavedSlot,
+                                                                                   testing::wholeGameVariant()));
   std::filesystem::path const& record = whole.record = game.home.path() / "runs" / "whole";
   std::vector<std::string>& automation = whole.automation = plan.script.holdArguments(length);
   automation.insert(automation.end(), plan.automation.begin(), plan.automation.end());
@@ -958,6 +966,80 @@ TEST(WholeGameRunTest, TheWholeGameIsOneRecordedRunReplayedIdentically) {
       EXPECT_NEAR(loaded[i].position[axis], stood.position[axis], 2.0f) << "axis " << axis;
     }
   }
+}
+
+// The game's start as a player plays it, then the whole game from the game
+// it saved: the options screen's setting changed, a new game named, walked to
+// the title's save point and saved into the first slot of a GAMES file that
+// held none; the long run records from that slot, in that home, and every
+// stage's checks pass on it.
+// Disabled until two faults of that save's load are mended; every other check
+// passes on it. The load puts the player a unit short of its saved place,
+// inside the reach of the title's wall that ended the walk, and the first
+// free physics step sets it back and a little aside, so that the duel at the
+// shooting sequence's end plays differently (its "put back at once" check).
+// And the title stays the current area while area 0's terminal holds the
+// player (the floor rule needs a physics step), so area 0's objects are not
+// the buying shop's: the lantern is never bought.
+TEST(WholeGameRunTest, DISABLED_TheGameSavedAtTheStartIsTheOneTheWholeRunPlays) {
+  if (!testing::ffmpegAvailable()) GTEST_SKIP() << "ffmpeg is not installed";
+  testing::SyntheticGameVariant variant = testing::wholeGameVariant();
+  variant.newGame = true;
+  testing::GameRun game(variant);
+  testing::writeIntroMovies(game.game);
+  std::filesystem::path const saves = game.home.write("GAMES", testing::syntheticUnsavedFile());
+  {
+    testing::XDisplay display;
+    ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+    std::vector<std::string> environment = testing::programRunEnvironment(game.temporary);
+    environment.push_back(display.environment());
+    testing::RunningProgram program({"--game-dir", game.game.path().string(), "--save", saves.string(), "--frames", "100000"},
+                                    game.home.path(), environment);
+    auto const played = [&display, &program]() {
+      if (!testing::skipIntro(display, program)) return false;
+      if (!testing::subtitlesOffOnTheOptionsScreen(display)) return false;
+      display.pressInTurn({"Up", "Up"});  // back on the new game's entry
+      if (!display.waitForColour(testing::startMenuEntry(0), testing::kSelectedEntry, 0.2, std::chrono::seconds(30))) {
+        return false;
+      }
+      testing::nameNewGame(display, SyntheticGame::kSavedName);
+      if (!testing::walkAndSave(display)) return false;
+      // Area 0's terminal, once the game was saved; its opening pause holds the
+      // keys of every screen.
+      if (!display.waitForColour(testing::kGamePicture, SyntheticGame::kTerminalColour, 0.3, std::chrono::seconds(60))) {
+        return false;
+      }
+      std::this_thread::sleep_for(testing::kTerminalPause);
+      return testing::quitThroughTheMenus(display);
+    };
+    bool const complete = played();
+    testing::ProgramRun const run = program.finish(std::chrono::seconds(60));
+    ASSERT_TRUE(complete) << "the start stopped early:\n" << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+  }
+  std::vector<uint8_t> const games = testing::readFile(saves);
+  ASSERT_GE(games.size(), formats::saveSlotOffset(1));
+  auto const slot = formats::parseSaveSlot(std::span(games).subspan(formats::saveSlotOffset(0), formats::kSaveSlotSize));
+  ASSERT_TRUE(slot.ok()) << slot.error();
+  ASSERT_EQ(slot.value().name, SyntheticGame::kSavedName) << "the start saved into the first slot";
+
+  WholeRun whole;
+  recordWholeGame(game, whole, saves);
+  if (::testing::Test::HasFatalFailure()) return;
+  // The recording keeps the home's settings, the options screen's among them.
+  std::vector<uint8_t> const ini = testing::readFile(whole.record / "engine.ini");
+  std::string const text(ini.begin(), ini.end());
+  EXPECT_NE(text.find("\nsubtitles = off "), std::string::npos) << text;
+  for (std::size_t i = 0; i < whole.stages.size(); ++i) {
+    SCOPED_TRACE(whole.stages[i].name);
+    whole.stages[i].check(whole.out, whole.firsts[i]);
+  }
+  std::vector<std::string> replayArgs = {"--replay", whole.record.string()};
+  replayArgs.insert(replayArgs.end(), whole.automation.begin(), whole.automation.end());
+  testing::ProgramRun const replayed = game.run(replayArgs);
+  EXPECT_EQ(replayed.exitCode, 0) << replayed.output;
+  EXPECT_TRUE(testing::printed(replayed, "Replay: end of recording at frame " + whole.runFrames + ", all identical"))
+      << replayed.output;
 }
 
 // The stages' pictures: frames of the whole game's recorded run, each

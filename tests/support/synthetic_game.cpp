@@ -1246,6 +1246,19 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
   return bytes;
 }
 
+namespace {
+
+// The option block holds the keyboard's bindings, as a game's file does: the
+// keys a player presses in an interactive run.
+std::vector<uint8_t> keyboardOptionBlock() {
+  OptionBlockLayout options;
+  formats::GameSettingsBlock::Bindings const keyboard = formats::GameSettingsBlock().keyboardBindings;
+  options.keyboard.assign(keyboard.begin(), keyboard.end());
+  return writeOptionBlock(options);
+}
+
+}  // namespace
+
 std::vector<uint8_t> syntheticSavesFile(int slot, SyntheticGameVariant const& variant) {
   std::vector<uint8_t> state = writeScenarioImage(
       activeCharacterLayout(variant, SyntheticGame::kArea, SyntheticGame::kSavedPosition, SyntheticGame::kSavedHeading));
@@ -1271,14 +1284,10 @@ std::vector<uint8_t> syntheticSavesFile(int slot, SyntheticGameVariant const& va
       state.assign(parsed.value().bytes().begin(), parsed.value().bytes().end());
     }
   }
-  // The option block holds the keyboard's bindings, as a game's file does:
-  // the keys a player presses in an interactive run.
-  OptionBlockLayout options;
-  formats::GameSettingsBlock::Bindings const keyboard = formats::GameSettingsBlock().keyboardBindings;
-  options.keyboard.assign(keyboard.begin(), keyboard.end());
-  return writeSaveGamesImage(writeOptionBlock(options),
-                             {{slot, SyntheticGame::kSavedName, 1, 0, state, thumbnailPattern(slot)}});
+  return writeSaveGamesImage(keyboardOptionBlock(), {{slot, SyntheticGame::kSavedName, 1, 0, state, thumbnailPattern(slot)}});
 }
+
+std::vector<uint8_t> syntheticUnsavedFile() { return writeSaveGamesImage(keyboardOptionBlock(), {}); }
 
 std::vector<uint8_t> syntheticGlobalFile() {
   GlobalLayout layout;

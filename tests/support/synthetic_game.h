@@ -614,6 +614,8 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant = {}
 // saved game also carries what its start data adds (the second character or
 // the enemy placed, the fighters' health, the Sneak's belongings).
 std::vector<uint8_t> syntheticSavesFile(int slot = SyntheticGame::kSavedSlot, SyntheticGameVariant const& variant = {});
+// A GAMES file of a game never saved: its option block, every slot empty.
+std::vector<uint8_t> syntheticUnsavedFile();
 std::vector<uint8_t> syntheticGlobalFile();
 
 // The scenario state of the synthetic game: area 0 linked to scene 0, the
