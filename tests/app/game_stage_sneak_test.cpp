@@ -20,6 +20,7 @@
 #include "tests/app/screenshot_pixels.h"
 #include "tests/support/game_run.h"
 #include "tests/support/input_script.h"
+#include "tests/support/slider_ride.h"
 #include "tests/support/synthetic_game.h"
 #include "tests/support/temp_folder.h"
 
@@ -238,51 +239,17 @@ TEST(GameStageSneakTest, TheSneakCallsASliderThatThePlayerBoardsRidesAndLeaves) 
   std::vector<testing::RecordedFrame> const recorded = testing::recordedFrames(record);
   ASSERT_EQ(recorded.size(), frames);
   // Program frame n is recorded[n - 1]; held frame h is program frame
-  // about h + kHoldStart.
-  auto at = [&recorded](uint32_t held) { return recorded[held + kHoldStart - 1].position; };
-  auto distance = [](std::array<float, 3> const& a, std::array<float, 3> const& b) {
-    return std::hypot(a[0] - b[0], a[2] - b[2]);
-  };
-
-  // Until the action key, the player stands where the saved game put it;
-  // then at the slider's door, until the board.
-  std::array<float, 3> const standing = at(1);
-  for (uint32_t held = 1; held < action; ++held) ASSERT_EQ(at(held), standing) << "held frame " << held;
-  std::array<float, 3> const door = at(action + 2);
-  EXPECT_GT(distance(door, standing), 1.0f) << "the action key puts the player at the door";
-  EXPECT_LT(distance(door, standing), 160.0f) << "a slider within reach of the action key";
-  for (uint32_t held = action + 2; held < board; ++held) ASSERT_EQ(at(held), door) << "held frame " << held;
-  // Boarded: the player rides at the slider's height, on the slider, which
-  // stopped by it.
-  std::array<float, 3> const boarded = at(board + 20);
-  EXPECT_GT(std::fabs(boarded[1] - standing[1]), 5.0f) << "at the slider's height, not the ground's";
-  EXPECT_LT(distance(boarded, standing), 250.0f) << "the slider stopped by the player";
-  // Ridden forwards (towards -z) along the slider lane.
-  std::array<float, 3> const rideFrom = at(ride);
-  std::array<float, 3> const rideTo = at(park);
-  EXPECT_GT(rideFrom[2] - rideTo[2], 50.0f) << "the slider carries the player along its lane";
-  int offLane = 0;
-  int onGround = 0;
-  for (uint32_t held = ride; held < park; ++held) {
-    offLane += std::fabs(at(held)[0] - SyntheticGame::kSliderLaneX) > 140.0f ? 1 : 0;
-    onGround += std::fabs(at(held)[1] - standing[1]) < 5.0f ? 1 : 0;
-  }
-  EXPECT_EQ(offLane, 0) << "frames off the lane";
-  EXPECT_EQ(onGround, 0) << "frames at the ground's height";
-  // Parked and left: the player is set down on the lane and stands.
-  std::array<float, 3> const left = at(walk - 1);
-  EXPECT_NEAR(left[1], standing[1], 3.0f) << "back on the ground";
-  EXPECT_EQ(at(walk - 20), left);
-  // Its way out of the slider ends in the stand on the floor itself, turned
-  // away from the slider it rode.
-  EXPECT_NEAR(left[1], standing[1], 0.01f) << "stands on the floor";
-  auto yaw = [&recorded](uint32_t held) { return recorded[held + kHoldStart - 1].yaw; };
-  float const turned = std::fmod(std::fabs(yaw(walk - 1) - yaw(park - 1)), 360.0f);
-  EXPECT_GT(std::min(turned, 360.0f - turned), 45.0f) << "turned on leaving the slider";
-  // And walks again.
-  std::array<float, 3> const walked = at(walk + 59);
-  EXPECT_GT(distance(walked, left), 60.0f);
-  EXPECT_NEAR(walked[1], left[1], 1.0f);
+  // about h + kHoldStart. The player stands where the saved game put it
+  // until the action key.
+  testing::expectSliderRide([&recorded](uint32_t held) { return recorded[held + kHoldStart - 1]; },
+                            {.still = 1,
+                             .action = action,
+                             .board = board,
+                             .ride = ride,
+                             .park = park,
+                             .walk = walk,
+                             .walkFrames = 60,
+                             .walkDistance = 60.0f});
   EXPECT_TRUE(unexpectedProblems(run).empty()) << unexpectedProblems(run).front();
 }
 

@@ -33,6 +33,7 @@
 #include "tests/support/ffmpeg_tool.h"
 #include "tests/support/game_run.h"
 #include "tests/support/input_script.h"
+#include "tests/support/slider_ride.h"
 #include "tests/support/synthetic_game.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_display.h"
@@ -656,41 +657,18 @@ Stage sliderStage() {
             plan.script.hold(kForward, first + kWalk, kWalkAway);
           },
           [](Outcome const& out, uint32_t first) {
-            auto at = [&out, first](uint32_t f) { return out.at(first + f).position; };
-            auto distance = [](std::array<float, 3> const& a, std::array<float, 3> const& b) {
-              return std::hypot(a[0] - b[0], a[2] - b[2]);
-            };
             for (uint32_t f = first; f < first + kSlider; ++f) {
               ASSERT_EQ(out.at(f).area, SyntheticGame::kOutdoorArea) << "script frame " << f;
             }
-            // Until the action key, the player stands where it stood; then
-            // at the called slider's door, until the board.
-            std::array<float, 3> const standing = at(0);
-            for (uint32_t f = 0; f < kAction; ++f) ASSERT_EQ(at(f), standing) << "stage frame " << f;
-            std::array<float, 3> const door = at(kAction + 2);
-            EXPECT_GT(distance(door, standing), 1.0f) << "the action key puts the player at the door";
-            EXPECT_LT(distance(door, standing), 160.0f) << "a slider within reach of the action key";
-            for (uint32_t f = kAction + 2; f < kBoard; ++f) ASSERT_EQ(at(f), door) << "stage frame " << f;
-            // Boarded: at the slider's height, on the slider stopped by it.
-            std::array<float, 3> const boarded = at(kBoard + 20);
-            EXPECT_GT(std::fabs(boarded[1] - standing[1]), 5.0f) << "at the slider's height, not the ground's";
-            EXPECT_LT(distance(boarded, standing), 250.0f) << "the slider stopped by the player";
-            // Ridden forwards along the lane, never at the ground's height.
-            EXPECT_GT(at(kRide)[2] - at(kPark)[2], 50.0f) << "the slider carries the player along its lane";
-            for (uint32_t f = kRide; f < kPark; ++f) {
-              EXPECT_LT(std::fabs(at(f)[0] - SyntheticGame::kSliderLaneX), 140.0f) << "on the lane, stage frame " << f;
-              EXPECT_GT(std::fabs(at(f)[1] - standing[1]), 5.0f) << "off the ground, stage frame " << f;
-            }
-            // Parked and left: set down on the floor, turned away from the
-            // slider, standing, then walking again.
-            std::array<float, 3> const left = at(kWalk - 1);
-            EXPECT_NEAR(left[1], standing[1], 0.01f) << "stands on the floor";
-            EXPECT_EQ(at(kWalk - 20), left);
-            float const turned = std::fmod(std::fabs(out.at(first + kWalk - 1).yaw - out.at(first + kPark - 1).yaw), 360.0f);
-            EXPECT_GT(std::min(turned, 360.0f - turned), 45.0f) << "turned on leaving the slider";
-            std::array<float, 3> const walked = at(kWalk + kWalkAway - 1);
-            EXPECT_GT(distance(walked, left), kWalkAway * 1.5f);
-            EXPECT_NEAR(walked[1], left[1], 1.0f);
+            testing::expectSliderRide([&out, first](uint32_t f) { return out.at(first + f); },
+                                      {.still = 0,
+                                       .action = kAction,
+                                       .board = kBoard,
+                                       .ride = kRide,
+                                       .park = kPark,
+                                       .walk = kWalk,
+                                       .walkFrames = kWalkAway,
+                                       .walkDistance = kWalkAway * 1.5f});
           },
           [](Outcome const& out, uint32_t first) {
             ScreenshotPixels const riding = out.picture(first + kBoard + 15, "boarded");
