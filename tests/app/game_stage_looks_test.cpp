@@ -172,14 +172,30 @@ TEST(GameStageLooksTest, ThePlayersShadowDarkensTheFloorUnderIt) {
   EXPECT_TRUE(opaqueFile(shot));
 }
 
+// The rows of the region in which `keep` holds for some pixel, top to bottom.
+template <typename Keep>
+std::vector<int> rowsWhere(ScreenshotPixels const& picture, PictureRegion const& r, Keep keep) {
+  std::vector<int> rows;
+  for (int y = r.y0; y < r.y1; ++y) {
+    bool shown = false;
+    for (int x = r.x0; x < r.x1 && !shown; ++x) shown = keep(picture.at(x, y));
+    if (shown) rows.push_back(y);
+  }
+  return rows;
+}
+
 // The crowd's second spot lies in the view of area 0's fixed camera, where
 // the region kSpot shows a passer standing on it: a passer of the round walks
 // there and plays the spot's scene from step 588 to step 619 (the crowd's
 // timing on the synthetic game), and no passer passes the region at step
-// 720, when the spot is free.
+// 720, when the spot is free. The passer stands on the floor: below kSpot
+// lies its shadow, a few rows of darkened floor under its feet, and the
+// passer's colour reaches down into them (a passer drawn ten units above
+// the floor ends a score of rows above its shadow), and not beyond them.
 TEST(GameStageLooksTest, APasserStandingOnASpotIsSeenThere) {
   testing::GameRun outdoor({.fixedCamera = true, .outdoor = true});
   constexpr PictureRegion kSpot{900, 300, 945, 420};
+  constexpr PictureRegion kFeet{900, 380, 945, 480};
   struct Shot {
     char const* name;
     int frames;
@@ -188,17 +204,26 @@ TEST(GameStageLooksTest, APasserStandingOnASpotIsSeenThere) {
   for (Shot const& s : shots) {
     SCOPED_TRACE(s.name);
     std::string const shot = outdoor.path(std::string(s.name) + ".bmp");
-    auto const run = outdoor.run({"--screenshot", shot, "--run-frames", std::to_string(s.frames)});
+    // The frame before is drawn too: the shadow is placed for a passer that
+    // the frame before drew.
+    auto const run =
+        outdoor.run({"--screenshot", shot, "--run-frames", std::to_string(s.frames), "--screenshot-sequence", "2"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(testing::engineProblems(run).empty()) << testing::engineProblems(run).front();
     ScreenshotPixels const picture(shot);
     ASSERT_EQ(picture.width, 1280);
     double const passer = colourShare(picture, kSpot, {SyntheticGame::kPasserColour});
-    if (s.standing) {
-      EXPECT_GT(passer, 0.15) << "the passer on the spot";
-    } else {
+    if (!s.standing) {
       EXPECT_LT(passer, 0.01) << "nobody on the spot";
+      continue;
     }
+    EXPECT_GT(passer, 0.15) << "the passer on the spot";
+    auto const body = rowsWhere(picture, kFeet, [](uint32_t p) { return nearColour(p, SyntheticGame::kPasserColour); });
+    auto const shadow = rowsWhere(picture, kFeet, [](uint32_t p) { return darkened(p, SyntheticGame::kFloorColour); });
+    ASSERT_FALSE(body.empty()) << "the passer's legs";
+    ASSERT_FALSE(shadow.empty()) << "the passer's shadow";
+    EXPECT_GE(body.back(), shadow.front()) << "the feet reach the shadow on the floor";
+    EXPECT_LE(body.back(), shadow.back() + 8) << "the feet end at the shadow";
   }
 }
 

@@ -847,23 +847,35 @@ void addSliderLane(ThreeDoModelFixture& decor) {
 
 namespace {
 
-// The outdoor fixture's skin with a box on both levels of detail, whose
-// bottom (`high` y) is lowered by the skin's first radius: a passer is drawn
-// that far above its path, as a figure's legs hang from its hip.
-ThreeDoModelFixture bodySkin(Point low, Point high, uint32_t colour) {
+// The outdoor fixture's skin with boxes, each between two corners, on both
+// levels of detail.
+ThreeDoModelFixture bodySkin(std::vector<std::pair<Point, Point>> const& boxes, uint32_t colour) {
   ThreeDoModelFixture skin = skinFixture();
-  high[1] += std::bit_cast<float>(skin.nodes.front().values[0]);
   for (ThreeDoNodeFixture& node : skin.nodes) {
-    if (node.name == "lod0" || node.name == "lod1") addBox(node, low, high, colour);
+    if (node.name != "lod0" && node.name != "lod1") continue;
+    for (auto const& [low, high] : boxes) addBox(node, low, high, colour);
   }
   return skin;
 }
 
-// The passers' skin: a thin figure, so that a crowd shows.
-ThreeDoModelFixture passerSkin() { return bodySkin({-3, -10, -2}, {3, 0, 2}, SyntheticGame::kPasserColour); }
+// The passers' skin: a thin figure, so that a crowd shows, its body over two
+// legs a little apart. A passer is drawn the radius of its skin's first level
+// above its path, as a figure's origin is at its hip, so the legs reach that
+// far down to the feet. The first level is the skin's largest root, not the
+// file's first root.
+ThreeDoModelFixture passerSkin() {
+  float const feet = OutdoorFixture::kFirstLevelRadius;
+  constexpr float kLegsTop = 18.0f;
+  return bodySkin({{{-3, -10, -2}, {3, kLegsTop, 2}},
+                   {{-3, kLegsTop, -1.5f}, {-0.8f, feet, 1.5f}},
+                   {{0.8f, kLegsTop, -1.5f}, {3, feet, 1.5f}}},
+                  SyntheticGame::kPasserColour);
+}
 
-// The vehicles' skin: a hull on both levels of detail.
-ThreeDoModelFixture vehicleSkin() { return bodySkin({-20, -8, -40}, {20, 0, 40}, SyntheticGame::kVehicleColour); }
+// The vehicles' skin: a hull on both levels of detail, its bottom 30 units
+// under its origin. The traffic draws a vehicle its hover height above its
+// path, so the hull floats just above the path's height.
+ThreeDoModelFixture vehicleSkin() { return bodySkin({{{-20, -8, -40}, {20, 30, 40}}}, SyntheticGame::kVehicleColour); }
 
 }  // namespace
 
