@@ -1,8 +1,9 @@
-// How the outdoor stage and the Sneak's reader look in the program's runs,
-// checked by region in their screenshots: the crowd and the traffic in their
-// skins' colours, a passer standing on a spot of the crowd's round, the
-// passers' and the player's shadows darkening the floor, and the note's text
-// in the document reader.
+// How the outdoor stage, area 0's effect and the Sneak's reader look in the
+// program's runs, checked by region in their screenshots: the crowd and the
+// traffic in their skins' colours, a passer standing on a spot of the crowd's
+// round with its feet on the floor, the passers' and the player's shadows
+// darkening the floor, the effect's sparks, and the note's text in the
+// document reader.
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -182,6 +183,33 @@ std::vector<int> rowsWhere(ScreenshotPixels const& picture, PictureRegion const&
     if (shown) rows.push_back(y);
   }
   return rows;
+}
+
+// Area 0's effect, seen under the following camera: the emitter panel's
+// stream of sparks rises in the region kSparks, each sprite the spark sheet's
+// soft round glow added onto the dark behind it. It glows yellow and orange
+// with a white heart, never as a white column (an effect sprite without its
+// texture draws white).
+TEST(GameStageLooksTest, AreaZerosEffectGlowsAsSparks) {
+  testing::GameRun game;
+  std::string const shot = game.path("sparks.bmp");
+  auto const run = game.run({"--screenshot", shot, "--run-frames", "60"});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(testing::engineProblems(run).empty()) << testing::engineProblems(run).front();
+  ScreenshotPixels const picture(shot);
+  ASSERT_EQ(picture.width, 1280);
+  constexpr PictureRegion kSparks{200, 140, 236, 375};
+  auto const glowing = [](uint32_t p) {
+    int const r = (p >> 16) & 0xFF, b = p & 0xFF;
+    return r > 180 && r > b + 80;
+  };
+  std::size_t glow = 0;
+  for (int y = kSparks.y0; y < kSparks.y1; ++y) {
+    for (int x = kSparks.x0; x < kSparks.x1; ++x) glow += glowing(picture.at(x, y)) ? 1 : 0;
+  }
+  double const area = static_cast<double>((kSparks.x1 - kSparks.x0) * (kSparks.y1 - kSparks.y0));
+  EXPECT_GT(static_cast<double>(glow) / area, 0.2) << "the sparks' glow";
+  EXPECT_LT(colourShare(picture, kSparks, {0xFFFFFF}), 0.1) << "no white column";
 }
 
 // The crowd's second spot lies in the view of area 0's fixed camera, where

@@ -25,6 +25,7 @@
 #include "tests/support/scx_camera_writer.h"
 #include "tests/support/scx_writer.h"
 #include "tests/support/sfx_writer.h"
+#include "tests/support/spark_sheet.h"
 #include "tests/support/start_writer.h"
 #include "tests/support/synthetic_menus.h"
 #include "tests/support/synthetic_area.h"
@@ -522,11 +523,11 @@ std::vector<uint8_t> sceneScript() {
   camera.keys = {{1, 1, 0.0f}, {2, 2, SyntheticGame::kDoorEditingTime}};
   camera.takes = {{1, {1, 2}}};
   camera.editings = {{SyntheticGame::kDoorEditing, SyntheticGame::kDoorEditingTime, 1, {1}}};
-  std::vector<uint8_t> const spark = writeThreeDo(decorFixture("spark", 3, "f")).data();
+  TexturedModelFiles const spark = sparkSheet();
   return ScxWriter()
       .paths({{"rise", 0, {rise, quarter}}})
       .objects({door, turn}, pool)
-      .sprites({{"spark", static_cast<uint16_t>(SyntheticGame::kEffectSprite), spark, {1, 2, 3, 4}}})
+      .sprites({{"spark", static_cast<uint16_t>(SyntheticGame::kEffectSprite), spark.model, spark.textures}})
       .camera(writeScxCamera(camera))
       .end()
       .bytes();
@@ -539,6 +540,8 @@ std::vector<uint8_t> sceneEffects() {
   smoke.count = SyntheticGame::kEffectParticles;
   smoke.lifetime = 30.0f;
   smoke.direction = {0.0f, -1.0f, 0.0f};
+  // Drawn additively, as sparks glow: the texture's black rim adds nothing.
+  smoke.mode = 4;
   SfxFileFixture fixture;
   fixture.slots = {effectSlot(smoke)};
   std::string const key = SyntheticGame::kEmitterNode.substr(0, 4);
