@@ -865,14 +865,23 @@ ThreeDoModelFixture bodySkin(std::vector<std::pair<Point, Point>> const& boxes, 
 // legs a little apart. A passer is drawn the radius of its skin's first level
 // above its path, as a figure's origin is at its hip, so the legs reach that
 // far down to the feet. The first level is the skin's largest root, not the
-// file's first root.
+// file's first root. The foot nodes ("Piedg", "Piedd"), whose midpoint the
+// passer's shadow is laid under, stand at the ankles.
 ThreeDoModelFixture passerSkin() {
   float const feet = OutdoorFixture::kFirstLevelRadius;
   constexpr float kLegsTop = 18.0f;
-  return bodySkin({{{-3, -10, -2}, {3, kLegsTop, 2}},
-                   {{-3, kLegsTop, -1.5f}, {-0.8f, feet, 1.5f}},
-                   {{0.8f, kLegsTop, -1.5f}, {3, feet, 1.5f}}},
-                  SyntheticGame::kPasserColour);
+  constexpr float kAnkle = 2.0f;
+  ThreeDoModelFixture skin = bodySkin({{{-3, -10, -2}, {3, kLegsTop, 2}},
+                                       {{-3, kLegsTop, -1.5f}, {-0.8f, feet, 1.5f}},
+                                       {{0.8f, kLegsTop, -1.5f}, {3, feet, 1.5f}}},
+                                      SyntheticGame::kPasserColour);
+  for (ThreeDoNodeFixture& node : skin.nodes) {
+    bool const left = node.name.starts_with("Piedg");
+    if (!left && !node.name.starts_with("Piedd")) continue;
+    node.parentOffset = {left ? -2.0f : 2.0f, feet - kAnkle, 0.0f};
+    node.position = node.parentOffset;
+  }
+  return skin;
 }
 
 // The vehicles' skin: a hull on both levels of detail, its bottom 30 units
