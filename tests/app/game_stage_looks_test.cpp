@@ -151,6 +151,16 @@ double lighterShare(ScreenshotPixels const& picture, PictureRegion const& r, uin
   return static_cast<double>(shown) / static_cast<double>((r.x1 - r.x0) * (r.y1 - r.y0));
 }
 
+// Area 0 from the start data after 60 steps, under its following camera,
+// written to `shot` by a run that shows no engine problem (a picture of
+// width 0 when none was written).
+ScreenshotPixels areaZeroPicture(testing::GameRun const& game, std::string const& shot) {
+  auto const run = game.run({"--screenshot", shot, "--run-frames", "60"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(testing::engineProblems(run).empty()) << testing::engineProblems(run).front();
+  return ScreenshotPixels(shot);
+}
+
 // Under the following camera of area 0, the player stands in the middle
 // with its feet at about y 530. Its shadow, the shadow model's spot laid
 // subtractively under its bust and head, darkens the floor just below the
@@ -160,10 +170,7 @@ double lighterShare(ScreenshotPixels const& picture, PictureRegion const& r, uin
 TEST(GameStageLooksTest, ThePlayersShadowDarkensTheFloorUnderIt) {
   testing::GameRun game;
   std::string const shot = game.path("shadow.bmp");
-  auto const run = game.run({"--screenshot", shot, "--run-frames", "60"});
-  ASSERT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_TRUE(testing::engineProblems(run).empty()) << testing::engineProblems(run).front();
-  ScreenshotPixels const picture(shot);
+  ScreenshotPixels const picture = areaZeroPicture(game, shot);
   ASSERT_EQ(picture.width, 1280);
   uint32_t const floor = SyntheticGame::kFloorColour;
   EXPECT_GT(darkenedShare(picture, {560, 534, 720, 548}, floor), 0.8) << "the floor under the feet";
@@ -192,11 +199,7 @@ std::vector<int> rowsWhere(ScreenshotPixels const& picture, PictureRegion const&
 // texture draws white).
 TEST(GameStageLooksTest, AreaZerosEffectGlowsAsSparks) {
   testing::GameRun game;
-  std::string const shot = game.path("sparks.bmp");
-  auto const run = game.run({"--screenshot", shot, "--run-frames", "60"});
-  ASSERT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_TRUE(testing::engineProblems(run).empty()) << testing::engineProblems(run).front();
-  ScreenshotPixels const picture(shot);
+  ScreenshotPixels const picture = areaZeroPicture(game, game.path("sparks.bmp"));
   ASSERT_EQ(picture.width, 1280);
   constexpr PictureRegion kSparks{200, 140, 236, 375};
   auto const glowing = [](uint32_t p) {
