@@ -1,8 +1,9 @@
-// How the outdoor stage and the Sneak's reader look in the program's runs,
-// checked by region in their screenshots: the crowd and the traffic in their
-// skins' colours, a passer standing on a spot of the crowd's round, the
-// passers' and the player's shadows darkening the floor, and the note's text
-// in the document reader.
+// How the outdoor stage, area 0's effect and the Sneak's reader look in the
+// program's runs, checked by region in their screenshots: the crowd and the
+// traffic in their skins' colours, a passer standing on a spot of the crowd's
+// round with its feet on the floor, the passers' and the player's shadows
+// darkening the floor, the effect's sparks, and the note's text in the
+// document reader.
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -150,6 +151,16 @@ double lighterShare(ScreenshotPixels const& picture, PictureRegion const& r, uin
   return static_cast<double>(shown) / static_cast<double>((r.x1 - r.x0) * (r.y1 - r.y0));
 }
 
+// Area 0 from the start data after 60 steps, under its following camera,
+// written to `shot` by a run that shows no engine problem (a picture of
+// width 0 when none was written).
+ScreenshotPixels areaZeroPicture(testing::GameRun const& game, std::string const& shot) {
+  auto const run = game.run({"--screenshot", shot, "--run-frames", "60"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(testing::engineProblems(run).empty()) << testing::engineProblems(run).front();
+  return ScreenshotPixels(shot);
+}
+
 // Under the following camera of area 0, the player stands in the middle
 // with its feet at about y 530. Its shadow, the shadow model's spot laid
 // subtractively under its bust and head, darkens the floor just below the
@@ -159,10 +170,7 @@ double lighterShare(ScreenshotPixels const& picture, PictureRegion const& r, uin
 TEST(GameStageLooksTest, ThePlayersShadowDarkensTheFloorUnderIt) {
   testing::GameRun game;
   std::string const shot = game.path("shadow.bmp");
-  auto const run = game.run({"--screenshot", shot, "--run-frames", "60"});
-  ASSERT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_TRUE(testing::engineProblems(run).empty()) << testing::engineProblems(run).front();
-  ScreenshotPixels const picture(shot);
+  ScreenshotPixels const picture = areaZeroPicture(game, shot);
   ASSERT_EQ(picture.width, 1280);
   uint32_t const floor = SyntheticGame::kFloorColour;
   EXPECT_GT(darkenedShare(picture, {560, 534, 720, 548}, floor), 0.8) << "the floor under the feet";
@@ -172,14 +180,53 @@ TEST(GameStageLooksTest, ThePlayersShadowDarkensTheFloorUnderIt) {
   EXPECT_TRUE(opaqueFile(shot));
 }
 
+// The rows of the region in which `keep` holds for some pixel, top to bottom.
+template <typename Keep>
+std::vector<int> rowsWhere(ScreenshotPixels const& picture, PictureRegion const& r, Keep keep) {
+  std::vector<int> rows;
+  for (int y = r.y0; y < r.y1; ++y) {
+    bool shown = false;
+    for (int x = r.x0; x < r.x1 && !shown; ++x) shown = keep(picture.at(x, y));
+    if (shown) rows.push_back(y);
+  }
+  return rows;
+}
+
+// Area 0's effect, seen under the following camera: the emitter panel's
+// stream of sparks rises in the region kSparks, each sprite the spark sheet's
+// soft round glow added onto the dark behind it. It glows yellow and orange
+// with a white heart, never as a white column (an effect sprite without its
+// texture draws white).
+TEST(GameStageLooksTest, AreaZerosEffectGlowsAsSparks) {
+  testing::GameRun game;
+  ScreenshotPixels const picture = areaZeroPicture(game, game.path("sparks.bmp"));
+  ASSERT_EQ(picture.width, 1280);
+  constexpr PictureRegion kSparks{200, 140, 236, 375};
+  auto const glowing = [](uint32_t p) {
+    int const r = (p >> 16) & 0xFF, b = p & 0xFF;
+    return r > 180 && r > b + 80;
+  };
+  std::size_t glow = 0;
+  for (int y = kSparks.y0; y < kSparks.y1; ++y) {
+    for (int x = kSparks.x0; x < kSparks.x1; ++x) glow += glowing(picture.at(x, y)) ? 1 : 0;
+  }
+  double const area = static_cast<double>((kSparks.x1 - kSparks.x0) * (kSparks.y1 - kSparks.y0));
+  EXPECT_GT(static_cast<double>(glow) / area, 0.2) << "the sparks' glow";
+  EXPECT_LT(colourShare(picture, kSparks, {0xFFFFFF}), 0.1) << "no white column";
+}
+
 // The crowd's second spot lies in the view of area 0's fixed camera, where
 // the region kSpot shows a passer standing on it: a passer of the round walks
 // there and plays the spot's scene from step 588 to step 619 (the crowd's
 // timing on the synthetic game), and no passer passes the region at step
-// 720, when the spot is free.
+// 720, when the spot is free. The passer stands on the floor: below kSpot
+// lies its shadow, a few rows of darkened floor under its feet, and the
+// passer's colour reaches down into them (a passer drawn ten units above
+// the floor ends a score of rows above its shadow), and not beyond them.
 TEST(GameStageLooksTest, APasserStandingOnASpotIsSeenThere) {
   testing::GameRun outdoor({.fixedCamera = true, .outdoor = true});
   constexpr PictureRegion kSpot{900, 300, 945, 420};
+  constexpr PictureRegion kFeet{900, 380, 945, 480};
   struct Shot {
     char const* name;
     int frames;
@@ -188,17 +235,26 @@ TEST(GameStageLooksTest, APasserStandingOnASpotIsSeenThere) {
   for (Shot const& s : shots) {
     SCOPED_TRACE(s.name);
     std::string const shot = outdoor.path(std::string(s.name) + ".bmp");
-    auto const run = outdoor.run({"--screenshot", shot, "--run-frames", std::to_string(s.frames)});
+    // The frame before is drawn too: the shadow is placed for a passer that
+    // the frame before drew.
+    auto const run =
+        outdoor.run({"--screenshot", shot, "--run-frames", std::to_string(s.frames), "--screenshot-sequence", "2"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(testing::engineProblems(run).empty()) << testing::engineProblems(run).front();
     ScreenshotPixels const picture(shot);
     ASSERT_EQ(picture.width, 1280);
     double const passer = colourShare(picture, kSpot, {SyntheticGame::kPasserColour});
-    if (s.standing) {
-      EXPECT_GT(passer, 0.15) << "the passer on the spot";
-    } else {
+    if (!s.standing) {
       EXPECT_LT(passer, 0.01) << "nobody on the spot";
+      continue;
     }
+    EXPECT_GT(passer, 0.15) << "the passer on the spot";
+    auto const body = rowsWhere(picture, kFeet, [](uint32_t p) { return nearColour(p, SyntheticGame::kPasserColour); });
+    auto const shadow = rowsWhere(picture, kFeet, [](uint32_t p) { return darkened(p, SyntheticGame::kFloorColour); });
+    ASSERT_FALSE(body.empty()) << "the passer's legs";
+    ASSERT_FALSE(shadow.empty()) << "the passer's shadow";
+    EXPECT_GE(body.back(), shadow.front()) << "the feet reach the shadow on the floor";
+    EXPECT_LE(body.back(), shadow.back() + 8) << "the feet end at the shadow";
   }
 }
 

@@ -184,6 +184,30 @@ bool isPasserColour(uint32_t p) {
   return r > 120 && b > 90 && r > g + 80 && b > g + 50;
 }
 
+// Where a colour shows in a picture: how many pixels, and their centroid.
+struct Patch {
+  std::size_t pixels = 0;
+  double x = 0.0;
+  double y = 0.0;
+};
+template <typename Keep>
+Patch patchOf(ScreenshotPixels const& picture, Keep keep) {
+  Patch patch;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (!keep(picture.at(x, y))) continue;
+      ++patch.pixels;
+      patch.x += x;
+      patch.y += y;
+    }
+  }
+  if (patch.pixels > 0) {
+    patch.x /= static_cast<double>(patch.pixels);
+    patch.y /= static_cast<double>(patch.pixels);
+  }
+  return patch;
+}
+
 // The scenario state that a slot of the run's save file holds.
 Result<formats::ScenarioState> savedState(std::filesystem::path const& saves, int slot) {
   auto const games = formats::readGamesFile(saves);
@@ -637,7 +661,9 @@ Stage outdoorLooksStage() {
 // stopped by the player, the action key puts the player at its door and in,
 // and the slider-call screen this opens boards it with right and validate;
 // the player rides it forwards, parks it and, set down by the lane, turned
-// away from it, walks again. The crowd shows about the ride.
+// away from it, walks again. The crowd shows about the ride: boarded, before
+// the ride, the slider stands and its camera with it, while the passers in
+// view walk on, their bodies a good way along between two pictures.
 Stage sliderStage() {
   constexpr uint32_t kSneakPress = 11;
   constexpr uint32_t kSneakOpen = kSneakPress + 60;
@@ -676,6 +702,12 @@ Stage sliderStage() {
             ScreenshotPixels const riding = out.picture(first + kBoard + 15, "boarded");
             EXPECT_GT(shareOf(riding, {0, 0, 1280, 720}, isPasserColour), 0.0005) << "the crowd";
             EXPECT_GT(shareOf(riding, {0, 0, 1280, 720}, isVehicleColour), 0.01) << "the traffic";
+            ScreenshotPixels const later = out.picture(first + kBoard + 40, "boarded-later");
+            Patch const before = patchOf(riding, isPasserColour);
+            Patch const after = patchOf(later, isPasserColour);
+            ASSERT_GT(before.pixels, 1000u) << "passers in view";
+            ASSERT_GT(after.pixels, 1000u) << "passers still in view";
+            EXPECT_GT(std::hypot(after.x - before.x, after.y - before.y), 8.0) << "the passers walk";
           }};
 }
 

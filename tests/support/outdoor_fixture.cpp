@@ -105,7 +105,8 @@ ThreeDoNodeFixture skinNode(uint32_t id, std::string name, uint32_t parent, uint
 ThreeDoModelFixture skinFixture() {
   constexpr uint32_t kNone = 0xFFFFFFFF;
   ThreeDoModelFixture f;
-  f.nodes = {skinNode(1, "lod1", kNone, kNone, 2, 30.0f, 1), skinNode(2, "lod0", kNone, 3, kNone, 40.0f, 2),
+  f.nodes = {skinNode(1, "lod1", kNone, kNone, 2, OutdoorFixture::kSecondLevelRadius, 1),
+             skinNode(2, "lod0", kNone, 3, kNone, OutdoorFixture::kFirstLevelRadius, 2),
              skinNode(3, "Piedg_l", 2, kNone, 4, 5.0f, 0), skinNode(4, "Piedd_r", 2, kNone, kNone, 5.0f, 0)};
   f.topNodeId = 1;
   return f;

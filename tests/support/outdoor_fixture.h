@@ -27,6 +27,10 @@ struct OutdoorFixture {
   static constexpr float kWalkStep = 10.0f;
   // The frames of the crowd's spot scene.
   static constexpr int kSpotFrames = 40;
+  // The skin's radii: its first level of detail is its largest root "lod0",
+  // its second "lod1", which comes first in the file.
+  static constexpr float kFirstLevelRadius = 40.0f;
+  static constexpr float kSecondLevelRadius = 30.0f;
 };
 
 // Paths 0 and 1 for passers, 2 and 3 for vehicles; spacing 1 step for both.
@@ -39,8 +43,8 @@ std::vector<AniClassSpec> outdoorAnimationClasses();
 // bank of kSpotFrames frames standing in place, so that the crowd keeps
 // walking and a passer sent to a spot plays it there.
 std::vector<AniClassSpec> crowdAnimationClasses();
-// Root "lod1" (1 triangle, radius 30) before root "lod0" (2 triangles,
-// radius 40) with the children "Piedg" and "Piedd".
+// Root "lod1" (1 triangle, kSecondLevelRadius) before root "lod0" (2
+// triangles, kFirstLevelRadius) with the children "Piedg" and "Piedd".
 ThreeDoModelFixture skinFixture();
 // An area record selecting the first `class1` and `class2` passer skins and
 // the given vehicle masks.

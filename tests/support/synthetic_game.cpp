@@ -25,6 +25,7 @@
 #include "tests/support/scx_camera_writer.h"
 #include "tests/support/scx_writer.h"
 #include "tests/support/sfx_writer.h"
+#include "tests/support/spark_sheet.h"
 #include "tests/support/start_writer.h"
 #include "tests/support/synthetic_menus.h"
 #include "tests/support/synthetic_area.h"
@@ -526,11 +527,11 @@ std::vector<uint8_t> sceneScript() {
   camera.keys = {{1, 1, 0.0f}, {2, 2, SyntheticGame::kDoorEditingTime}};
   camera.takes = {{1, {1, 2}}};
   camera.editings = {{SyntheticGame::kDoorEditing, SyntheticGame::kDoorEditingTime, 1, {1}}};
-  std::vector<uint8_t> const spark = writeThreeDo(decorFixture("spark", 3, "f")).data();
+  TexturedModelFiles const spark = sparkSheet();
   return ScxWriter()
       .paths({{"rise", 0, {rise, quarter}}})
       .objects({door, turn}, pool)
-      .sprites({{"spark", static_cast<uint16_t>(SyntheticGame::kEffectSprite), spark, {1, 2, 3, 4}}})
+      .sprites({{"spark", static_cast<uint16_t>(SyntheticGame::kEffectSprite), spark.model, spark.textures}})
       .camera(writeScxCamera(camera))
       .end()
       .bytes();
@@ -543,6 +544,8 @@ std::vector<uint8_t> sceneEffects() {
   smoke.count = SyntheticGame::kEffectParticles;
   smoke.lifetime = 30.0f;
   smoke.direction = {0.0f, -1.0f, 0.0f};
+  // Drawn additively, as sparks glow: the texture's black rim adds nothing.
+  smoke.mode = 4;
   SfxFileFixture fixture;
   fixture.slots = {effectSlot(smoke)};
   std::string const key = SyntheticGame::kEmitterNode.substr(0, 4);
@@ -851,23 +854,44 @@ void addSliderLane(ThreeDoModelFixture& decor) {
 
 namespace {
 
-// The outdoor fixture's skin with a box on both levels of detail, whose
-// bottom (`high` y) is lowered by the skin's first radius: a passer is drawn
-// that far above its path, as a figure's legs hang from its hip.
-ThreeDoModelFixture bodySkin(Point low, Point high, uint32_t colour) {
+// The outdoor fixture's skin with boxes, each between two corners, on both
+// levels of detail.
+ThreeDoModelFixture bodySkin(std::vector<std::pair<Point, Point>> const& boxes, uint32_t colour) {
   ThreeDoModelFixture skin = skinFixture();
-  high[1] += std::bit_cast<float>(skin.nodes.front().values[0]);
   for (ThreeDoNodeFixture& node : skin.nodes) {
-    if (node.name == "lod0" || node.name == "lod1") addBox(node, low, high, colour);
+    if (node.name != "lod0" && node.name != "lod1") continue;
+    for (auto const& [low, high] : boxes) addBox(node, low, high, colour);
   }
   return skin;
 }
 
-// The passers' skin: a thin figure, so that a crowd shows.
-ThreeDoModelFixture passerSkin() { return bodySkin({-3, -10, -2}, {3, 0, 2}, SyntheticGame::kPasserColour); }
+// The passers' skin: a thin figure, so that a crowd shows, its body over two
+// legs a little apart. A passer is drawn the radius of its skin's first level
+// above its path, as a figure's origin is at its hip, so the legs reach that
+// far down to the feet. The first level is the skin's largest root, not the
+// file's first root. The foot nodes ("Piedg", "Piedd"), whose midpoint the
+// passer's shadow is laid under, stand at the ankles.
+ThreeDoModelFixture passerSkin() {
+  float const feet = OutdoorFixture::kFirstLevelRadius;
+  constexpr float kLegsTop = 18.0f;
+  constexpr float kAnkle = 2.0f;
+  ThreeDoModelFixture skin = bodySkin({{{-3, -10, -2}, {3, kLegsTop, 2}},
+                                       {{-3, kLegsTop, -1.5f}, {-0.8f, feet, 1.5f}},
+                                       {{0.8f, kLegsTop, -1.5f}, {3, feet, 1.5f}}},
+                                      SyntheticGame::kPasserColour);
+  for (ThreeDoNodeFixture& node : skin.nodes) {
+    bool const left = node.name.starts_with("Piedg");
+    if (!left && !node.name.starts_with("Piedd")) continue;
+    node.parentOffset = {left ? -2.0f : 2.0f, feet - kAnkle, 0.0f};
+    node.position = node.parentOffset;
+  }
+  return skin;
+}
 
-// The vehicles' skin: a hull on both levels of detail.
-ThreeDoModelFixture vehicleSkin() { return bodySkin({-20, -8, -40}, {20, 0, 40}, SyntheticGame::kVehicleColour); }
+// The vehicles' skin: a hull on both levels of detail, its bottom 30 units
+// under its origin. The traffic draws a vehicle its hover height above its
+// path, so the hull floats just above the path's height.
+ThreeDoModelFixture vehicleSkin() { return bodySkin({{{-20, -8, -40}, {20, 30, 40}}}, SyntheticGame::kVehicleColour); }
 
 }  // namespace
 
