@@ -299,6 +299,10 @@ std::vector<uint8_t> titleArea(SyntheticGameVariant const& variant) {
   menuOnly.op(TagOpcode::ShowTagI2DBitmap).v(SyntheticGame::kStartMenuScreen).v(-1).v(-1).end();
   // The new game's walk waits for a camera travel of the title's own.
   if (variant.newGame) layout.tables[6].push_back(cameraRow(SyntheticGame::kCameraId));
+  // A game loaded from the title's save point stays in the title area until
+  // the player's first step in area 0, after area 0's shops: the title lists
+  // what they sell.
+  if (variant.newGame && variant.shop) header.objectIds = {SyntheticGame::kLanternObject};
   layout = withEntryScript(layout, true, variant.newGame ? newGameTitleScript() : menuOnly.build(), header);
   uint32_t const ambient = SyntheticGame::kAmbientColour;
   header.ambientColours = {ambient, ambient, ambient, ambient};

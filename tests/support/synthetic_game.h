@@ -302,7 +302,10 @@ struct SyntheticGame {
   // title is hidden, and the player, over area 0's floor, is in area 0, whose
   // entry script starts the game's stages (in the whole game, the terminal).
   // A game saved at the save point keeps the choice: as it loads, the
-  // title's script goes on into area 0 at once.
+  // title's script goes on into area 0 at once. Such a game stays in the
+  // title area (the current area) until the player's first step on area 0's
+  // floor, after area 0's terminal, lock and shops have held it; so the title
+  // lists area 0's objects, which the buying shop sells.
   static constexpr int kMenuChoiceVariable = 0;
   static constexpr int16_t kNewGameObject = kNoteObject;
   static constexpr int kNewGameList = 2;
