@@ -79,6 +79,8 @@ struct Outcome {
   // The step in which the start menu asked for the slot, as the log shows it.
   uint32_t requestFrame = 0;
   std::filesystem::path saves;
+  // The run starts from the writers' saved game (not from one the start saved).
+  bool writersSave = true;
 
   // The program's frame (the log's "frame N", the recording's frame N) in
   // which the script's frame plays.
@@ -440,6 +442,9 @@ Stage duelStage() {
             uint32_t end = first;
             while (end < first + kLength && onMark(out.at(end))) ++end;
             EXPECT_GT(end, first + kPunchesFrom + 100) << "on the mark until the knockout";
+            if (out.writersSave) {
+              EXPECT_LT(end, first + kLength) << "pushed off the mark by the loser's body";
+            }
             EXPECT_LE(firstOnMark(out, end, first + kLength), end + 1) << "put back at once";
             for (uint32_t f = end + 1; f < first + kLength; ++f) {
               ASSERT_TRUE(onMark(out.at(f))) << "script frame " << f;
@@ -875,6 +880,7 @@ void recordWholeGame(testing::GameRun const& game, WholeRun& whole, std::filesys
   // the script's last frame.
   std::string const& runFrames = whole.runFrames = std::to_string(length + kHoldDelay + 20);
 
+  out.writersSave = saves.empty();
   out.saves = !saves.empty() ? saves
                              : game.home.write("GAMES", testing::syntheticSavesFile(SyntheticGame::kSavedSlot,
                                                                                    testing::wholeGameVariant()));
