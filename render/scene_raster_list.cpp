@@ -767,9 +767,8 @@ void SceneRasterList::submitSprites(std::span<RasterSprite const> sprites, Mater
     int32_t const material = quad.material();
     // An untextured sheet or frame is white, as untextured models are: page 0
     // holds other models' textures. A material beyond the table gives page 0.
-    uint32_t const page = m.pageCount == 0 || material < 0                          ? kWhitePage
-                          : static_cast<std::size_t>(material) < m.pageCount ? m.pages[material]
-                                                                              : 0;
+    bool const beyond = m.pageCount != 0 && material >= 0 && static_cast<std::size_t>(material) >= m.pageCount;
+    uint32_t const page = beyond ? 0 : pageWordOf(m, material);
 
     std::array<std::array<float, 4>, 4> const layout{{{w / 2, -h / 2, ua, va},
                                                       {-w / 2, -h / 2, ub, va},

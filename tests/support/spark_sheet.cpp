@@ -22,16 +22,11 @@ TexturedModelFiles sparkSheet() {
     palette.push_back(static_cast<uint8_t>(std::lround(60.0f + 195.0f * t * t)));
     palette.push_back(static_cast<uint8_t>(std::lround(255.0f * t * t * t)));
   }
-  std::vector<uint8_t> pixels(std::size_t{kSparkSide} * kSparkSide);
   float const middle = (kSparkSide - 1) / 2.0f;
-  for (int y = 0; y < kSparkSide; ++y) {
-    for (int x = 0; x < kSparkSide; ++x) {
-      float const r = std::hypot(static_cast<float>(x) - middle, static_cast<float>(y) - middle) / middle;
-      float const glow = std::clamp(1.0f - r, 0.0f, 1.0f);
-      pixels[static_cast<std::size_t>(y * kSparkSide + x)] =
-          static_cast<uint8_t>(std::lround(static_cast<float>(kColours - 1) * glow * glow));
-    }
-  }
+  std::vector<uint8_t> const pixels = radialPixels(kSparkSide, [middle](float distance) {
+    float const glow = std::clamp(1.0f - distance / middle, 0.0f, 1.0f);
+    return static_cast<uint8_t>(std::lround(static_cast<float>(kColours - 1) * glow * glow));
+  });
   ThreeDtWriter textures;
   ThreeDoModelFixture sheet = decorFixture("spark", 3, "f");
   auto const side = static_cast<uint16_t>(kSparkSide);

@@ -791,15 +791,10 @@ TexturedModelFiles shadowModel() {
   constexpr uint16_t kSide = 64;
   std::vector<uint8_t> palette;
   for (int i = 0; i < 16; ++i) palette.insert(palette.end(), 3, static_cast<uint8_t>(i * 17));
-  std::vector<uint8_t> pixels(std::size_t{kSide} * kSide);
-  for (int y = 0; y < kSide; ++y) {
-    for (int x = 0; x < kSide; ++x) {
-      float const r = std::hypot(static_cast<float>(x) - 31.5f, static_cast<float>(y) - 31.5f) / 30.0f;
-      float const spot = static_cast<float>(SyntheticGame::kShadowSpotGrey) / 17.0f;
-      pixels[static_cast<std::size_t>(y * kSide + x)] =
-          static_cast<uint8_t>(std::lround(std::clamp(spot * (1.5f - 1.5f * r), 0.0f, spot)));
-    }
-  }
+  std::vector<uint8_t> const pixels = radialPixels(kSide, [](float distance) {
+    float const spot = static_cast<float>(SyntheticGame::kShadowSpotGrey) / 17.0f;
+    return static_cast<uint8_t>(std::lround(std::clamp(spot * (1.5f - 1.5f * distance / 30.0f), 0.0f, spot)));
+  });
   ThreeDtWriter textures;
   ThreeDoModelFixture fixture;
   fixture.textures.push_back(textures.add(palette, pixels, kFormat, kSide, kSide, TextureStorage::Raw));

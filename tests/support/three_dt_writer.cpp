@@ -1,6 +1,7 @@
 #include "tests/support/three_dt_writer.h"
 
 #include <bit>
+#include <cmath>
 
 #include "tests/support/lzss_writer.h"
 #include "tests/support/three_do_writer.h"
@@ -57,6 +58,18 @@ formats::ThreeDoModel::VertexRecord vertex(std::array<float, 3> p, std::array<fl
 }
 
 }  // namespace
+
+std::vector<uint8_t> radialPixels(uint16_t side, std::function<uint8_t(float distance)> const& level) {
+  std::vector<uint8_t> pixels(std::size_t{side} * side);
+  float const middle = (static_cast<float>(side) - 1.0f) / 2.0f;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      pixels[static_cast<std::size_t>(y * side + x)] =
+          level(std::hypot(static_cast<float>(x) - middle, static_cast<float>(y) - middle));
+    }
+  }
+  return pixels;
+}
 
 TexturedModelFiles makeTexturedBoxes(int boxes, TextureStorage storage) {
   constexpr uint8_t kFormat = 8;

@@ -3,6 +3,7 @@
 // writers: a few boxes sharing one palette texture.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "formats/three_do_model.h"
@@ -32,6 +33,9 @@ std::vector<uint8_t> rampPalette(uint8_t formatCode);
 // width x height palette indices of a checker of 8-pixel squares with a
 // diagonal gradient, compressible but not trivially.
 std::vector<uint8_t> checkerPixels(uint16_t width, uint16_t height, uint8_t formatCode);
+// side x side palette indices that depend only on the distance in pixels
+// from the image's middle (a round spot, a glow): level(distance).
+std::vector<uint8_t> radialPixels(uint16_t side, std::function<uint8_t(float distance)> const& level);
 
 struct TexturedModelFiles {
   std::vector<uint8_t> model;     // the 3DO file
