@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "tests/support/dialog_writer.h"
 #include "tests/support/iam_writer.h"
@@ -19,26 +20,7 @@ using vm::TagOpcode;
 // compiled several files to a unit.
 namespace synthetic_area {
 
-
 using WorldPoint = std::array<float, 3>;
-
-// The door's quadrilateral (file units) in drawing order around it: the near
-// edge on the room's floor, the far edge 130 units above it, so that the
-// zone's box holds a standing character's hip whatever the lowering of its
-// points.
-std::array<int32_t, 12> doorCorners() {
-  using G = SyntheticGame;
-  float const floor = G::kFloorHeight;
-  float const above = G::kFloorHeight - 130.0f;
-  std::array<WorldPoint, 4> const corners{
-      WorldPoint{G::kDoorLeft, floor, G::kDoorNear}, WorldPoint{G::kDoorRight, floor, G::kDoorNear},
-      WorldPoint{G::kDoorRight, above, G::kDoorFar}, WorldPoint{G::kDoorLeft, above, G::kDoorFar}};
-  std::array<int32_t, 12> out{};
-  for (std::size_t c = 0; c < 4; ++c) {
-    for (std::size_t axis = 0; axis < 3; ++axis) out[c * 3 + axis] = fileDistance(corners[c][axis]);
-  }
-  return out;
-}
 
 // Moves a node's vertices, given in world coordinates, into the frame of a
 // node standing unturned at `origin`.
@@ -125,25 +107,52 @@ std::vector<uint8_t> dialogueSpeech() {
   return writeThreeDm(morph).take();
 }
 
-SceneRecordLayout withDoorZone(SceneRecordLayout layout, AreaHeaderLayout const& header) {
-  using namespace synthetic_area;
+std::array<int32_t, 12> zoneCorners(float left, float right, float near, float far, float floor) {
+  float const above = floor - 130.0f;
+  std::array<std::array<float, 3>, 4> const corners{std::array<float, 3>{left, floor, near},
+                                                    std::array<float, 3>{right, floor, near},
+                                                    std::array<float, 3>{right, above, far},
+                                                    std::array<float, 3>{left, above, far}};
+  std::array<int32_t, 12> out{};
+  for (std::size_t c = 0; c < 4; ++c) {
+    for (std::size_t axis = 0; axis < 3; ++axis) out[c * 3 + axis] = fileDistance(corners[c][axis]);
+  }
+  return out;
+}
+
+SceneRecordLayout withZones(SceneRecordLayout layout, AreaHeaderLayout const& header,
+                            std::vector<ZoneScripts> const& zones) {
   uint32_t const before = sceneTailOffset(layout, true, header);
-  layout.tables[2].push_back({});
+  std::size_t const firstRow = layout.tables[2].size();
+  for (std::size_t i = 0; i < zones.size(); ++i) layout.tables[2].push_back({});
   uint32_t const tail = sceneTailOffset(layout, true, header);
   layout.entryScript += tail - before;
+  for (std::size_t i = 0; i < zones.size(); ++i) {
+    std::array<uint32_t, 3> offsets{};
+    for (std::size_t k = 0; k < 3; ++k) {
+      std::vector<uint8_t> const& code = zones[i].scripts[k];
+      if (code.empty()) continue;
+      offsets[k] = tail + static_cast<uint32_t>(layout.tail.size());
+      layout.tail.insert(layout.tail.end(), code.begin(), code.end());
+    }
+    // No facing window, and no camera of its own (-1).
+    layout.tables[2][firstRow + i] = zoneRow(offsets, zones[i].corners, 0, 0, zones[i].tag, -1);
+  }
+  return layout;
+}
+
+SceneRecordLayout withDoorZone(SceneRecordLayout layout, AreaHeaderLayout const& header) {
+  using G = SyntheticGame;
   // Entered: area 1 loads into the other slot and shows once loaded, with no
   // door object to open. Left, with the player on the hall's floor: the
   // area left behind, now the other slot's, is hidden.
   std::vector<uint8_t> const entered =
-      TagAssembler().op(TagOpcode::HandleAreasTag).v(SyntheticGame::kNeighbourArea).v(-1).v(-1).end().build();
+      TagAssembler().op(TagOpcode::HandleAreasTag).v(G::kNeighbourArea).v(-1).v(-1).end().build();
   std::vector<uint8_t> const left = TagAssembler().op(TagOpcode::StartTagAreaTransition).v(-1).end().build();
-  uint32_t const enteredAt = tail + static_cast<uint32_t>(layout.tail.size());
-  uint32_t const leftAt = enteredAt + static_cast<uint32_t>(entered.size());
-  layout.tail.insert(layout.tail.end(), entered.begin(), entered.end());
-  layout.tail.insert(layout.tail.end(), left.begin(), left.end());
-  // No facing window, and no camera of its own (-1).
-  layout.tables[2].back() = zoneRow({enteredAt, 0, leftAt}, doorCorners(), 0, 0, SyntheticGame::kDoorZoneTag, -1);
-  return layout;
+  ZoneScripts const door{{entered, {}, left},
+                         zoneCorners(G::kDoorLeft, G::kDoorRight, G::kDoorNear, G::kDoorFar, G::kFloorHeight),
+                         G::kDoorZoneTag};
+  return withZones(std::move(layout), header, {door});
 }
 
 ThreeDoModelFixture hallDecorFixture() {

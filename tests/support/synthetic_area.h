@@ -5,6 +5,7 @@
 // The door variant of the synthetic game (SyntheticGameVariant::door) uses
 // them; SyntheticGame's door constants give the places and colours.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,26 @@ void showAnswerMessage(TagAssembler& script, int variable, int32_t right);
 std::vector<uint8_t> dialogueArchive();
 // The morph its line is spoken with (MORPH/<kDialogueSpeech>.3dm).
 std::vector<uint8_t> dialogueSpeech();
+
+// A zone's quadrilateral (file units) across x from `left` to `right` and z
+// from `near` to `far`, in drawing order around it: the near edge on the floor
+// at `floor`, the far edge 130 units above it, so that the zone's box holds a
+// standing character's hip whatever the lowering of its points.
+std::array<int32_t, 12> zoneCorners(float left, float right, float near, float far, float floor);
+
+// A zone row's scripts (entered, activated by the action key, left; empty
+// for none), where it lies and its tag.
+struct ZoneScripts {
+  std::array<std::vector<uint8_t>, 3> scripts;
+  std::array<int32_t, 12> corners;
+  int16_t tag;
+};
+
+// The record with the zones' rows and their scripts after the code already
+// in the tail (the entry script, which the grown table moves along:
+// `entryScript` follows it).
+SceneRecordLayout withZones(SceneRecordLayout layout, AreaHeaderLayout const& header,
+                            std::vector<ZoneScripts> const& zones);
 
 // Area 0's record with the door zone: its row in the zone table, and its two
 // scripts after the code already in the tail (the entry script, which the

@@ -15,30 +15,6 @@ namespace outdoor_whole {
 
 using G = SyntheticGame;
 
-// A zone's quadrilateral (file units) across x from `left` to `right` and z
-// from `near` to `far`: the near edge on the floor at `floor`, the far edge
-// 130 units above it, so that the zone's box holds a standing character's hip.
-std::array<int32_t, 12> zoneCorners(float left, float right, float near, float far, float floor) {
-  float const above = floor - 130.0f;
-  std::array<std::array<float, 3>, 4> const corners{std::array<float, 3>{left, floor, near},
-                                                    std::array<float, 3>{right, floor, near},
-                                                    std::array<float, 3>{right, above, far},
-                                                    std::array<float, 3>{left, above, far}};
-  std::array<int32_t, 12> out{};
-  for (std::size_t c = 0; c < 4; ++c) {
-    for (std::size_t axis = 0; axis < 3; ++axis) out[c * 3 + axis] = fileDistance(corners[c][axis]);
-  }
-  return out;
-}
-
-// A zone row's scripts (entered, activated by the action key, left; empty
-// for none) and where it lies.
-struct ZoneScripts {
-  std::array<std::vector<uint8_t>, 3> scripts;
-  std::array<int32_t, 12> corners;
-  int16_t tag;
-};
-
 float hallFloor() { return G::kFloorHeight - G::kHallStep; }
 
 std::vector<ZoneScripts> hallZones() {
@@ -68,29 +44,6 @@ std::vector<ZoneScripts> hallZones() {
   return {turn, door};
 }
 
-// The record with the zones' rows and their scripts after the code already
-// in the tail (the entry script moves along with the grown table).
-SceneRecordLayout withZones(SceneRecordLayout layout, AreaHeaderLayout const& header,
-                            std::vector<ZoneScripts> const& zones) {
-  uint32_t const before = sceneTailOffset(layout, true, header);
-  std::size_t const firstRow = layout.tables[2].size();
-  for (std::size_t i = 0; i < zones.size(); ++i) layout.tables[2].push_back({});
-  uint32_t const tail = sceneTailOffset(layout, true, header);
-  layout.entryScript += tail - before;
-  for (std::size_t i = 0; i < zones.size(); ++i) {
-    std::array<uint32_t, 3> offsets{};
-    for (std::size_t k = 0; k < 3; ++k) {
-      std::vector<uint8_t> const& code = zones[i].scripts[k];
-      if (code.empty()) continue;
-      offsets[k] = tail + static_cast<uint32_t>(layout.tail.size());
-      layout.tail.insert(layout.tail.end(), code.begin(), code.end());
-    }
-    // No facing window, and no camera of its own (-1).
-    layout.tables[2][firstRow + i] = zoneRow(offsets, zones[i].corners, 0, 0, zones[i].tag, -1);
-  }
-  return layout;
-}
-
 }  // namespace outdoor_whole
 
 std::vector<uint8_t> hallTurnPoint() {
@@ -109,7 +62,7 @@ void enableHallZones(TagAssembler& entry) {
 }
 
 SceneRecordLayout withHallZones(SceneRecordLayout layout, AreaHeaderLayout const& header) {
-  return outdoor_whole::withZones(std::move(layout), header, outdoor_whole::hallZones());
+  return withZones(std::move(layout), header, outdoor_whole::hallZones());
 }
 
 std::vector<uint8_t> outdoorWholeArea() {
