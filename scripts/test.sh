@@ -106,7 +106,7 @@ echo "fuzz: all $fuzz_passed targets clean"
 
 phase tests
 echo "test: running the tests"
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+bash scripts/on-display.sh \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
 
 phase benchmark
@@ -118,13 +118,13 @@ bench_dir=$(mktemp -d)
 "$build/tests/make_synthetic_game" "$bench_dir/game"
 # The program raises glibc's trim and mmap thresholds itself, so lavapipe's
 # large per-frame blocks stay mapped between frames.
-XDG_DATA_HOME="$bench_dir/data" xvfb-run -a -s "-screen 0 1280x1024x24" \
+XDG_DATA_HOME="$bench_dir/data" bash scripts/on-display.sh \
   "$build/new-zalvern" --game-dir "$bench_dir/game" --nofmv --run-frames 30 --bench 60 \
   --bench-csv "$build/bench.csv" | sed -n '/^Bench: /,$p'
 # The same on its outdoor variant: area 0 with traffic, passers and sliders.
 echo "test: benchmark of the synthetic game's outdoor area"
 "$build/tests/make_synthetic_game" --outdoor "$bench_dir/outdoor"
-XDG_DATA_HOME="$bench_dir/data" xvfb-run -a -s "-screen 0 1280x1024x24" \
+XDG_DATA_HOME="$bench_dir/data" bash scripts/on-display.sh \
   "$build/new-zalvern" --game-dir "$bench_dir/outdoor" --nofmv --run-frames 30 --bench 60 \
   --bench-csv "$build/bench-outdoor.csv" | sed -n '/^Bench: /,$p'
 rm -rf "$bench_dir"

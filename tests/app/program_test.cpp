@@ -428,7 +428,7 @@ TEST(ProgramMoviesTest, StartupMoviesThenTheTitleImage) {
   // A display of its own: other test windows cannot take the window's focus,
   // which would pause the movies.
   auto const run = testing::runProgram({"--game-dir", game.path().string(), "--frames", "5"}, home.path(),
-                                       {"SDL_AUDIO_DRIVER=dummy"}, {"xvfb-run", "-a", "-s", "-screen 0 640x480x24"});
+                                       {"SDL_AUDIO_DRIVER=dummy"}, testing::ownDisplay("640x480x24"));
   EXPECT_EQ(run.exitCode, 0) << run.output;
   size_t at = 0;
   for (char const* name : {"FLIS/KORVA.mpg", "FLIS/BRENTIX.mpg", "FLIS/GAME.mpg"}) {

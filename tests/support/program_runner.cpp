@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -65,13 +67,29 @@ void failOnValidationMessages(std::string const& output) {
 
 }  // namespace
 
+std::vector<std::string> ownDisplay(std::string const& screen) {
+  return {"bash", (std::filesystem::path(ZALVERN_SOURCE_DIR) / "scripts" / "on-display.sh").string(), "--screen",
+          screen};
+}
+
 ProgramRun runProgram(std::vector<std::string> const& args, std::filesystem::path const& home,
                       std::vector<std::string> const& environment, std::vector<std::string> const& launcher) {
   std::filesystem::path const log = home / "program-output.txt";
-  ProgramRun run;
-  int const status = std::system(commandLine(args, home, environment, launcher, log).c_str());
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.output = fileText(log);
+  auto const once = [&](std::vector<std::string> const& words) {
+    ProgramRun run;
+    int const status = std::system(commandLine(args, home, environment, words, log).c_str());
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.output = fileText(log);
+    return run;
+  };
+  ProgramRun run = once(launcher);
+  bool const ownDisplayGiven =
+      !launcher.empty() || std::any_of(environment.begin(), environment.end(),
+                                       [](std::string const& entry) { return entry.starts_with("DISPLAY="); });
+  if (!ownDisplayGiven && run.output.find("SDL_Init: No available video device") != std::string::npos) {
+    std::cerr << "The test run's X display was not there; the program runs again on a display of its own.\n";
+    run = once(ownDisplay());
+  }
   failOnValidationMessages(run.output);
   return run;
 }

@@ -26,11 +26,22 @@ std::filesystem::path programPath();
 // to the child's environment. HOME and XDG_DATA_HOME point into `home` so that
 // the preference folder (engine.ini, the log) stays inside the test, and
 // ZALVERN_GPU_DEBUG=1 creates the GPU device in debug mode (validation on).
-// `launcher` words come before the program (such as a display server wrapper).
+// `launcher` words come before the program (such as ownDisplay()'s).
 // Each line of the validation layer in the output is a test failure.
+//
+// The machine may be shared: another engineer's X server can take the test
+// run's display away. A run that finds no display there ("No available video
+// device") without a launcher or a DISPLAY of its own is run again once, on a
+// display of its own; the program never reaches the game without one, so the
+// repeat changes nothing the run checks.
 ProgramRun runProgram(std::vector<std::string> const& args, std::filesystem::path const& home,
                       std::vector<std::string> const& environment = {},
                       std::vector<std::string> const& launcher = {});
+
+// Launcher words that start the program on an X server of its own, with a
+// screen of `screen` ("640x480x24"): windows of other tests cannot take its
+// focus.
+std::vector<std::string> ownDisplay(std::string const& screen = "1280x1024x24");
 
 // The program started in the background, for tests that signal it while it
 // runs. Its output goes to the same file as runProgram's. SIGINT and SIGTERM

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs a command on an X server of its own: Xvfb, for the window and GPU tests
+# on Mesa's software Vulkan. Xvfb picks a free display number itself
+# (-displayfd), by binding the number's sockets, so runs that start beside
+# others on a shared machine never race for one, as `xvfb-run -a` can (it
+# takes the first number without a lock file, and two of them may take the
+# same). Clients need the server's cookie, kept in a temporary folder.
+#
+#   scripts/on-display.sh [--screen WxHxD] command [arguments...]
+#
+# The command's exit status is the script's.
+set -euo pipefail
+
+screen=1280x1024x24
+if [ "${1:-}" = "--screen" ]; then
+  screen=$2
+  shift 2
+fi
+[ "$#" -gt 0 ] || { echo "on-display: no command given" >&2; exit 2; }
+
+folder=$(mktemp -d -t zalvern-display.XXXXXX)
+server=
+stop() {
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  fi
+  rm -rf "$folder"
+}
+trap stop EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# The server reads every cookie of its file, whatever display the entry names;
+# the clients' entry names the display once it is known.
+cookie=$(mcookie)
+: >"$folder/auth"
+xauth -q -f "$folder/auth" add :0 . "$cookie"
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -auth "$folder/auth" \
+  3>"$folder/number" 2>"$folder/server.log" &
+server=$!
+
+number=
+for _ in $(seq 300); do
+  if grep -q . "$folder/number" 2>/dev/null && [ "$(tail -c 1 "$folder/number" | od -An -c | tr -d ' ')" = '\n' ]; then
+    number=$(head -n 1 "$folder/number")
+    break
+  fi
+  kill -0 "$server" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$number" ]; then
+  echo "on-display: Xvfb did not start" >&2
+  cat "$folder/server.log" >&2
+  exit 1
+fi
+
+xauth -q -f "$folder/auth" add ":$number" . "$cookie"
+status=0
+DISPLAY=":$number" XAUTHORITY="$folder/auth" "$@" || status=$?
+exit "$status"
