@@ -42,7 +42,8 @@ server=$!
 
 number=
 for _ in $(seq 300); do
-  if grep -q . "$folder/number" 2>/dev/null && [ "$(tail -c 1 "$folder/number" | od -An -c | tr -d ' ')" = '\n' ]; then
+  # The number is written whole once its line has ended.
+  if [ "$(wc -l <"$folder/number")" -ge 1 ]; then
     number=$(head -n 1 "$folder/number")
     break
   fi
