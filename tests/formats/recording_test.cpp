@@ -474,6 +474,7 @@ TEST(RecordingTest, TheFrameCountTellsWhetherARecordingIsWhole) {
        static_cast<uint32_t>((closed.size() / 2 - kTraceHeaderSize) / kFrameBytes), false},
       {"closed, then cut at a frame", cut(closed, kTraceHeaderSize + 150 * kFrameBytes), Recording::Count::closed,
        200, 150, false},
+      {"closed, then cut to its header", cut(closed, kTraceHeaderSize), Recording::Count::closed, 200, 0, false},
       {"closed, its last record dropped", cut(closed, closed.size() - kTraceRecordSize), Recording::Count::closed,
        200, 199, false},
       {"closed, with junk after it", [&] {
