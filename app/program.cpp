@@ -81,19 +81,23 @@ int runInteractiveLoop(AppWindow& app, debug::GameView& view, RunOptions const& 
   return 0;
 }
 
-// An unattended run fails when its scenario's area or player did not load, or
-// when its replay ran short of input because the replayed file is damaged.
-int unattendedVerdict(debug::GameView& view) {
-  int code = 0;
-  if (game::ViewSession const* session = view.session(); session != nullptr && !session->startFailure().empty()) {
-    spdlog::error("Game: the start data did not load: {}", session->startFailure());
-    code = 1;
+// A run that was asked to load a save, replay, record, take a screenshot or
+// benchmark fails when part of it did not happen: the start data or the saved
+// game did not load, a save it made failed, its replay is not whole, or the
+// replayed game diverged. Each failure is logged here.
+bool runFailed(debug::GameView& view) {
+  bool failed = false;
+  auto fail = [&failed](std::string const& line) {
+    spdlog::error("{}", line);
+    failed = true;
+  };
+  if (game::ViewSession const* session = view.session()) {
+    if (!session->startFailure().empty()) fail("Game: the start data did not load: " + session->startFailure());
+    if (!session->slotLoadFailure().empty()) fail("Game: the saved game did not load: " + session->slotLoadFailure());
+    if (!session->saveFailure().empty()) fail("Game: a save failed: " + session->saveFailure());
   }
-  if (auto const cut = view.replayCutAt()) {
-    spdlog::error("Replay: stopped early at frame {}: the file is damaged", *cut);
-    code = 1;
-  }
-  return code;
+  for (std::string const& fault : view.replayFaults()) fail(fault);
+  return failed;
 }
 
 }  // namespace
@@ -231,7 +235,14 @@ int runProgram(int argc, char** argv) {
   } else {
     exitCode = runInteractiveLoop(app, view, options);
   }
-  if (options.automated() && unattendedVerdict(view) != 0) exitCode = 1;
+  // Closed before the verdict, so that its closing counts too (the closing
+  // logs a recording that is not whole).
+  bool const recorded = view.endRecording();
+  // An interactive run keeps its exit code, unless it records.
+  if (options.automated() || !options.recordFolder.empty()) {
+    bool const failed = runFailed(view);
+    if (failed || !recorded) exitCode = 1;
+  }
   // An automated run that never got to load its slot did not do what it was
   // asked, whatever else it did.
   if ((batch || options.frames >= 0) && view.slotNotRequested()) exitCode = 1;

@@ -118,6 +118,14 @@ class GameView {
   // When the replayed file is damaged and the run went as far as the frame at
   // which its reading stopped: that frame. The replay then ran short of input.
   std::optional<uint32_t> replayCutAt() const;
+  // What fails the replay, each as the line that says so: a damaged file
+  // whose cut the run reached, a recording that is not whole by its frame
+  // count (never closed, or cut), the game diverging from the recording.
+  std::vector<std::string> replayFaults() const;
+  // Closes the recording and logs its frames and folder, or why it is not
+  // whole: a write that failed during the run, or its closing. False then;
+  // true without a recording. finish() ends it too.
+  bool endRecording();
 
   void handleEvent(SDL_Event const& event);
   // Runs the game steps that this frame's time asks for.
@@ -208,6 +216,7 @@ class GameView {
   void checkReplayFrame();
   std::optional<int> answerDraw(uint32_t key);
   static void warnIfDamaged(std::filesystem::path const& file, formats::TraceTail const& tail);
+  static void warnIfNotWhole(std::filesystem::path const& file, formats::Recording const& recording);
   void finishRecording();
   void installSessionHooks();
   bool due(int delay) const;
@@ -330,12 +339,13 @@ class GameView {
   std::filesystem::path engineIniPath_;
   std::vector<int> pendingTypedChars_;
   std::optional<formats::TraceWriter> traceWriter_;
-  bool writeFailureLogged_ = false;
+  uint32_t writeFailedAt_ = 0;  // the frame whose write failed, once logged
+  bool recordingWhole_ = true;
   std::optional<formats::Recording> replayed_;  // the recording being replayed
   std::filesystem::path recordingFolder_;
   std::filesystem::path replayFolder_;
   uint32_t identicalFrames_ = 0;
-  bool diverged_ = false;
+  uint32_t divergedAt_ = 0;  // the first frame that differed from its check
   StepRecord record_;
 
   // Input traces of the first engine.

@@ -88,7 +88,8 @@ bool GameView::startRecording() {
   }
 
   traceWriter_.emplace(std::move(started).value());
-  writeFailureLogged_ = false;
+  writeFailedAt_ = 0;
+  recordingWhole_ = true;
   spdlog::info("Record: into {}", formats::pathText(folder));
   return true;
 }
@@ -102,7 +103,7 @@ bool GameView::loadRecording(fs::path const& folder) {
   replayed_.emplace(std::move(loaded).value());
   recordingFolder_ = folder;
   identicalFrames_ = 0;
-  diverged_ = false;
+  divergedAt_ = 0;
   formats::Recording const& r = *replayed_;
   spdlog::info("Replay: {} frames recorded by {} ({}), seed {}", r.frames.size(), r.engine,
                r.measured ? "measured dt" : "dt = 1", r.seed);
@@ -110,7 +111,19 @@ bool GameView::loadRecording(fs::path const& folder) {
     spdlog::warn("Replay: this engine is {}, the game may diverge from the recording", engineVersion());
   }
   warnIfDamaged(formats::traceFilePath(folder), r.tail);
+  warnIfNotWhole(formats::traceFilePath(folder), r);
   return true;
+}
+
+void GameView::warnIfNotWhole(fs::path const& file, formats::Recording const& recording) {
+  if (recording.matchesCount()) return;
+  if (recording.count == formats::Recording::Count::open) {
+    spdlog::warn("Replay: {} was never closed (its run was killed or could not write it): {} whole frame(s) recorded",
+                 formats::pathText(file), recording.wholeFrames());
+  } else {
+    spdlog::warn("Replay: {} is damaged: closed at {} frame(s), {} whole frame(s) read", formats::pathText(file),
+                 recording.countedFrames, recording.wholeFrames());
+  }
 }
 
 void GameView::warnIfDamaged(fs::path const& file, formats::TraceTail const& tail) {
@@ -126,6 +139,23 @@ std::optional<uint32_t> GameView::replayCutAt() const {
   // The frame that was read last may have lost the records after the damage.
   if (tail.leftOver == 0 || stepCount_ < tail.lastFrame) return std::nullopt;
   return tail.lastFrame;
+}
+
+std::vector<std::string> GameView::replayFaults() const {
+  std::vector<std::string> faults;
+  if (auto const cut = replayCutAt()) {
+    faults.push_back("Replay: stopped early at frame " + std::to_string(*cut) + ": the file is damaged");
+  }
+  if (replayed_ && !replayed_->matchesCount()) {
+    faults.push_back(replayed_->count == formats::Recording::Count::open
+                         ? "Replay: the recording was never closed: its run is not all there"
+                         : "Replay: the recording does not hold the " + std::to_string(replayed_->countedFrames) +
+                               " frame(s) it counts");
+  }
+  if (divergedAt_ != 0) {
+    faults.push_back("Replay: the game diverged from the recording at frame " + std::to_string(divergedAt_));
+  }
+  return faults;
 }
 
 bool GameView::prepareReplayFolder() {
@@ -156,8 +186,8 @@ std::array<int32_t, 6> GameView::checkValues() const {
 void GameView::recordFrameCheck() {
   formats::TraceWriter& writer = *traceWriter_;
   writer.writeFrameCheck(checkValues());
-  if (!writer.active() && !writeFailureLogged_) {
-    writeFailureLogged_ = true;
+  if (!writer.active() && writeFailedAt_ == 0) {
+    writeFailedAt_ = stepCount_;
     spdlog::error("Record: write failed at frame {}, the rest is lost", stepCount_);
   }
 }
@@ -166,12 +196,12 @@ void GameView::checkReplayFrame() {
   formats::Recording const& recording = *replayed_;
   uint32_t const frame = stepCount_;
   formats::FrameCheck const recorded = recording.check(frame);
-  if (recorded.present && !diverged_) {
+  if (recorded.present && divergedAt_ == 0) {
     std::array<int32_t, 6> const now = checkValues();
     if (now == recorded.values) {
       ++identicalFrames_;
     } else {
-      diverged_ = true;
+      divergedAt_ = frame;
       auto f = [](int32_t bits) { return std::bit_cast<float>(bits); };
       spdlog::warn(
           "Replay: divergence at frame {}: rand {:08x} (recorded {:08x}), area {} ({}), player {} {} {} yaw {} ({} {} "
@@ -182,7 +212,7 @@ void GameView::checkReplayFrame() {
     }
   }
   if (frame == recording.frames.size()) {
-    if (diverged_) {
+    if (divergedAt_ != 0) {
       spdlog::info("Replay: end of recording at frame {}, divergence above after {} identical frames", frame,
                    identicalFrames_);
     } else {
@@ -227,12 +257,26 @@ std::optional<int> GameView::answerDraw(uint32_t key) {
   return std::nullopt;
 }
 
-void GameView::finishRecording() {
-  if (traceWriter_) {
-    spdlog::info("Record: {} frames in {}", traceWriter_->frame(), formats::pathText(automation_.recordFolder));
-    traceWriter_->close();
-    traceWriter_.reset();
+bool GameView::endRecording() {
+  if (!traceWriter_) return recordingWhole_;
+  formats::TraceWriter& writer = *traceWriter_;
+  std::string const folder = formats::pathText(automation_.recordFolder);
+  bool const closed = writer.close();
+  if (writeFailedAt_ != 0) {
+    spdlog::error("Record: {} frames run, the recording in {} stops before frame {}", writer.frame(), folder,
+                  writeFailedAt_);
+  } else if (!closed) {
+    spdlog::error("Record: {} frames run, the recording in {} could not be closed whole", writer.frame(), folder);
+  } else {
+    spdlog::info("Record: {} frames in {}", writer.frame(), folder);
   }
+  recordingWhole_ = closed;
+  traceWriter_.reset();
+  return recordingWhole_;
+}
+
+void GameView::finishRecording() {
+  endRecording();
   removeReplayFolder(replayFolder_);
   replayFolder_.clear();
 }

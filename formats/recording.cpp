@@ -78,6 +78,23 @@ FrameCheck Recording::check(uint32_t n) const {
   return {};
 }
 
+uint32_t Recording::wholeFrames() const {
+  auto const read = static_cast<uint32_t>(frames.size());
+  return read > 0 && !checks.back().present ? read - 1 : read;
+}
+
+bool Recording::matchesCount() const {
+  switch (count) {
+    case Count::none:
+      return true;
+    case Count::open:
+      return false;
+    case Count::closed:
+      return frames.size() == countedFrames && wholeFrames() == countedFrames && tail.leftOver == 0;
+  }
+  return false;
+}
+
 void RecordingBuilder::add(TraceRecord const& record) {
   if (fault_) return;
   auto const& v = record.values;
@@ -137,9 +154,18 @@ Result<Recording> RecordingBuilder::finish(std::string_view headerText, std::str
   // Recordings that do not say whether the seed was forced had it forced.
   auto const seedForced = fields.contains("seed_forced") ? decimal<uint32_t>(fields, "seed_forced")
                                                          : std::optional<uint32_t>(1);
-  if (!measured || !exactEnd || !startMs || !seed || !slot || !seedForced) {
+  // Recordings made before the count was kept have no count line.
+  auto const countLine = fields.find(kRecordingFrameCountKey);
+  bool const open = countLine != fields.end() && countLine->second == kRecordingOpen;
+  auto const counted = countLine == fields.end() || open ? std::optional<uint32_t>(0)
+                                                          : decimal<uint32_t>(fields, kRecordingFrameCountKey);
+  if (!measured || !exactEnd || !startMs || !seed || !slot || !seedForced || !counted) {
     return Failure{prefix + "incomplete header"};
   }
+  recording_.count = countLine == fields.end() ? Recording::Count::none
+                     : open                    ? Recording::Count::open
+                                               : Recording::Count::closed;
+  recording_.countedFrames = *counted;
   recording_.measured = *measured != 0;
   recording_.finishOnExactEnd = *exactEnd != 0;
   recording_.startMs = *startMs;

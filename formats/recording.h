@@ -20,6 +20,11 @@
 
 namespace zalvern::formats {
 
+// The header line that counts a recording's frames: "open" from the start of
+// the recording until its writer closes it whole, then the number of frames.
+inline constexpr std::string_view kRecordingFrameCountKey = "frames";
+inline constexpr std::string_view kRecordingOpen = "open";
+
 struct FrameCheck {
   std::array<int32_t, 6> values{};  // random state, area, then the bits of x, y, z and yaw
   bool present = false;
@@ -40,6 +45,12 @@ struct Recording {
   // Where reading the trace ended: bytes left over mean the file is damaged
   // (junk, a cut record) and the recording stops short there.
   TraceTail tail;
+  // What the header's count line says: nothing in recordings made before the
+  // count was kept, "open" in one that was never closed whole (its run was
+  // killed, or its writing failed), else the frames its writer closed it at.
+  enum class Count { none, open, closed };
+  Count count = Count::none;
+  uint32_t countedFrames = 0;  // when closed
 
   Recording() = default;
   Recording(Recording&&) = default;
@@ -53,6 +64,13 @@ struct Recording {
   void copyFrame(uint32_t n, StepRecord& out) const;
   // The check of frame n; an empty one (not present) outside the frames.
   FrameCheck check(uint32_t n) const;
+  // The frames read whole, with their check, which is the last record of
+  // each frame: every frame, but the last when its check is missing.
+  uint32_t wholeFrames() const;
+  // Whether the records are those the count line promises: as many whole
+  // frames as counted and nothing left over. A recording without a count
+  // line has nothing to compare and is taken as it is.
+  bool matchesCount() const;
 };
 
 // Groups accepted trace records into frames and checks. The first grouping

@@ -1,7 +1,9 @@
 #include "formats/trace_writer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include "formats/recording.h"
@@ -21,25 +23,35 @@ void storeTraceU32(uint8_t* p, uint32_t v) {
 
 std::string flag(bool value) { return value ? "1" : "0"; }
 
+constexpr size_t kTraceHeaderTextRoom = kTraceHeaderSize - kTraceHeaderTextOffset;
+
+// The header's text area: "source=engine", then one "key=value" line per
+// pair, padded with NULs. None when the text leaves no room for one NUL.
+std::optional<std::array<uint8_t, kTraceHeaderTextRoom>> headerTextArea(TraceWriter::Header const& header) {
+  std::string text = "source=engine\n";
+  for (auto const& [key, value] : header) text += key + "=" + value + "\n";
+  if (text.size() >= kTraceHeaderTextRoom) return std::nullopt;
+  std::array<uint8_t, kTraceHeaderTextRoom> area{};
+  std::memcpy(area.data(), text.data(), text.size());
+  return area;
+}
+
 }  // namespace
 
 Result<TraceWriter> TraceWriter::create(fs::path const& path, Header const& header) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return Failure{"Trace: cannot create " + pathText(path)};
 
-  std::string text = "source=engine\n";
-  for (auto const& [key, value] : header) text += key + "=" + value + "\n";
-  // The text is always followed by at least one NUL.
-  if (text.size() >= kTraceHeaderSize - kTraceHeaderTextOffset) return Failure{"Trace: header too long"};
-
+  auto const text = headerTextArea(header);
+  if (!text) return Failure{"Trace: header too long"};
   std::array<uint8_t, kTraceHeaderSize> block{};
   std::memcpy(block.data(), kTraceMagic.data(), kTraceMagic.size());
   storeTraceU32(block.data() + 8, kTraceRecordSize);
   storeTraceU32(block.data() + 12, kTraceHeaderSize);
-  std::memcpy(block.data() + kTraceHeaderTextOffset, text.data(), text.size());
+  std::memcpy(block.data() + kTraceHeaderTextOffset, text->data(), text->size());
   out.write(reinterpret_cast<char const*>(block.data()), block.size());
   if (!out) return Failure{"Trace: cannot write header"};
-  return TraceWriter(std::move(out));
+  return TraceWriter(std::move(out), header);
 }
 
 void TraceWriter::write(uint16_t type, std::array<int32_t, 6> const& values) {
@@ -69,10 +81,28 @@ bool TraceWriter::flush() {
   return active_;
 }
 
-void TraceWriter::close() {
-  if (!out_.is_open()) return;
+bool TraceWriter::writeFrameCount() {
+  auto const line = std::find_if(header_.begin(), header_.end(),
+                                 [](auto const& pair) { return pair.first == kRecordingFrameCountKey; });
+  if (line == header_.end()) return true;
+  line->second = std::to_string(frame_);
+  auto const text = headerTextArea(header_);
+  if (!text) return false;
+  out_.seekp(static_cast<std::streamoff>(kTraceHeaderTextOffset));
+  out_.write(reinterpret_cast<char const*>(text->data()), static_cast<std::streamsize>(text->size()));
   out_.flush();
+  return static_cast<bool>(out_);
+}
+
+bool TraceWriter::close() {
+  if (!out_.is_open()) return closedWhole_;
+  // The records first: the count may only say what the file holds.
+  bool whole = active_ && flush() && writeFrameCount();
   out_.close();
+  if (out_.fail()) whole = false;
+  active_ = false;
+  closedWhole_ = whole;
+  return whole;
 }
 
 bool writeFrameInputs(TraceWriter& writer, uint32_t frame, StepRecord const& step) {
@@ -106,7 +136,9 @@ Result<TraceWriter> startRecordingFile(fs::path const& folder, RecordingInfo con
                                                      {"start_ms", std::to_string(info.startMs)},
                                                      {"seed", std::to_string(info.seed)},
                                                      {"slot", std::to_string(info.slot)},
-                                                     {"seed_forced", flag(info.seedForced)}});
+                                                     {"seed_forced", flag(info.seedForced)},
+                                                     {std::string(kRecordingFrameCountKey),
+                                                      std::string(kRecordingOpen)}});
 }
 
 }  // namespace zalvern::formats

@@ -2,7 +2,9 @@
 // TraceWriter: writes trace.bin, the header first and then one 36-byte record
 // per call. After a failed write it stops for good and says so only through
 // `active`, so that a run goes on when its recording cannot. Also the start
-// of a recording in a folder, which never overwrites another recording.
+// of a recording in a folder, which never overwrites another recording; its
+// header counts the recording's frames once the writer has closed it whole,
+// so that a recording cut short (a killed run, a failed write) says so.
 
 #include <array>
 #include <cstdint>
@@ -47,16 +49,23 @@ class TraceWriter {
   void setFrame(uint32_t frame) { frame_ = frame; }
   uint32_t frame() const { return frame_; }
   bool active() const { return active_; }
-  // Flushes and closes the file.
-  void close();
+  // Flushes the records, writes the frame count (the current frame) into the
+  // header's count line when it has one, and closes the file. False when the
+  // file is not whole: a write had failed, or the flush, the count or the
+  // closing failed; the count line then keeps saying the recording is open.
+  // Once closed, the answer stays.
+  bool close();
 
  private:
-  explicit TraceWriter(std::ofstream out) : out_(std::move(out)) {}
+  TraceWriter(std::ofstream out, Header header) : out_(std::move(out)), header_(std::move(header)) {}
+  bool writeFrameCount();
 
   std::ofstream out_;
+  Header header_;
   uint32_t sequence_ = 0;
   uint32_t frame_ = 0;
   bool active_ = true;
+  bool closedWhole_ = false;
 };
 
 // Sets the frame and writes its inputs (types 64 to 67), then flushes.
@@ -64,7 +73,8 @@ class TraceWriter {
 bool writeFrameInputs(TraceWriter& writer, uint32_t frame, StepRecord const& step);
 
 // Creates the folder (with its parents) and its trace.bin with the header of
-// `info`. Refused when something is already at the trace's path.
+// `info`, whose count line says the recording is open until the writer closes
+// it. Refused when something is already at the trace's path.
 Result<TraceWriter> startRecordingFile(std::filesystem::path const& folder, RecordingInfo const& info);
 
 }  // namespace zalvern::formats

@@ -30,6 +30,11 @@ void SceneGraph::reportError(std::string message) {
   warnings_.push_back(std::move(message));
 }
 
+void SceneGraph::reportAreaDataFailure(unsigned area, std::string const& message) {
+  reportError(message);
+  if (hooks.areaDataFailed) hooks.areaDataFailed(area, message);
+}
+
 int SceneGraph::slotOfArea(int area) const {
   for (int i = 0; i < kEntryCount; ++i) {
     Entry const& e = entries_[static_cast<size_t>(i)];
@@ -129,7 +134,7 @@ bool SceneGraph::loadDecor(unsigned area, std::string const& name) {
   if (decors_ != nullptr) {
     auto model = decors_->load(name);
     if (!model.ok()) {
-      reportError(areaText(areaId) + "decor " + name + ": " + model.error());
+      reportAreaDataFailure(area, areaText(areaId) + "decor " + name + ": " + model.error());
     } else {
       e.tree = SceneNodeTree(model.value());
       e.decorLoaded = true;
@@ -181,7 +186,7 @@ void SceneGraph::loadSceneScript(unsigned area, std::string const& name) {
   }
   auto script = scx_->load(name);
   if (!script.ok()) {
-    reportError(script.error());
+    reportAreaDataFailure(area, script.error());
     return;
   }
   Entry& e = entries_[static_cast<size_t>(index)];

@@ -50,6 +50,9 @@ class SceneGraph : public SceneHooks {
     std::function<void(unsigned area)> areaUnloaded;
     std::function<void(int16_t track, int mode)> startMusic;
     std::function<void(int value)> transitionCamera;
+    // An area's decor or scene script could not be loaded; the graph has
+    // warned with `message` already.
+    std::function<void(unsigned area, std::string const& message)> areaDataFailed;
   };
 
   enum EntryState : uint8_t { kEmpty = 0, kHidden = 1, kShown = 2 };
@@ -147,6 +150,8 @@ class SceneGraph : public SceneHooks {
   void loadSceneScript(unsigned area, std::string const& name);
   int slotOfArea(int area) const;
   void reportError(std::string message);
+  // A decor or scene script of the area that did not load: warned, and told the hook.
+  void reportAreaDataFailure(unsigned area, std::string const& message);
   LightEffectDecor const* lightEffectDecor() const;
   void setLightEffectsEnabled(bool enabled);
 

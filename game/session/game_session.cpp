@@ -222,6 +222,11 @@ void GameSession::unhook() {
 
 void GameSession::reportError(std::string const& message) { engineErrors_.report(message); }
 
+Result<bool> GameSession::keepSaveFailure(Result<bool> saved) {
+  if (!saved.ok() && saveFailure_.empty()) saveFailure_ = saved.error();
+  return saved;
+}
+
 std::vector<std::string> GameSession::collectWarnings() {
   std::vector<std::string> out = engineErrors_.entries();
   auto append = [&out](std::vector<std::string> const& more) { out.insert(out.end(), more.begin(), more.end()); };

@@ -368,6 +368,8 @@ class GameSession final : public ViewSession {
   // Engine errors: one entry per message, every report counted.
   void reportError(std::string const& message) override;
   std::string startFailure() const override { return startFailure_; }
+  std::string slotLoadFailure() const override { return slotLoadFailure_; }
+  std::string saveFailure() const override { return saveFailure_; }
   std::vector<std::string> collectWarnings() override;
   std::vector<std::string> loggedWarnings() override;
   std::vector<std::string> const& engineErrors() const { return engineErrors_.entries(); }
@@ -456,6 +458,9 @@ class GameSession final : public ViewSession {
   // Object records and object lists. The list, shop and combination
   // operations answer for the shown list (objectListIndex).
   ObjectLists::Header const* objectRecord(int id);
+  // Reads IAM/OBJECT once, as start data: a table that cannot be read, or
+  // holds no whole record, is a start failure.
+  void readObjectTable();
   ui::ObjectTextSource objectTextSource();
   void hideShownObject();
   // The position and camera target (0x20000000 + address) of the n-th enabled
@@ -840,9 +845,19 @@ class GameSession final : public ViewSession {
  private:
   // A scenario's area or player did not load: logged at once, the first kept.
   void reportStartFailure(std::string const& message);
+  // A save into a slot: its failure is kept, the first one.
+  Result<bool> keepSaveFailure(Result<bool> saved);
 
   RepeatedMessages engineErrors_;
   std::string startFailure_;
+  // The area a scenario start loads, while its slot loads; -1 otherwise. Its
+  // decor and scene script are start data.
+  int startArea_ = -1;
+  // While a saved game loads: what the saved games report then is why it
+  // did not.
+  bool loadingSlot_ = false;
+  std::string slotLoadFailure_;
+  std::string saveFailure_;
 };
 
 }  // namespace zalvern::game

@@ -45,7 +45,11 @@ void GameSession::InitializeScenario() {
   formats::ScenarioState& state = world.state();
   int const area = static_cast<int16_t>(state.currentArea());
   state.setLinkedScene(area, static_cast<int16_t>(state.currentLinkedScene()));
+  readObjectTable();
 
+  // What the scene graph cannot load of the area until its slot has loaded
+  // fails the start (areaDataFailed).
+  startArea_ = area;
   auto loaded = sceneSlots.loadArea(area, 0);
   if (!loaded.ok()) {
     reportStartFailure("InitializeScenario: area " + std::to_string(area) + ": " + loaded.error());
@@ -61,6 +65,7 @@ void GameSession::InitializeScenario() {
     }
     if (done.value()) break;
   }
+  if (sceneSlots.loadStep() == 0) startArea_ = -1;
   spdlog::info("Game: area {} loaded", area);
   if (state.activeCharacterId() == 0xFFFF) return;
   loadPlayerCharacter();

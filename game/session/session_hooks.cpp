@@ -15,7 +15,10 @@ void GameSession::fillHooks() {
   GameSession* s = this;
 
   // The saved games.
-  savedGames.hooks.reportError = [s](std::string const& message) { s->reportError(message); };
+  savedGames.hooks.reportError = [s](std::string const& message) {
+    if (s->loadingSlot_ && s->slotLoadFailure_.empty()) s->slotLoadFailure_ = message;
+    s->reportError(message);
+  };
   savedGames.hooks.countMissingHandler = [s](std::string const& name) { s->characterHost.countMissing(name); };
   savedGames.hooks.resetRuntimeState = [s] { s->resetRuntimeState(); };
   savedGames.hooks.initializeScenario = [s] { s->InitializeScenario(); };
@@ -38,6 +41,9 @@ void GameSession::fillHooks() {
     s->audio.loadSceneSounds(area, name, scx);
   };
   sceneGraph.hooks.areaUnloaded = [s](unsigned area) { s->audio.unloadSceneSounds(area); };
+  sceneGraph.hooks.areaDataFailed = [s](unsigned area, std::string const& message) {
+    if (static_cast<int>(area) == s->startArea_) s->reportStartFailure("InitializeScenario: " + message);
+  };
   sceneGraph.hooks.startMusic = [s](int16_t track, int mode) { s->playMusic(track, mode); };
   sceneGraph.hooks.transitionCamera = [s](int value) {
     CharacterCameraRequest& request = s->characters.characterCamera;

@@ -25,18 +25,25 @@ constexpr int16_t kDiscardableFlag = 0x2;
 
 }  // namespace
 
-ObjectLists::Header const* GameSession::objectRecord(int id) {
-  if (!objectIndexRead) {
-    objectIndexRead = true;
-    auto bytes = files->read("IAM/OBJECT");
-    if (!bytes.ok()) {
-      reportError("IAM/OBJECT: " + bytes.error());
-    } else if (auto table = formats::parseObjectTable(bytes.value()); !table.ok()) {
-      reportError("IAM/OBJECT: " + table.error());
-    } else {
-      objectRecordCache.append(table.value());
-    }
+void GameSession::readObjectTable() {
+  if (objectIndexRead) return;
+  objectIndexRead = true;
+  auto bytes = files->read("IAM/OBJECT");
+  if (!bytes.ok()) {
+    reportStartFailure("IAM/OBJECT: " + bytes.error());
+  } else if (auto table = formats::parseObjectTable(bytes.value()); !table.ok()) {
+    reportStartFailure("IAM/OBJECT: " + table.error());
+  } else if (table.value().empty()) {
+    // A game without a single object: the file is cut or empty.
+    reportStartFailure("IAM/OBJECT: no whole object record in " + std::to_string(bytes.value().size()) +
+                       " byte(s)");
+  } else {
+    objectRecordCache.append(table.value());
   }
+}
+
+ObjectLists::Header const* GameSession::objectRecord(int id) {
+  readObjectTable();
   return objectRecordCache.holds(id) ? &objectRecordCache.headers[static_cast<std::size_t>(id)] : nullptr;
 }
 

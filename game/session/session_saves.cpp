@@ -16,7 +16,9 @@ void GameSession::MenuHost::setGameName(std::string const& name) { session->save
 void GameSession::MenuHost::WriteSaveGameData() { session->savedGames.WriteSaveGameData(); }
 void GameSession::MenuHost::requestLoad(int slot) { session->requestLoad(slot); }
 std::string GameSession::MenuHost::gameName() { return session->savedGames.gameName(); }
-Result<bool> GameSession::MenuHost::saveToSlot(int slot) { return session->savedGames.saveToSlot(slot); }
+Result<bool> GameSession::MenuHost::saveToSlot(int slot) {
+  return session->keepSaveFailure(session->savedGames.saveToSlot(slot));
+}
 Result<bool> GameSession::MenuHost::saveSettings() { return session->savedGames.saveSettings(); }
 formats::GameSettingsBlock& GameSession::MenuHost::settings() { return session->options; }
 EngineSettings& GameSession::MenuHost::engineSettings() { return session->engineSettings; }

@@ -20,6 +20,7 @@ void GameSession::step(float stepDt) {
   CharacterGlobals& globals = characters.globals;
   bool const screenWasOpen = !screens.instances.empty();
   overlayDrawList.clear();
+  if (sceneSlots.loadStep() == 0) startArea_ = -1;  // the start's slot has loaded
 
   // The menu key counts on its rising edge only.
   bool openPause = false;
@@ -291,7 +292,12 @@ void GameSession::StartHost::LoadPersoAnimBank() {
   auto loaded = session->tagCharacters.LoadPersoAnimBank(controlled, 0);
   if (!loaded.ok()) session->reportError("LoadPersoAnimBank: " + loaded.error());
 }
-void GameSession::StartHost::loadSaveSlot(int slot) { session->savedGames.loadSavedGame(slot); }
+void GameSession::StartHost::loadSaveSlot(int slot) {
+  // A slot that cannot be loaded is reported by the saved games, and changes nothing.
+  session->loadingSlot_ = true;
+  session->savedGames.loadSavedGame(slot);
+  session->loadingSlot_ = false;
+}
 
 // The zones' host.
 

@@ -94,9 +94,16 @@ class ViewSession {
   // scripts' failures).
   virtual std::vector<std::string> loggedWarnings() { return {}; }
   virtual void reportError(std::string const& /*message*/) {}
-  // The first failure to load the start data of a scenario (its area, the
-  // player); empty while they loaded.
+  // The first failure to load the start data of a scenario (its area with
+  // its decor and scene script, the player, the object table); empty while
+  // they loaded.
   virtual std::string startFailure() const { return {}; }
+  // Why the first saved game asked for that did not load failed; empty
+  // while every load went through.
+  virtual std::string slotLoadFailure() const { return {}; }
+  // The first save of the game into a slot that failed; empty while every
+  // save was written.
+  virtual std::string saveFailure() const { return {}; }
   virtual bool quitRequested() const { return false; }
 
   // Set up by the view before the session starts.

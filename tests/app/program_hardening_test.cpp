@@ -19,6 +19,7 @@
 #include "formats/games_file.h"
 #include "formats/option_block.h"
 #include "formats/recording.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/games_writer.h"
 #include "tests/support/game_run.h"
 #include "tests/support/program_runner.h"
@@ -73,15 +74,28 @@ fs::path fifoAt(fs::path const& path) {
   return path;
 }
 
-// A recording of `frames` frames with a check each, by the trace writer's rules.
-std::vector<uint8_t> recordingFrames(uint32_t frames) {
+// A recording of `frames` frames by the trace writer's rules, made before the
+// header counted its frames. With checks, each frame's is all zeros, which the
+// synthetic game's random state is not: the game departs from it at frame 1.
+std::vector<uint8_t> recordingFrames(uint32_t frames, bool checks = true) {
   TraceBuilder trace;
   trace.headerText = TraceBuilder::recordingHeader(7, -1, 1000, "engine=0.1.1\n");
   for (uint32_t frame = 1; frame <= frames; ++frame) {
     trace.add(64, frame, {0x3F800000, static_cast<int32_t>(1000 + frame * 1000 / 30)});
-    trace.add(68, frame, {});
+    if (checks) trace.add(68, frame, {});
   }
   return trace.bytes();
+}
+
+// The synthetic game opening on its start menu, which --slot loads from, with
+// its saved game; `saves` is the save file, written at `path`.
+std::vector<std::string> startMenuGame(RunWorld& w, std::filesystem::path const& path, std::vector<uint8_t> const& saves) {
+  testing::SyntheticGameVariant variant;
+  variant.startMenu = true;
+  variant.savedGame = true;
+  testing::writeSyntheticGame(w.game, variant);
+  w.home.write(path.lexically_relative(w.home.path()).string(), saves);
+  return {"--save", path.string()};
 }
 
 // A quit signal ends a batch run between two steps: no screenshot, no table,
@@ -294,12 +308,24 @@ std::vector<BadInputCase> const& badInputCases() {
        [](RunWorld const& w, ProgramRun const&) { EXPECT_TRUE(fs::is_empty(w.temporary.path())); }},
       {"an intact recording",
        [](RunWorld& w) {
-         w.home.write("rec/trace.bin", recordingFrames(10));
+         w.home.write("rec/trace.bin", recordingFrames(10, false));
          return std::vector<std::string>{"--screenshot", w.shot(), "--run-frames", "12", "--replay",
                                          (w.home.path() / "rec").string()};
        },
        0, [](RunWorld const&) { return std::vector<std::string>{"Replay: 10 frames recorded by 0.1.1"}; },
        [](RunWorld const&, ProgramRun const& run) { EXPECT_FALSE(outputHolds(run, "damaged")) << run.output; }},
+      {"a recording the game departs from",
+       [](RunWorld& w) {
+         w.home.write("rec/trace.bin", recordingFrames(10));
+         return std::vector<std::string>{"--screenshot", w.shot(), "--run-frames", "12", "--replay",
+                                         (w.home.path() / "rec").string()};
+       },
+       1,
+       [](RunWorld const&) {
+         return std::vector<std::string>{"Replay: divergence at frame 1: ",
+                                         "Replay: the game diverged from the recording at frame 1"};
+       },
+       none},
       {"junk after a recording's header",
        [shotArgs](RunWorld& w) {
          auto bytes = recordingFrames(0);
@@ -329,6 +355,61 @@ std::vector<BadInputCase> const& badInputCases() {
                                          "Replay: stopped early at frame 10: the file is damaged"};
        },
        none},
+
+      // A saved game asked for that does not load, and a save that fails: the
+      // run goes on on the title, or with its game, and fails at its end.
+      {"a damaged saved game",
+       [shotArgs](RunWorld& w) {
+         auto saves = testing::syntheticSavesFile();
+         // The state's first section no longer starts where sections start.
+         saves[formats::saveSlotOffset(0) + formats::kSaveSlotHeaderSize + 8] ^= 0x40;
+         auto args = startMenuGame(w, w.home.path() / "GAMES", saves);
+         args.insert(args.end(), {"--slot", "0"});
+         return shotArgs(w, args);
+       },
+       1,
+       [](RunWorld const&) {
+         return std::vector<std::string>{
+             "Game: the saved game did not load: Save slot 0: Scenario state: section 0 misplaced"};
+       },
+       none},
+      {"a slot past the last",
+       [shotArgs](RunWorld& w) {
+         auto args = startMenuGame(w, w.home.path() / "GAMES", testing::syntheticSavesFile());
+         args.insert(args.end(), {"--slot", "256"});
+         return shotArgs(w, args);
+       },
+       1, [](RunWorld const&) { return std::vector<std::string>{"256"}; }, none},
+      {"a saved game asked for without a save file",
+       [shotArgs](RunWorld& w) {
+         auto args = startMenuGame(w, w.home.path() / "GAMES", {});
+         fs::remove(w.home.path() / "GAMES");
+         args.insert(args.end(), {"--slot", "0"});
+         return shotArgs(w, args);
+       },
+       1,
+       [](RunWorld const&) {
+         return std::vector<std::string>{"Game: the saved game did not load: IAM/GAMES: slot 0 unreadable"};
+       },
+       none},
+      {"a save into a read-only save file",
+       [](RunWorld& w) {
+         auto args = startMenuGame(w, w.home.path() / "GAMES", testing::syntheticSavesFile());
+         fs::permissions(w.home.path() / "GAMES", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         // The save menu over the loaded game, its save and the new slot's.
+         std::string const validate = testing::hexMask(0x10);
+         args.insert(args.end(), {"--slot", "0", "--open-screen", "30", "--hold", "0", "30", "--hold", validate, "1",
+                                  "--hold", "0", "40", "--hold", validate, "1", "--hold", "0", "10", "--hold",
+                                  validate, "1", "--screenshot", w.shot(), "--run-frames", "200"});
+         return args;
+       },
+       1,
+       [](RunWorld const&) {
+         return std::vector<std::string>{"Game: a save failed: SaveCurrentGameToSlot: slot 1 not saved", "written"};
+       },
+       [](RunWorld const& w, ProgramRun const&) {
+         EXPECT_EQ(testing::readFile(w.home.path() / "GAMES"), testing::syntheticSavesFile()) << "the file is safe";
+       }},
       {"a damaged input trace",
        [shotArgs](RunWorld& w) {
          TraceBuilder trace;
@@ -379,8 +460,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgramBadInputTest, ::testing::Range<size_t>(0,
                          });
 
 // Start-up data that does not read is reported at once, with its file and the
-// reader's message, and an automated run whose start area or player did not
-// load fails, however few frames it runs.
+// reader's message, and an automated run whose start area (its records, decor
+// and scene script), player or object table did not load fails, however few
+// frames it runs.
 TEST(ProgramHardeningTest, CorruptStartDataFailsAnAutomatedRun) {
   struct Case {
     char const* file;
@@ -391,6 +473,9 @@ TEST(ProgramHardeningTest, CorruptStartDataFailsAnAutomatedRun) {
       {"IAM/SCENE", "InitializeScenario: area 0: IAM/SCENE: IAM: truncated page directory"},
       {"ANIMS/HEROANIM.CTL", "InitializeScenario: ANIMS/HEROANIM.CTL: CTL: missing \"CE70\" magic"},
       {"MESHES/PERSOS/HERO.3DO", "InitializeScenario: Perso: HERO.3DO: HERO.3DO: 3DO: "},
+      {"MESHES/DECORS/DECOR0.3DO", "InitializeScenario: Scene graph: area 0: decor DECOR0.3DO: "},
+      {"SCPTDATA/AREA0.SCX", "InitializeScenario: AREA0.SCX: SCX: "},
+      {"IAM/OBJECT", "IAM/OBJECT: no whole object record in 40 byte(s)"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.file);
@@ -420,6 +505,75 @@ TEST(ProgramHardeningTest, CorruptStartDataFailsAnAutomatedRun) {
   ProgramRun const interactive = world.run({"--game-dir", world.gameDir(), "--nofmv", "--frames", "3"});
   EXPECT_EQ(interactive.exitCode, 0) << interactive.output;
   EXPECT_TRUE(outputHolds(interactive, "Game: InitializeScenario: area 0: IAM/AREA: ")) << interactive.output;
+}
+
+// A recording whose writing fails (here the disk fills up, as a limit on the
+// size of the files the run writes) fails the run, and its end does not claim
+// the frames it lost.
+TEST(ProgramHardeningTest, ARecordingThatCouldNotBeWrittenFailsTheRun) {
+  RunWorld world;
+  fs::path const record = world.home.path() / "rec";
+  ProgramRun run;
+  {
+    testing::FileSizeLimit const full(64 * 1024);
+    run = world.run({"--game-dir", world.gameDir(), "--record", record.string(), "--run-frames", "1000", "--bench",
+                     "1"});
+  }
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_TRUE(outputHolds(run, "Bench: done")) << run.output;
+  size_t const failed = run.output.find("Record: write failed at frame ");
+  ASSERT_NE(failed, std::string::npos) << run.output;
+  std::string const frame = run.output.substr(failed + 30, run.output.find(',', failed) - failed - 30);
+  EXPECT_TRUE(outputHolds(run, "Record: 1001 frames run, the recording in " + record.string() + " stops before frame " +
+                                   frame))
+      << run.output;
+  EXPECT_FALSE(outputHolds(run, "Record: 1001 frames in")) << run.output;
+}
+
+// A recording run killed in its middle leaves a recording that was never
+// closed: its replay says so and fails, and so does the replay of one that
+// was closed but lost its last records.
+TEST(ProgramHardeningTest, AReplayOfARecordingThatIsNotWholeFails) {
+  RunWorld world;
+  fs::path const record = world.home.path() / "killed";
+  {
+    testing::RunningProgram program({"--game-dir", world.gameDir(), "--record", record.string(), "--screenshot",
+                                     world.shot(), "--run-frames", "99999999999"},
+                                    world.home.path(), world.environment());
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitForOutput("Game view: frame 200:", std::chrono::seconds(120)));
+    program.signal(SIGKILL);
+    program.finish(std::chrono::seconds(60));
+  }
+  auto const killed = formats::loadRecordingFile(record);
+  ASSERT_TRUE(killed.ok()) << killed.error();
+  EXPECT_EQ(killed.value().count, formats::Recording::Count::open);
+  EXPECT_GE(killed.value().wholeFrames(), 199u);
+
+  ProgramRun const replayed =
+      world.run({"--game-dir", world.gameDir(), "--replay", record.string(), "--screenshot", world.shot(),
+                 "--run-frames", "50"});
+  EXPECT_EQ(replayed.exitCode, 1) << replayed.output;
+  EXPECT_TRUE(outputHolds(replayed, "Replay: " + formats::traceFilePath(record).string() + " was never closed"))
+      << replayed.output;
+  EXPECT_TRUE(outputHolds(replayed, "Replay: the recording was never closed: its run is not all there"))
+      << replayed.output;
+
+  // A recording closed whole replays without a fault; without its last record
+  // it disagrees with its count.
+  fs::path const closed = world.home.path() / "closed";
+  ProgramRun const recorded = world.run({"--game-dir", world.gameDir(), "--record", closed.string(), "--screenshot",
+                                         world.shot(), "--run-frames", "30"});
+  ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+  ProgramRun const whole = world.run({"--game-dir", world.gameDir(), "--replay", closed.string(), "--screenshot",
+                                      world.shot(), "--run-frames", "30"});
+  EXPECT_EQ(whole.exitCode, 0) << whole.output;
+  EXPECT_TRUE(outputHolds(whole, "Replay: end of recording at frame 30, all identical")) << whole.output;
+  fs::resize_file(formats::traceFilePath(closed), fs::file_size(formats::traceFilePath(closed)) - 36);
+  ProgramRun const dropped = world.run({"--game-dir", world.gameDir(), "--replay", closed.string(), "--screenshot",
+                                        world.shot(), "--run-frames", "30"});
+  EXPECT_EQ(dropped.exitCode, 1) << dropped.output;
+  EXPECT_TRUE(outputHolds(dropped, "Replay: the recording does not hold the 30 frame(s) it counts")) << dropped.output;
 }
 
 }  // namespace

@@ -98,6 +98,10 @@ TEST_F(GameViewRecordTest, RecordThenReplayIsIdentical) {
     EXPECT_TRUE(log.has(info, "Record: 100 frames in " + record_.string()));
   }
   EXPECT_EQ(readFile(record_ / "GAMES"), readFile(game_.path() / "IAM" / "GAMES"));
+  auto const closed = formats::loadRecordingFile(record_);
+  ASSERT_TRUE(closed.ok()) << closed.error();
+  EXPECT_EQ(closed.value().count, formats::Recording::Count::closed);
+  EXPECT_EQ(closed.value().countedFrames, 100u);
   auto const ini = readFile(record_ / "engine.ini");
   std::string const iniText(ini.begin(), ini.end());
   EXPECT_NE(iniText.find("msaa = 4"), std::string::npos);
@@ -131,6 +135,7 @@ TEST_F(GameViewRecordTest, RecordThenReplayIsIdentical) {
   EXPECT_EQ(fake.rand, recorded_.rand);
   EXPECT_EQ(linesStartingWith(log, warn, "Replay: "), 0u);
   EXPECT_TRUE(log.has(info, "Replay: end of recording at frame 100, all identical"));
+  EXPECT_TRUE(view.replayFaults().empty());
 
   // Past the end: neutral frames, the game time going on at 30 steps per second.
   uint32_t const last = fake.clocks.back();
@@ -159,6 +164,7 @@ TEST_F(GameViewRecordTest, AnInjectedDivergenceIsReportedOnce) {
   EXPECT_EQ(linesStartingWith(log, warn, "Replay: "), 1u);
   EXPECT_EQ(linesStartingWith(log, warn, "Replay: divergence at frame 40: rand "), 1u);
   EXPECT_TRUE(log.has(info, "Replay: end of recording at frame 100, divergence above after 39 identical frames"));
+  EXPECT_EQ(view.replayFaults(), std::vector<std::string>{"Replay: the game diverged from the recording at frame 40"});
   view.finish();
 }
 
@@ -313,6 +319,60 @@ TEST_F(GameViewRecordTest, ADamagedRecordingSaysWhereItStopped) {
   whole.finish();
 }
 
+// A recording that is not whole by its frame count (its run was killed, or
+// it lost records after it was closed) says so when it loads, and fails the
+// replay however few of its frames the run plays.
+TEST_F(GameViewRecordTest, ARecordingThatIsNotWholeFailsTheReplay) {
+  record();
+  auto const header = formats::readTraceFile(record_ / "trace.bin", [](formats::TraceRecord const&) {});
+  ASSERT_TRUE(header.has_value());
+  std::string const closedLine = "\nframes=100\n";
+  ASSERT_NE(header->find(closedLine), std::string::npos) << *header;
+  std::string killedHeader = *header;
+  killedHeader.replace(killedHeader.find(closedLine), closedLine.size(), "\nframes=open\n");
+  // The records up to frame `last`, then the file cut by `drop` bytes.
+  auto copy = [this](std::string const& text, uint32_t last, size_t drop) {
+    TraceBuilder trace;
+    trace.headerText = text;
+    (void)formats::readTraceFile(record_ / "trace.bin", [&](formats::TraceRecord const& r) {
+      if (r.frame <= last) trace.add(r.type, r.frame, r.values);
+    });
+    auto bytes = trace.bytes();
+    bytes.resize(bytes.size() - drop);
+    return bytes;
+  };
+  struct Case {
+    char const* name;
+    std::vector<uint8_t> file;
+    std::string warning;  // after the file's name
+    std::string fault;
+  };
+  std::vector<Case> const cases = {
+      {"killed after frame 60", copy(killedHeader, 60, 0),
+       " was never closed (its run was killed or could not write it): 60 whole frame(s) recorded",
+       "Replay: the recording was never closed: its run is not all there"},
+      {"closed, then its last record dropped", copy(*header, 100, 36),
+       " is damaged: closed at 100 frame(s), 99 whole frame(s) read",
+       "Replay: the recording does not hold the 100 frame(s) it counts"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path const folder = temp_.path() / "cut";
+    fs::remove_all(folder);
+    temp_.write("cut/trace.bin", c.file);
+    LogCapture log;
+    GameView view;
+    ASSERT_TRUE(view.loadRecording(folder)) << view.lastError();
+    EXPECT_TRUE(log.has(warn, "Replay: " + (folder / "trace.bin").string() + c.warning));
+    FakeSession& fake = start(view);
+    ASSERT_TRUE(init_) << view.lastError();
+    fake.textWanted = true;
+    view.runFrames(10);
+    EXPECT_EQ(view.replayFaults(), std::vector<std::string>{c.fault});
+    view.finish();
+  }
+}
+
 // Replayed mouse-look deltas as large as a record holds add up in the queue
 // while nothing drains it: the sums stay at the ends of the 32-bit range.
 TEST_F(GameViewRecordTest, ReplayedMouseLookSumsSaturate) {
@@ -346,10 +406,16 @@ TEST_F(GameViewRecordTest, AFailedWriteIsReportedOnceAndTheRunGoesOn) {
   }
   EXPECT_EQ(fake.steps.size(), 20u);
   EXPECT_EQ(log.at(err), std::vector<std::string>{"Record: write failed at frame 6, the rest is lost"});
+  // Its end does not claim the frames that were lost.
+  EXPECT_FALSE(view.endRecording());
+  EXPECT_TRUE(log.has(err, "Record: 20 frames run, the recording in " + record_.string() + " stops before frame 6"));
+  EXPECT_EQ(linesStartingWith(log, info, "Record: 20 frames in"), 0u);
   view.finish();
+  EXPECT_EQ(linesStartingWith(log, err, "Record: "), 2u) << "ended once";
   auto const loaded = formats::loadRecordingFile(record_);
   ASSERT_TRUE(loaded.ok()) << loaded.error();
   EXPECT_EQ(loaded.value().frames.size(), 5u) << "the frames written whole before the failure";
+  EXPECT_EQ(loaded.value().count, formats::Recording::Count::open);
 }
 
 TEST_F(GameViewRecordTest, WithoutASavesFileTheRecordingHasNone) {

@@ -125,7 +125,7 @@ TEST(RecordingTest, HeaderOfTheEngineAndItsLengthLimit) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "ZALVTRC2");
   EXPECT_EQ(traceHeaderText(bytes),
             "source=engine\nsession_record=1\nengine=0.1.1\nmeasured=0\nfinish_on_exact_end=0\nstart_ms=33\n"
-            "seed=9\nslot=12\nseed_forced=1\n");
+            "seed=9\nslot=12\nseed_forced=1\nframes=open\n");
 
   // "source=engine\n" and "k=" + value + "\n" make 14 + 3 + the value's length.
   for (size_t const total : {4079u, 4080u}) {
@@ -415,6 +415,116 @@ TEST(RecordingTest, ReadingKeepsWhereItStoppedAndWhatWasLeft) {
     EXPECT_EQ(loaded.value().tail.lastFrame, c.tail.lastFrame);
     EXPECT_EQ(loaded.value().tail.leftOver, c.tail.leftOver);
   }
+}
+
+// The header counts a recording's frames once its writer has closed it whole.
+// A recording whose run was killed keeps saying it is open, one cut or short
+// of a record disagrees with its count, and one made before the count was kept
+// has nothing to compare and is taken as it is.
+TEST(RecordingTest, TheFrameCountTellsWhetherARecordingIsWhole) {
+  TempFolder temp;
+  // A recording of `frames` frames, each its inputs and its check; closed
+  // whole when asked, else left as a killed run leaves it.
+  auto recorded = [&temp](std::string const& name, uint32_t frames, bool close) {
+    auto started = startRecordingFile(temp.path() / name, {});
+    EXPECT_TRUE(started.ok()) << started.error();
+    {
+      TraceWriter writer = std::move(started).value();
+      for (uint32_t frame = 1; frame <= frames; ++frame) {
+        EXPECT_TRUE(writeFrameInputs(writer, frame, sampleFrame(1000 + frame)));
+        writer.writeFrameCheck({static_cast<int32_t>(frame), 0, 0, 0, 0, 0});
+      }
+      if (close) {
+        EXPECT_TRUE(writer.close());
+        EXPECT_TRUE(writer.close()) << "the answer stays";
+      }
+    }
+    return testing::readFile(traceFilePath(temp.path() / name));
+  };
+  auto cut = [](std::vector<uint8_t> bytes, size_t size) {
+    bytes.resize(size);
+    return bytes;
+  };
+  // Each frame of `recorded` is eight records: its inputs, its mouse motion,
+  // three typed characters, two captures and its check.
+  constexpr size_t kFrameBytes = 8 * kTraceRecordSize;
+  std::vector<uint8_t> const closed = recorded("closed", 200, true);
+  std::vector<uint8_t> const killed = recorded("killed", 200, false);
+  ASSERT_EQ(closed.size(), kTraceHeaderSize + 200 * kFrameBytes);
+  TraceBuilder older;
+  older.headerText = TraceBuilder::recordingHeader();
+  older.add(kInputs, 1, {bits(1.0f), 1033}).add(kCheck, 1, {1});
+
+  struct Case {
+    char const* name;
+    std::vector<uint8_t> file;
+    Recording::Count count;
+    uint32_t counted;
+    uint32_t whole;
+    bool matches;
+  };
+  std::vector<Case> const cases = {
+      {"closed whole", closed, Recording::Count::closed, 200, 200, true},
+      {"closed with no frame", recorded("empty", 0, true), Recording::Count::closed, 0, 0, true},
+      {"never closed", killed, Recording::Count::open, 0, 200, false},
+      {"killed before its last check was written", cut(killed, killed.size() - kTraceRecordSize),
+       Recording::Count::open, 0, 199, false},
+      {"killed before its first frame", recorded("header", 0, false), Recording::Count::open, 0, 0, false},
+      {"closed, then cut in half", cut(closed, closed.size() / 2), Recording::Count::closed, 200,
+       static_cast<uint32_t>((closed.size() / 2 - kTraceHeaderSize) / kFrameBytes), false},
+      {"closed, then cut at a frame", cut(closed, kTraceHeaderSize + 150 * kFrameBytes), Recording::Count::closed,
+       200, 150, false},
+      {"closed, then cut to its header", cut(closed, kTraceHeaderSize), Recording::Count::closed, 200, 0, false},
+      {"closed, its last record dropped", cut(closed, closed.size() - kTraceRecordSize), Recording::Count::closed,
+       200, 199, false},
+      {"closed, with junk after it", [&] {
+         auto bytes = closed;
+         bytes.insert(bytes.end(), 40, 0xAB);
+         return bytes;
+       }(),
+       Recording::Count::closed, 200, 200, false},
+      {"made before the count was kept", older.bytes(), Recording::Count::none, 0, 1, true},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto const parsed = parseRecording(c.file, "F");
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    Recording const& r = parsed.value();
+    EXPECT_EQ(r.count, c.count);
+    EXPECT_EQ(r.countedFrames, c.counted);
+    EXPECT_EQ(r.wholeFrames(), c.whole);
+    EXPECT_EQ(r.matchesCount(), c.matches);
+  }
+  EXPECT_NE(traceHeaderText(closed).find("\nframes=200\n"), std::string::npos) << traceHeaderText(closed);
+  EXPECT_EQ(traceHeaderText(closed).find("open"), std::string::npos) << "the count takes the place of \"open\"";
+
+  for (char const* value : {"", "-1", "12x", "4294967296", "Open"}) {
+    SCOPED_TRACE(value);
+    older.headerText = TraceBuilder::recordingHeader() + "frames=" + value + "\n";
+    EXPECT_EQ(parseRecording(older.bytes(), "F").error(), "Recording: F: incomplete header");
+  }
+}
+
+// A recording whose writing failed, or whose closing fails, is never counted
+// as whole: its header keeps saying it is open.
+TEST(RecordingTest, ARecordingThatCouldNotBeWrittenStaysOpen) {
+  TempFolder temp;
+  auto started = startRecordingFile(temp.path() / "full", {});
+  ASSERT_TRUE(started.ok()) << started.error();
+  TraceWriter writer = std::move(started).value();
+  {
+    FileSizeLimit const limit(kTraceHeaderSize + 3 * kTraceRecordSize);
+    for (uint32_t frame = 1; frame <= 4; ++frame) {
+      writeFrameInputs(writer, frame, StepRecord{});
+      writer.writeFrameCheck({});
+    }
+    EXPECT_FALSE(writer.active());
+    EXPECT_FALSE(writer.close());
+  }
+  auto const loaded = loadRecordingFile(temp.path() / "full");
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_EQ(loaded.value().count, Recording::Count::open);
+  EXPECT_FALSE(loaded.value().matchesCount());
 }
 
 }  // namespace
