@@ -1,6 +1,8 @@
 // The pause menu over other screens, played through the program on the
 // synthetic game and checked in the screenshot by region: over the shooting
-// sequence's screen the world stays under the menu's dimming.
+// sequence's screen the world stays under the menu's dimming, and over a
+// terminal the menu's entries stand in a place of their own, away from the
+// terminal's keys.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,10 @@ using testing::GameRun;
 using testing::InputScript;
 using testing::SyntheticGame;
 
+// The pause menu's entries: the chosen one in the entries' colour, the
+// others at half of it.
+constexpr uint32_t kChosenEntry = 0xE6D2A0;
+constexpr uint32_t kOtherEntry = 0x736950;
 // The player presses the menu key once the saved game is loaded.
 constexpr uint32_t kPauseFrame = 10;
 constexpr uint32_t kPausedFrames = 100;
@@ -44,13 +50,27 @@ ScreenshotPixels pausedPicture(GameRun const& game, std::string const& name) {
 }
 
 // The floor of area 0 right of the player, in the shooting mode's view.
-constexpr PictureRegion kFloor{700, 520, 1260, 700};
+constexpr PictureRegion kFloorBesidePlayer{700, 520, 1260, 700};
 
 TEST(ScreensOverScreensProgramTest, PausingTheShootingSequenceKeepsTheWorldUnderTheMenu) {
   GameRun const game{{.startMenu = true, .savedGame = true, .shooting = true}};
   ScreenshotPixels const picture = pausedPicture(game, "paused.bmp");
   ASSERT_EQ(picture.width, 1280);
-  EXPECT_LT(blackShare(picture, kFloor), 0.05) << "the dimmed floor, not a black frame";
+  EXPECT_LT(blackShare(picture, kFloorBesidePlayer), 0.05) << "the dimmed floor, not a black frame";
+}
+
+// The terminal's keys down the left of the frame; the pause menu in the
+// middle.
+constexpr PictureRegion kTerminalKeys{60, 80, 380, 620};
+constexpr PictureRegion kPauseEntries{400, 240, 900, 400};
+
+TEST(ScreensOverScreensProgramTest, ThePauseMenuOverATerminalStandsApartFromItsKeys) {
+  GameRun const game{{.startMenu = true, .savedGame = true, .terminal = true}};
+  ScreenshotPixels const picture = pausedPicture(game, "paused.bmp");
+  ASSERT_EQ(picture.width, 1280);
+  EXPECT_GT(colourShare(picture, kPauseEntries, {kChosenEntry}), 0.02) << "the pause menu's resume";
+  EXPECT_LT(colourShare(picture, kTerminalKeys, {kChosenEntry, kOtherEntry}), 0.001)
+      << "no entry of the pause menu among the terminal's keys";
 }
 
 }  // namespace
