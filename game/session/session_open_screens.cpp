@@ -281,6 +281,7 @@ void GameSession::drawOpenScreen(ui::Instance const& instance) {
   context.textBank = named ? textBank(row->shortName) : nullptr;
   context.list = &uiDrawList;
   context.backgroundBitmap = pictured ? static_cast<uint32_t>(instance.screenId + 1) : 0;
+  context.worldShown = worldLayerCount > 0 ? 1 : 0;
   context.missingHooks.clear();
   context.dimmed = 0;
   context.particlesEnabled = 1;

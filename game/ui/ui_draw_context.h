@@ -99,6 +99,7 @@ struct UiDrawContext {
   uint8_t blend2 = 1;
   uint8_t blend3 = 1;
   uint32_t backgroundBitmap = 0;  // bitmap id of the screen's background, 0 none
+  uint8_t worldShown = 0;         // the game's world is drawn under the screens
   KindHook kindHook;              // draws an element by its draw kind
   std::function<void(UiElementView const&)> preDrawHook;
   std::map<std::string, int> missingHooks;  // hooks asked for and absent, by name

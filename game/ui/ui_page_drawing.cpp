@@ -86,7 +86,10 @@ void System::drawPageBackground(int pageRow, UiDrawContext& context) const {
       context.backgroundBitmap == 0) {
     return;
   }
-  if (pageFlags(*page, kNoBlackQuad) == 0) addFrameQuad(context, 0, 0, 0);
+  // A page that dims the world under it keeps that world: it is cleared to
+  // black only when no world is drawn.
+  bool const keepsWorld = pageFlags(*page, kDimmed) != 0 && context.worldShown != 0;
+  if (pageFlags(*page, kNoBlackQuad) == 0 && !keepsWorld) addFrameQuad(context, 0, 0, 0);
   if (pageFlags(*page, kWholeBitmap) != 0) {
     context.list->addBitmap({0, 0, 640, 480}, {0, 0, context.width(), context.height()}, context.backgroundBitmap, 3);
     return;

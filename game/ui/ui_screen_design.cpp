@@ -6,7 +6,12 @@ namespace zalvern::game::ui {
 // i: x, y, width, height, red, green, blue, layer, draw kind, fixed text,
 // text word, text source, font, flags2, flags3, spriteX, spriteY, spriteAltX,
 // spriteAltY. Text-bank entries from 70 up are this design's own choice, one
-// run per screen's bank, to be checked against an installed game.
+// run per screen's bank, to be checked against an installed game. An entry
+// that draws the pointer (flags2 bit 10) starts its text at the pointer and
+// puts the text's line where the pointer points: the big menu font's (73)
+// on the row's bottom, a smaller font's on its top. The pause menu stands in
+// the middle of the screen, apart from the entries of the screens it opens
+// over; the load page's arrows stand left and right of its game-name row.
 // clang-format off
 std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {40, 60, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 0 0x4DDFB0
@@ -52,34 +57,34 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {40, 60, 560, 380, 20, 165, 250, 11, 0x49E6F0, nullptr, static_cast<int32_t>(0xFFFF0065), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 40 0x4DED08
     {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 41 0x4CE6F0
     {60, 200, 520, 30, 230, 210, 160, 11, 0x47A510, nullptr, static_cast<int32_t>(0xFFFF0047), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 42 0x4CE840
-    {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 43 0x4CE8B0
-    {330, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 44 0x4CE8F8
+    {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 43 0x4CE8B0
+    {330, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 44 0x4CE8F8
     {40, 250, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x47BC30, 73, 0x0, 0x100, 0, 0, 0, 0},  // 45 0x4CEFE8
     {330, 250, 260, 26, 230, 210, 160, 11, 0x0, "No more saves available, you must delete a game", static_cast<int32_t>(0xFFFF004B), 0x0, 73, 0x0, 0x110, 0, 0, 0, 0},  // 46 0x4CEC28
     {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 47 0x4CE738
     {60, 90, 360, 280, 230, 210, 160, 11, 0x47B180, nullptr, static_cast<int32_t>(0xFFFF004D), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 48 0x4CEB70
-    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004E), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 49 0x4CEBB8
-    {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004F), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 50 0x4CE968
-    {330, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 51 0x4CE9B0
-    {330, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0051), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 52 0x4CE9F8
-    {330, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0052), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 53 0x4CEA40
+    {60, 90, 360, 24, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004E), 0x0, 73, 0xC0000, 0x0, 0, 0, 0, 0},  // 49 0x4CEBB8
+    {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004F), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 50 0x4CE968
+    {330, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 51 0x4CE9B0
+    {330, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0051), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 52 0x4CE9F8
+    {330, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0052), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 53 0x4CEA40
     {460, 100, 128, 96, 20, 165, 250, 11, 0x477E00, nullptr, static_cast<int32_t>(0xFFFF0053), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 54 0x4CEAB8
     {420, 90, 40, 280, 230, 210, 160, 11, 0x47B470, nullptr, static_cast<int32_t>(0xFFFF0054), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 55 0x4CEB00
     {40, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0055), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 56 0x4CE780
     {40, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0056), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 57 0x4CE7C8
-    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0057), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 58 0x4CEE78
-    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0058), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 59 0x4CEEC0
+    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0057), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 58 0x4CEE78
+    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0058), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 59 0x4CEEC0
     {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0059), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 60 0x4CF138
     {40, 250, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF005A), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 61 0x4CF1A8
-    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF005B), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 62 0x4CEC98
-    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF005C), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 63 0x4CECE0
+    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF005B), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 62 0x4CEC98
+    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF005C), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 63 0x4CECE0
     {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF005D), 0x47BE50, 73, 0x0, 0x100, 0, 0, 0, 0},  // 64 0x4CEE08
     {40, 250, 260, 26, 230, 210, 160, 11, 0x0, "{C}                   ", static_cast<int32_t>(0xFFFF005E), 0x0, 73, 0x0, 0x110, 0, 0, 0, 0},  // 65 0x4CF058
-    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF005F), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 66 0x4CED50
+    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF005F), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 66 0x4CED50
     {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0060), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 67 0x4CED98
     {40, 250, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0061), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 68 0x4CF0C8
-    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0062), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 69 0x4E2868
-    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0063), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 70 0x4E28B0
+    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0062), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 69 0x4E2868
+    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0063), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 70 0x4E28B0
     {200, 95, 300, 30, 230, 210, 160, 11, 0x0, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 71 0x4E2970
     {200, 125, 300, 30, 230, 210, 160, 11, 0x0, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 72 0x4E29B8
     {200, 155, 300, 30, 230, 210, 160, 11, 0x0, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 73 0x4E2A00
@@ -89,18 +94,18 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {40, 250, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0065), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 77 0x4E2CF0
     {40, 282, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0066), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 78 0x4E2CA8
     {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0067), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 79 0x4E2E68
-    {40, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0068), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 80 0x4E28F8
-    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0069), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 81 0x4E2F40
-    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF006A), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 82 0x4E2B80
-    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF006B), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 83 0x4E2BC8
+    {40, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0068), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 80 0x4E28F8
+    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0069), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 81 0x4E2F40
+    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF006A), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 82 0x4E2B80
+    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF006B), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 83 0x4E2BC8
     {40, 250, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF006C), 0x4AE340, 73, 0x0, 0x100, 0, 0, 0, 0},  // 84 0x4E2C38
-    {40, 60, 260, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 85 0x4E2448
-    {40, 92, 260, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF0047), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 86 0x4E2490
-    {40, 124, 260, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 87 0x4E24D8
-    {330, 60, 260, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 88 0x4E2658
-    {40, 60, 260, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 89 0x4E2550
-    {40, 92, 260, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF004B), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 90 0x4E2598
-    {40, 124, 260, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 91 0x4E25E0
+    {200, 170, 240, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 85 0x4E2448
+    {220, 206, 220, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF0047), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 86 0x4E2490
+    {220, 238, 220, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 87 0x4E24D8
+    {200, 290, 240, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 88 0x4E2658
+    {200, 170, 240, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 89 0x4E2550
+    {220, 206, 220, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF004B), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 90 0x4E2598
+    {220, 238, 220, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 91 0x4E25E0
     {40, 60, 280, 22, 230, 210, 160, 11, 0x493380, nullptr, static_cast<int32_t>(0xFFFF0046), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 92 0x4DCDE8
     {40, 85, 280, 22, 230, 210, 160, 11, 0x493380, nullptr, static_cast<int32_t>(0xFFFF0047), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 93 0x4DCE30
     {40, 110, 280, 22, 230, 210, 160, 11, 0x493380, nullptr, static_cast<int32_t>(0xFFFF0048), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 94 0x4DCE78
@@ -117,13 +122,13 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {40, 385, 280, 22, 230, 210, 160, 11, 0x493380, nullptr, static_cast<int32_t>(0xFFFF0053), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 105 0x4DD190
     {40, 410, 280, 22, 230, 210, 160, 11, 0x493380, nullptr, static_cast<int32_t>(0xFFFF0054), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 106 0x4DD1D8
     {40, 435, 280, 22, 230, 210, 160, 11, 0x493380, nullptr, static_cast<int32_t>(0xFFFF0055), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 107 0x4DD220
-    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0056), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 108 0x4DD310
-    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0057), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 109 0x4DD358
+    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0056), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 108 0x4DD310
+    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0057), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 109 0x4DD358
     {40, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0058), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 110 0x4DD2C8
-    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 111 0x4E3240
-    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0047), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 112 0x4E3288
-    {40, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 113 0x4E32D0
-    {40, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 114 0x4E3318
+    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 111 0x4E3240
+    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0047), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 112 0x4E3288
+    {40, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 113 0x4E32D0
+    {40, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 114 0x4E3318
     {200, 95, 300, 30, 230, 210, 160, 11, 0x0, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 115 0x4E3390
     {200, 125, 300, 30, 230, 210, 160, 11, 0x0, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 116 0x4E33D8
     {200, 155, 300, 30, 230, 210, 160, 11, 0x0, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 117 0x4E3420
@@ -139,20 +144,20 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {40, 346, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004D), 0x4AEFD0, 67, 0x0, 0x100, 0, 0, 0, 0},  // 127 0x4E3888
     {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004E), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 128 0x4E3660
     {330, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004F), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 129 0x4E36A8
-    {330, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 130 0x4E36F0
-    {330, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0051), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 131 0x4E3738
+    {330, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 130 0x4E36F0
+    {330, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0051), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 131 0x4E3738
     {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0052), 0x4AEF10, 67, 0x0, 0x100, 0, 0, 0, 0},  // 132 0x4E3900
-    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 133 0x4E3C98
-    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0047), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 134 0x4E3CE0
-    {40, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 135 0x4E3D28
-    {40, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 136 0x4E3D70
-    {40, 188, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 137 0x4E3DB8
-    {40, 220, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004B), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 138 0x4E3E00
-    {40, 252, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 139 0x4E3E48
-    {40, 284, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004D), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 140 0x4E3E90
-    {40, 316, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004E), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 141 0x4E3ED8
-    {40, 348, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004F), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 142 0x4E3F20
-    {40, 380, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 143 0x4E3F68
+    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 133 0x4E3C98
+    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0047), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 134 0x4E3CE0
+    {40, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 135 0x4E3D28
+    {40, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 136 0x4E3D70
+    {40, 188, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 137 0x4E3DB8
+    {40, 220, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004B), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 138 0x4E3E00
+    {40, 252, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 139 0x4E3E48
+    {40, 284, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004D), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 140 0x4E3E90
+    {40, 316, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004E), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 141 0x4E3ED8
+    {40, 348, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004F), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 142 0x4E3F20
+    {40, 380, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 143 0x4E3F68
     {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0051), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 144 0x4E4000
     {330, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0052), 0x4AF5D0, 67, 0x0, 0x100, 0, 0, 0, 0},  // 145 0x4E4048
     {330, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0053), 0x4AF5A0, 67, 0x0, 0x100, 0, 0, 0, 0},  // 146 0x4E4090
@@ -177,10 +182,10 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {260, 200, 51, 23, 230, 210, 160, 11, 0x0, nullptr, -1, 0x0, 255, 0x0, 0x0, 0, 0, 0, 0},  // 165 0x4E4BA8
     {330, 200, 51, 23, 230, 210, 160, 11, 0x0, nullptr, -1, 0x0, 255, 0x0, 0x0, 0, 0, 0, 0},  // 166 0x4E4BF0
     {400, 200, 51, 23, 230, 210, 160, 11, 0x0, nullptr, -1, 0x0, 255, 0x0, 0x0, 0, 0, 0, 0},  // 167 0x4E4C38
-    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 168 0x4E5270
-    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0047), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 169 0x4E52B8
-    {40, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 170 0x4E5300
-    {40, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 171 0x4E5348
+    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 168 0x4E5270
+    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0047), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 169 0x4E52B8
+    {40, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 170 0x4E5300
+    {40, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 171 0x4E5348
     {200, 95, 300, 30, 230, 210, 160, 11, 0x0, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 172 0x4E53C0
     {200, 125, 300, 30, 230, 210, 160, 11, 0x0, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 173 0x4E5408
     {200, 155, 300, 30, 230, 210, 160, 11, 0x0, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 174 0x4E5450
@@ -192,11 +197,11 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {200, 335, 300, 30, 230, 210, 160, 11, 0x0, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 180 0x4E5600
     {40, 250, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x4B0B60, 67, 0x0, 0x100, 0, 0, 0, 0},  // 181 0x4E58C0
     {330, 250, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004B), 0x4B0C30, 67, 0x0, 0x100, 0, 0, 0, 0},  // 182 0x4E5850
-    {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 183 0x4E57E0
+    {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 183 0x4E57E0
     {330, 60, 270, 200, 230, 210, 160, 11, 0x477AD0, nullptr, static_cast<int32_t>(0xFFFF004D), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 184 0x4E5690
     {330, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004E), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 185 0x4E56D8
-    {330, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004F), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 186 0x4E5720
-    {330, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 187 0x4E5768
+    {330, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004F), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 186 0x4E5720
+    {330, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 187 0x4E5768
     {60, 40, 520, 400, 230, 210, 160, 11, 0x4ADAD0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 188 0x4E2280
     {60, 60, 300, 220, 230, 210, 160, 11, 0x477ED0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 189 0x4E4E40
     {60, 300, 500, 120, 230, 210, 160, 11, 0x477F60, nullptr, static_cast<int32_t>(0xFFFF0047), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 190 0x4E4E88

@@ -1150,7 +1150,10 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("MESHES/MISC/shadows.3DT", shadow.textures);
   folder.write("SCPTDATA/aventure.SCX", startScript());
   if (variant.duel) folder.write("SCPTDATA/fight.SCX", fightScript());
-  std::vector<std::vector<uint8_t>> const fonts = writeSampleFonts();
+  std::vector<std::vector<uint8_t>> fonts = writeSampleFonts();
+  // The menus' big font (MENUINTR, 36 units a line) has letters of a size
+  // that fills its line, as an installed game's has.
+  fonts[0] = writeSampleFont(8, SyntheticGame::kMenuFontHeight);
   for (std::size_t i = 0; i < fonts.size(); ++i) {
     folder.write("FONTS/" + std::string(kSampleFontNames[i]) + ".FNT", fonts[i]);
   }

@@ -275,6 +275,9 @@ struct SyntheticGame {
   static constexpr uint32_t kSneakColour = 0xB07030;
   static constexpr uint32_t kMenuColour = 0x6040B0;
   static constexpr int kSavePoints = 3;
+  // The fonts (FONTS/): 8 units wide letters of 10 rows, those of the menus'
+  // big font (MENUINTR) of kMenuFontHeight.
+  static constexpr int16_t kMenuFontHeight = 24;
   // The terminal variant: area 0's entry script opens terminal kTerminalScreen
   // and waits for its result in variable kTerminalVariable, which holds
   // kTerminalVariableStart until then.

@@ -63,8 +63,8 @@ void writeIntroMovies(TempGameFolder const& game);
 constexpr uint32_t kSelectedEntry = 0xE6D2A0;
 constexpr uint32_t kEntry = 0x736950;
 inline PictureRegion startMenuEntry(int row) { return {170, 320 + 160 * row, 345, 355 + 160 * row}; }
-// The save menu's first entry, over the game.
-inline constexpr PictureRegion kSaveMenuEntry{255, 190, 420, 210};
+// The save menu's first entry, over the game, from the left of its row.
+inline constexpr PictureRegion kSaveMenuEntry{85, 160, 225, 200};
 // The middle of the game's picture on the screen, where a 2D screen's
 // background shows.
 inline constexpr PictureRegion kGamePicture{200, 300, 1080, 700};
