@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,19 +36,21 @@ std::span<uint8_t const> slotOf(std::vector<uint8_t> const& saves, int slot) {
   return std::span<uint8_t const>(saves).subspan(formats::saveSlotOffset(slot), formats::kSaveSlotSize);
 }
 
-// Waits until the file at the path holds other bytes than `before`.
-bool waitForChange(std::filesystem::path const& path, std::vector<uint8_t> const& before, std::chrono::seconds timeout) {
+// Waits until `seen` answers true, asking every 200 ms.
+bool waitUntil(std::function<bool()> const& seen, std::chrono::seconds timeout) {
   auto const end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
-    if (testing::readFile(path) != before) return true;
+    if (seen()) return true;
     std::this_thread::sleep_for(200ms);
   }
   return false;
 }
 
 // The save menu's slot page on the screen of the first run's display: the
-// selected row of the list, the new-save row, in white.
+// selected row of the list (the new-save row) in white, and the save button,
+// bright once the buttons have the focus.
 constexpr PictureRegion kNewSaveRow{120, 350, 240, 370};
+constexpr PictureRegion kSaveButton{842, 606, 992, 616};
 
 TEST(SharedSavesTest, TwoRunsSavingInTurnOnOneFileKeepBothGames) {
   testing::SavedGameRun game({});
@@ -89,9 +92,14 @@ TEST(SharedSavesTest, TwoRunsSavingInTurnOnOneFileKeepBothGames) {
   ASSERT_EQ(afterSecond.size(), formats::kGamesFileSize);
   ASSERT_EQ(savedName(afterSecond, 1), SyntheticGame::kSavedName) << "the second run saved into slot 1";
 
-  // The first run's save, from the new-save row it listed: its save button.
-  display.pressInTurn({"Return", "Return"});
-  bool const saved = waitForChange(game.saves, afterSecond, 60s);
+  // The first run's save, from the new-save row it listed: the buttons, then
+  // the save button (the first key may reach it already, held).
+  auto fileChanged = [&] { return testing::readFile(game.saves) != afterSecond; };
+  display.pressInTurn({"Return"});
+  bool const atButton = waitUntil(
+      [&] { return display.share(kSaveButton, testing::kSelectedEntry) >= 0.2 || fileChanged(); }, 60s);
+  if (atButton && !fileChanged()) display.pressInTurn({"Return"});
+  bool const saved = waitUntil(fileChanged, 60s);
   first.signal(SIGINT);
   testing::ProgramRun const firstRun = first.finish(60s);
   ASSERT_TRUE(saved) << "the first run did not save\n" << firstRun.output;
