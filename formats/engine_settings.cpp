@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -152,10 +151,21 @@ Result<EngineSettings> EngineSettings::load(fs::path const& path) {
   if (ec || fs::is_directory(status)) return Failure{failure};
   // A FIFO would block the opening until something writes into it.
   if (formats::isSpecialFile(path)) return Failure{"Engine settings: " + formats::notRegularFileMessage(path)};
+  auto tooLarge = [&path](uintmax_t size) {
+    return Failure{"Engine settings: " + path.string() + " is " + std::to_string(size) + " bytes, more than the " +
+                   std::to_string(kMaxFileBytes) + " an engine.ini may hold"};
+  };
+  // Known before anything is read: a huge file costs neither the memory nor
+  // the time to read it.
+  if (uintmax_t const size = fs::file_size(path, ec); !ec && size > kMaxFileBytes) return tooLarge(size);
   std::ifstream in(path, std::ios::binary);
   if (!in) return Failure{failure};
-  std::string const text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // At most one byte more than allowed, for a file that grew since.
+  std::string text(kMaxFileBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (in.bad()) return Failure{failure};
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxFileBytes) return tooLarge(text.size());
   return parse(text);
 }
 
@@ -215,7 +225,10 @@ bool EngineSettings::save(EngineSettings const& settings, fs::path const& path, 
   }
   std::error_code ignored;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ignored);
-  if (!replaceFileContents(path, format(settings)).ok()) return fail("");
+  ReplaceStage failed = ReplaceStage::create;
+  if (!replaceLinkedFile(path, format(settings), &failed).ok()) {
+    return fail(failed == ReplaceStage::readOnly ? ": read-only" : "");
+  }
   return true;
 }
 

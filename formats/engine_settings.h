@@ -38,14 +38,21 @@ struct EngineSettings {
 
   bool operator==(EngineSettings const&) const = default;
 
-  // Defaults when the path is empty or nothing is there; an error only when
-  // something is there that cannot be read. Bad lines are skipped silently.
+  // The largest engine.ini read, far above any the engine writes (under a
+  // kilobyte, a long game folder's name included).
+  static constexpr uintmax_t kMaxFileBytes = 1 << 20;
+
+  // Defaults when the path is empty or nothing is there; an error when
+  // something is there that cannot be read, or a file larger than
+  // kMaxFileBytes. Bad lines are skipped silently.
   static Result<EngineSettings> load(std::filesystem::path const& path);
   // The defaults with the valid lines of the text applied in order.
   static EngineSettings parse(std::string_view text);
   // The whole file text, line feeds only.
   static std::string format(EngineSettings const& settings);
-  // Writes format()'s text, replacing the file whole. A game folder holding a
+  // Writes format()'s text, replacing the file whole as the save-games file
+  // is: through its links, keeping its mode, and never when it is marked
+  // read-only (the error then ends in ": read-only"). A game folder holding a
   // control character is refused (it would break the file into extra lines).
   static bool save(EngineSettings const& settings, std::filesystem::path const& path,
                    std::string* error);

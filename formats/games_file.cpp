@@ -150,25 +150,42 @@ Result<bool> writeGamesFile(fs::path const& path, std::span<uint8_t const> image
   if (image.size() < kGamesFileSize) {
     return Failure{kPrefix + std::to_string(image.size()) + " bytes to write, expected " + std::to_string(kGamesFileSize)};
   }
-  // A link stays a link: the file it leads to is replaced, in its own folder.
-  auto const target = linkTarget(path);
-  if (!target.ok()) return Failure{kPrefix + "cannot replace " + path.string() + ": " + target.error()};
-  fs::path const& file = target.value();
-  std::error_code ec;
-  if (fs::is_regular_file(fs::symlink_status(file, ec)) && !userMayWrite(file)) {
-    return Failure{kPrefix + "cannot write " + path.string() + ": read-only"};
-  }
-  fs::path temporary = file;
-  temporary += ".tmp";
+  auto const bytes = image.first(kGamesFileSize);
   ReplaceStage failed = ReplaceStage::create;
-  auto replaced = replaceFileContents(file, image.first(kGamesFileSize), &failed);
+  fs::path file = path;
+  auto const replaced = replaceLinkedFile(
+      path, std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size()), &failed, &file);
   if (replaced.ok()) return true;
   switch (failed) {
-    case ReplaceStage::create: return Failure{kPrefix + "cannot create " + temporary.string()};
-    case ReplaceStage::write: return Failure{kPrefix + "incomplete write of " + temporary.string()};
+    case ReplaceStage::link: return Failure{kPrefix + "cannot replace " + path.string() + ": " + replaced.error()};
+    case ReplaceStage::readOnly: return Failure{kPrefix + "cannot write " + path.string() + ": read-only"};
+    case ReplaceStage::create: return Failure{kPrefix + "cannot create " + temporaryFileFor(file).string()};
+    case ReplaceStage::write: return Failure{kPrefix + "incomplete write of " + temporaryFileFor(file).string()};
     case ReplaceStage::replace: break;
   }
   return Failure{kPrefix + "cannot replace " + path.string()};
+}
+
+Result<FileLock> lockGamesFile(fs::path const& path, std::chrono::milliseconds wait) {
+  auto const target = linkTarget(path);
+  if (!target.ok()) return Failure{kPrefix + "cannot lock " + path.string() + ": " + target.error()};
+  fs::path lockFile = target.value();
+  lockFile += ".lock";
+  auto lock = FileLock::acquire(lockFile, wait);
+  if (!lock.ok()) return Failure{kPrefix + "cannot lock " + path.string() + ": " + lock.error()};
+  if (lock.value().held()) {
+    std::error_code ignored;
+    fs::remove(temporaryFileFor(target.value()), ignored);
+  }
+  return lock;
+}
+
+void removeStaleGamesTemporary(fs::path const& path) {
+  auto const target = linkTarget(path);
+  std::error_code ec;
+  if (!target.ok() || !fs::exists(fs::symlink_status(temporaryFileFor(target.value()), ec))) return;
+  // Taken at once or not at all: a save that holds the lock is writing it.
+  (void)lockGamesFile(path, std::chrono::milliseconds(0));  // a busy lock keeps the file, as it should
 }
 
 int safeRemainder(int dividend, int divisor) {

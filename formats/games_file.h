@@ -5,6 +5,7 @@
 // whole in-memory image of the file; an operation that fails changes nothing.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/file_lock.h"
 #include "formats/result.h"
 
 namespace zalvern::formats {
@@ -71,6 +73,21 @@ Result<int> clearSaveSlotsByName(std::span<uint8_t> image, std::string_view name
 // file's permissions are kept, and a file marked read-only or that the user
 // may not write is refused.
 Result<bool> writeGamesFile(std::filesystem::path const& path, std::span<uint8_t const> image);
+
+// How long a save waits while another run of the game saves into the file.
+inline constexpr std::chrono::milliseconds kGamesLockWait{10000};
+
+// The lock that a change of the save-games file holds from its read to its
+// write, so that two runs of the game saving into one file never write over
+// each other's games: GAMES.lock beside the file the path's links lead to.
+// Holding it, no save owns a temporary file of the file, and one left by a
+// save that was killed is removed. A folder where no file can be made gives a
+// lock that holds nothing (writes fail there anyway; reads need no lock).
+Result<FileLock> lockGamesFile(std::filesystem::path const& path, std::chrono::milliseconds wait = kGamesLockWait);
+
+// Removes the temporary file a killed save left beside the save-games file,
+// unless a save that runs now holds the lock (and so owns it).
+void removeStaleGamesTemporary(std::filesystem::path const& path);
 
 // dividend % divisor, or 0 when the divisor is 0 or -1.
 int safeRemainder(int dividend, int divisor);

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #endif
 
+#include "formats/replace_file_calls.h"
+
 namespace zalvern {
 namespace fs = std::filesystem;
 
@@ -30,6 +32,7 @@ long writeSome(int fd, char const* data, std::size_t size) {
 int flushToDisk(int fd) { return ::_commit(fd); }
 int closeFile(int fd) { return ::_close(fd); }
 void keepPermissions(int, fs::path const&) {}
+void syncFolder(fs::path const&) {}
 #else
 int openFresh(fs::path const& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -50,21 +53,37 @@ void keepPermissions(int fd, fs::path const& replaced) {
   }
   (void)::fchmod(fd, old.st_mode & 07777);  // a failure leaves the new file's default mode
 }
-#endif
-
-std::string systemError(int error) { return std::generic_category().message(error); }
-
 // Makes the rename itself durable (best effort: not every file system allows it).
-void syncFolder([[maybe_unused]] fs::path const& folder) {
-#ifndef _WIN32
+void syncFolder(fs::path const& folder) {
   int const fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   (void)::fsync(fd);
   ::close(fd);
-#endif
 }
+#endif
+
+void renameOver(fs::path const& from, fs::path const& to, std::error_code& error) { fs::rename(from, to, error); }
+
+ReplaceFileCalls const kSystemCalls{openFresh, writeSome, flushToDisk, closeFile, renameOver, syncFolder};
+ReplaceFileCalls const* activeCalls = &kSystemCalls;
+
+std::string systemError(int error) { return std::generic_category().message(error); }
 
 }  // namespace
+
+ReplaceFileCalls const& systemReplaceFileCalls() { return kSystemCalls; }
+
+ReplaceFileCallsForTest::ReplaceFileCallsForTest(ReplaceFileCalls calls) : calls_(calls), previous_(activeCalls) {
+  activeCalls = &calls_;
+}
+
+ReplaceFileCallsForTest::~ReplaceFileCallsForTest() { activeCalls = previous_; }
+
+fs::path temporaryFileFor(fs::path const& path) {
+  fs::path temporary = path;
+  temporary += ".tmp";
+  return temporary;
+}
 
 Result<bool> replaceFileContents(fs::path const& path, std::span<uint8_t const> bytes, ReplaceStage* failedStage) {
   return replaceFileContents(path, std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size()),
@@ -72,17 +91,17 @@ Result<bool> replaceFileContents(fs::path const& path, std::span<uint8_t const> 
 }
 
 Result<bool> replaceFileContents(fs::path const& path, std::string_view bytes, ReplaceStage* failedStage) {
+  ReplaceFileCalls const& calls = *activeCalls;
   auto stage = [failedStage](ReplaceStage at) {
     if (failedStage != nullptr) *failedStage = at;
   };
-  fs::path temporary = path;
-  temporary += ".tmp";
+  fs::path const temporary = temporaryFileFor(path);
 
   // A temporary file left by an earlier run (or anything else of that name,
   // such as a link) is removed, so the new one is always created by us.
   std::error_code ignored;
   fs::remove(temporary, ignored);
-  int const fd = openFresh(temporary);
+  int const fd = calls.openFresh(temporary);
   if (fd < 0) {
     stage(ReplaceStage::create);
     return Failure{systemError(errno)};
@@ -90,7 +109,7 @@ Result<bool> replaceFileContents(fs::path const& path, std::string_view bytes, R
 
   auto abandon = [&](int error) -> Result<bool> {
     stage(ReplaceStage::write);
-    closeFile(fd);
+    calls.closeFile(fd);
     std::error_code removeError;
     fs::remove(temporary, removeError);
     return Failure{systemError(error)};
@@ -98,7 +117,7 @@ Result<bool> replaceFileContents(fs::path const& path, std::string_view bytes, R
 
   std::size_t written = 0;
   while (written < bytes.size()) {
-    long const n = writeSome(fd, bytes.data() + written, bytes.size() - written);
+    long const n = calls.writeSome(fd, bytes.data() + written, bytes.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
       return abandon(errno);
@@ -106,9 +125,11 @@ Result<bool> replaceFileContents(fs::path const& path, std::string_view bytes, R
     if (n == 0) return abandon(EIO);
     written += static_cast<std::size_t>(n);
   }
-  if (flushToDisk(fd) != 0) return abandon(errno);
+  // The bytes reach the disk before the name does: a crash after the rename
+  // never leaves the file empty or partly written.
+  if (calls.flushFile(fd) != 0) return abandon(errno);
   keepPermissions(fd, path);
-  if (closeFile(fd) != 0) {
+  if (calls.closeFile(fd) != 0) {
     int const error = errno;
     stage(ReplaceStage::write);
     std::error_code removeError;
@@ -117,15 +138,30 @@ Result<bool> replaceFileContents(fs::path const& path, std::string_view bytes, R
   }
 
   std::error_code renameError;
-  fs::rename(temporary, path, renameError);
+  calls.rename(temporary, path, renameError);
   if (renameError) {
     stage(ReplaceStage::replace);
     std::error_code removeError;
     fs::remove(temporary, removeError);
     return Failure{renameError.message()};
   }
-  syncFolder(path.parent_path());
+  calls.flushFolder(path.parent_path());
   return true;
+}
+
+Result<bool> replaceLinkedFile(fs::path const& path, std::string_view bytes, ReplaceStage* failedStage,
+                               fs::path* file) {
+  auto const target = linkTarget(path);
+  if (!target.ok()) {
+    if (failedStage != nullptr) *failedStage = ReplaceStage::link;
+    return failureOf(target);
+  }
+  if (file != nullptr) *file = target.value();
+  if (refusedAsReadOnly(target.value())) {
+    if (failedStage != nullptr) *failedStage = ReplaceStage::readOnly;
+    return Failure{"read-only"};
+  }
+  return replaceFileContents(target.value(), bytes, failedStage);
 }
 
 Result<fs::path> linkTarget(fs::path const& path) {
@@ -156,6 +192,13 @@ bool userMayWrite(fs::path const& path) {
 #else
   return ::access(path.c_str(), W_OK) == 0;
 #endif
+}
+
+bool refusedAsReadOnly(fs::path const& path) {
+  auto const target = linkTarget(path);
+  if (!target.ok()) return false;
+  std::error_code ec;
+  return fs::is_regular_file(fs::symlink_status(target.value(), ec)) && !userMayWrite(target.value());
 }
 
 }  // namespace zalvern

@@ -1,11 +1,14 @@
 #include "game/session/saved_games.h"
 
 #include <fstream>
+#include <functional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "formats/games_file.h"
 #include "formats/regular_file.h"
+#include "formats/replace_file.h"
 #include "game/characters/character_globals.h"
 #include "game/characters/perso_system.h"
 #include "game/scene/scene_slots.h"
@@ -44,15 +47,55 @@ int32_t SavedGames::timeOfDay() const {
                                 static_cast<int32_t>(parts_.characters.dayLength));
 }
 
-bool SavedGames::editSavesFile(char const* name, std::function<Result<bool>(std::span<uint8_t>)> const& edit) {
+bool SavedGames::whileLocked(char const* name, std::function<bool(fs::path const&)> const& change) {
   fs::path const path = savesFolder();
+  // Another run of the game may save into the same file: what this one reads
+  // stays what it writes over until its write is done.
+  auto const lock = formats::lockGamesFile(path);
+  return reportFailure(name, lock) && change(path);
+}
+
+bool SavedGames::editLocked(char const* name, fs::path const& path,
+                            std::function<Result<bool>(std::span<uint8_t>)> const& edit) {
   auto image = formats::readGamesFile(path);
   if (!reportFailure(name, image) || !reportFailure(name, edit(image.value()))) return false;
   return reportFailure(name, formats::writeGamesFile(path, image.value()));
 }
 
-bool SavedGames::saveCurrentGameToSlot(int slot) {
-  if (slot < 0 || slot >= kSlotCount) return false;
+bool SavedGames::editSavesFile(char const* name, std::function<Result<bool>(std::span<uint8_t>)> const& edit) {
+  return whileLocked(name, [&](fs::path const& path) { return editLocked(name, path, edit); });
+}
+
+std::size_t SavedGames::slotDigest(std::span<uint8_t const> slot) {
+  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<char const*>(slot.data()), slot.size()));
+}
+
+std::span<uint8_t const> SavedGames::slotIn(std::span<uint8_t const> image, int slot) {
+  if (slot < 0 || slot >= kSlotCount || image.size() < formats::kGamesFileSize) return {};
+  return image.subspan(formats::saveSlotOffset(slot), formats::kSaveSlotSize);
+}
+
+bool SavedGames::changedSinceListed(std::span<uint8_t const> image, int slot) const {
+  std::span<uint8_t const> const bytes = slotIn(image, slot);
+  if (bytes.empty()) return false;  // the edit itself refuses it
+  std::optional<std::size_t> const listed = listed_[static_cast<std::size_t>(slot)];
+  return listed.has_value() && *listed != slotDigest(bytes);
+}
+
+int SavedGames::slotToWrite(std::span<uint8_t const> image, int slot) const {
+  if (!changedSinceListed(image, slot)) return slot;
+  // Another run saved or cleared the slot since the menu showed it: the game
+  // goes into a slot free now, and the other run's game stays.
+  for (int free = 0; free < kSlotCount; ++free) {
+    if (image[formats::saveSlotOffset(free)] == 0) return free;
+  }
+  return -1;
+}
+
+bool SavedGames::saveCurrentGameToSlot(int slot) { return saveCurrentGame(slot) >= 0; }
+
+int SavedGames::saveCurrentGame(int slot) {
+  if (slot < 0 || slot >= kSlotCount) return -1;
 
   formats::ScenarioState::SavePose pose;
   if (Perso const* player = parts_.persos.controlled()) {
@@ -75,33 +118,41 @@ bool SavedGames::saveCurrentGameToSlot(int slot) {
 
   if (!savesWritable) {
     changed(slot);
-    return true;
+    return slot;
   }
 
-  if (optionBlockUnreadable) {
-    // The session runs on defaults because the file's own block could not be
-    // read: writing the defaults would wipe the player's bindings and best
-    // times, so the slot goes in beside the block that is there.
-    if (!unreadableBlockReported_) {
-      unreadableBlockReported_ = true;
-      report("SaveCurrentGameToSlot: the option block of " + savesFolder().string() +
-             " could not be read; it is kept as it is");
-    }
-    bool const saved = editSavesFile("SaveCurrentGameToSlot", [slot, &data](std::span<uint8_t> bytes) {
-      std::vector<uint8_t> const kept(bytes.begin(),
-                                      bytes.begin() + static_cast<std::ptrdiff_t>(
-                                                          std::min(bytes.size(), formats::kGamesHeaderSize)));
-      return formats::storeSaveSlot(bytes, slot, kept, data);
-    });
-    if (saved) changed(slot);
-    return saved;
+  // The session runs on defaults when the file's own block could not be
+  // read: writing the defaults would wipe the player's bindings and best
+  // times, so the slot goes in beside the block that is there.
+  bool const keepFileBlock = optionBlockUnreadable;
+  if (keepFileBlock && !unreadableBlockReported_) {
+    unreadableBlockReported_ = true;
+    report("SaveCurrentGameToSlot: the option block of " + savesFolder().string() +
+           " could not be read; it is kept as it is");
   }
-  std::vector<uint8_t> const header = parts_.options.serialize();
-  bool const saved = editSavesFile("SaveCurrentGameToSlot", [slot, &header, &data](std::span<uint8_t> bytes) {
-    return formats::storeSaveSlot(bytes, slot, header, data);
+  std::vector<uint8_t> const header = keepFileBlock ? std::vector<uint8_t>{} : parts_.options.serialize();
+  int written = -1;
+  std::size_t writtenDigest = 0;
+  bool const saved = editSavesFile("SaveCurrentGameToSlot", [&](std::span<uint8_t> bytes) -> Result<bool> {
+    int const target = slotToWrite(bytes, slot);
+    if (target < 0) {
+      return Failure{"slot " + std::to_string(slot) + " changed since the menu listed it, and no slot is free"};
+    }
+    std::vector<uint8_t> const block =
+        keepFileBlock ? std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                                bytes.size(), formats::kGamesHeaderSize)))
+                      : header;
+    auto const stored = formats::storeSaveSlot(bytes, target, block, data);
+    if (stored.ok()) {
+      written = target;
+      writtenDigest = slotDigest(slotIn(bytes, target));
+    }
+    return stored;
   });
-  if (saved) changed(slot);
-  return saved;
+  if (!saved) return -1;
+  listed_[static_cast<std::size_t>(written)] = writtenDigest;  // this run's own change
+  changed(written);
+  return written;
 }
 
 void SavedGames::changed(int slot) const {
@@ -163,36 +214,42 @@ bool SavedGames::writeNewFile(char const* name, fs::path const& path) {
 void SavedGames::WriteSaveGameData() {
   if (hooks.countMissingHandler) hooks.countMissingHandler("WriteSaveGameData (new game)");
   if (!savesWritable) return;
-  fs::path const path = savesFolder();
-  if (somethingAt(path)) {
+  bool const made = whileLocked("WriteSaveGameData", [this](fs::path const& path) {
+    if (!somethingAt(path)) return writeNewFile("WriteSaveGameData", path);
     // The start menu asks for a new file when it cannot list the names; a
     // file that is there but unreadable still holds the player's saves.
     auto readable = formats::readGamesFile(path);
     report("WriteSaveGameData: " +
            (readable.ok() ? "a save-games file already exists at " + path.string() : readable.error()));
-    return;
-  }
-  if (writeNewFile("WriteSaveGameData", path)) optionBlockUnreadable = false;
+    return false;
+  });
+  if (made) optionBlockUnreadable = false;
 }
 
 Result<bool> SavedGames::saveSettings() {
   std::vector<uint8_t> const header = parts_.options.serialize();
   if (!settingsWritable) return true;
   bool ok = true;
-  if (!parts_.engineIniPath.empty()) {
+  fs::path const& ini = parts_.engineIniPath;
+  if (!ini.empty() && refusedAsReadOnly(ini)) {
+    // The player keeps engine.ini as it is: it is never rewritten, and said
+    // once a session.
+    if (!readOnlyIniReported_) {
+      readOnlyIniReported_ = true;
+      report("Engine settings: " + ini.string() + " is read-only; the settings are not written into it");
+    }
+  } else if (!ini.empty()) {
     std::string error;
-    if (!EngineSettings::save(parts_.engineSettings, parts_.engineIniPath, &error)) {
+    if (!EngineSettings::save(parts_.engineSettings, ini, &error)) {
       report(error);
       ok = false;
     }
   }
-  fs::path const path = savesFolder();
-  bool const stored = somethingAt(path)
-                          ? editSavesFile("SaveGamesDataBase",
-                                          [&header](std::span<uint8_t> bytes) {
-                                            return formats::storeGamesHeader(bytes, header);
-                                          })
-                          : writeNewFile("SaveGamesDataBase", path);
+  bool const stored = whileLocked("SaveGamesDataBase", [this, &header](fs::path const& path) {
+    if (!somethingAt(path)) return writeNewFile("SaveGamesDataBase", path);
+    return editLocked("SaveGamesDataBase", path,
+                      [&header](std::span<uint8_t> bytes) { return formats::storeGamesHeader(bytes, header); });
+  });
   // The file now holds the session's own block.
   if (stored) optionBlockUnreadable = false;
   if (!ok || !stored) return Failure{"SaveGamesDataBase: settings not saved"};

@@ -4,10 +4,14 @@
 // the running game, lists slot names and details for the start menu, clears
 // slots, creates the file and saves the option block with engine.ini. Every
 // change is a whole-file cycle: read the file, edit the bytes, write them back
-// through the writer, which replaces the file only after a complete write.
-// While saves may not be written, slots saved or cleared during the session
-// live in a memory overlay that the listings show instead. Failures end as
-// one line each through the reportError hook, never as an exception.
+// through the writer, which replaces the file only after a complete write,
+// all under the file's lock, so that another run of the game saving into the
+// same file never writes over this one's games nor this one over its. A save
+// never writes over a slot that changed since the menu listed it: the game
+// goes into a slot free at that moment instead. While saves may not be
+// written, slots saved or cleared during the session live in a memory overlay
+// that the listings show instead. Failures end as one line each through the
+// reportError hook, never as an exception.
 
 #include <array>
 #include <cstdint>
@@ -85,11 +89,13 @@ class SavedGames {
   // Where the file is or would be created: the override, the resolved
   // IAM/GAMES, GAMES in the resolved IAM folder, else <game>/IAM/GAMES.
   std::filesystem::path savesFolder() const;
-  // Reads the whole file, edits it in memory and writes it back. False, with
-  // name + ": " + the reason reported, when any of the three fails.
+  // Reads the whole file, edits it in memory and writes it back, holding the
+  // file's lock throughout. False, with name + ": " + the reason reported,
+  // when the lock or any of the three fails.
   bool editSavesFile(char const* name, std::function<Result<bool>(std::span<uint8_t>)> const& edit);
-  // Writes the running game into the slot (0..255); true without touching
-  // the file while saves may not be written.
+  // Writes the running game into the slot (0..255), or into the first slot
+  // free at that moment when the slot changed since the menu listed it;
+  // true without touching the file while saves may not be written.
   bool saveCurrentGameToSlot(int slot);
   // Reads and checks the slot first; only a readable slot resets the running
   // game and replaces its state. A failure is reported and changes nothing.
@@ -100,8 +106,11 @@ class SavedGames {
   std::optional<render::SaveThumbnail> readThumbnail(int slot) const;
 
   // The start menu's operations (the session's menu host forwards them).
+  // The listing of the names is what later saves and clears compare the
+  // file with.
   bool loadSlotNames(std::array<std::string, kSlotCount>& names);
   void loadSlotDetails(std::array<SaveSlotDetails, kSlotCount>& details);
+  // A slot that changed since the menu listed it is kept, and reported.
   void clearSlot(int slot);
   void clearSlotsByName(std::string const& name);
   void setGameName(std::string const& name);
@@ -142,7 +151,23 @@ class SavedGames {
   Result<std::filesystem::path> readPath() const;
   // The low 32 bits of the clock modulo those of the day length.
   int32_t timeOfDay() const;
+  // Runs `change` on savesFolder() while holding the file's lock; false, with
+  // name + ": " + the reason reported, when the lock cannot be had.
+  bool whileLocked(char const* name, std::function<bool(std::filesystem::path const&)> const& change);
+  // editSavesFile's read, edit and write, the lock held by the caller.
+  bool editLocked(char const* name, std::filesystem::path const& path,
+                  std::function<Result<bool>(std::span<uint8_t>)> const& edit);
   bool writeNewFile(char const* name, std::filesystem::path const& path);
+  // saveCurrentGameToSlot: the slot written into; -1 when none was.
+  int saveCurrentGame(int slot);
+  static std::size_t slotDigest(std::span<uint8_t const> slot);
+  // The slot's bytes in a whole image; empty for a slot outside it.
+  static std::span<uint8_t const> slotIn(std::span<uint8_t const> image, int slot);
+  // The slot of the image holds other bytes than when the menu listed it.
+  bool changedSinceListed(std::span<uint8_t const> image, int slot) const;
+  // The slot a save writes into: `slot`, or when it changed since the menu
+  // listed it the first slot of the image that is free now; -1 when none is.
+  int slotToWrite(std::span<uint8_t const> image, int slot) const;
   void forgetSlot(int slot);
   void changed(int slot) const;
   // Anything at the path, a broken link or an entry that cannot be examined included.
@@ -152,6 +177,11 @@ class SavedGames {
 
   Parts parts_;
   bool unreadableBlockReported_ = false;
+  bool readOnlyIniReported_ = false;
+  // What each slot of the file held when the menu last listed it (a digest
+  // of its bytes, brought up to date by this run's own saves and clears);
+  // none for a slot that was not read whole.
+  std::array<std::optional<std::size_t>, kSlotCount> listed_{};
 };
 
 }  // namespace zalvern::game

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <vector>
 
 #include "formats/byte_reader.h"
 #include "formats/games_file.h"
@@ -23,14 +24,21 @@ std::string textOf(std::span<uint8_t const> field) {
 
 bool SavedGames::loadSlotNames(std::array<std::string, kSlotCount>& names) {
   names.fill({});
+  listed_.fill(std::nullopt);
   auto const path = readPath();
   if (!path.ok()) return false;
   std::ifstream in = formats::openRegularFile(path.value());
   if (!in) return false;
+  std::vector<uint8_t> bytes(formats::kSaveSlotSize);
   for (int slot = 0; slot < kSlotCount; ++slot) {
-    std::array<uint8_t, 32> field{};
-    if (!readAt(in, formats::saveSlotOffset(slot), field)) break;
-    if (!clearedSlots.contains(slot)) names[static_cast<std::size_t>(slot)] = textOf(field);
+    std::size_t const offset = formats::saveSlotOffset(slot);
+    auto const at = static_cast<std::size_t>(slot);
+    // The whole slot, for what later saves compare; a file that ends within
+    // it still lists its name.
+    bool const whole = readAt(in, offset, bytes);
+    if (!whole && !readAt(in, offset, std::span(bytes).first(32))) break;
+    if (whole) listed_[at] = slotDigest(bytes);
+    if (!clearedSlots.contains(slot)) names[at] = textOf(std::span<uint8_t const>(bytes).first(32));
   }
   for (auto const& [slot, name] : slotNames) names[static_cast<std::size_t>(slot)] = name.substr(0, 32);
   return true;
@@ -59,10 +67,20 @@ void SavedGames::forgetSlot(int slot) {
 void SavedGames::clearSlot(int slot) {
   if (slot < 0 || slot >= kSlotCount) return;
   if (savesWritable) {
-    bool const cleared = editSavesFile("ClearSaveSlot", [slot](std::span<uint8_t> bytes) {  // reports its own failure
-      return formats::clearSaveSlot(bytes, slot);
+    std::size_t digest = 0;
+    bool const cleared = editSavesFile("ClearSaveSlot", [this, slot, &digest](std::span<uint8_t> bytes) -> Result<bool> {
+      // A game another run saved there since the menu showed the slot stays.
+      if (changedSinceListed(bytes, slot)) {
+        return Failure{"slot " + std::to_string(slot) + " changed since the menu listed it; it is kept"};
+      }
+      auto const done = formats::clearSaveSlot(bytes, slot);
+      if (done.ok()) digest = slotDigest(slotIn(bytes, slot));
+      return done;
     });
-    if (cleared) changed(slot);
+    if (cleared) {
+      listed_[static_cast<std::size_t>(slot)] = digest;
+      changed(slot);
+    }
     return;
   }
   clearedSlots.insert(slot);
@@ -101,7 +119,8 @@ void SavedGames::setGameName(std::string const& name) {
 Result<bool> SavedGames::saveToSlot(int slot) {
   if (slot < 0 || slot >= kSlotCount) return Failure{"SaveCurrentGameToSlot: no slot " + std::to_string(slot)};
   bool const keepsFileBlock = savesWritable && optionBlockUnreadable;
-  bool const ok = saveCurrentGameToSlot(slot);
+  int const written = saveCurrentGame(slot);
+  bool const ok = written >= 0;
   // The option block went into the file with the slot, unless the save
   // failed or the file's own block was kept.
   if (ok && !keepsFileBlock && parts_.optionsUnsaved != nullptr) *parts_.optionsUnsaved = 0;
@@ -110,8 +129,8 @@ Result<bool> SavedGames::saveToSlot(int slot) {
     slotNames[slot] = currentSave.name;
     slotDetails[slot] = {parts_.characters.day, timeOfDay(), {}};
   } else if (ok) {
-    clearedSlots.erase(slot);
-    forgetSlot(slot);
+    clearedSlots.erase(written);
+    forgetSlot(written);
   }
   if (!ok) return Failure{"SaveCurrentGameToSlot: slot " + std::to_string(slot) + " not saved"};
   return true;

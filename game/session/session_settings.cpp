@@ -2,6 +2,7 @@
 // file and engine.ini, read at start, and the option values the parts copy.
 #include <fstream>
 
+#include "formats/games_file.h"
 #include "formats/regular_file.h"
 #include "game/session/game_session.h"
 
@@ -13,6 +14,9 @@ void GameSession::loadSettings() {
     auto resolved = files->resolve("IAM/GAMES");
     if (resolved.ok()) path = resolved.value();
   }
+  // A save killed while it wrote leaves its temporary file beside the file;
+  // one that no running save owns goes now, not at this session's first save.
+  if (savedGames.savesWritable) formats::removeStaleGamesTemporary(savedGames.savesFolder());
   options.setDefaults();
   savedGames.optionBlockUnreadable = false;
   std::error_code error;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -290,6 +291,73 @@ TEST(EngineSettingsFile, GameFolderWithControlCharacterIsRefused) {
     EXPECT_EQ(error, "Engine settings: cannot write " + path.string() +
                          ": the game folder's name holds a control character");
     EXPECT_FALSE(fs::exists(path));
+  }
+}
+
+// engine.ini is written as the save-games file is: a link stays a link and
+// its target takes the settings, in its own folder; the file keeps its mode;
+// a file marked read-only is never rewritten.
+TEST(EngineSettingsFile, SaveWritesThroughLinksKeepsTheModeAndRefusesReadOnlyFiles) {
+  TempFolder folder;
+  EngineSettings old;
+  old.gameDir = "/games/zalvern";
+  fs::path const target = folder.path() / "dotfiles" / "engine.ini";
+  ASSERT_TRUE(EngineSettings::save(old, target, nullptr));
+  fs::perms const mode = fs::perms::owner_read | fs::perms::owner_write;
+  fs::permissions(target, mode);
+  fs::path const link = folder.path() / "pref" / "engine.ini";
+  fs::create_directories(link.parent_path());
+  fs::create_symlink(fs::path("..") / "dotfiles" / "engine.ini", link);  // relative, from the link's folder
+
+  EngineSettings changed = old;
+  changed.msaa = 4;
+  std::string error;
+  ASSERT_TRUE(EngineSettings::save(changed, link, &error)) << error;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(EngineSettings::load(target).value(), changed);
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, mode);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link.string() + ".tmp")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(target.string() + ".tmp")));
+
+  fs::permissions(target, fs::perms::owner_read | fs::perms::group_read);
+  EngineSettings refused = changed;
+  refused.msaa = 8;
+  EXPECT_FALSE(EngineSettings::save(refused, link, &error));
+  EXPECT_EQ(error, "Engine settings: cannot write " + link.string() + ": read-only");
+  EXPECT_FALSE(EngineSettings::save(refused, target, &error));
+  EXPECT_EQ(error, "Engine settings: cannot write " + target.string() + ": read-only");
+  EXPECT_EQ(EngineSettings::load(target).value(), changed);
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::group_read);
+}
+
+// A file up to the cap is read; a larger one is refused by its size, before
+// anything is read, however large.
+TEST(EngineSettingsFile, AFileAboveTheCapIsRefusedUnread) {
+  TempFolder folder;
+  fs::path const path = folder.path() / "engine.ini";
+  std::string const line = "\nmsaa = 8\n";
+  struct Case {
+    uintmax_t size;
+    bool read;
+  };
+  for (Case const c : {Case{EngineSettings::kMaxFileBytes, true}, Case{EngineSettings::kMaxFileBytes + 1, false},
+                       Case{uintmax_t{1} << 30, false}}) {
+    SCOPED_TRACE(c.size);
+    folder.write("engine.ini", std::string_view{});
+    fs::resize_file(path, c.size - line.size());  // a sparse run of zero bytes, then the line
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::app);
+      out << line;
+    }
+    ASSERT_EQ(fs::file_size(path), c.size);
+    auto const loaded = EngineSettings::load(path);
+    if (c.read) {
+      ASSERT_TRUE(loaded.ok()) << loaded.error();
+      EXPECT_EQ(loaded.value().msaa, 8);
+    } else {
+      EXPECT_EQ(loaded.error(), "Engine settings: " + path.string() + " is " + std::to_string(c.size) +
+                                    " bytes, more than the 1048576 an engine.ini may hold");
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -233,6 +234,61 @@ TEST(GamesFileTest, WritesThroughLinksKeepingTheModeAndRefusesReadOnlyFiles) {
   fs::path const loop = folder.path() / "loop";
   fs::create_symlink(loop, loop);
   EXPECT_EQ(writeGamesFile(loop, image).error().rfind("IAM\\GAMES: cannot replace " + loop.string() + ": ", 0), 0u);
+}
+
+// The lock of the save-games file lies beside the file its links lead to, so
+// that every path to one file takes one lock. While it is held, another
+// taker waits, then gives up; once it is let go, the next one has it.
+TEST(GamesFileTest, OneLockForEveryPathToTheFile) {
+  TempFolder folder;
+  fs::path const file = folder.write("saves/GAMES", newGamesImage(defaultHeader()).value());
+  fs::path const link = folder.path() / "game" / "GAMES";
+  fs::create_directories(link.parent_path());
+  fs::create_symlink(file, link);
+
+  auto first = lockGamesFile(link);
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_TRUE(first.value().held());
+  EXPECT_TRUE(fs::is_regular_file(folder.path() / "saves" / "GAMES.lock"));
+  EXPECT_FALSE(fs::exists(folder.path() / "game" / "GAMES.lock"));
+  auto const waited = lockGamesFile(file, std::chrono::milliseconds(100));
+  EXPECT_EQ(waited.error(), "IAM\\GAMES: cannot lock " + file.string() + ": another program holds it");
+
+  first = Result<FileLock>(FileLock{});  // let go
+  auto const second = lockGamesFile(file, std::chrono::milliseconds(0));
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_TRUE(second.value().held());
+
+  // A folder that takes no file: a lock that holds nothing (and no write
+  // can be made there either).
+  fs::path const nowhere = folder.path() / "missing" / "GAMES";
+  auto const none = lockGamesFile(nowhere, std::chrono::milliseconds(0));
+  ASSERT_TRUE(none.ok()) << none.error();
+  EXPECT_FALSE(none.value().held());
+  EXPECT_FALSE(fs::exists(nowhere.parent_path()));
+}
+
+// A temporary file left by a killed save goes when no save holds the lock,
+// and stays while one does (that save is writing it).
+TEST(GamesFileTest, AStaleTemporaryGoesWhenNoSaveHoldsTheLock) {
+  TempFolder folder;
+  fs::path const path = folder.write("GAMES", newGamesImage(defaultHeader()).value());
+  fs::path const temporary = folder.write("GAMES.tmp", std::vector<uint8_t>(1000, 0xAB));
+  {
+    auto const held = lockGamesFile(path);
+    ASSERT_TRUE(held.ok()) << held.error();
+    folder.write("GAMES.tmp", std::vector<uint8_t>(1000, 0xAB));  // the holder's own
+    removeStaleGamesTemporary(path);
+    EXPECT_TRUE(fs::exists(temporary)) << "a running save owns it";
+  }
+  removeStaleGamesTemporary(path);
+  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_EQ(readFile(path).size(), kGamesFileSize);
+
+  // Without a temporary file nothing is made, not even the lock file.
+  fs::remove(folder.path() / "GAMES.lock");
+  removeStaleGamesTemporary(path);
+  EXPECT_FALSE(fs::exists(folder.path() / "GAMES.lock"));
 }
 
 TEST(GamesFileTest, SafeRemainder) {

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "formats/byte_reader.h"
 #include "math/units.h"
@@ -430,6 +432,133 @@ TEST_F(SavedGamesTest, AnUnreadableOptionBlockIsKeptBySlotSaves) {
   EXPECT_EQ(errors.size(), 1u);
 }
 
+// Another run of the game that saves into the same file between this run's
+// listing and its save: the slot the menu chose is written only when it still
+// holds what the menu listed; otherwise the game goes into the first slot free
+// at that moment, and when none is, nothing is written and the save fails.
+TEST_F(SavedGamesTest, ASaveNeverWritesOverASlotThatChangedSinceTheListing) {
+  struct Case {
+    char const* what;
+    std::vector<SaveSlotLayout> file;
+    int otherSlot;          // the slot the other run changes
+    std::string otherName;  // empty: the other run clears it
+    int asked;
+    int written;  // -1: the save fails
+  };
+  std::vector<SaveSlotLayout> full;
+  for (int slot = 0; slot < 255; ++slot) full.push_back({.slot = slot, .name = "Full", .state = savedSlotState(0)});
+  std::vector<Case> const cases = {
+      {"a new save, its free slot taken meanwhile", {{.slot = 0, .name = "Mine", .state = savedSlotState(0)}}, 1,
+       "Theirs", 1, 2},
+      {"over the game's slot, saved over meanwhile",
+       {{.slot = 0, .name = "Mine", .state = savedSlotState(0)}, {.slot = 1, .name = "Mine", .state = savedSlotState(0)}},
+       1, "Theirs", 1, 2},
+      {"over the game's slot, cleared meanwhile",
+       {{.slot = 0, .name = "Mine", .state = savedSlotState(0)}, {.slot = 1, .name = "Mine", .state = savedSlotState(0)}},
+       1, "", 1, 1},
+      {"another slot changed", {{.slot = 0, .name = "Mine", .state = savedSlotState(0)}}, 5, "Theirs", 1, 1},
+      {"no slot free any more", full, 255, "Theirs", 255, -1},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors.clear();
+    writeSavesCopy(c.file);
+    saves.savesWritable = true;
+    saves.setGameName("Mine");
+    std::array<std::string, 256> names;
+    ASSERT_TRUE(saves.loadSlotNames(names));
+
+    std::vector<uint8_t> other = savesBytes();
+    if (c.otherName.empty()) {
+      ASSERT_TRUE(formats::clearSaveSlot(other, c.otherSlot).ok());
+    } else {
+      std::vector<uint8_t> const state = savedSlotState(1);
+      std::vector<uint8_t> const thumbnail(formats::kThumbnailSize, 0x55);
+      formats::SaveSlotData data;
+      std::copy(c.otherName.begin(), c.otherName.end(), data.nameField.begin());
+      data.state = state;
+      data.thumbnail = thumbnail;
+      ASSERT_TRUE(formats::storeSaveSlot(other, c.otherSlot, testing::writeOptionBlock({}), data).ok());
+    }
+    ASSERT_TRUE(formats::writeGamesFile(savesPath, other).ok());
+
+    EXPECT_EQ(saves.saveToSlot(c.asked).ok(), c.written >= 0);
+    std::vector<uint8_t> const after = savesBytes();
+    if (c.written < 0) {
+      EXPECT_EQ(errors, (std::vector<std::string>{"SaveCurrentGameToSlot: slot " + std::to_string(c.asked) +
+                                                  " changed since the menu listed it, and no slot is free"}));
+      EXPECT_EQ(after, other) << "nothing written";
+      continue;
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(formats::parseSaveSlot(slotBytes(after, c.written)).value().name, "Mine");
+    if (c.otherSlot != c.written) {
+      EXPECT_TRUE(std::ranges::equal(slotBytes(after, c.otherSlot), slotBytes(other, c.otherSlot)))
+          << "the other run's slot stays";
+    }
+    // The run's own save is no change of the listing: saved again, the game
+    // goes where it went.
+    ASSERT_TRUE(saves.saveToSlot(c.written).ok());
+    std::vector<uint8_t> const again = savesBytes();
+    for (int slot = 0; slot < 256; ++slot) {
+      if (slot != c.written) {
+        EXPECT_TRUE(std::ranges::equal(slotBytes(again, slot), slotBytes(after, slot))) << slot;
+      }
+    }
+  }
+}
+
+// Deleting a slot that another run saved into since the listing keeps it.
+TEST_F(SavedGamesTest, AClearKeepsASlotThatChangedSinceTheListing) {
+  writeSavesCopy({{.slot = 0, .name = "Mine", .state = savedSlotState(0)},
+                  {.slot = 3, .name = "Mine", .state = savedSlotState(0)}});
+  saves.savesWritable = true;
+  std::array<std::string, 256> names;
+  ASSERT_TRUE(saves.loadSlotNames(names));
+  std::vector<uint8_t> other = savesBytes();
+  ASSERT_TRUE(formats::clearSaveSlot(other, 3).ok());
+  std::ranges::copy(std::string("Theirs"), other.begin() + static_cast<std::ptrdiff_t>(formats::saveSlotOffset(3)));
+  ASSERT_TRUE(formats::writeGamesFile(savesPath, other).ok());
+
+  saves.clearSlot(3);
+  EXPECT_EQ(errors, (std::vector<std::string>{"ClearSaveSlot: slot 3 changed since the menu listed it; it is kept"}));
+  EXPECT_EQ(savesBytes(), other);
+  saves.clearSlot(0);
+  EXPECT_EQ(savesBytes()[formats::saveSlotOffset(0)], 0) << "an unchanged slot is cleared";
+  EXPECT_EQ(errors.size(), 1u);
+}
+
+// Another run saving into the file holds its lock from its read to its
+// write: this run's save waits for it, reads what it wrote, and keeps it.
+TEST_F(SavedGamesTest, ASaveWaitsWhileAnotherRunSaves) {
+  writeSavesCopy({{.slot = 0, .name = "Mine", .state = savedSlotState(0)}});
+  saves.savesWritable = true;
+  saves.setGameName("Mine");
+  std::array<std::string, 256> names;
+  ASSERT_TRUE(saves.loadSlotNames(names));  // slot 1 is free
+  std::vector<uint8_t> const before = savesBytes();
+
+  auto otherLock = formats::lockGamesFile(savesPath);
+  ASSERT_TRUE(otherLock.ok()) << otherLock.error();
+  std::vector<uint8_t> seenByOther;
+  std::thread other([&] {
+    // A slow save of the other run: nothing else writes the file meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    seenByOther = savesBytes();
+    std::vector<uint8_t> image = seenByOther;
+    std::ranges::copy(std::string("Theirs"), image.begin() + static_cast<std::ptrdiff_t>(formats::saveSlotOffset(1)));
+    EXPECT_TRUE(formats::writeGamesFile(savesPath, image).ok());
+    otherLock = Result<FileLock>(FileLock{});
+  });
+  ASSERT_TRUE(saves.saveToSlot(1).ok());
+  other.join();
+  EXPECT_EQ(seenByOther, before) << "this run wrote while the other held the lock";
+  std::vector<uint8_t> const after = savesBytes();
+  EXPECT_EQ(formats::parseSaveSlot(slotBytes(after, 1)).value().name, "Theirs");
+  EXPECT_EQ(formats::parseSaveSlot(slotBytes(after, 2)).value().name, "Mine");
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(SavedGamesTest, SavingTheSettings) {
   std::vector<uint8_t> const before = writeSavesCopy({{.slot = 0, .name = "Kept", .state = savedSlotState(0)}});
   engineIniPath = copies.path() / "engine.ini";
@@ -459,6 +588,29 @@ TEST_F(SavedGamesTest, SavingTheSettings) {
   EXPECT_FALSE(saves.saveSettings().ok());
   EXPECT_EQ(errors.size(), 1u);
   EXPECT_EQ(savesBytes().size(), formats::kGamesFileSize);
+}
+
+// A read-only engine.ini is the player's choice: it is never rewritten, the
+// options screen's save still stores the option block and succeeds, and the
+// refusal is said once a session.
+TEST_F(SavedGamesTest, AReadOnlyEngineIniIsKeptAndSaidOnce) {
+  writeSavesCopy({{.slot = 0, .name = "Kept", .state = savedSlotState(0)}});
+  engineIniPath = copies.path() / "engine.ini";
+  ASSERT_TRUE(EngineSettings::save(EngineSettings{}, engineIniPath, nullptr));
+  std::vector<uint8_t> const ini = testing::readFile(engineIniPath);
+  std::filesystem::permissions(engineIniPath, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  saves.settingsWritable = true;
+  engineSettings.frameRate = 60;
+  for (int mouse : {33, 44}) {
+    options.mouseSensitivityX = static_cast<uint16_t>(mouse);
+    EXPECT_TRUE(saves.saveSettings().ok());
+    std::vector<uint8_t> const header = options.serialize();
+    std::vector<uint8_t> const after = savesBytes();
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), after.begin())) << mouse;
+  }
+  EXPECT_EQ(testing::readFile(engineIniPath), ini);
+  EXPECT_EQ(errors, (std::vector<std::string>{"Engine settings: " + engineIniPath.string() +
+                                              " is read-only; the settings are not written into it"}));
 }
 
 }  // namespace

@@ -199,6 +199,38 @@ TEST_F(SessionSavesTest, ACarriedObjectIsReleasedWhenASavedGameIsLoaded) {
   EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
 }
 
+// A save killed while it wrote left its temporary file beside the --save
+// copy: the session's start removes it, unless a save that runs now holds the
+// file's lock, or the session may not write saves.
+TEST_F(SessionSavesTest, TheStartRemovesAKilledSavesTemporaryFile) {
+  struct Case {
+    char const* what;
+    bool writable;
+    bool lockHeld;
+    bool removed;
+  };
+  for (Case const c : {Case{"no save runs", true, false, true}, Case{"another run saves", true, true, false},
+                       Case{"saves not writable", false, false, false}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> const image = savesCopyWithNeighbours();
+    savesPath = copies.write("copy/GAMES", image);
+    std::filesystem::path const temporary = copies.write("copy/GAMES.tmp", std::vector<uint8_t>(4096, 0xEE));
+    ASSERT_TRUE(make());
+    session->setSavePathOverride(savesPath);
+    session->setWritesAllowed(c.writable, c.writable);
+    Result<FileLock> lock = FileLock{};
+    if (c.lockHeld) {
+      lock = formats::lockGamesFile(savesPath);
+      ASSERT_TRUE(lock.ok()) << lock.error();
+      copies.write("copy/GAMES.tmp", std::vector<uint8_t>(4096, 0xEE));  // the running save's
+    }
+    session->start();
+    EXPECT_EQ(std::filesystem::exists(temporary), !c.removed);
+    EXPECT_EQ(testing::readFile(savesPath), image);
+    EXPECT_TRUE(session->engineErrors().empty()) << session->engineErrors().front();
+  }
+}
+
 TEST_F(SessionSavesTest, TheMenuHostReachesTheSessionsSavedGames) {
   struct Case {
     char const* name;
