@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/batch_run.h"
 #include "app/folder_dialog.h"
@@ -16,6 +17,7 @@
 #include "formats/engine_settings.h"
 #include "formats/recording.h"
 #include "formats/path_text.h"
+#include "formats/regular_file.h"
 #include "platform/app_window.h"
 #include "platform/engine_version.h"
 #include "platform/log_setup.h"
@@ -109,8 +111,19 @@ int runProgram(int argc, char** argv) {
   RunOptions options;
   options.gameFolder = environmentPath("ZALVERN_GAME_DIR");
   options.gpuDebug = environmentFlag("ZALVERN_GPU_DEBUG");
-  parseCommandLine(argc, argv, options);
+  std::vector<std::string> const refusals = parseCommandLine(argc, argv, options);
   spdlog::info("new-zalvern {}", engineVersion());
+  if (!refusals.empty()) {
+    for (std::string const& refusal : refusals) spdlog::error("{}", refusal);
+    return 1;
+  }
+  // Outputs that are not files are refused before the run, as its writers
+  // refuse them: a FIFO would hold the run in its opening.
+  for (auto const& [name, output] : {std::pair{"Screenshot", &options.screenshot}, std::pair{"Bench", &options.benchCsv}}) {
+    if (output->empty() || formats::isRegularOrAbsent(utf8ToPath(*output))) continue;
+    spdlog::error("{}: {}", name, formats::notRegularFileMessage(utf8ToPath(*output)));
+    return 1;
+  }
 
   std::filesystem::path const folder = prefFolder();
   std::filesystem::path const engineIniPath = folder.empty() ? std::filesystem::path{} : folder / "engine.ini";
