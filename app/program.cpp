@@ -13,6 +13,7 @@
 #include "app/folder_search.h"
 #include "app/play_tool.h"
 #include "app/run_options.h"
+#include "app/stop_on_signal.h"
 #include "debug/game_view.h"
 #include "formats/engine_settings.h"
 #include "formats/recording.h"
@@ -160,7 +161,13 @@ int runProgram(int argc, char** argv) {
   facts.engineIniPath = engineIniPath;
   StartupFolderHooks hooks;
   hooks.shiftHeldNow = shiftHeldNow;
-  hooks.chooseFolder = [&app](std::filesystem::path const& current) { return chooseGameFolder(app.window, current); };
+  hooks.chooseFolder = [&app](std::filesystem::path const& current) {
+    // The question reads no events: a signal ends the program as it ends a
+    // batch run, instead of waiting for the answer.
+    StopOnSignal const stop("Game folder: stopped by a signal", 1);
+    spdlog::info("Game folder: asking the player");
+    return chooseGameFolder(app.window, current);
+  };
   hooks.discardKeyEvents = [] { SDL_FlushEvents(SDL_EVENT_KEY_DOWN, SDL_EVENT_KEY_UP); };
   hooks.storeFolder = saveGameFolder;
   StartupFolderOutcome const settled = settleGameFolder(facts, hooks);

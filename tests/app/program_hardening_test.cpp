@@ -149,6 +149,25 @@ TEST(ProgramHardeningTest, SignalsStopBatchRuns) {
   }
 }
 
+// The folder question of a run that knows no game folder waits in a call that
+// reads none of the window's events: a quit signal there ends the program at
+// once, with a batch run's exit code, instead of waiting for an answer.
+TEST(ProgramHardeningTest, SignalsStopTheFolderQuestion) {
+  for (int const signal : {SIGTERM, SIGINT}) {
+    std::string const name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+    SCOPED_TRACE(name);
+    RunWorld world;
+    testing::RunningProgram program({"--nofmv"}, world.home.path(), world.environment());
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitForOutput("Game folder: asking the player", std::chrono::seconds(120)));
+    program.signal(signal);
+    ProgramRun const run = program.finish(std::chrono::seconds(60));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_TRUE(outputHolds(run, "Game folder: stopped by a signal (" + name + ")")) << run.output;
+    EXPECT_FALSE(outputHolds(run, "none chosen")) << run.output;
+  }
+}
+
 // Bad input of every kind ends with its message and exit code, and leaves the
 // game folder as it was. Each case is its own test, so that the shards of the
 // test program share the runs.
@@ -568,7 +587,7 @@ TEST(ProgramHardeningTest, HugeGameFilesAreRefusedFromTheirSize) {
   Case const cases[] = {
       {"IAM/START", "Game: IAM/START: Game files: too large: IAM/START (2147483648 bytes, at most 5686)"},
       {"IAM/AREA",
-       "Game: the start data did not load: InitializeScenario: area 0: IAM/AREA: Game files: too large: IAM/AREA "
+       "Game: the start data did not load: InitializeScenario: area 0: Game files: too large: IAM/AREA "
        "(2147483648 bytes, at most 134217728)"},
   };
   for (Case const& c : cases) {
