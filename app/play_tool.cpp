@@ -9,6 +9,7 @@
 #include "audio/adp_stream.h"
 #include "audio/sound_device.h"
 #include "audio/wav_file.h"
+#include "formats/game_file_caps.h"
 #include "formats/game_files.h"
 #include "platform/audio_output.h"
 
@@ -18,9 +19,6 @@ namespace {
 // The stream parameters that the game uses for music tracks and for voice-overs.
 constexpr audio::AdpDescriptor kMusic{22050, 2};
 constexpr audio::AdpDescriptor kVoice{22080, 1};
-
-// Sound files are read whole; the game's longest tracks are a small part of this.
-constexpr uint64_t kMaxSoundFileBytes = uint64_t{256} << 20;
 
 std::string playAsciiLower(std::string text) {
   for (char& c : text) {
@@ -84,7 +82,7 @@ bool quitAsked() {
 }  // namespace
 
 int playFile(std::filesystem::path const& gameFolder, std::string const& name, bool loop) {
-  auto bytes = GameFiles{gameFolder}.read(name, kMaxSoundFileBytes);
+  auto bytes = GameFiles{gameFolder}.read(name, formats::kMaxSoundFileBytes);
   if (!bytes.ok()) {
     spdlog::error("Play: {}: {}", name, bytes.error());
     return 1;

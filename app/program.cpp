@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/batch_run.h"
 #include "app/folder_dialog.h"
@@ -12,10 +13,12 @@
 #include "app/folder_search.h"
 #include "app/play_tool.h"
 #include "app/run_options.h"
+#include "app/stop_on_signal.h"
 #include "debug/game_view.h"
 #include "formats/engine_settings.h"
 #include "formats/recording.h"
 #include "formats/path_text.h"
+#include "formats/regular_file.h"
 #include "platform/app_window.h"
 #include "platform/engine_version.h"
 #include "platform/log_setup.h"
@@ -109,8 +112,19 @@ int runProgram(int argc, char** argv) {
   RunOptions options;
   options.gameFolder = environmentPath("ZALVERN_GAME_DIR");
   options.gpuDebug = environmentFlag("ZALVERN_GPU_DEBUG");
-  parseCommandLine(argc, argv, options);
+  std::vector<std::string> const refusals = parseCommandLine(argc, argv, options);
   spdlog::info("new-zalvern {}", engineVersion());
+  if (!refusals.empty()) {
+    for (std::string const& refusal : refusals) spdlog::error("{}", refusal);
+    return 1;
+  }
+  // Outputs that are not files are refused before the run, as its writers
+  // refuse them: a FIFO would hold the run in its opening.
+  for (auto const& [name, output] : {std::pair{"Screenshot", &options.screenshot}, std::pair{"Bench", &options.benchCsv}}) {
+    if (output->empty() || formats::isRegularOrAbsent(utf8ToPath(*output))) continue;
+    spdlog::error("{}: {}", name, formats::notRegularFileMessage(utf8ToPath(*output)));
+    return 1;
+  }
 
   std::filesystem::path const folder = prefFolder();
   std::filesystem::path const engineIniPath = folder.empty() ? std::filesystem::path{} : folder / "engine.ini";
@@ -147,7 +161,13 @@ int runProgram(int argc, char** argv) {
   facts.engineIniPath = engineIniPath;
   StartupFolderHooks hooks;
   hooks.shiftHeldNow = shiftHeldNow;
-  hooks.chooseFolder = [&app](std::filesystem::path const& current) { return chooseGameFolder(app.window, current); };
+  hooks.chooseFolder = [&app](std::filesystem::path const& current) {
+    // The question reads no events: a signal ends the program as it ends a
+    // batch run, instead of waiting for the answer.
+    StopOnSignal const stop("Game folder: stopped by a signal", 1);
+    spdlog::info("Game folder: asking the player");
+    return chooseGameFolder(app.window, current);
+  };
   hooks.discardKeyEvents = [] { SDL_FlushEvents(SDL_EVENT_KEY_DOWN, SDL_EVENT_KEY_UP); };
   hooks.storeFolder = saveGameFolder;
   StartupFolderOutcome const settled = settleGameFolder(facts, hooks);

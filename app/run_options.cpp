@@ -9,6 +9,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "debug/bench_report.h"
+
 namespace zalvern {
 
 namespace {
@@ -21,8 +23,9 @@ constexpr std::array<std::string_view, 16> kViewerOptions = {
 
 // The numbers follow atoi (decimal) and strtoul/strtol with base 0 (the
 // others): leading white space, a sign, then the longest run of digits; no
-// digits give 0. Every conversion is checked, and a value past the type's
-// range saturates at its nearest end instead of being undefined or wrapped.
+// digits give 0. Every conversion is checked: a count outside its range is
+// refused, and any other value past its type's range saturates at its nearest
+// end instead of being undefined or wrapped.
 int clampToInt(long long value) {
   return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
@@ -46,9 +49,23 @@ uint32_t unsignedWithBase(char const* text) {
   return negative ? 0u - value : value;
 }
 
+constexpr long long kMaxCount = std::numeric_limits<int>::max();
+
 }  // namespace
 
-void parseCommandLine(int argc, char const* const* argv, RunOptions& o) {
+std::vector<std::string> parseCommandLine(int argc, char const* const* argv, RunOptions& o) {
+  std::vector<std::string> refusals;
+  // A count reads as a decimal number does, and is refused, by the text given,
+  // when it falls outside low .. high (a number past 64 bits is past it too).
+  auto count = [&refusals](int& field, std::string_view option, char const* text, long long low, long long high) {
+    long long const number = std::strtoll(text, nullptr, 10);
+    if (number < low || number > high) {
+      refusals.push_back(std::string(option) + " " + text + ": out of range (" + std::to_string(low) + " to " +
+                         std::to_string(high) + ")");
+      return;
+    }
+    field = static_cast<int>(number);
+  };
   for (int i = 1; i < argc; ++i) {
     std::string_view const arg = argv[i];
     // How many positions follow this one.
@@ -76,31 +93,36 @@ void parseCommandLine(int argc, char const* const* argv, RunOptions& o) {
     if (arg == "--force-fade-noise") o.forceFadeNoise = true;
 
     if (left < 1) continue;
-    if (arg == "--frames") o.frames = decimal(value(1));
+    if (arg == "--frames") count(o.frames, arg, value(1), 0, kMaxCount);
     if (arg == "--game-dir") o.gameFolder = std::filesystem::path(reinterpret_cast<char8_t const*>(value(1)));
-    if (arg == "--hold" && left >= 2) o.holds.push_back({unsignedWithBase(value(1)), decimal(value(2))});
+    if (arg == "--hold" && left >= 2) {
+      HoldOption hold{unsignedWithBase(value(1)), 0};
+      count(hold.frames, arg, value(2), 0, kMaxCount);
+      o.holds.push_back(hold);
+    }
     if (arg == "--tag-message" && left >= 2) {
       o.tagMessageId = signedWithBase(value(1));
-      o.tagMessageFrame = decimal(value(2));
+      count(o.tagMessageFrame, arg, value(2), 0, kMaxCount);
     }
     if (arg == "--speak" && left >= 3) {
       o.speakCharacter = decimal(value(1));
       o.speakText = value(2);
-      o.speakFrame = decimal(value(3));
+      count(o.speakFrame, arg, value(3), 0, kMaxCount);
     }
     if (arg == "--open-screen") o.openScreen = decimal(value(1));
-    if (arg == "--open-screen-after") o.openScreenAfter = decimal(value(1));
+    if (arg == "--open-screen-after") count(o.openScreenAfter, arg, value(1), 0, kMaxCount);
     if (arg == "--save") o.saveFile = value(1);
     if (arg == "--seed") o.seed = unsignedWithBase(value(1));
-    if (arg == "--slot") o.slot = decimal(value(1));
-    if (arg == "--run-frames") o.runFrames = decimal(value(1));
+    if (arg == "--slot") count(o.slot, arg, value(1), 0, kMaxCount);
+    if (arg == "--run-frames") count(o.runFrames, arg, value(1), 0, kMaxCount);
     if (arg == "--screenshot") o.screenshot = value(1);
-    if (arg == "--screenshot-sequence") o.screenshotSequence = decimal(value(1));
+    if (arg == "--screenshot-sequence") count(o.screenshotSequence, arg, value(1), 0, kMaxCount);
     if (arg == "--record") o.recordFolder = value(1);
     if (arg == "--replay") o.replay = value(1);
-    if (arg == "--bench") o.benchFrames = decimal(value(1));
+    if (arg == "--bench") count(o.benchFrames, arg, value(1), 1, debug::kMaxBenchFrames);
     if (arg == "--bench-csv") o.benchCsv = value(1);
   }
+  return refusals;
 }
 
 }  // namespace zalvern

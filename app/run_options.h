@@ -63,6 +63,9 @@ struct RunOptions {
 
 // Reads positions 1 .. argc - 1 into `options`. Every position is examined as
 // an option in its own turn, values included; nothing is reported as unknown.
-void parseCommandLine(int argc, char const* const* argv, RunOptions& options);
+// Returns the refusals, one line for each count given outside its range (a
+// negative count, a benchmark of no frames or above its maximum), naming the
+// text given; the field keeps its value. A run with refusals does not start.
+std::vector<std::string> parseCommandLine(int argc, char const* const* argv, RunOptions& options);
 
 }  // namespace zalvern

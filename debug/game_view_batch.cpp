@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "debug/game_view.h"
+#include "formats/path_text.h"
+#include "formats/regular_file.h"
 
 namespace zalvern::debug {
 
@@ -65,6 +67,10 @@ bool GameView::runFrames(int count) {
 }
 
 bool GameView::saveScreenshot(std::string const& path, int width, int height) {
+  if (!formats::isRegularOrAbsent(utf8ToPath(path))) {
+    error_ = "Game view: screenshot: " + formats::notRegularFileMessage(utf8ToPath(path));
+    return false;
+  }
   if (!session_ || !startRenderers()) {
     error_ = session_ ? "Game view: screenshot: the renderers did not start" : "Game view: screenshot: no game session";
     return false;
@@ -182,6 +188,10 @@ bool GameView::bench(int frames, int width, int height, std::string const& csvPa
     records.push_back(record);
   }
   if (!csvPath.empty()) {
+    if (!formats::isRegularOrAbsent(utf8ToPath(csvPath))) {
+      spdlog::error("Bench: {}", formats::notRegularFileMessage(utf8ToPath(csvPath)));
+      return false;
+    }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(csvPath.c_str(), "w"), &std::fclose);
     if (!file) {
       spdlog::error("Bench: cannot open {} for writing", csvPath);

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "formats/game_file_caps.h"
+
 namespace zalvern {
 namespace fs = std::filesystem;
 
@@ -73,6 +75,10 @@ Result<fs::path> GameFiles::resolve(std::string_view gamePath) const {
     current = std::move(match);
   }
   return current;
+}
+
+Result<std::vector<uint8_t>> GameFiles::read(std::string_view gamePath) const {
+  return read(gamePath, formats::gameFileSizeCap(gamePath));
 }
 
 Result<std::vector<uint8_t>> GameFiles::read(std::string_view gamePath, uint64_t maxSize) const {

@@ -25,8 +25,10 @@ class GameFiles {
   Result<std::filesystem::path> resolve(std::string_view gamePath) const;
 
   // The whole file, or an error; never a partial file. A file larger than
-  // `maxSize` bytes is refused before anything is read.
-  Result<std::vector<uint8_t>> read(std::string_view gamePath, uint64_t maxSize = UINT64_MAX) const;
+  // `maxSize` bytes, or than the cap of its kind (formats/game_file_caps.h)
+  // when none is given, is refused from its size before anything is read.
+  Result<std::vector<uint8_t>> read(std::string_view gamePath) const;
+  Result<std::vector<uint8_t>> read(std::string_view gamePath, uint64_t maxSize) const;
 
   // The non-empty components of a game path.
   static std::vector<std::string> splitPath(std::string_view gamePath);

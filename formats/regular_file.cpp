@@ -21,6 +21,13 @@ bool isSpecialFile(fs::path const& path) {
   }
 }
 
+bool isRegularOrAbsent(fs::path const& path) {
+  std::error_code ec;
+  fs::file_status const status = fs::status(path, ec);
+  if (status.type() == fs::file_type::not_found) return true;
+  return !ec && status.type() == fs::file_type::regular;
+}
+
 std::string notRegularFileMessage(fs::path const& path) { return path.string() + ": not a regular file"; }
 
 std::ifstream openRegularFile(fs::path const& path) {

@@ -17,6 +17,13 @@ bool isSpecialFile(std::filesystem::path const& path);
 // The refusal of such a file: its path and "not a regular file".
 std::string notRegularFileMessage(std::filesystem::path const& path);
 
+// True when a file may be written at the path: nothing is there yet, or a
+// regular file (links followed). The outputs named on the command line (the
+// screenshots, the benchmark's table) refuse anything else before opening: a
+// FIFO would block the opening until something reads it, and a device or a
+// folder takes no file.
+bool isRegularOrAbsent(std::filesystem::path const& path);
+
 // A binary input stream on the regular file at the path; a failed stream, not
 // open, when anything else (or nothing) is there.
 std::ifstream openRegularFile(std::filesystem::path const& path);

@@ -52,4 +52,9 @@ Result<ThreeDtTextureSet> parseThreeDtTextures(std::span<ThreeDoModel::TextureEn
   return set;
 }
 
+std::string textureFilePath(ThreeDoModel const& model) {
+  if (model.path.size() <= 4) return {};
+  return "MESHES/" + model.path.substr(0, model.path.size() - 4) + ".3DT";
+}
+
 }  // namespace zalvern::formats

@@ -33,6 +33,10 @@ struct ThreeDtTextureSet {
   uint64_t leftOver = 0;  // bytes after the last texture
 };
 
+// The game path of the 3DT file beside a model's 3DO file ("MESHES/" + its path
+// with ".3DT" for its extension); empty when the model has no such path.
+std::string textureFilePath(ThreeDoModel const& model);
+
 // Entries whose sides pass the 3DO header's limit (1 to 256) fail before
 // anything is allocated for them.
 Result<ThreeDtTextureSet> parseThreeDtTextures(std::span<ThreeDoModel::TextureEntry const> entries,

@@ -49,8 +49,9 @@ TexturePool::Loaded TexturePool::readTextures(formats::ThreeDoModel const& model
     bytes = *model.textureBytes;
   } else {
     loaded.kind = Loaded::Kind::Untextured;
-    if (model.path.size() <= 4) return loaded;
-    auto read = files_.read("MESHES/" + model.path.substr(0, model.path.size() - 4) + ".3DT");
+    std::string const path = formats::textureFilePath(model);
+    if (path.empty()) return loaded;
+    auto read = files_.read(path);
     if (!read.ok()) {
       lastError_ = read.error();
       return loaded;

@@ -36,7 +36,11 @@ void GameSession::loadFonts() {
   if (fonts.loaded || fonts.triedStep == stepNow) return;
   fonts.triedStep = stepNow;
   auto loaded = FontSet::load(*files);
-  if (!loaded.ok()) return;
+  if (!loaded.ok()) {
+    // Without them no screen draws its texts: said once (the messages repeat).
+    reportError(loaded.error());
+    return;
+  }
   fonts.set = std::move(loaded).value();
   fonts.loaded = true;
   auto rune = files->read("FONTS/ZALVERN.TTF");
@@ -67,9 +71,16 @@ TextContext const& GameSession::textContext(std::vector<TextRun>* panels) {
 ui::TextBank const* GameSession::textBank(std::string const& name) {
   auto found = textBankCache.find(name);
   if (found == textBankCache.end()) {
-    auto bytes = files->read("IAM/" + name);
+    std::string const path = "IAM/" + name;
+    auto bytes = files->read(path);
     found = textBankCache.emplace(name, ui::TextBank(bytes.ok() ? std::move(bytes).value() : std::vector<uint8_t>{}))
                 .first;
+    // The screen shows without its texts: said once, when the bank is read.
+    if (!bytes.ok()) {
+      reportError("Text bank " + path + ": " + bytes.error());
+    } else if (found->second.entryCount() == 0) {
+      reportError("Text bank " + path + ": no texts");
+    }
   }
   return &found->second;
 }

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
+#include "formats/three_dt_texture.h"
 #include "game/traffic/passer_system.h"
 #include "math/rotation.h"
 
@@ -16,11 +19,28 @@ constexpr float kRadiansToDegrees = 180.0f / 3.14159265358979f;
 
 }  // namespace
 
+std::optional<std::string> PasserSystem::textureFault(formats::ThreeDoModel const& model) const {
+  if (model.textures.empty() || (model.textureBytes && !model.textureBytes->empty())) return std::nullopt;
+  std::string const path = formats::textureFilePath(model);
+  if (path.empty() || files == nullptr) return std::nullopt;
+  Result<std::vector<uint8_t>> bytes = files->read(path);
+  if (!bytes.ok()) return bytes.error();
+  auto textures = formats::parseThreeDtTextures(model.textures, bytes.value());
+  if (!textures.ok()) return path + ": " + textures.error();
+  return std::nullopt;
+}
+
 void PasserSystem::loadShadowModel() {
   if (shadowTree != nullptr || miscMeshes == nullptr) return;
   Result<ModelPtr> loaded = miscMeshes->load("shadows.3DO");
   if (!loaded.ok()) {
     reportError(loaded.error());
+    return;
+  }
+  // A shadow whose texture cannot be had would be drawn as an opaque square:
+  // none is drawn, and the file is named once.
+  if (std::optional<std::string> fault = textureFault(*loaded.value())) {
+    reportError(*fault);
     return;
   }
   auto tree = std::make_shared<SceneNodeTree>(std::move(loaded).value());

@@ -228,7 +228,12 @@ class PasserSystem : public PathHooks {
   void passerInstances(std::vector<ShadowInstance>& out) const;
 
   // Loads "shadows.3DO" once; a failed load is tried again at the next call.
+  // A model whose texture file does not read or decode is not taken: no
+  // shadow is drawn rather than an untextured square.
   void loadShadowModel();
+  // Why the model's texture file cannot be had (its path named), or nothing
+  // when it has none to read or it decodes.
+  std::optional<std::string> textureFault(formats::ThreeDoModel const& model) const;
   // The MDACTION fallback: the player starts an interaction with a passer
   // playing its spot in front of the player.
   bool actOnNearbyPasser(Perso& player);

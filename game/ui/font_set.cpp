@@ -37,9 +37,10 @@ constexpr std::array<FontRow, FontSet::kFontCount> kFontTable = {{
 
 constexpr std::size_t kScaledStoreStart = 2048;
 
-Result<FontSet::Font> parseFont(FontRow const& row, std::vector<uint8_t> const& bytes) {
+// `source` names the font in a failure: its name, or its file.
+Result<FontSet::Font> parseFont(FontRow const& row, std::vector<uint8_t> const& bytes, std::string const& source) {
   auto parsed = formats::parseFntFont(bytes);
-  if (!parsed.ok()) return Failure{std::string("Fonts: ") + row.name + ": " + parsed.error()};
+  if (!parsed.ok()) return Failure{"Fonts: " + source + ": " + parsed.error()};
   FontSet::Font font;
   font.id = row.id;
   font.name = row.name;
@@ -66,7 +67,7 @@ std::span<uint8_t const> glyphPixels(FontSet::Font const& font, FontSet::Glyph c
 Result<FontSet> FontSet::fromFiles(std::span<std::vector<uint8_t> const> files) {
   FontSet set;
   for (std::size_t i = 0; i < kFontTable.size(); ++i) {
-    auto font = parseFont(kFontTable[i], i < files.size() ? files[i] : std::vector<uint8_t>{});
+    auto font = parseFont(kFontTable[i], i < files.size() ? files[i] : std::vector<uint8_t>{}, kFontTable[i].name);
     if (!font.ok()) return failureOf(font);
     set.sources_.push_back(std::move(font.value()));
   }
@@ -77,9 +78,10 @@ Result<FontSet> FontSet::fromFiles(std::span<std::vector<uint8_t> const> files) 
 Result<FontSet> FontSet::load(GameFiles const& files) {
   FontSet set;
   for (auto const& row : kFontTable) {
-    auto bytes = files.read(std::string("FONTS/") + row.name + ".FNT");
+    std::string const path = std::string("FONTS/") + row.name + ".FNT";
+    auto bytes = files.read(path);
     if (!bytes.ok()) return failureOf(bytes);
-    auto font = parseFont(row, bytes.value());
+    auto font = parseFont(row, bytes.value(), path);
     if (!font.ok()) return failureOf(font);
     set.sources_.push_back(std::move(font.value()));
   }

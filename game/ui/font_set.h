@@ -57,11 +57,11 @@ class FontSet {
   static constexpr int kFontCount = 13;
 
   // Reads "FONTS/" + name + ".FNT" for each font in table order. A read
-  // failure is returned unchanged; a parse failure as "Fonts: " + name + ": "
-  // + the reader's message. The first failure ends the load.
+  // failure is returned unchanged; a parse failure as "Fonts: " + the file's
+  // path + ": " + the reader's message. The first failure ends the load.
   static Result<FontSet> load(GameFiles const& files);
   // The set from fonts already read, in table order (one file's bytes per
-  // row); the same messages as load.
+  // row); a parse failure names the font instead of its file.
   static Result<FontSet> fromFiles(std::span<std::vector<uint8_t> const> files);
 
   // The first active font of that id, else the first font (MENUINTR). Invalid

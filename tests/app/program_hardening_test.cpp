@@ -121,8 +121,8 @@ TEST(ProgramHardeningTest, SignalsStopBatchRuns) {
     if (c.bench) {
       args.insert(args.end(), {"--bench", "1000000"});
     } else {
-      // --run-frames saturates at its largest value: days of steps.
-      args.insert(args.end(), {"--screenshot", world.shot(), "--run-frames", "99999999999"});
+      // --run-frames at its largest value: days of steps.
+      args.insert(args.end(), {"--screenshot", world.shot(), "--run-frames", "2147483647"});
     }
     testing::RunningProgram program(args, world.home.path(), world.environment());
     ASSERT_TRUE(program.started());
@@ -146,6 +146,25 @@ TEST(ProgramHardeningTest, SignalsStopBatchRuns) {
     ASSERT_TRUE(recorded.ok()) << recorded.error();
     EXPECT_GT(recorded.value().frames.size(), c.bench ? 0u : 99u);
     EXPECT_EQ(recorded.value().tail.leftOver, 0u) << "the recording was closed whole";
+  }
+}
+
+// The folder question of a run that knows no game folder waits in a call that
+// reads none of the window's events: a quit signal there ends the program at
+// once, with a batch run's exit code, instead of waiting for an answer.
+TEST(ProgramHardeningTest, SignalsStopTheFolderQuestion) {
+  for (int const signal : {SIGTERM, SIGINT}) {
+    std::string const name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+    SCOPED_TRACE(name);
+    RunWorld world;
+    testing::RunningProgram program({"--nofmv"}, world.home.path(), world.environment());
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitForOutput("Game folder: asking the player", std::chrono::seconds(120)));
+    program.signal(signal);
+    ProgramRun const run = program.finish(std::chrono::seconds(60));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_TRUE(outputHolds(run, "Game folder: stopped by a signal (" + name + ")")) << run.output;
+    EXPECT_FALSE(outputHolds(run, "none chosen")) << run.output;
   }
 }
 
@@ -174,10 +193,26 @@ std::vector<BadInputCase> const& badInputCases() {
       testing::writeSaveGamesImage(formats::GameSettingsBlock().serialize(), {{.slot = 2, .name = "Kept"}});
 
   static std::vector<Case> const cases = {
-      // Counts.
+      // Counts: refused by the number given, before anything starts.
       {"a benchmark above its maximum",
-       [](RunWorld&) { return std::vector<std::string>{"--bench", "2147483647"}; }, 1,
-       [](RunWorld const&) { return std::vector<std::string>{"Bench: 2147483647 frames asked, at most 1000000"}; }, none},
+       [](RunWorld&) { return std::vector<std::string>{"--bench", "99999999999"}; }, 1,
+       [](RunWorld const&) { return std::vector<std::string>{"--bench 99999999999: out of range (1 to 1000000)"}; },
+       none},
+      {"a negative benchmark",
+       [](RunWorld&) { return std::vector<std::string>{"--bench", "-5"}; }, 1,
+       [](RunWorld const&) { return std::vector<std::string>{"--bench -5: out of range (1 to 1000000)"}; }, none},
+      {"a negative slot and step count",
+       [shotArgs](RunWorld& w) {
+         std::vector<std::string> args = shotArgs(w, {"--slot", "-5"});
+         args.insert(args.end(), {"--run-frames", "-1"});
+         return args;
+       },
+       1,
+       [](RunWorld const&) {
+         return std::vector<std::string>{"--slot -5: out of range (0 to 2147483647)",
+                                         "--run-frames -1: out of range (0 to 2147483647)"};
+       },
+       none},
 
       // Special files where the user's files go: refused by name, never opened.
       {"a FIFO as the save file",
@@ -196,6 +231,40 @@ std::vector<BadInputCase> const& badInputCases() {
        [](RunWorld const& w) {
          return std::vector<std::string>{"Replay: Recording: " + (w.home.path() / "rec" / "trace.bin").string() +
                                          ": not a regular file"};
+       },
+       none},
+      // Special files where the run's outputs go: refused by name, never opened.
+      {"a FIFO as the screenshot",
+       [](RunWorld& w) {
+         return std::vector<std::string>{"--screenshot", fifoAt(w.home.path() / "shot.fifo").string(), "--run-frames",
+                                         "5"};
+       },
+       1,
+       [](RunWorld const& w) {
+         return std::vector<std::string>{"Screenshot: " + (w.home.path() / "shot.fifo").string() +
+                                         ": not a regular file"};
+       },
+       none},
+      {"a FIFO as the benchmark's table",
+       [](RunWorld& w) {
+         return std::vector<std::string>{"--bench", "2", "--bench-csv", fifoAt(w.home.path() / "bench.csv").string()};
+       },
+       1,
+       [](RunWorld const& w) {
+         return std::vector<std::string>{"Bench: " + (w.home.path() / "bench.csv").string() + ": not a regular file"};
+       },
+       none},
+      {"a FIFO where a screenshot of the sequence goes",
+       [shotArgs](RunWorld& w) {
+         fifoAt(w.home.path() / "shot_4.bmp");
+         return shotArgs(w, {"--screenshot-sequence", "2"});
+       },
+       1,
+       [](RunWorld const& w) {
+         return std::vector<std::string>{"Screenshot " + (w.home.path() / "shot_4.bmp").string() +
+                                             ": Game view: screenshot: " + (w.home.path() / "shot_4.bmp").string() +
+                                             ": not a regular file",
+                                         "Screenshot " + w.shot() + ": written"};
        },
        none},
       {"a FIFO as the --replay file",
@@ -507,6 +576,31 @@ TEST(ProgramHardeningTest, CorruptStartDataFailsAnAutomatedRun) {
   EXPECT_TRUE(outputHolds(interactive, "Game: InitializeScenario: area 0: IAM/AREA: ")) << interactive.output;
 }
 
+// A game file of gigabytes is refused from its size on disk, at once and by
+// name, however long reading it would take: the start file, whose format fixes
+// its size, and an area archive, far past any real one.
+TEST(ProgramHardeningTest, HugeGameFilesAreRefusedFromTheirSize) {
+  struct Case {
+    char const* file;
+    char const* message;
+  };
+  Case const cases[] = {
+      {"IAM/START", "Game: IAM/START: Game files: too large: IAM/START (2147483648 bytes, at most 5686)"},
+      {"IAM/AREA",
+       "Game: the start data did not load: InitializeScenario: area 0: Game files: too large: IAM/AREA "
+       "(2147483648 bytes, at most 134217728)"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.file);
+    RunWorld world;
+    fs::resize_file(world.game.path() / c.file, uint64_t{2} << 30);  // sparse: nothing is written
+    ProgramRun const run = world.run({"--game-dir", world.gameDir(), "--screenshot", world.shot(), "--run-frames", "5"});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_TRUE(outputHolds(run, c.message)) << run.output;
+    EXPECT_EQ(fs::file_size(world.game.path() / c.file), uint64_t{2} << 30);
+  }
+}
+
 // A recording whose writing fails (here the disk fills up, as a limit on the
 // size of the files the run writes) fails the run, and its end does not claim
 // the frames it lost.
@@ -538,7 +632,7 @@ TEST(ProgramHardeningTest, AReplayOfARecordingThatIsNotWholeFails) {
   fs::path const record = world.home.path() / "killed";
   {
     testing::RunningProgram program({"--game-dir", world.gameDir(), "--record", record.string(), "--screenshot",
-                                     world.shot(), "--run-frames", "99999999999"},
+                                     world.shot(), "--run-frames", "2147483647"},
                                     world.home.path(), world.environment());
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.waitForOutput("Game view: frame 200:", std::chrono::seconds(120)));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/game_file_caps.h"
+#include "formats/scenario_state.h"
+
 #include <variant>
 
 #include "tests/support/temp_folder.h"
@@ -104,6 +107,51 @@ TEST_F(GameFilesFolderTest, FilesAboveTheSizeGivenAreRefusedUnread) {
   std::filesystem::resize_file(folder.write("TRACKS/1.ADP", std::string_view("")), uint64_t{6} << 30);
   EXPECT_EQ(files.read("TRACKS/1.ADP", 1000).error(),
             "Game files: too large: TRACKS/1.ADP (6442450944 bytes, at most 1000)");
+}
+
+TEST(GameFileCapsTest, EachKindHasItsCap) {
+  struct Case { std::string_view path; uint64_t cap; };
+  Case const cases[] = {
+      {"IAM/START", formats::ScenarioState::kStartFileSize},
+      {"iam\\start", formats::ScenarioState::kStartFileSize},
+      {"/IAM//Start/", formats::ScenarioState::kStartFileSize},
+      {"IAM/STARTS", formats::kMaxGameFileBytes},
+      {"SAVE/IAM/START", formats::kMaxGameFileBytes},
+      {"IAM/AREA", formats::kMaxGameFileBytes},
+      {"FLIS/GAME.mpg", formats::kMaxMovieFileBytes},
+      {"FLIS/INTRO.MPEG", formats::kMaxMovieFileBytes},
+      {"TRACKS\\3.ADP", formats::kMaxSoundFileBytes},
+      {"SOUNDS/step.wav", formats::kMaxSoundFileBytes},
+      {"SOUNDS/step.wav.bak", formats::kMaxGameFileBytes},
+      {"MESHES/MISC/shadows.3DT", formats::kMaxGameFileBytes},
+  };
+  for (auto const& c : cases) EXPECT_EQ(formats::gameFileSizeCap(c.path), c.cap) << c.path;
+  // Far above any real file of its kind, and never above the larger caps.
+  EXPECT_GE(formats::kMaxGameFileBytes, uint64_t{64} << 20);
+  EXPECT_LT(formats::kMaxGameFileBytes, formats::kMaxMovieFileBytes);
+}
+
+// Without a size given, each file is held to its kind's cap: a sparse file one
+// byte past it is refused from its size, at once, and names the file.
+TEST_F(GameFilesFolderTest, FilesPastTheirKindsCapAreRefusedUnread) {
+  struct Case { std::string path; uint64_t size; };
+  Case const cases[] = {
+      {"IAM/START", formats::ScenarioState::kStartFileSize + 1},
+      {"IAM/AREA", formats::kMaxGameFileBytes + 1},
+      {"IAM/AREA", uint64_t{2} << 30},
+      {"FLIS/GAME.mpg", formats::kMaxMovieFileBytes + 1},
+      {"TRACKS/1.ADP", formats::kMaxSoundFileBytes + 1},
+  };
+  for (auto const& c : cases) {
+    std::filesystem::resize_file(folder.write(c.path, std::string_view("")), c.size);
+    auto read = files.read(c.path);
+    ASSERT_FALSE(read.ok()) << c.path;
+    EXPECT_EQ(read.error(), "Game files: too large: " + c.path + " (" + std::to_string(c.size) +
+                                " bytes, at most " + std::to_string(formats::gameFileSizeCap(c.path)) + ")");
+  }
+  // A start file of its own size reads whole.
+  std::filesystem::resize_file(folder.write("IAM/START", std::string_view("")), formats::ScenarioState::kStartFileSize);
+  EXPECT_EQ(files.read("IAM/START").value().size(), formats::ScenarioState::kStartFileSize);
 }
 
 TEST(GameFilesMissingFolderTest, MissingGameFolderIsNotFound) {

@@ -101,7 +101,8 @@ TEST_F(SessionTextTest, MissingFontsAreTriedOnceAStepAndTheRuneFontIsOptional) {
   EXPECT_GT(s.drawDialogueText(0, 0, 200, 100, "Hello"), 0);
   EXPECT_EQ(s.dialogues.drawDialogueText(0, 0, 200, 100, "Hello"), s.drawDialogueText(0, 0, 200, 100, "Hello"));
   EXPECT_EQ(s.dialogues.textAreaSize(), s.textAreaSize());
-  EXPECT_TRUE(s.engineErrors().empty());
+  // The missing font was said, once, by its file; nothing else went wrong.
+  EXPECT_EQ(s.engineErrors(), std::vector<std::string>{"Game files: not found: FONTS/MENUINTR.FNT"});
 }
 
 TEST_F(SessionTextTest, TheRuneFontReplacesItsTwoFontsWithOneObject) {

@@ -44,7 +44,7 @@ TEST(FontSetTest, LoadPassesReadFailuresOnAndNamesTheFontOfAParseFailure) {
   }
   auto broken = FontSet::load(files);
   ASSERT_FALSE(broken.ok());
-  EXPECT_EQ(broken.error(), "Fonts: DIALOGUE: FNT: file shorter than the glyph table");
+  EXPECT_EQ(broken.error(), "Fonts: FONTS/DIALOGUE.FNT: FNT: file shorter than the glyph table");
 
   folder.write("FONTS/DIALOGUE.FNT", fonts[2]);
   auto loaded = FontSet::load(files);
