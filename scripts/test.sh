@@ -111,9 +111,11 @@ bash scripts/on-display.sh \
 
 phase benchmark
 # The program's benchmarks on the synthetic game and on its outdoor area at
-# 1280 x 720 on lavapipe. The figures are printed for the record, never
-# checked; a run that cannot draw fails.
-echo "test: benchmark of the synthetic game"
+# 1280 x 720 on lavapipe, in the sanitizer build above. The figures are
+# printed for the record, never checked, and set beside nothing: the
+# sanitizers' checks weigh on every frame, so no floor drawn by an optimised
+# build measures the same work. A run that cannot draw fails.
+echo "test: benchmark of the synthetic game (the sanitizer build's figures, compared with nothing)"
 bench_dir=$(mktemp -d)
 "$build/tests/make_synthetic_game" "$bench_dir/game"
 # The program raises glibc's trim and mmap thresholds itself, so lavapipe's
@@ -122,22 +124,9 @@ XDG_DATA_HOME="$bench_dir/data" bash scripts/on-display.sh \
   "$build/new-zalvern" --game-dir "$bench_dir/game" --nofmv --run-frames 30 --bench 60 \
   --bench-csv "$build/bench.csv" | sed -n '/^Bench: /,$p'
 # The same on its outdoor variant: area 0 with traffic, passers and sliders.
-echo "test: benchmark of the synthetic game's outdoor area"
+echo "test: benchmark of the synthetic game's outdoor area (the sanitizer build's figures, compared with nothing)"
 "$build/tests/make_synthetic_game" --outdoor "$bench_dir/outdoor"
 XDG_DATA_HOME="$bench_dir/data" bash scripts/on-display.sh \
   "$build/new-zalvern" --game-dir "$bench_dir/outdoor" --nofmv --run-frames 30 --bench 60 \
   --bench-csv "$build/bench-outdoor.csv" | sed -n '/^Bench: /,$p'
 rm -rf "$bench_dir"
-# Beside it, for the record too: the like-for-like floor (the shared gpu-floor
-# tool, the renderer's vertex layout and depth rule) drawing the median frame's
-# triangle count in its draw count. CI has the shared folder beside its clone.
-floor_tool=../shared/tools/gpu-floor/run.sh
-if [ -x "$floor_tool" ] && [ -s "$build/bench.csv" ]; then
-  median_of() { tail -n +2 "$build/bench.csv" | cut -d, -f"$1" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-  triangles=$(median_of 13) draws=$(median_of 14)
-  echo "Floor of the median frame ($triangles triangles in $draws draws, $floor_tool --vertex part):"
-  { "$floor_tool" --vertex part --n "${triangles:-0}" --draws "${draws:-1}" 2>&1 || true; } | grep -E '^RESULT' ||
-    echo "  no figure"
-else
-  echo "Floor: skipped, $floor_tool is not reachable from this checkout"
-fi

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "formats/recording.h"
 #include "formats/trace_file.h"
@@ -34,6 +36,33 @@ TEST(ProgramTest, AutomatedRunWithoutGameFolderExitsOne) {
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find("new-zalvern " + std::string(engineVersion())), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Game: "), std::string::npos) << run.output;
+}
+
+// One case run by hand, as the README shows: the test program started from
+// another folder, without the build folder that ctest hands it, still runs
+// the program of its own build.
+TEST(ProgramTest, ACaseRunByHandFromAnotherFolderRunsTheProgramOfItsBuild) {
+  TempFolder home;
+  struct HandRun {
+    explicit HandRun(std::filesystem::path const& folder) : folder(std::filesystem::current_path()) {
+      if (char const* set = std::getenv("ZALVERN_TEST_BINARY_DIR")) binaryDir = set;
+      ::unsetenv("ZALVERN_TEST_BINARY_DIR");
+      std::filesystem::current_path(folder);
+    }
+    ~HandRun() {
+      std::filesystem::current_path(folder);
+      if (binaryDir) ::setenv("ZALVERN_TEST_BINARY_DIR", binaryDir->c_str(), 1);
+    }
+    std::filesystem::path folder;
+    std::optional<std::string> binaryDir;
+  };
+  testing::ProgramRun run;
+  {
+    HandRun const byHand(home.path());
+    run = runProgram({"--slot", "0", "--frames", "1"}, home.path(), {"ZALVERN_GAME_DIR="});
+  }
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("new-zalvern " + std::string(engineVersion())), std::string::npos) << run.output;
 }
 
 // A run whose output shows a message of the Vulkan validation layer fails the

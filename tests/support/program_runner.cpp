@@ -20,8 +20,17 @@ extern char** environ;
 namespace zalvern::testing {
 
 std::filesystem::path programPath() {
-  char const* dir = std::getenv("ZALVERN_TEST_BINARY_DIR");
-  return std::filesystem::path(dir != nullptr ? dir : ".") / "new-zalvern";
+  if (char const* dir = std::getenv("ZALVERN_TEST_BINARY_DIR"); dir != nullptr && dir[0] != '\0') {
+    return std::filesystem::path(dir) / "new-zalvern";
+  }
+  // Run by hand from anywhere: the program sits in the build folder that holds this test program.
+  std::error_code error;
+  std::filesystem::path const self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    std::filesystem::path const beside = self.parent_path().parent_path() / "new-zalvern";
+    if (std::filesystem::exists(beside, error)) return beside;
+  }
+  return std::filesystem::path(".") / "new-zalvern";
 }
 
 namespace {

@@ -19,7 +19,9 @@ struct ProgramRun {
   std::string output;  // standard output and standard error together
 };
 
-// The new-zalvern binary of the build under test.
+// The new-zalvern binary of the build under test: in ZALVERN_TEST_BINARY_DIR
+// when it is set (ctest sets it), else in the build folder of the running
+// test program (<build>/tests/tests_app), else in the working folder.
 std::filesystem::path programPath();
 
 // Runs the program with `args`; `environment` entries ("NAME=value") are added

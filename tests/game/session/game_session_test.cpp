@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -123,6 +124,31 @@ TEST_F(GameSessionTest, DuelHooksReachTheWorldClockTheShooterAndTheCamera) {
   EXPECT_EQ(eye, s.duel->camera.eye);
   EXPECT_EQ(target, s.duel->camera.target);
   EXPECT_EQ(s.duel->cameraMode, Duel::kSideView);  // the rig was updated first
+}
+
+// The fight's end hands the game back to the scenario: the script that waits
+// for the duel runs on, and the player's motion graph is loaded again (a new
+// control, driven by the control file).
+TEST_F(GameSessionTest, TheFightsEndLetsTheWaitingScriptRunOnAndReloadsThePlayersMoves) {
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  step();
+  Perso* player = s.persos.controlled();
+  ASSERT_NE(player, nullptr);
+  ASSERT_NE(player->control, nullptr);
+  player->control->level = 3;  // the duel's level, which a fresh control drops
+  player->controlMode = Perso::kModeNone;  // as the duel leaves a loser
+  static std::vector<uint8_t> const kWaitingScript{0x02, 0x03};
+  vm::TagContext* waiting = s.tagVm.allocateContext(0, kWaitingScript, 1, 0, 0);
+  ASSERT_NE(waiting, nullptr);
+  waiting->state = vm::kTagWaitDuel;
+
+  s.duel->fightFinished();
+  EXPECT_EQ(waiting->state, vm::kTagRunning) << "the script waiting for the duel runs on";
+  ASSERT_NE(player->control, nullptr);
+  EXPECT_EQ(player->control->level, 0) << "the player's moves are loaded again";
+  EXPECT_EQ(player->controlMode, Perso::kModeControlFile);
+  EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
 }
 
 TEST_F(GameSessionTest, SettingsGiveTheDuelItsLevelAndCameraStyle) {
@@ -655,11 +681,13 @@ TEST(GameSessionLifetimeTest, ADestroyedRunningSessionReachesNoPartItLost) {
   GameSession& s = *world.session;
   int const player = s.persos.controlledSlot();
   ASSERT_GE(player, 0);
+  std::array<float, 3> const start = s.persos.perso(player)->position;
   for (int i = 0; i < 10; ++i) {
     s.setInputMask(0x4);
     s.step(1.0f);
   }
   Perso& hero = *s.persos.perso(player);
+  ASSERT_NE(hero.position, start) << "walking";
   int const object =
       s.sceneObjects.addObjectToEntry(SyntheticGame::kObjectId, SyntheticGame::kObjectModel + ".3DO", hero.sceneEntry);
   ASSERT_GE(object, 0) << (s.sceneObjects.warnings().empty() ? "" : s.sceneObjects.warnings().back());
@@ -667,8 +695,11 @@ TEST(GameSessionLifetimeTest, ADestroyedRunningSessionReachesNoPartItLost) {
   s.startSpeech(player, "hello");
   s.openScreen(I2dScreens::kPauseMenuScreen, -1, -1);
   s.shooter.active = true;
+  // Every part the destruction crosses is live.
+  ASSERT_EQ(hero.carriedObject, object) << "an object in hand";
+  ASSERT_EQ(s.speech.slot, player) << "a speech";
+  ASSERT_TRUE(s.screens.isOpen(I2dScreens::kPauseMenuScreen)) << "a screen";
   world.session.reset();
-  SUCCEED();
 }
 
 TEST_F(GameSessionTest, StartLoadsAreaZeroAndControlsThePlayer) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <variant>
 
 #include "game/session/game_session.h"
 #include "tests/game/session/session_fixture.h"
@@ -36,14 +38,18 @@ TEST_F(SessionOpenScreensTest, OnlyRunningShownInstancesOnAPageDraw) {
   ASSERT_TRUE(makeAndStart());
   GameSession& s = *session;
   std::size_t const empty = frameCommands();
+  // The renderer keeps the last text image it took: a frame that wrote no
+  // text hands none on.
   (void)s.uiSources();
+  EXPECT_EQ(s.uiSources().screenImage, nullptr) << "no text written since the last frame";
   ASSERT_TRUE(s.screens.open(SyntheticGame::kTerminalScreen, -1, -1));
   ui::Instance& terminal = s.screens.instances.back();
   terminal.state = ui::Instance::kRunning;
   std::size_t const drawn = frameCommands();
   EXPECT_GT(drawn, empty);
   EXPECT_FALSE(s.screenFrame.runs.empty());
-  EXPECT_NE(s.uiSources().screenImage, nullptr) << "the screen's texts reach the renderer in their first frame";
+  EXPECT_EQ(s.uiSources().screenImage, &s.textCoverage) << "the screen's texts reach the renderer in their first frame";
+  EXPECT_EQ(s.uiSources().screenImage, nullptr) << "and only once";
   EXPECT_TRUE(s.missingDrawerCounts.empty());
 
   struct Case {
@@ -244,16 +250,29 @@ TEST_F(SessionShootScreensTest, TheShootScreensElementsKeepTheirEdgesOnAWideWind
   s.hud->shownCount = 0;
   EXPECT_EQ(text(ui::UiElementView{}), "0");
 
-  // On a 4:3 window the clip pass has no band to move the modes' elements out of.
-  std::size_t const wide = s.uiDrawList.commands().size();
+  // On a 4:3 window the clip pass has no band to move the modes' elements out
+  // of: every element stays where the screen placed it, whatever its mode,
+  // and none is clipped away.
   s.options.screenWidth = 640;
   s.options.screenHeight = 480;
   s.buildUiFrame();
   EXPECT_EQ(s.pillarboxOffset(), 0);
   EXPECT_TRUE(s.missingDrawerCounts.empty());
   EXPECT_EQ(s.shootFrame.context.width(), 640) << "the frame fills the window";
-  EXPECT_GT(s.uiDrawList.commands().size(), 0u);
-  EXPECT_LE(s.uiDrawList.commands().size(), wide);
+  std::set<uint8_t> modes;
+  std::size_t blits = 0;
+  for (render::Ui2dCommand const& command : s.uiDrawList.commands()) {
+    EXPECT_FALSE(command.hidden) << "mode " << int{command.horizontalMode};
+    auto const* blit = std::get_if<render::Ui2dScreenImage>(&command.payload);
+    if (blit == nullptr) continue;
+    ++blits;
+    modes.insert(command.horizontalMode);
+    EXPECT_EQ(blit->destination.x0, blit->source.x0) << "mode " << int{command.horizontalMode};
+    EXPECT_EQ(blit->destination.x1, blit->source.x1) << "mode " << int{command.horizontalMode};
+  }
+  EXPECT_GT(blits, 0u) << "the texts are drawn";
+  EXPECT_EQ(modes.count(render::Ui2dList::kModeScreen), 1u) << "among them the ones kept at the window's edge";
+  EXPECT_EQ(modes.count(render::Ui2dList::kModeLayout43), 1u) << "and the ones of the 4:3 layout";
 }
 
 TEST(SessionShootScreensFontsTest, WithoutFontsNeitherShootScreenDraws) {

@@ -1,0 +1,94 @@
+// What the pause menu stops and what it lets go on: with the menu open the
+// in-game clock, the scripts' clock, the crowd and the traffic of the outdoor
+// area stand; the menu key closes it and they all go on.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "game/session/game_session.h"
+#include "tests/game/session/session_fixture.h"
+
+namespace zalvern::game {
+namespace {
+
+// What moves with the game's time, taken at one step.
+struct GameTimeState {
+  int64_t inGameClock = 0;
+  uint32_t scriptsMs = 0;
+  std::vector<Vec3> passers;
+  std::vector<Vec3> vehicles;
+
+  static GameTimeState of(GameSession& s) {
+    GameTimeState state;
+    state.inGameClock = s.characters.globals.clock;
+    state.scriptsMs = s.world.nowMs();
+    for (PasserSystem::TrafficObject const& o : s.passers.objects) {
+      if (o.kind == 1) state.passers.push_back(o.body);
+      if (o.kind == 2) state.vehicles.push_back(o.body);
+    }
+    return state;
+  }
+};
+
+// How far the objects of `after` are from those of `before`, all together.
+float movedBetween(std::vector<Vec3> const& before, std::vector<Vec3> const& after) {
+  float moved = 0.0f;
+  for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+    moved += std::hypot(after[i][0] - before[i][0], after[i][1] - before[i][1], after[i][2] - before[i][2]);
+  }
+  return moved;
+}
+
+struct SessionPauseTest : ::testing::Test {
+  // One step with the menu key pressed on it, then let go.
+  void pressMenuKey() {
+    world.session->setStepFlags(true, false);
+    world.step();
+    world.session->setStepFlags(false, false);
+  }
+  void play(int steps) {
+    for (int i = 0; i < steps; ++i) world.step();
+  }
+
+  testing::SessionWorld world{{.outdoor = true}};
+};
+
+TEST_F(SessionPauseTest, ThePauseMenuStopsTheClocksTheCrowdAndTheTrafficUntilTheMenuKeyClosesIt) {
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  play(30);
+  GameTimeState const running = GameTimeState::of(s);
+  ASSERT_FALSE(running.passers.empty()) << "the outdoor area has its crowd";
+  ASSERT_FALSE(running.vehicles.empty()) << "and its traffic";
+
+  pressMenuKey();
+  ASSERT_TRUE(s.paused());
+  ASSERT_TRUE(s.screens.isOpen(I2dScreens::kPauseMenuScreen));
+  world.step();
+  GameTimeState const paused = GameTimeState::of(s);
+  play(60);
+  GameTimeState const stillPaused = GameTimeState::of(s);
+  ASSERT_TRUE(s.paused());
+  EXPECT_EQ(stillPaused.inGameClock, paused.inGameClock) << "the in-game clock stands";
+  EXPECT_EQ(stillPaused.scriptsMs, paused.scriptsMs) << "the scripts' clock stands";
+  EXPECT_EQ(movedBetween(paused.passers, stillPaused.passers), 0.0f) << "the crowd stands";
+  EXPECT_EQ(movedBetween(paused.vehicles, stillPaused.vehicles), 0.0f) << "the traffic stands";
+
+  pressMenuKey();
+  for (int i = 0; i < 60 && s.paused(); ++i) world.step();
+  ASSERT_FALSE(s.paused()) << "the menu key closes the pause menu";
+  GameTimeState const resumed = GameTimeState::of(s);
+  play(60);
+  GameTimeState const later = GameTimeState::of(s);
+  EXPECT_GT(later.inGameClock, resumed.inGameClock) << "the in-game clock goes on";
+  EXPECT_GT(later.scriptsMs, resumed.scriptsMs) << "the scripts' clock goes on";
+  EXPECT_EQ(later.scriptsMs - resumed.scriptsMs, 60u * 33u) << "from where it stood, the pause left out";
+  EXPECT_GT(movedBetween(resumed.passers, later.passers), 10.0f) << "the crowd walks on";
+  EXPECT_GT(movedBetween(resumed.vehicles, later.vehicles), 10.0f) << "the traffic drives on";
+}
+
+}  // namespace
+}  // namespace zalvern::game
