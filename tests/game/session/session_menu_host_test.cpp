@@ -187,7 +187,8 @@ TEST_F(SessionMenuHostTest, QuitBindingsAndTheSneakReleaseReachTheFrontEndAndThe
 // on a mouse button.
 TEST(SessionBindingsTest, TheSaveFilesBlockBindsEveryInputOfTheGamesModes) {
   testing::SessionWorld world({.startMenu = true, .savedGame = true});
-  ASSERT_TRUE(world.make());
+  ASSERT_TRUE(world.makeAndStart());
+  ASSERT_EQ(world.session->options.kept.size(), formats::GameSettingsBlock::kSize) << "the block read from the file";
   using testing::SyntheticGame;
   struct Case {
     char const* what;
