@@ -25,6 +25,7 @@
 #include "tests/support/ffmpeg_tool.h"
 #include "tests/support/game_run.h"
 #include "tests/support/synthetic_game.h"
+#include "tests/support/intro_movies.h"
 #include "tests/support/x_display.h"
 
 namespace zalvern::game_stage_menus {
@@ -131,7 +132,11 @@ std::unique_ptr<GameStageMenusTest::FirstRun> GameStageMenusTest::playFirstRun()
     first->skipped = "no display";
     return first;
   }
-  testing::writeIntroMovies(first->game.game);
+  if (!testing::writeIntroMovies(first->game.game)) {
+    ADD_FAILURE() << "ffmpeg made no intro movies";
+    first->skipped = "no intro movies";
+    return first;
+  }
   first->saves =
       first->game.home.write("GAMES", testing::syntheticSavesFile(SyntheticGame::kSavedSlot, startedGame()));
   first->record = first->game.home.path() / "runs" / "start";

@@ -36,6 +36,7 @@
 #include "tests/support/slider_ride.h"
 #include "tests/support/synthetic_game.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/intro_movies.h"
 #include "tests/support/x_display.h"
 
 namespace zalvern::whole_run {
@@ -1001,7 +1002,7 @@ TEST(WholeGameRunTest, TheGameSavedAtTheStartIsTheOneTheWholeRunPlays) {
   testing::SyntheticGameVariant variant = testing::wholeGameVariant();
   variant.newGame = true;
   testing::GameRun game(variant);
-  testing::writeIntroMovies(game.game);
+  ASSERT_TRUE(testing::writeIntroMovies(game.game)) << "ffmpeg made no intro movies";
   std::filesystem::path const saves = game.home.write("GAMES", testing::syntheticUnsavedFile());
   {
     testing::XDisplay display;

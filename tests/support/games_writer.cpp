@@ -16,7 +16,9 @@ std::vector<uint8_t> writeOptionBlock(OptionBlockLayout const& layout) {
   out.patchU8(16, 1).patchU8(17, layout.shadows).patchI32(20, layout.viewDistance);
   out.patchU8(36, 1).patchU8(37, 1).patchU16(38, 1).patchU16(40, 1).patchU8(42, 1);
   out.patchU16(44, 20).patchU16(46, 15);
-  for (size_t i = 0; i < layout.keyboard.size() && i < 56; ++i) out.patchI32(52 + 4 * i, layout.keyboard[i]);
+  for (auto const& [table, at] : {std::pair{&layout.keyboard, 52u}, {&layout.mouse, 276u}, {&layout.gamepad, 500u}}) {
+    for (size_t i = 0; i < table->size() && i < 56; ++i) out.patchI32(at + 4 * i, (*table)[i]);
+  }
   for (size_t t = 0; t < 4; ++t) {
     for (size_t e = 0; e < layout.bestTimes[t].size() && e < 5; ++e) {
       size_t const at = 724 + 180 * t + 36 * e;

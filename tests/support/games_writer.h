@@ -14,7 +14,11 @@ struct OptionBlockLayout {
   int32_t viewDistance = 150;
   uint8_t shadows = 1;
   uint8_t byte1444 = 0, byte1445 = 0, detail = 2;
-  std::vector<int32_t> keyboard;  // from entry 0
+  // The bindings of the keyboard, the mouse and the gamepad, from entry 0;
+  // a table left empty stays unbound (zeros).
+  std::vector<int32_t> keyboard;
+  std::vector<int32_t> mouse;
+  std::vector<int32_t> gamepad;
   // Best times per table (up to 5 each): name and time.
   std::array<std::vector<std::pair<std::string, int32_t>>, 4> bestTimes;
   bool fillUninterpreted = true;  // a byte pattern in the bytes the engine does not read

@@ -1274,12 +1274,15 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
 
 namespace {
 
-// The option block holds the keyboard's bindings, as a game's file does: the
-// keys a player presses in an interactive run.
-std::vector<uint8_t> keyboardOptionBlock() {
+// The option block binds the keyboard, the mouse and the gamepad, as an
+// installed game's file does: the keys and buttons a player presses in an
+// interactive run, in every control set.
+std::vector<uint8_t> defaultBindingsBlock() {
   OptionBlockLayout options;
-  formats::GameSettingsBlock::Bindings const keyboard = formats::GameSettingsBlock().keyboardBindings;
-  options.keyboard.assign(keyboard.begin(), keyboard.end());
+  formats::GameSettingsBlock const defaults;
+  options.keyboard.assign(defaults.keyboardBindings.begin(), defaults.keyboardBindings.end());
+  options.mouse.assign(defaults.mouseBindings.begin(), defaults.mouseBindings.end());
+  options.gamepad.assign(defaults.gamepadBindings.begin(), defaults.gamepadBindings.end());
   return writeOptionBlock(options);
 }
 
@@ -1310,10 +1313,10 @@ std::vector<uint8_t> syntheticSavesFile(int slot, SyntheticGameVariant const& va
       state.assign(parsed.value().bytes().begin(), parsed.value().bytes().end());
     }
   }
-  return writeSaveGamesImage(keyboardOptionBlock(), {{slot, SyntheticGame::kSavedName, 1, 0, state, thumbnailPattern(slot)}});
+  return writeSaveGamesImage(defaultBindingsBlock(), {{slot, SyntheticGame::kSavedName, 1, 0, state, thumbnailPattern(slot)}});
 }
 
-std::vector<uint8_t> syntheticUnsavedFile() { return writeSaveGamesImage(keyboardOptionBlock(), {}); }
+std::vector<uint8_t> syntheticUnsavedFile() { return writeSaveGamesImage(defaultBindingsBlock(), {}); }
 
 std::vector<uint8_t> syntheticGlobalFile() {
   GlobalLayout layout;

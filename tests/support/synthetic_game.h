@@ -206,13 +206,14 @@ struct SyntheticGame {
   // the enemy fires from its fire node, every kEnemyShotInterval ticks,
   // shots of kEnemyDamage. Area 0's script of zone kind kEnemyDownZone (an
   // enemy down) ends the sequence (ResetTagInventory, EndTagFight) and shows
-  // picture kCutsceneImage. The player's keys in the shooting mode:
-  // kFireInput fires, kTurnLeftInput and kTurnRightInput turn it. The
+  // picture kCutsceneImage. The player's keys in the shooting mode (the
+  // inputs of the shooting set's Space, Left and Right keys): kFireInput
+  // fires, kTurnLeftInput and kTurnRightInput turn it. The
   // fighters' hands (the player's weapon, the enemy's fire node) are at
   // their chests' height.
   static constexpr uint32_t kFireInput = 0x20;
-  static constexpr uint32_t kTurnLeftInput = 0x40;
-  static constexpr uint32_t kTurnRightInput = 0x80;
+  static constexpr uint32_t kTurnLeftInput = 0x400;
+  static constexpr uint32_t kTurnRightInput = 0x800;
   static constexpr int16_t kEnemyId = 302;
   static inline std::string const kEnemyModel = "GUARD";
   static constexpr int16_t kEnemyPlacedBit = 4;

@@ -9,9 +9,6 @@
 #include <csignal>
 #include <thread>
 
-#include "tests/support/bmp_writer.h"
-#include "tests/support/ffmpeg_tool.h"
-
 // Last: the X headers' macros (None, Bool, Status) would clash with the
 // others'.
 #include <X11/Xlib.h>
@@ -113,25 +110,6 @@ bool XDisplay::waitForColour(PictureRegion const& r, uint32_t colour, double lea
     std::this_thread::sleep_for(200ms);
   }
   return false;
-}
-
-void writeIntroMovies(TempGameFolder const& game) {
-  ClipSpec spec;
-  spec.video = "testsrc=size=32x32:rate=25";
-  spec.frames = 1500;
-  std::vector<uint8_t> const longClip = ffmpegMake(game.path(), clipArgs(spec), "long.mpg");
-  spec.frames = 10;
-  std::vector<uint8_t> const shortClip = ffmpegMake(game.path(), clipArgs(spec), "short.mpg");
-  ASSERT_FALSE(longClip.empty());
-  ASSERT_FALSE(shortClip.empty());
-  game.write("FLIS/KORVA.mpg", longClip);
-  game.write("FLIS/BRENTIX.mpg", shortClip);
-  game.write("FLIS/GAME.mpg", shortClip);
-  BmpFixture title;
-  title.width = 64;
-  title.height = 48;
-  title.storedPixels.assign(64 * 48, 0x336699);
-  game.write("IMAGES/zalvern.BMP", writeBmp(title).data());
 }
 
 bool skipIntro(XDisplay& display, RunningProgram& program) {

@@ -53,10 +53,6 @@ class XDisplay {
   _XDisplay* display_ = nullptr;
 };
 
-// The intro movies of the synthetic game's start: a long first one (for the
-// key to skip), two short ones, and the title image.
-void writeIntroMovies(TempGameFolder const& game);
-
 // The start menu's entries as the screen shows them: the selected one bright,
 // the others dim, four rows down the left of the window (which Xvfb's screen
 // holds centred, from y 32).

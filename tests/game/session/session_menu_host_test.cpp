@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "game/session/game_session.h"
 #include "game/ui/display_modes.h"
 #include "tests/game/session/session_fixture.h"
@@ -177,6 +179,41 @@ TEST_F(SessionMenuHostTest, QuitBindingsAndTheSneakReleaseReachTheFrontEndAndThe
   host.setSneakReleased();
   EXPECT_TRUE(s.screenHost.sneakReleased());
   EXPECT_TRUE(s.loop->engine().restartRequested()) << "the scenario restarts on its next step";
+}
+
+// Every input the synthetic game's modes read is bound in the control set its
+// mode applies, by the option block its save file holds: walking (0), the
+// shooting sequence (2) and the duel (3), on the keyboard, and the shot also
+// on a mouse button.
+TEST(SessionBindingsTest, TheSaveFilesBlockBindsEveryInputOfTheGamesModes) {
+  testing::SessionWorld world({.startMenu = true, .savedGame = true});
+  ASSERT_TRUE(world.makeAndStart());
+  ASSERT_EQ(world.session->options.kept.size(), formats::GameSettingsBlock::kSize) << "the block read from the file";
+  using testing::SyntheticGame;
+  struct Case {
+    char const* what;
+    int set;
+    uint32_t input;
+    int32_t key;  // DirectInput key code
+  };
+  Case const cases[] = {
+      {"forward: Up", 0, SyntheticGame::kForwardInput, 0xC8},
+      {"action: Return", 0, SyntheticGame::kActionInput, 0x1C},
+      {"the Sneak: Tab", 0, SyntheticGame::kSneakInput, 0x0F},
+      {"fire: Space", 2, SyntheticGame::kFireInput, 0x39},
+      {"turn left: Left", 2, SyntheticGame::kTurnLeftInput, 0xCB},
+      {"turn right: Right", 2, SyntheticGame::kTurnRightInput, 0xCD},
+      {"punch: Q", 3, SyntheticGame::kPunchInput, 0x10},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(std::popcount(c.input), 1);
+    ControlBindings const bindings = world.session->controlBindings(c.set);
+    EXPECT_EQ(bindings.keyboard[static_cast<std::size_t>(std::countr_zero(c.input))], c.key);
+  }
+  ControlBindings const shooting = world.session->controlBindings(2);
+  EXPECT_EQ(shooting.mouse[static_cast<std::size_t>(std::countr_zero(SyntheticGame::kFireInput))], 13)
+      << "the right mouse button fires";
 }
 
 TEST_F(SessionMenuHostTest, ThePriceIsTheVariableTheGlobalDataNames) {

@@ -1,0 +1,147 @@
+// The synthetic game's fights played by keys on an X display of the test's
+// own, as a player plays them: no held input masks, only the keys the option
+// block binds. Each run waits for what the screen shows.
+//
+// The shooting sequence: area 0's entry script arms the player and brings the
+// enemy in; the fire key's shots bring it down and the script shows its
+// picture. The duel: the punch key's punches knock the opponent out and the
+// script, resumed, shows the same picture.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/game_run.h"
+#include "tests/support/synthetic_game.h"
+#include "tests/support/x_display.h"
+
+namespace zalvern::modes_by_keys {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::SyntheticGame;
+using testing::XDisplay;
+
+// The shoot screen's centre cross, and the duel's gauge of the opponent's
+// health, in columns of the X screen (the window stands within its height).
+constexpr PictureRegion kCross{620, 0, 660, 1024};
+constexpr uint32_t kCrossColour = 0xFFFFFF;
+constexpr PictureRegion kOpponentGauge{1200, 0, 1260, 1024};
+
+// A saved game of the variant loaded from the start menu and played by keys
+// on the display, recorded as it goes.
+struct KeyedRun {
+  explicit KeyedRun(testing::SyntheticGameVariant const& variant) : game(variant) {}
+
+  testing::RunningProgram start(XDisplay const& display) const {
+    std::vector<std::string> environment = testing::programRunEnvironment(game.temporary);
+    environment.push_back(display.environment());
+    return testing::RunningProgram({"--game-dir", game.game.path().string(), "--nofmv", "--slot", "0", "--record",
+                                    record.string(), "--frames", "100000"},
+                                   game.home.path(), environment);
+  }
+
+  // The player's yaw in the last frame recorded so far (the recording is
+  // written frame by frame); none before the first.
+  std::optional<float> yaw() const {
+    std::vector<testing::RecordedFrame> const frames = testing::recordedFrames(record);
+    if (frames.empty()) return std::nullopt;
+    return frames.back().yaw;
+  }
+
+  testing::GameRun game;
+  std::filesystem::path record = game.home.path() / "keyed";
+};
+
+// Waits until `seen` answers true, asking every 200 ms.
+bool waitUntil(std::function<bool()> const& seen, std::chrono::seconds timeout) {
+  auto const end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (seen()) return true;
+    std::this_thread::sleep_for(200ms);
+  }
+  return seen();
+}
+
+// Taps `key` until the game's picture shows `colour` over most of it; false
+// when it never did within `timeout`.
+bool tapUntil(XDisplay& display, std::string const& key, uint32_t colour, std::chrono::seconds timeout) {
+  auto const end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (display.share(testing::kGamePicture, colour) > 0.9) return true;
+    display.press(key, 300ms);
+  }
+  return display.share(testing::kGamePicture, colour) > 0.9;
+}
+
+// The player turned by the arrow keys: Left turns it away from `heading`,
+// then Right and Left, each pressed until the recorded yaw moves, bring it
+// back onto it. False when a key did not turn it.
+bool turnAwayAndBack(XDisplay& display, KeyedRun const& run, float heading) {
+  auto const yawNow = [&run] { return run.yaw().value_or(0.0f); };
+  display.press("Left", 300ms);
+  if (!waitUntil([&] { return yawNow() > heading + 5.0f; }, 30s)) return false;
+  for (int presses = 0; presses < 20; ++presses) {
+    float const before = yawNow();
+    if (std::abs(before - heading) < 0.01f) return true;
+    display.press(before > heading ? "Right" : "Left", 300ms);
+    if (!waitUntil([&] { return std::abs(yawNow() - before) > 1.0f; }, 30s)) return false;
+  }
+  return false;
+}
+
+// The fire key is Space, the turns the Left and Right arrows: the arrows turn
+// the player away from the enemy and back, then Space's shots bring the enemy
+// down and the script's picture covers the screen.
+TEST(ModesByKeysTest, TheShootingSequenceIsAimedByTheArrowsAndWonByTheFireKey) {
+  XDisplay display;
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+  KeyedRun const run({.startMenu = true, .savedGame = true, .shooting = true});
+  testing::RunningProgram program = run.start(display);
+  ASSERT_TRUE(program.started());
+  display.pointAt(600, 400);
+  float const heading = static_cast<float>(SyntheticGame::kSavedHeading) * 360.0f / 4096.0f;
+  bool const aiming = display.waitForColour(kCross, kCrossColour, 0.01, 120s) &&
+                      waitUntil([&run] { return run.yaw().has_value(); }, 30s);
+  bool const turned = aiming && turnAwayAndBack(display, run, heading);
+  bool const won = turned && tapUntil(display, "space", SyntheticGame::kCutsceneColour, 120s);
+  program.signal(SIGTERM);
+  testing::ProgramRun const ended = program.finish(60s);
+  ASSERT_TRUE(aiming) << "the shoot screen never showed\n" << ended.output;
+  ASSERT_TRUE(turned) << "the arrows did not turn the player\n" << ended.output;
+  EXPECT_TRUE(won) << "the fire key never brought the enemy down\n" << ended.output;
+  EXPECT_TRUE(testing::engineProblems(ended).empty()) << ended.output;
+  // The recording: the player stood in area 0 all along.
+  std::vector<testing::RecordedFrame> const frames = testing::recordedFrames(run.record);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.back().area, SyntheticGame::kArea);
+}
+
+// The punch key is Q: its punches knock the opponent out, and the script,
+// resumed, shows its picture.
+TEST(ModesByKeysTest, TheDuelIsWonByThePunchKey) {
+  XDisplay display;
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+  KeyedRun const run({.duel = true, .startMenu = true, .savedGame = true, .duelFight = true});
+  testing::RunningProgram program = run.start(display);
+  ASSERT_TRUE(program.started());
+  display.pointAt(600, 400);
+  bool const fighting = display.waitForColour(kOpponentGauge, SyntheticGame::kOpponentGaugeColour, 0.01, 120s);
+  bool const won = fighting && tapUntil(display, "q", SyntheticGame::kCutsceneColour, 120s);
+  program.signal(SIGTERM);
+  testing::ProgramRun const ended = program.finish(60s);
+  ASSERT_TRUE(fighting) << "the duel's gauges never showed\n" << ended.output;
+  EXPECT_TRUE(won) << "the punch key never knocked the opponent out\n" << ended.output;
+  EXPECT_TRUE(testing::engineProblems(ended).empty()) << ended.output;
+}
+
+}  // namespace
+}  // namespace zalvern::modes_by_keys
