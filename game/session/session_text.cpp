@@ -75,10 +75,11 @@ ui::TextBank const* GameSession::textBank(std::string const& name) {
     auto bytes = files->read(path);
     found = textBankCache.emplace(name, ui::TextBank(bytes.ok() ? std::move(bytes).value() : std::vector<uint8_t>{}))
                 .first;
-    // The screen shows without its texts: said once, when the bank is read.
-    if (!bytes.ok()) {
+    // A bank that is there but gives no texts leaves its screen without them:
+    // said once, when it is read. Some screens have no bank of their own.
+    if (!bytes.ok() && files->resolve(path).ok()) {
       reportError("Text bank " + path + ": " + bytes.error());
-    } else if (found->second.entryCount() == 0) {
+    } else if (bytes.ok() && found->second.entryCount() == 0) {
       reportError("Text bank " + path + ": no texts");
     }
   }

@@ -1,6 +1,6 @@
 // Game data that loads but cannot serve its purpose is said once, by its
 // file: a font that does not decode (no screen draws its texts), a text bank
-// without texts (its screen shows without them), and a shadow texture that
+// that is there but gives no texts (its screen shows without them), and a shadow texture that
 // does not decode (no shadow is drawn, rather than an opaque square).
 
 #include <gtest/gtest.h>
@@ -37,6 +37,7 @@ TEST_F(WarningsTest, AFontThatDoesNotDecodeIsNamedOnce) {
 
 TEST_F(WarningsTest, ATextBankWithoutTextsIsNamedOnce) {
   folder.write("IAM/Save", std::string_view(""));
+  folder.makeFolder("IAM/Folder");
   ASSERT_TRUE(make());
   GameSession& s = *session;
   struct Case {
@@ -46,12 +47,13 @@ TEST_F(WarningsTest, ATextBankWithoutTextsIsNamedOnce) {
   Case const cases[] = {
       {"Save", "Text bank IAM/Save: no texts"},
       {"Menu", ""},
-      {"Nowhere", "Text bank IAM/Nowhere: Game files: not found: IAM/Nowhere"},
+      {"Nowhere", ""},  // a screen without a bank of its own
+      {"Folder", "Text bank IAM/Folder: Game files: cannot read: IAM/Folder"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.bank);
     for (int i = 0; i < 2; ++i) ASSERT_NE(s.textBank(c.bank), nullptr);
-    EXPECT_EQ(s.textBank(c.bank)->entryCount() == 0, !c.warning.empty());
+    EXPECT_EQ(s.textBank(c.bank)->entryCount() == 0, c.bank != "Menu");
     EXPECT_EQ(warningsStartingWith(s, "Text bank IAM/" + c.bank + ":"), c.warning.empty() ? 0 : 1);
     if (!c.warning.empty()) {
       auto const& errors = s.engineErrors();
