@@ -83,17 +83,22 @@ bool tapUntil(XDisplay& display, std::string const& key, uint32_t colour, std::c
 }
 
 // The player turned by the arrow keys: Left turns it away from `heading`,
-// then Right and Left, each pressed until the recorded yaw moves, bring it
-// back onto it. False when a key did not turn it.
+// then Right and Left bring it back onto it, each key pressed again until
+// the recorded yaw shows its turn (a press shorter than a step of a loaded
+// machine goes unseen). False when the keys never turned it.
 bool turnAwayAndBack(XDisplay& display, KeyedRun const& run, float heading) {
   auto const yawNow = [&run] { return run.yaw().value_or(0.0f); };
-  display.press("Left", 300ms);
-  if (!untilObserved([&] { return yawNow() > heading + 5.0f; }, 30s)) return false;
-  for (int presses = 0; presses < 20; ++presses) {
+  bool away = false;
+  for (int presses = 0; presses < 10 && !away; ++presses) {
+    display.press("Left", 300ms);
+    away = untilObserved([&] { return yawNow() > heading + 5.0f; }, 5s);
+  }
+  if (!away) return false;
+  for (int presses = 0; presses < 30; ++presses) {
     float const before = yawNow();
     if (std::abs(before - heading) < 0.01f) return true;
     display.press(before > heading ? "Right" : "Left", 300ms);
-    if (!untilObserved([&] { return std::abs(yawNow() - before) > 1.0f; }, 30s)) return false;
+    (void)untilObserved([&] { return std::abs(yawNow() - before) > 1.0f; }, 5s);
   }
   return false;
 }
