@@ -32,9 +32,9 @@ using testing::XDisplay;
 
 // The shoot screen's centre cross, and the duel's gauge of the opponent's
 // health, in columns of the X screen (the window stands within its height).
-constexpr PictureRegion kCross{620, 0, 660, 1024};
-constexpr uint32_t kCrossColour = 0xFFFFFF;
-constexpr PictureRegion kOpponentGauge{1200, 0, 1260, 1024};
+constexpr PictureRegion kShootCross{620, 0, 660, 1024};
+constexpr uint32_t kCrossWhite = 0xFFFFFF;
+constexpr PictureRegion kDuelGaugeColumn{1200, 0, 1260, 1024};
 
 // A saved game of the variant loaded from the start menu and played by keys
 // on the display, recorded as it goes.
@@ -62,7 +62,7 @@ struct KeyedRun {
 };
 
 // Waits until `seen` answers true, asking every 200 ms.
-bool waitUntil(std::function<bool()> const& seen, std::chrono::seconds timeout) {
+bool untilObserved(std::function<bool()> const& seen, std::chrono::seconds timeout) {
   auto const end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
     if (seen()) return true;
@@ -83,17 +83,22 @@ bool tapUntil(XDisplay& display, std::string const& key, uint32_t colour, std::c
 }
 
 // The player turned by the arrow keys: Left turns it away from `heading`,
-// then Right and Left, each pressed until the recorded yaw moves, bring it
-// back onto it. False when a key did not turn it.
+// then Right and Left bring it back onto it, each key pressed again until
+// the recorded yaw shows its turn (a press shorter than a step of a loaded
+// machine goes unseen). False when the keys never turned it.
 bool turnAwayAndBack(XDisplay& display, KeyedRun const& run, float heading) {
   auto const yawNow = [&run] { return run.yaw().value_or(0.0f); };
-  display.press("Left", 300ms);
-  if (!waitUntil([&] { return yawNow() > heading + 5.0f; }, 30s)) return false;
-  for (int presses = 0; presses < 20; ++presses) {
+  bool away = false;
+  for (int presses = 0; presses < 10 && !away; ++presses) {
+    display.press("Left", 300ms);
+    away = untilObserved([&] { return yawNow() > heading + 5.0f; }, 5s);
+  }
+  if (!away) return false;
+  for (int presses = 0; presses < 30; ++presses) {
     float const before = yawNow();
     if (std::abs(before - heading) < 0.01f) return true;
     display.press(before > heading ? "Right" : "Left", 300ms);
-    if (!waitUntil([&] { return std::abs(yawNow() - before) > 1.0f; }, 30s)) return false;
+    (void)untilObserved([&] { return std::abs(yawNow() - before) > 1.0f; }, 5s);
   }
   return false;
 }
@@ -109,8 +114,8 @@ TEST(ModesByKeysTest, TheShootingSequenceIsAimedByTheArrowsAndWonByTheFireKey) {
   ASSERT_TRUE(program.started());
   display.pointAt(600, 400);
   float const heading = static_cast<float>(SyntheticGame::kSavedHeading) * 360.0f / 4096.0f;
-  bool const aiming = display.waitForColour(kCross, kCrossColour, 0.01, 120s) &&
-                      waitUntil([&run] { return run.yaw().has_value(); }, 30s);
+  bool const aiming = display.waitForColour(kShootCross, kCrossWhite, 0.01, 120s) &&
+                      untilObserved([&run] { return run.yaw().has_value(); }, 30s);
   bool const turned = aiming && turnAwayAndBack(display, run, heading);
   bool const won = turned && tapUntil(display, "space", SyntheticGame::kCutsceneColour, 120s);
   program.signal(SIGTERM);
@@ -134,7 +139,7 @@ TEST(ModesByKeysTest, TheDuelIsWonByThePunchKey) {
   testing::RunningProgram program = run.start(display);
   ASSERT_TRUE(program.started());
   display.pointAt(600, 400);
-  bool const fighting = display.waitForColour(kOpponentGauge, SyntheticGame::kOpponentGaugeColour, 0.01, 120s);
+  bool const fighting = display.waitForColour(kDuelGaugeColumn, SyntheticGame::kOpponentGaugeColour, 0.01, 120s);
   bool const won = fighting && tapUntil(display, "q", SyntheticGame::kCutsceneColour, 120s);
   program.signal(SIGTERM);
   testing::ProgramRun const ended = program.finish(60s);

@@ -21,14 +21,14 @@ namespace {
 
 using testing::SyntheticGame;
 
-std::filesystem::path toolPath() { return testing::programPath().parent_path() / "tests" / "make_synthetic_game"; }
+std::filesystem::path syntheticGameToolPath() { return testing::programPath().parent_path() / "tests" / "make_synthetic_game"; }
 
 TEST(SyntheticGameToolTest, TheWholeGameFolderStartsIntoTheFirstArea) {
   if (!testing::ffmpegAvailable()) GTEST_SKIP() << "ffmpeg is not installed";
   testing::TempFolder home;
   testing::TempFolder temporary;
   std::filesystem::path const folder = home.path() / "game";
-  std::string const command = "'" + toolPath().string() + "' --whole '" + folder.string() + "'";
+  std::string const command = "'" + syntheticGameToolPath().string() + "' --whole '" + folder.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   for (char const* file : {"FLIS/KORVA.mpg", "FLIS/BRENTIX.mpg", "FLIS/GAME.mpg", "IMAGES/zalvern.BMP", "IAM/GAMES",
                            "IAM/START"}) {
