@@ -2,7 +2,9 @@
 # Sets up a fresh Debian 12 machine and runs every test:
 #  0. the include check: each folder includes only the libraries its
 #     zalvern_library line lists (scripts/check_includes.sh);
-#  1. a build with AddressSanitizer and UndefinedBehaviorSanitizer;
+#  1. a build with AddressSanitizer and UndefinedBehaviorSanitizer, at -O1:
+#     the tests step whole games, which run some three times faster than at
+#     -O0, for half again the compile time;
 #  2. the libFuzzer targets of the readers, built with clang, each for a
 #     bounded number of runs, as many targets at once as there are jobs;
 #  3. ctest on the first build, the window and GPU tests under Xvfb on Mesa's
@@ -41,7 +43,7 @@ build=${ZALVERN_TEST_BUILD:-build-test}
 phase "sanitizer build"
 echo "test: building with sanitizers in $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZALVERN_SANITIZE=ON \
-      -DZALVERN_DEPS_PREFIX="$prefix" -DCMAKE_CXX_FLAGS="-O0" -DCMAKE_CXX_FLAGS_DEBUG="-g1" >/dev/null
+      -DZALVERN_DEPS_PREFIX="$prefix" -DCMAKE_CXX_FLAGS="-O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}

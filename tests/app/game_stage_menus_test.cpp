@@ -387,10 +387,15 @@ TEST(GameStageSettingsTest, ThePauseMenuFreezesTheGameUntilTheMenuKeyResumesIt) 
   EXPECT_FALSE(testing::printed(run, "Game view: warning:")) << run.output;
   std::vector<testing::RecordedFrame> const frames = testing::recordedFrames(record);
   ASSERT_EQ(frames.size(), 250u);
-  // Frozen from the pause to the resume, forward held all along.
+  // Frozen from the pause to the resume, forward held all along: the player
+  // stands, and the game draws no random number (area 0's sparks, which draw
+  // them as they rise, rise no more).
   for (std::size_t frame = 62; frame <= 122; ++frame) {
     EXPECT_EQ(frames[frame - 1].position, frames[60].position) << "frame " << frame;
+    EXPECT_EQ(frames[frame - 1].random, frames[61].random) << "frame " << frame;
   }
+  EXPECT_NE(frames[182].random, frames[122].random) << "the game draws again once resumed";
+  EXPECT_NE(frames[59].random, frames[29].random) << "as it did before the pause";
   // Then the walk: a stride a frame.
   float const walked = std::abs(frames[182].position[2] - frames[122].position[2]);
   EXPECT_NEAR(walked, 60 * SyntheticGame::kWalkStride, 2 * SyntheticGame::kWalkStride);

@@ -505,6 +505,7 @@ Stage doorWalkStage() {
               float const step = before.position[2] - now.position[2];
               if (f > first + kPause && f <= first + kResume) {
                 EXPECT_EQ(step, 0.0f) << "paused";
+                EXPECT_EQ(now.random, before.random) << "paused: the game draws no random number";
               } else if (step != 0.0f) {
                 ++walked;
               }
@@ -727,6 +728,9 @@ Stage resumeEntryStage() {
           [](Outcome const& out, uint32_t first) {
             EXPECT_TRUE(out.logged(first + 10, "game suspended (pause)")) << out.run.output;
             EXPECT_TRUE(out.logged(first + 60, "game resumed")) << out.run.output;
+            for (uint32_t f = first + 11; f <= first + 60; ++f) {
+              EXPECT_EQ(out.at(f).random, out.at(first + 10).random) << "paused, script frame " << f;
+            }
           }};
 }
 
@@ -816,6 +820,7 @@ Stage restStage(uint32_t frames) {
             for (uint32_t f = first + 100; f + 100 < first + frames; f += 300) {
               EXPECT_TRUE(out.logged(f, "game suspended (pause)")) << "script frame " << f;
               EXPECT_TRUE(out.logged(f + 60, "game resumed")) << "script frame " << f + 60;
+              EXPECT_EQ(out.at(f + 60).random, out.at(f).random) << "paused from script frame " << f;
             }
             for (uint32_t f = first; f < first + frames; ++f) {
               RecordedFrame const& now = out.at(f);

@@ -18,8 +18,10 @@
 
 namespace zalvern::testing {
 
-// One frame's check of a recording: the shown area, the player's place and yaw.
+// One frame's check of a recording: the state of the game's random stream,
+// the shown area, the player's place and yaw.
 struct RecordedFrame {
+  uint32_t random = 0;
   int32_t area = -1;
   std::array<float, 3> position{};
   float yaw = 0.0f;
