@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "formats/games_file.h"
+#include "formats/recording.h"
 #include "formats/trace_file.h"
 #include "tests/app/screenshot_pixels.h"
 #include "tests/support/program_runner.h"

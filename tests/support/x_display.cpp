@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 #include "tests/support/bmp_writer.h"
@@ -25,11 +28,11 @@ namespace zalvern::testing {
 
 using namespace std::chrono_literals;
 
-XDisplay::XDisplay() {
+XDisplay::XDisplay(std::string const& screen) {
   int fds[2];
   if (::pipe(fds) != 0) return;
   std::string const displayFd = std::to_string(fds[1]);
-  char const* argv[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "1280x1024x24",
+  char const* argv[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", screen.c_str(),
                         "-nolisten", "tcp", "-ac", nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -60,30 +63,30 @@ XDisplay::~XDisplay() {
 }
 
 void XDisplay::press(std::string const& key, std::chrono::milliseconds held) {
-  KeyCode const code = XKeysymToKeycode(display_, XStringToKeysym(key.c_str()));
-  XTestFakeKeyEvent(display_, code, True, CurrentTime);
-  XFlush(display_);
+  hold(key);
   std::this_thread::sleep_for(held);
-  XTestFakeKeyEvent(display_, code, False, CurrentTime);
+  release(key);
+}
+
+void XDisplay::hold(std::string const& key) {
+  XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XStringToKeysym(key.c_str())), True, CurrentTime);
   XFlush(display_);
 }
 
-void XDisplay::type(std::string const& text) {
+void XDisplay::release(std::string const& key) {
+  XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XStringToKeysym(key.c_str())), False, CurrentTime);
+  XFlush(display_);
+}
+
+void XDisplay::type(std::string const& text, std::chrono::milliseconds perKey) {
+  KeyCode const shift = XKeysymToKeycode(display_, XK_Shift_L);
   for (char c : text) {
     bool const upper = c >= 'A' && c <= 'Z';
-    KeyCode const shift = XKeysymToKeycode(display_, XK_Shift_L);
     if (upper) XTestFakeKeyEvent(display_, shift, True, CurrentTime);
-    press(std::string(1, static_cast<char>(upper ? c - 'A' + 'a' : c)), 120ms);
+    press(std::string(1, static_cast<char>(upper ? c - 'A' + 'a' : c)), perKey / 2);
     if (upper) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
     XFlush(display_);
-    std::this_thread::sleep_for(750ms);
-  }
-}
-
-void XDisplay::pressInTurn(std::vector<std::string> const& keys) {
-  for (std::string const& key : keys) {
-    std::this_thread::sleep_for(kKeyGap);
-    press(key);
+    std::this_thread::sleep_for(perKey - perKey / 2);
   }
 }
 
@@ -92,18 +95,41 @@ void XDisplay::pointAt(int x, int y) {
   XFlush(display_);
 }
 
-double XDisplay::share(PictureRegion const& r, uint32_t colour) {
+std::vector<uint32_t> XDisplay::picture(PictureRegion const& r) {
   XImage* image = XGetImage(display_, DefaultRootWindow(display_), r.x0, r.y0, static_cast<unsigned>(r.x1 - r.x0),
                             static_cast<unsigned>(r.y1 - r.y0), AllPlanes, ZPixmap);
-  if (image == nullptr) return 0.0;
-  size_t shown = 0;
+  if (image == nullptr) return {};
+  std::vector<uint32_t> pixels;
+  pixels.reserve(static_cast<size_t>((r.x1 - r.x0) * (r.y1 - r.y0)));
   for (int y = 0; y < r.y1 - r.y0; ++y) {
-    for (int x = 0; x < r.x1 - r.x0; ++x) {
-      if (nearColour(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF, colour)) ++shown;
-    }
+    for (int x = 0; x < r.x1 - r.x0; ++x) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
   }
   XDestroyImage(image);
-  return static_cast<double>(shown) / ((r.x1 - r.x0) * (r.y1 - r.y0));
+  return pixels;
+}
+
+std::vector<PictureRegion> XDisplay::windows() {
+  std::vector<PictureRegion> shown;
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) return shown;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display_, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
+    shown.push_back({attributes.x, attributes.y, attributes.x + attributes.width, attributes.y + attributes.height});
+  }
+  if (children != nullptr) XFree(children);
+  return shown;
+}
+
+double XDisplay::share(PictureRegion const& r, uint32_t colour) {
+  std::vector<uint32_t> const pixels = picture(r);
+  if (pixels.empty()) return 0.0;
+  size_t const shown = static_cast<size_t>(
+      std::count_if(pixels.begin(), pixels.end(), [colour](uint32_t p) { return nearColour(p, colour); }));
+  return static_cast<double>(shown) / static_cast<double>(pixels.size());
 }
 
 bool XDisplay::waitForColour(PictureRegion const& r, uint32_t colour, double least, std::chrono::seconds timeout) {
@@ -134,56 +160,135 @@ void writeIntroMovies(TempGameFolder const& game) {
   game.write("IMAGES/zalvern.BMP", writeBmp(title).data());
 }
 
-bool skipIntro(XDisplay& display, RunningProgram& program) {
-  if (!program.started() || !program.waitForOutput("Movie: FLIS/KORVA.mpg: 32 x 32", 120s)) return false;
-  display.pointAt(600, 400);
-  std::this_thread::sleep_for(1s);
-  display.press("space");  // the first movie skipped
-  if (!program.waitForOutput("Splash: IMAGES/zalvern.BMP: 64 x 48", 120s)) return false;
-  std::this_thread::sleep_for(1s);
-  display.press("space");  // and the title image
-  if (!program.waitForOutput("Splash: IMAGES/zalvern.BMP: skipped", 60s)) return false;
-  return display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 60s);
-}
-
-void nameNewGame(XDisplay& display, std::string const& name) {
-  display.pressInTurn({"Return"});  // new game: the name page
-  std::this_thread::sleep_for(kKeyGap);
-  display.type(name);
-  display.pressInTurn({"Return", "Return"});  // the name done: to the OK button, then OK
-}
-
-bool walkAndSave(XDisplay& display) {
-  std::this_thread::sleep_for(500ms);
-  display.press("Up", 3000ms);  // a walk before the save point
-  // The save menu, its first entry (save) selected.
-  if (!display.waitForColour(kSaveMenuEntry, kSelectedEntry, 0.2, 60s)) return false;
-  // Save: the slot list, the new-save row and its buttons, save.
-  display.pressInTurn({"Return", "Return", "Return"});
+bool waitUntil(std::function<bool()> const& seen, std::chrono::seconds timeout) {
+  auto const end = std::chrono::steady_clock::now() + timeout;
+  while (!seen()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(100ms);
+  }
   return true;
 }
 
+bool tapUntil(XDisplay& display, std::string const& key, std::function<bool()> const& taken,
+              std::chrono::seconds timeout) {
+  auto const end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    display.press(key);
+    if (taken()) return true;
+  }
+  return false;
+}
+
+std::vector<uint8_t> textPicture(XDisplay& display, PictureRegion const& r) {
+  static constexpr std::array<uint32_t, 5> kTextColours{kSelectedEntry, kEntry, 0xFFFFFF, 0x7F7F7F, 0x14A5FA};
+  std::vector<uint32_t> const pixels = display.picture(r);
+  std::vector<uint8_t> text(pixels.size(), 0);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    for (size_t c = 0; c < kTextColours.size(); ++c) {
+      if (nearColour(pixels[i], kTextColours[c], 6)) text[i] = static_cast<uint8_t>(c + 1);
+    }
+  }
+  return text;
+}
+
+bool waitForStill(XDisplay& display, PictureRegion const& r, std::chrono::seconds timeout) {
+  std::vector<uint8_t> last = textPicture(display, r);
+  auto stillSince = std::chrono::steady_clock::now();
+  return waitUntil(
+      [&] {
+        std::vector<uint8_t> now = textPicture(display, r);
+        auto const at = std::chrono::steady_clock::now();
+        if (now != last) {
+          last = std::move(now);
+          stillSince = at;
+        }
+        return at - stillSince >= kStill;
+      },
+      timeout);
+}
+
+bool tapAndSettle(XDisplay& display, std::string const& key, PictureRegion const& r, std::chrono::seconds timeout) {
+  std::vector<uint8_t> const before = textPicture(display, r);
+  display.press(key);
+  return waitUntil([&] { return textPicture(display, r) != before; }, timeout) && waitForStill(display, r, timeout);
+}
+
+bool skipIntro(XDisplay& display, RunningProgram& program) {
+  if (!program.started() || !program.waitForOutput("Movie: FLIS/KORVA.mpg: 32 x 32", 120s)) return false;
+  display.pointAt(600, 400);
+  // The movie takes a key once it has seen none down: the key again until
+  // the movie says it stopped, then the same for the title image.
+  auto said = [&program](char const* line) { return [&program, line] { return program.waitForOutput(line, 5s); }; };
+  if (!tapUntil(display, "space", said(" frame(s), stopped"), 120s)) return false;
+  if (!program.waitForOutput("Splash: IMAGES/zalvern.BMP: 64 x 48", 120s)) return false;
+  if (!tapUntil(display, "space", said("Splash: IMAGES/zalvern.BMP: skipped"), 120s)) return false;
+  return display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 60s);
+}
+
+bool nameNewGame(XDisplay& display, std::string const& name) {
+  // New game: the name page slides in.
+  if (!tapAndSettle(display, "Return", kMenuArea, 60s)) return false;
+  std::vector<uint8_t> const empty = textPicture(display, kNameField);
+  display.type(name);
+  // The name shown whole, then Return to the OK button, and OK.
+  if (!waitUntil([&] { return textPicture(display, kNameField) != empty; }, 60s)) return false;
+  if (!waitForStill(display, kNameField, 60s)) return false;
+  if (!tapAndSettle(display, "Return", kMenuArea, 60s)) return false;
+  return tapAndSettle(display, "Return", kMenuArea, 60s);
+}
+
+bool walkAndSave(XDisplay& display, std::filesystem::path const& saves) {
+  // The walk up to the title's wall: Up held until the save point's save
+  // menu shows, its first entry (save) selected.
+  display.hold("Up");
+  bool const walked = display.waitForColour(kSaveMenuEntry, kSelectedEntry, 0.2, 120s);
+  display.release("Up");
+  if (!walked) return false;
+  // Save: the slot list, its new-save row and the buttons, and the save itself.
+  std::vector<uint8_t> const before = readFile(saves);
+  for (char const* key : {"Return", "Return"}) {
+    if (!tapAndSettle(display, key, kMenuArea, 60s)) return false;
+  }
+  display.press("Return");
+  return waitUntil([&] { return readFile(saves) != before; }, 60s);
+}
+
 bool subtitlesOffOnTheOptionsScreen(XDisplay& display) {
-  display.pressInTurn({"Down", "Down"});  // the options entry
-  if (!display.waitForColour(startMenuEntry(2), kSelectedEntry, 0.2, 30s)) return false;
-  display.pressInTurn({"Return"});                                    // the options screen's main page
-  display.pressInTurn({"Down", "Down", "Down", "Down", "Down", "Down"});  // Interface Enhancement
-  display.pressInTurn({"Return", "Right"});                           // its page; subtitles: off
-  display.pressInTurn({"Down", "Down", "Down", "Down", "Return"});       // back: the confirmation page
-  display.pressInTurn({"Up", "Return"});                              // save
-  display.pressInTurn({"space"});                                     // back to the start menu
-  return display.waitForColour(startMenuEntry(2), kSelectedEntry, 0.2, 30s);
+  for (int row : {1, 2}) {  // the options entry
+    display.press("Down");
+    if (!display.waitForColour(startMenuEntry(row), kSelectedEntry, 0.2, 60s)) return false;
+  }
+  // The options screen's main page, down to Interface Enhancement; its page,
+  // where Right switches subtitles off; down to back, the confirmation page,
+  // save; and space back to the start menu.
+  for (char const* key : {"Return", "Down", "Down", "Down", "Down", "Down", "Down", "Return", "Right", "Down", "Down",
+                          "Down", "Down", "Return", "Up", "Return"}) {
+    if (!tapAndSettle(display, key, kMenuArea, 60s)) return false;
+  }
+  display.press("space");
+  return display.waitForColour(startMenuEntry(2), kSelectedEntry, 0.2, 60s);
 }
 
 bool quitThroughTheMenus(XDisplay& display) {
-  // The pause menu's second entry and its yes lead back to the title and its
-  // start menu, whose last entry and its yes end the program.
-  for (char const* key : {"Escape", "Down", "Return", "Up", "Return"}) {
-    display.press(key);
-    std::this_thread::sleep_for(kKeyGap);
+  // The pause menu: the menu key again until it shows (a terminal's opening
+  // pause holds the keys of every screen for a while).
+  auto paused = [&display] { return display.waitForColour(kPauseEntries, kSelectedEntry, 0.02, 10s); };
+  if (!tapUntil(display, "Escape", paused, 120s)) return false;
+  // Its second entry and its yes lead back to the title and its start menu.
+  for (char const* key : {"Down", "Return", "Up"}) {
+    if (!tapAndSettle(display, key, kPauseEntries, 60s)) return false;
   }
+  display.press("Return");
   if (!display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 60s)) return false;
-  display.pressInTurn({"Down", "Down", "Down", "Return", "Up", "Return"});
+  // The start menu's last entry and its yes end the program.
+  for (int row : {1, 2, 3}) {
+    display.press("Down");
+    if (!display.waitForColour(startMenuEntry(row), kSelectedEntry, 0.2, 60s)) return false;
+  }
+  for (char const* key : {"Return", "Up"}) {
+    if (!tapAndSettle(display, key, kMenuArea, 60s)) return false;
+  }
+  display.press("Return");
   return true;
 }
 
