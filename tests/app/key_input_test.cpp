@@ -30,19 +30,6 @@ double framesPerSecond(std::string const& output) {
   return std::regex_search(output, match, line) ? std::stod(match[1].str()) : -1.0;
 }
 
-// Separate runs of text along one row of a text picture.
-int textRuns(std::vector<uint8_t> const& text, PictureRegion const& r, int y) {
-  int runs = 0;
-  int const width = r.x1 - r.x0;
-  bool inside = false;
-  for (int x = 0; x < width; ++x) {
-    bool const on = text[static_cast<size_t>((y - r.y0) * width + x)] != 0;
-    if (on && !inside) ++runs;
-    inside = on;
-  }
-  return runs;
-}
-
 // The whole game's start menu drawn four times supersampled: the program
 // runs at a few frames a second on the software rasteriser, so that a 12 ms
 // tap falls between two frames' reads of the keyboard.
@@ -56,7 +43,8 @@ TEST(KeyInputProgramTest, TapsAtALowFrameRateAllMoveTheSelectionAndAFastTypedNam
   testing::RunningProgram program({"--game-dir", game.game.path().string(), "--nofmv", "--frames", "100000"},
                                   game.home.path(), environment);
   ASSERT_TRUE(program.started());
-  if (!display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 120s)) {
+  if (!display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 120s) ||
+      !testing::waitForStill(display, testing::kMenuArea, 60s)) {
     program.signal(SIGINT);
     FAIL() << "no start menu\n" << program.finish(60s).output;
   }
@@ -67,35 +55,28 @@ TEST(KeyInputProgramTest, TapsAtALowFrameRateAllMoveTheSelectionAndAFastTypedNam
   std::vector<std::string> moved;
   auto tapTo = [&](char const* key, int row) {
     display.press(key, 12ms);
-    if (!display.waitForColour(startMenuEntry(row), kSelectedEntry, 0.2, 60s)) moved.push_back(std::string(key) + " to " + std::to_string(row) + " not seen");
+    if (!display.waitForColour(startMenuEntry(row), kSelectedEntry, 0.2, 60s)) {
+      moved.push_back(std::string(key) + " to " + std::to_string(row) + " not seen");
+    }
   };
   for (int row : {1, 2, 3}) tapTo("Down", row);
   for (int row : {2, 1, 0}) tapTo("Up", row);
   EXPECT_TRUE(moved.empty()) << ::testing::PrintToString(moved);
 
   // A new game's name typed at 30 ms a key: each letter one more block on
-  // the name's row (the row's label and cursor stay).
-  bool const namePage = moved.empty() && testing::tapAndSettle(display, "Return", testing::kMenuArea, 60s);
+  // the name's row.
+  bool const namePage = moved.empty() && testing::tapAndSettle(display, "Return", testing::kNameButtons, 60s);
   EXPECT_TRUE(namePage) << "the name page";
-  constexpr int kNameRow = 473;
-  std::vector<uint8_t> const empty = testing::textPicture(display, testing::kNameField);
+  int const before = testing::typedBlocks(display);
   std::string const name = "Carlaz";
   if (namePage) display.type(name, 30ms);
-  bool const typed = namePage &&
-                     testing::waitUntil([&] { return testing::textPicture(display, testing::kNameField) != empty; }, 60s) &&
-                     testing::waitForStill(display, testing::kNameField, 60s);
-  std::vector<uint8_t> const full = testing::textPicture(display, testing::kNameField);
-  { std::vector<uint32_t> const p = display.picture({0, 0, 1280, 1024});
-    FILE* f = std::fopen("/tmp/explore/keyinput.ppm", "wb");
-    std::fprintf(f, "P6 1280 1024 255\n");
-    for (uint32_t v : p) { unsigned char rgb[3] = {(unsigned char)(v >> 16), (unsigned char)(v >> 8), (unsigned char)v}; std::fwrite(rgb, 1, 3, f); }
-    std::fclose(f); }
+  // What arrives arrives within a few frames: the wait ends at six blocks,
+  // or after its ceiling with fewer.
+  testing::waitUntil([&] { return testing::typedBlocks(display) - before >= static_cast<int>(name.size()); }, 60s);
+  int const typed = testing::typedBlocks(display) - before;
   program.signal(SIGINT);
   testing::ProgramRun const run = program.finish(60s);
-  ASSERT_TRUE(typed) << run.output;
-  EXPECT_EQ(textRuns(full, testing::kNameField, kNameRow) - textRuns(empty, testing::kNameField, kNameRow),
-            static_cast<int>(name.size()))
-      << "a block a letter";
+  EXPECT_EQ(typed, static_cast<int>(name.size())) << "a block a letter\n" << run.output;
 
   double const fps = framesPerSecond(run.output);
   EXPECT_GT(fps, 0.0) << run.output;

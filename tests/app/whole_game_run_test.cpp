@@ -1014,9 +1014,8 @@ TEST(WholeGameRunTest, TheGameSavedAtTheStartIsTheOneTheWholeRunPlays) {
       if (!testing::subtitlesOffOnTheOptionsScreen(display)) return false;
       for (int row : {1, 0}) {  // back on the new game's entry
         display.press("Up");
-        if (!display.waitForColour(testing::startMenuEntry(row), testing::kSelectedEntry, 0.2, std::chrono::seconds(60))) {
-          return false;
-        }
+        auto const entry = testing::startMenuEntry(row);
+        if (!display.waitForColour(entry, testing::kSelectedEntry, 0.2, std::chrono::seconds(60))) return false;
       }
       if (!testing::nameNewGame(display, SyntheticGame::kSavedName)) return false;
       if (!testing::walkAndSave(display, saves)) return false;

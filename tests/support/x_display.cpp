@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstdio>
 #include <functional>
+#include <string_view>
 #include <thread>
 
 #include "tests/support/bmp_writer.h"
@@ -160,6 +162,11 @@ void writeIntroMovies(TempGameFolder const& game) {
   game.write("IMAGES/zalvern.BMP", writeBmp(title).data());
 }
 
+bool notSeen(std::string const& what) {
+  std::fprintf(stderr, "XDisplay: not seen: %s\n", what.c_str());
+  return false;
+}
+
 bool waitUntil(std::function<bool()> const& seen, std::chrono::seconds timeout) {
   auto const end = std::chrono::steady_clock::now() + timeout;
   while (!seen()) {
@@ -213,28 +220,65 @@ bool tapAndSettle(XDisplay& display, std::string const& key, PictureRegion const
   return waitUntil([&] { return textPicture(display, r) != before; }, timeout) && waitForStill(display, r, timeout);
 }
 
+bool waitForFrames(XDisplay& display, PictureRegion const& r, int count, std::chrono::seconds timeout) {
+  std::vector<uint32_t> last = display.picture(r);
+  int shown = 0;
+  return waitUntil(
+      [&] {
+        std::vector<uint32_t> now = display.picture(r);
+        if (now != last) {
+          ++shown;
+          last = std::move(now);
+        }
+        return shown >= count;
+      },
+      timeout);
+}
+
 bool skipIntro(XDisplay& display, RunningProgram& program) {
-  if (!program.started() || !program.waitForOutput("Movie: FLIS/KORVA.mpg: 32 x 32", 120s)) return false;
+  if (!program.started() || !program.waitForOutput("Movie: FLIS/KORVA.mpg: 32 x 32", 120s)) {
+    return notSeen("the intro movie's start");
+  }
   display.pointAt(600, 400);
   // The movie takes a key once it has seen none down: the key again until
   // the movie says it stopped, then the same for the title image.
   auto said = [&program](char const* line) { return [&program, line] { return program.waitForOutput(line, 5s); }; };
-  if (!tapUntil(display, "space", said(" frame(s), stopped"), 120s)) return false;
-  if (!program.waitForOutput("Splash: IMAGES/zalvern.BMP: 64 x 48", 120s)) return false;
-  if (!tapUntil(display, "space", said("Splash: IMAGES/zalvern.BMP: skipped"), 120s)) return false;
-  return display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 60s);
+  if (!tapUntil(display, "space", said(" frame(s), stopped"), 120s)) return notSeen("the intro movie stopped");
+  if (!program.waitForOutput("Splash: IMAGES/zalvern.BMP: 64 x 48", 120s)) return notSeen("the title image");
+  if (!tapUntil(display, "space", said("Splash: IMAGES/zalvern.BMP: skipped"), 120s)) {
+    return notSeen("the title image skipped");
+  }
+  // The start menu shown and done with its coming in.
+  bool const shown = display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 60s);
+  return (shown && waitForStill(display, kMenuArea, 60s)) || notSeen("the start menu");
 }
 
+int textRuns(std::vector<uint8_t> const& text, PictureRegion const& r, int y) {
+  int const width = r.x1 - r.x0;
+  if (y < r.y0 || y >= r.y1 || text.size() < static_cast<size_t>((r.y1 - r.y0) * width)) return 0;
+  int runs = 0;
+  bool inside = false;
+  for (int x = 0; x < width; ++x) {
+    bool const on = text[static_cast<size_t>((y - r.y0) * width + x)] != 0;
+    if (on && !inside) ++runs;
+    inside = on;
+  }
+  return runs;
+}
+
+int typedBlocks(XDisplay& display) { return textRuns(textPicture(display, kNameField), kNameField, kNameRow); }
+
 bool nameNewGame(XDisplay& display, std::string const& name) {
-  // New game: the name page slides in.
-  if (!tapAndSettle(display, "Return", kMenuArea, 60s)) return false;
-  std::vector<uint8_t> const empty = textPicture(display, kNameField);
+  // New game: the name page slides in with its buttons.
+  if (!tapAndSettle(display, "Return", kNameButtons, 60s)) return notSeen("the name page");
+  // The name typed, shown whole (a block a letter), then Return to the OK
+  // button, and OK.
+  int const before = typedBlocks(display);
   display.type(name);
-  // The name shown whole, then Return to the OK button, and OK.
-  if (!waitUntil([&] { return textPicture(display, kNameField) != empty; }, 60s)) return false;
-  if (!waitForStill(display, kNameField, 60s)) return false;
-  if (!tapAndSettle(display, "Return", kMenuArea, 60s)) return false;
-  return tapAndSettle(display, "Return", kMenuArea, 60s);
+  int const letters = static_cast<int>(name.size());
+  if (!waitUntil([&] { return typedBlocks(display) - before >= letters; }, 60s)) return notSeen("the typed name");
+  if (!tapAndSettle(display, "Return", kNameButtons, 60s)) return notSeen("the OK button");
+  return tapAndSettle(display, "Return", kNameButtons, 60s) || notSeen("the name page closed");
 }
 
 bool walkAndSave(XDisplay& display, std::filesystem::path const& saves) {
@@ -243,27 +287,37 @@ bool walkAndSave(XDisplay& display, std::filesystem::path const& saves) {
   display.hold("Up");
   bool const walked = display.waitForColour(kSaveMenuEntry, kSelectedEntry, 0.2, 120s);
   display.release("Up");
-  if (!walked) return false;
+  if (!walked || !waitForStill(display, kMenuArea, 60s)) return notSeen("the save point's save menu");
   // Save: the slot list, its new-save row and the buttons, and the save itself.
   std::vector<uint8_t> const before = readFile(saves);
   for (char const* key : {"Return", "Return"}) {
-    if (!tapAndSettle(display, key, kMenuArea, 60s)) return false;
+    if (!tapAndSettle(display, key, kMenuArea, 60s)) return notSeen("the save menu's slot page and buttons");
   }
   display.press("Return");
-  return waitUntil([&] { return readFile(saves) != before; }, 60s);
+  return waitUntil([&] { return readFile(saves) != before; }, 60s) || notSeen("the save written");
 }
 
 bool subtitlesOffOnTheOptionsScreen(XDisplay& display) {
+  if (!waitForStill(display, kMenuArea, 60s)) return notSeen("the start menu at rest");
   for (int row : {1, 2}) {  // the options entry
     display.press("Down");
-    if (!display.waitForColour(startMenuEntry(row), kSelectedEntry, 0.2, 60s)) return false;
+    if (!display.waitForColour(startMenuEntry(row), kSelectedEntry, 0.2, 60s)) {
+      return notSeen("the start menu's entry " + std::to_string(row));
+    }
   }
   // The options screen's main page, down to Interface Enhancement; its page,
   // where Right switches subtitles off; down to back, the confirmation page,
   // save; and space back to the start menu.
+  // The switch's new value does not show on the page: two new frames of
+  // the page's moving background say a step has taken the key.
+  int step = 0;
   for (char const* key : {"Return", "Down", "Down", "Down", "Down", "Down", "Down", "Return", "Right", "Down", "Down",
                           "Down", "Down", "Return", "Up", "Return"}) {
-    if (!tapAndSettle(display, key, kMenuArea, 60s)) return false;
+    ++step;
+    bool const shown = std::string_view(key) == "Right"
+                           ? (display.press(key), waitForFrames(display, kGamePicture, 2, 60s))
+                           : tapAndSettle(display, key, kMenuArea, 60s);
+    if (!shown) return notSeen("the options screen's key " + std::to_string(step) + " (" + key + ")");
   }
   display.press("space");
   return display.waitForColour(startMenuEntry(2), kSelectedEntry, 0.2, 60s);
@@ -273,20 +327,26 @@ bool quitThroughTheMenus(XDisplay& display) {
   // The pause menu: the menu key again until it shows (a terminal's opening
   // pause holds the keys of every screen for a while).
   auto paused = [&display] { return display.waitForColour(kPauseEntries, kSelectedEntry, 0.02, 10s); };
-  if (!tapUntil(display, "Escape", paused, 120s)) return false;
+  if (!tapUntil(display, "Escape", paused, 120s) || !waitForStill(display, kPauseEntries, 60s)) {
+    return notSeen("the pause menu");
+  }
   // Its second entry and its yes lead back to the title and its start menu.
   for (char const* key : {"Down", "Return", "Up"}) {
-    if (!tapAndSettle(display, key, kPauseEntries, 60s)) return false;
+    if (!tapAndSettle(display, key, kPauseEntries, 60s)) return notSeen(std::string("the pause menu's ") + key);
   }
   display.press("Return");
-  if (!display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 60s)) return false;
+  if (!display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 60s) || !waitForStill(display, kMenuArea, 60s)) {
+    return notSeen("the title's start menu");
+  }
   // The start menu's last entry and its yes end the program.
   for (int row : {1, 2, 3}) {
     display.press("Down");
-    if (!display.waitForColour(startMenuEntry(row), kSelectedEntry, 0.2, 60s)) return false;
+    if (!display.waitForColour(startMenuEntry(row), kSelectedEntry, 0.2, 60s)) {
+      return notSeen("the start menu's entry " + std::to_string(row));
+    }
   }
   for (char const* key : {"Return", "Up"}) {
-    if (!tapAndSettle(display, key, kMenuArea, 60s)) return false;
+    if (!tapAndSettle(display, key, kMenuArea, 60s)) return notSeen(std::string("the start menu's quit page, ") + key);
   }
   display.press("Return");
   return true;

@@ -65,6 +65,9 @@ class XDisplay {
 // key to skip), two short ones, and the title image.
 void writeIntroMovies(TempGameFolder const& game);
 
+// Says on the standard error which effect of a key the screen never showed;
+// false.
+bool notSeen(std::string const& what);
 // Waits until `seen` answers true, asking every 100 ms; false when
 // `timeout` passed first.
 bool waitUntil(std::function<bool()> const& seen, std::chrono::seconds timeout);
@@ -84,6 +87,10 @@ bool waitForStill(XDisplay& display, PictureRegion const& r, std::chrono::second
 // over). False when either wait ran out.
 bool tapAndSettle(XDisplay& display, std::string const& key, PictureRegion const& r, std::chrono::seconds timeout);
 
+// Waits until the region's picture has changed `count` times: as many new
+// frames drawn where the picture moves (a menu's animated background).
+bool waitForFrames(XDisplay& display, PictureRegion const& r, int count, std::chrono::seconds timeout);
+
 // How long a screen's text stays the same before it counts as settled: a
 // few frames of a loaded machine.
 constexpr std::chrono::milliseconds kStill{1500};
@@ -96,8 +103,15 @@ constexpr uint32_t kEntry = 0x736950;
 inline PictureRegion startMenuEntry(int row) { return {170, 320 + 160 * row, 345, 355 + 160 * row}; }
 // The menus' pages, where their entries and buttons show.
 inline constexpr PictureRegion kMenuArea{0, 32, 1280, 992};
-// The start menu's name page: the typed name.
+// The start menu's name page: the typed name, a block a letter on the row
+// kNameRow (below the blinking cursor), and the OK and back buttons.
 inline constexpr PictureRegion kNameField{100, 430, 700, 510};
+constexpr int kNameRow = 473;
+inline constexpr PictureRegion kNameButtons{600, 520, 900, 760};
+// Separate runs of text along row y of the region's text picture.
+int textRuns(std::vector<uint8_t> const& text, PictureRegion const& r, int y);
+// The blocks on the name page's row of the typed name.
+int typedBlocks(XDisplay& display);
 // The save menu's first entry, over the game, from the left of its row.
 inline constexpr PictureRegion kSaveMenuEntry{85, 160, 225, 200};
 // The save menu's slot page: the selected row of the list (the new-save
