@@ -235,6 +235,14 @@ bool waitForFrames(XDisplay& display, PictureRegion const& r, int count, std::ch
       timeout);
 }
 
+bool holdAndSettle(XDisplay& display, std::string const& key, PictureRegion const& r, std::chrono::seconds timeout) {
+  std::vector<uint8_t> const before = textPicture(display, r);
+  display.hold(key);
+  bool const changed = waitUntil([&] { return textPicture(display, r) != before; }, timeout);
+  display.release(key);
+  return changed && waitForStill(display, r, timeout);
+}
+
 bool skipIntro(XDisplay& display, RunningProgram& program) {
   if (!program.started() || !program.waitForOutput("Movie: FLIS/KORVA.mpg: 32 x 32", 120s)) {
     return notSeen("the intro movie's start");
@@ -288,13 +296,14 @@ bool walkAndSave(XDisplay& display, std::filesystem::path const& saves) {
   bool const walked = display.waitForColour(kSaveMenuEntry, kSelectedEntry, 0.2, 120s);
   display.release("Up");
   if (!walked || !waitForStill(display, kMenuArea, 60s)) return notSeen("the save point's save menu");
-  // Save: the slot list, its new-save row and the buttons, and the save itself.
+  // Save: the slot list, then its new-save row (and, with games in the
+  // file, its buttons' save) until the file is written.
   std::vector<uint8_t> const before = readFile(saves);
-  for (char const* key : {"Return", "Return"}) {
-    if (!tapAndSettle(display, key, kMenuArea, 60s)) return notSeen("the save menu's slot page and buttons");
+  auto const saved = [&] { return readFile(saves) != before; };
+  for (int key = 0; key < 3 && !saved(); ++key) {
+    if (!tapAndSettle(display, "Return", kMenuArea, 60s)) return notSeen("the save menu's pages");
   }
-  display.press("Return");
-  return waitUntil([&] { return readFile(saves) != before; }, 60s) || notSeen("the save written");
+  return waitUntil(saved, 60s) || notSeen("the save written");
 }
 
 bool subtitlesOffOnTheOptionsScreen(XDisplay& display) {
@@ -331,8 +340,12 @@ bool quitThroughTheMenus(XDisplay& display) {
     return notSeen("the pause menu");
   }
   // Its second entry and its yes lead back to the title and its start menu.
+  // The paused game's menu does not read its keys at every step: each is
+  // held until the menu shows what it did.
   for (char const* key : {"Down", "Return", "Up"}) {
-    if (!tapAndSettle(display, key, kPauseEntries, 60s)) return notSeen(std::string("the pause menu's ") + key);
+    if (!holdAndSettle(display, key, kPauseEntries, 60s)) {
+      return notSeen(std::string("the pause menu's ") + key);
+    }
   }
   display.press("Return");
   if (!display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 60s) || !waitForStill(display, kMenuArea, 60s)) {

@@ -91,6 +91,10 @@ bool tapAndSettle(XDisplay& display, std::string const& key, PictureRegion const
 // frames drawn where the picture moves (a menu's animated background).
 bool waitForFrames(XDisplay& display, PictureRegion const& r, int count, std::chrono::seconds timeout);
 
+// The same with the key held down until the region's text changes, for a
+// screen that does not read its keys at every step.
+bool holdAndSettle(XDisplay& display, std::string const& key, PictureRegion const& r, std::chrono::seconds timeout);
+
 // How long a screen's text stays the same before it counts as settled: a
 // few frames of a loaded machine.
 constexpr std::chrono::milliseconds kStill{1500};
