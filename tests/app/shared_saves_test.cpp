@@ -81,10 +81,17 @@ TEST(SharedSavesTest, TwoRunsSavingInTurnOnOneFileKeepBothGames) {
   // The first run's save, from the new-save row it listed: the buttons, then
   // the save button (the first key may reach it already, held).
   auto fileChanged = [&] { return testing::readFile(game.saves) != afterSecond; };
-  display.press("Return");
+  // The menu over the paused game does not read its keys at every step:
+  // each key is held until the menu shows what it did.
+  display.hold("Return");
   bool const atButton = waitUntil(
       [&] { return display.share(kSaveButton, testing::kSelectedEntry) >= 0.2 || fileChanged(); }, 60s);
-  if (atButton && !fileChanged()) display.press("Return");
+  display.release("Return");
+  if (atButton && !fileChanged()) {
+    display.hold("Return");
+    (void)waitUntil(fileChanged, 60s);
+    display.release("Return");
+  }
   bool const saved = waitUntil(fileChanged, 60s);
   first.signal(SIGINT);
   testing::ProgramRun const firstRun = first.finish(60s);
