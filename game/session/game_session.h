@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -191,11 +190,9 @@ class GameSession final : public ViewSession {
     GameSession* session;
     int pauseDelayMs = 0;
     bool quitRequested = false;
-    // While set, the front end queues each typed character; the name entry
-    // takes them in the order they were typed.
-    void queueTypedChar(char c);
+    // While set, the front end hands each typed character to typedChar.
     bool textCapture = false;
-    std::deque<char> typedChars;
+    char typedChar = 0;
   };
   // The crowds' and the slider's way to the player, the camera and the
   // scene (session_traffic_host.cpp).
@@ -534,7 +531,7 @@ class GameSession final : public ViewSession {
   // the current binding set (session_menu_host.cpp).
   bool quitRequested() const override { return menuHost.quitRequested; }
   bool wantsTextInput() const override { return menuHost.textCapture; }
-  void setTypedChar(int code) override { menuHost.queueTypedChar(static_cast<char>(code)); }
+  void setTypedChar(int code) override { menuHost.typedChar = static_cast<char>(code); }
   int bindingSet() const override { return characterHost.inputBindingMode; }
   ControlBindings controlBindings(int set) const override;
   SpeechSync speechSyncState() const override;

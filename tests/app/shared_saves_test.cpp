@@ -10,7 +10,9 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "formats/games_file.h"
@@ -34,9 +36,21 @@ std::span<uint8_t const> slotOf(std::vector<uint8_t> const& saves, int slot) {
   return std::span<uint8_t const>(saves).subspan(formats::saveSlotOffset(slot), formats::kSaveSlotSize);
 }
 
-using testing::kNewSaveRow;
-using testing::kSaveButton;
-using testing::waitUntil;
+// Waits until `seen` answers true, asking every 200 ms.
+bool waitUntil(std::function<bool()> const& seen, std::chrono::seconds timeout) {
+  auto const end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (seen()) return true;
+    std::this_thread::sleep_for(200ms);
+  }
+  return false;
+}
+
+// The save menu's slot page on the screen of the first run's display: the
+// selected row of the list (the new-save row) in white, and the save button,
+// bright once the buttons have the focus.
+constexpr PictureRegion kNewSaveRow{120, 350, 240, 370};
+constexpr PictureRegion kSaveButton{842, 606, 992, 616};
 
 TEST(SharedSavesTest, TwoRunsSavingInTurnOnOneFileKeepBothGames) {
   testing::SavedGameRun game({});
@@ -81,17 +95,10 @@ TEST(SharedSavesTest, TwoRunsSavingInTurnOnOneFileKeepBothGames) {
   // The first run's save, from the new-save row it listed: the buttons, then
   // the save button (the first key may reach it already, held).
   auto fileChanged = [&] { return testing::readFile(game.saves) != afterSecond; };
-  // The menu over the paused game does not read its keys at every step:
-  // each key is held until the menu shows what it did.
-  display.hold("Return");
+  display.pressInTurn({"Return"});
   bool const atButton = waitUntil(
       [&] { return display.share(kSaveButton, testing::kSelectedEntry) >= 0.2 || fileChanged(); }, 60s);
-  display.release("Return");
-  if (atButton && !fileChanged()) {
-    display.hold("Return");
-    (void)waitUntil(fileChanged, 60s);
-    display.release("Return");
-  }
+  if (atButton && !fileChanged()) display.pressInTurn({"Return"});
   bool const saved = waitUntil(fileChanged, 60s);
   first.signal(SIGINT);
   testing::ProgramRun const firstRun = first.finish(60s);

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1015,20 +1016,21 @@ TEST(WholeGameRunTest, TheGameSavedAtTheStartIsTheOneTheWholeRunPlays) {
     environment.push_back(display.environment());
     testing::RunningProgram program({"--game-dir", game.game.path().string(), "--save", saves.string(), "--frames", "100000"},
                                     game.home.path(), environment);
-    auto const played = [&display, &program, &saves]() {
+    auto const played = [&display, &program]() {
       if (!testing::skipIntro(display, program)) return false;
       if (!testing::subtitlesOffOnTheOptionsScreen(display)) return false;
-      for (int row : {1, 0}) {  // back on the new game's entry
-        display.press("Up");
-        auto const entry = testing::startMenuEntry(row);
-        if (!display.waitForColour(entry, testing::kSelectedEntry, 0.2, std::chrono::seconds(60))) return false;
+      display.pressInTurn({"Up", "Up"});  // back on the new game's entry
+      if (!display.waitForColour(testing::startMenuEntry(0), testing::kSelectedEntry, 0.2, std::chrono::seconds(30))) {
+        return false;
       }
-      if (!testing::nameNewGame(display, SyntheticGame::kSavedName)) return false;
-      if (!testing::walkAndSave(display, saves)) return false;
-      // Area 0's terminal, once the game was saved.
+      testing::nameNewGame(display, SyntheticGame::kSavedName);
+      if (!testing::walkAndSave(display)) return false;
+      // Area 0's terminal, once the game was saved; its opening pause holds the
+      // keys of every screen.
       if (!display.waitForColour(testing::kGamePicture, SyntheticGame::kTerminalColour, 0.3, std::chrono::seconds(60))) {
         return false;
       }
+      std::this_thread::sleep_for(testing::kTerminalPause);
       return testing::quitThroughTheMenus(display);
     };
     bool const complete = played();

@@ -82,15 +82,10 @@ size_t timesPrinted(ProgramRun const& run, std::string const& text) {
 
 std::vector<RecordedFrame> recordedFrames(std::filesystem::path const& record) {
   std::vector<RecordedFrame> frames;
-  uint32_t gameTime = 0;  // of the frame's inputs, which come before its check
   (void)formats::readTraceFile(formats::traceFilePath(record), [&](formats::TraceRecord const& r) {
-    if (r.type == static_cast<uint16_t>(formats::TraceRecordType::frameInputs)) {
-      gameTime = static_cast<uint32_t>(r.values[1]);
-    }
     if (r.type != static_cast<uint16_t>(formats::TraceRecordType::frameCheck)) return;
     RecordedFrame& frame = frames.emplace_back();
     frame.random = static_cast<uint32_t>(r.values[0]);
-    frame.gameTime = gameTime;
     frame.area = r.values[1];
     for (size_t i = 0; i < 3; ++i) frame.position[i] = std::bit_cast<float>(r.values[2 + i]);
     frame.yaw = std::bit_cast<float>(r.values[5]);

@@ -25,7 +25,6 @@ struct RecordedFrame {
   int32_t area = -1;
   std::array<float, 3> position{};
   float yaw = 0.0f;
-  uint32_t gameTime = 0;  // the step's game clock, ms
 };
 
 struct GameRun {
