@@ -175,6 +175,7 @@ void GameView::handleEvent(SDL_Event const& event) {
     mouseAccumX_ += event.motion.xrel;
     mouseAccumY_ += event.motion.yrel * lookRateFactor();
   }
+  if (event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat) keyLatch_.press(event.key.scancode);
   if (event.type == SDL_EVENT_KEY_DOWN && event.key.key == SDLK_ESCAPE && !event.key.repeat) escapeHeld_ = true;
   if (event.type == SDL_EVENT_KEY_UP && event.key.key == SDLK_ESCAPE) escapeHeld_ = false;
 

@@ -28,6 +28,7 @@
 #include "formats/trace_writer.h"
 #include "game/session/view_session.h"
 #include "platform/audio_output.h"
+#include "platform/key_latch.h"
 #include "render/film_grain.h"
 #include "render/gpu_texture_cache.h"
 #include "render/ssao.h"
@@ -365,6 +366,8 @@ class GameView {
 
   // Input.
   bool escapeHeld_ = false;
+  // Keys pressed since the last step: a tap between two steps is seen by the next.
+  KeyLatch keyLatch_;
   ActionSuppression suppression_;
   float mouseAccumX_ = 0.0f;
   float mouseAccumY_ = 0.0f;

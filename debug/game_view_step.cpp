@@ -57,6 +57,8 @@ void GameView::step(uint64_t timestampUs) {
 
   if (!clock_.fixedStep()) countMeasuredStep(timestampUs);
   session.step(record_.dt);
+  // The step has read the keys, the options screen's capture included.
+  keyLatch_.take();
   // A cut breaks the view's continuity with the previous frame.
   if (session.takeCameraCut()) spdlog::debug("Game view: frame {}: camera cut", stepCount_ + 1);
   environmentShown_ = environmentRunning_;
@@ -134,7 +136,7 @@ formats::TraceInputs::Frame const* GameView::gatherStepInput(uint64_t timestampU
   uint32_t pad = 0;
   if (!overlay) {
     for (int i = 0; i < game::ControlBindings::kActions; ++i) {
-      if (InputMap::keyDown(bindings.keyboard[i])) keyboard |= 1u << i;
+      if (InputMap::keyDown(bindings.keyboard[i], keyLatch_)) keyboard |= 1u << i;
     }
     PadState const state = InputMap::pollGamepad(FrameInput::deadZone(session.leftStickSensitivity()));
     pad = aiming ? FrameInput::padActionsAiming(state, bindings.gamepad)
@@ -228,7 +230,7 @@ formats::TraceInputs::Frame const* GameView::gatherStepInput(uint64_t timestampU
     record_.pauseKey = traceFrame != nullptr && traceFrame->pauseKey;
     record_.padStart = false;
   } else {
-    record_.pauseKey = escapeHeld_ || (raw & kPauseKeyBit) != 0;
+    record_.pauseKey = escapeHeld_ || keyLatch_.pressedSince(SDL_SCANCODE_ESCAPE) || (raw & kPauseKeyBit) != 0;
     record_.padStart = !overlay && (InputMap::pollGamepad(kLookDeadZone).buttons[kPadStart] & 0x80) != 0;
   }
   record_.mouseDx = mouseDx;
@@ -292,7 +294,7 @@ bool GameView::captureLiveInput(int device, int& code) const {
   switch (device) {
     case 1:
       for (int key = 0; key < 256; ++key) {
-        if (InputMap::keyDown(key)) {
+        if (InputMap::keyDown(key, keyLatch_)) {
           code = key;
           return true;
         }

@@ -90,7 +90,8 @@ void WindowMoviePlayer::clearWindow(std::array<float, 3> const& colour) {
 void WindowMoviePlayer::pollSkipInput(game::SkipState& state) {
   PadState const pad = InputMap::pollGamepad(kStickDeadZone);
   std::array<uint8_t, 256> keys{};
-  InputMap::readKeyboard(keys);
+  InputMap::readKeyboard(keys, keyLatch_);
+  keyLatch_.take();
   int const input = game::classifySkipInput(keys, FrameInput::anyPadButton(pad));
   game::applySkipInput(state, input);
 }
@@ -190,6 +191,8 @@ void WindowMoviePlayer::playMovie(std::string const& path, int skipMode, bool& s
       if (event.type == SDL_EVENT_QUIT) {
         quitRequested_ = true;
         state.running = false;
+      } else if (event.type == SDL_EVENT_KEY_DOWN) {
+        keyLatch_.press(event.key.scancode);
       } else if (event.type == SDL_EVENT_WINDOW_FOCUS_GAINED || event.type == SDL_EVENT_WINDOW_FOCUS_LOST) {
         state.notFullscreen = notFullscreen();
         game::applyFocusChange(state, event.type == SDL_EVENT_WINDOW_FOCUS_GAINED);
@@ -300,6 +303,7 @@ void WindowMoviePlayer::showSplash(std::string const& path, int milliseconds) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       if (event.type == SDL_EVENT_QUIT) quitRequested_ = true;
+      if (event.type == SDL_EVENT_KEY_DOWN) keyLatch_.press(event.key.scancode);
     }
     pollSkipInput(state);
     if (SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device_)) {

@@ -15,6 +15,7 @@
 #include "formats/game_files.h"
 #include "movie/movie_player.h"
 #include "movie/movie_skip.h"
+#include "platform/key_latch.h"
 
 namespace zalvern::debug {
 
@@ -48,6 +49,8 @@ class WindowMoviePlayer final : public game::MoviePlayer {
   SDL_Window* window_ = nullptr;
   GameFiles const* files_ = nullptr;
   bool quitRequested_ = false;
+  // Keys pressed between two reads of the keyboard.
+  KeyLatch keyLatch_;
 };
 
 // Seconds of the performance counter.

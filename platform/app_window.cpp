@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "platform/window_fit.h"
+
 namespace zalvern {
 
 bool AppWindow::open(char const* title, int width, int height, bool gpuDebug) {
@@ -11,7 +13,26 @@ bool AppWindow::open(char const* title, int width, int height, bool gpuDebug) {
     spdlog::error("SDL_Init: {}", SDL_GetError());
     return false;
   }
-  window = SDL_CreateWindow(title, width, height, SDL_WINDOW_RESIZABLE);
+  // The window as asked on a screen that holds it, else smaller and of the
+  // same shape, centred in the screen's usable area (the desktop less its
+  // panels and docks).
+  SDL_Rect usable{};
+  if (!SDL_GetDisplayUsableBounds(SDL_GetPrimaryDisplay(), &usable)) usable = SDL_Rect{};
+  WindowRect const placed = fitWindow(width, height, {usable.x, usable.y, usable.w, usable.h});
+  SDL_PropertiesID const properties = SDL_CreateProperties();
+  SDL_SetStringProperty(properties, SDL_PROP_WINDOW_CREATE_TITLE_STRING, title);
+  SDL_SetNumberProperty(properties, SDL_PROP_WINDOW_CREATE_WIDTH_NUMBER, placed.width);
+  SDL_SetNumberProperty(properties, SDL_PROP_WINDOW_CREATE_HEIGHT_NUMBER, placed.height);
+  bool const known = usable.w > 0 && usable.h > 0;
+  SDL_SetNumberProperty(properties, SDL_PROP_WINDOW_CREATE_X_NUMBER, known ? placed.x : SDL_WINDOWPOS_CENTERED);
+  SDL_SetNumberProperty(properties, SDL_PROP_WINDOW_CREATE_Y_NUMBER, known ? placed.y : SDL_WINDOWPOS_CENTERED);
+  SDL_SetBooleanProperty(properties, SDL_PROP_WINDOW_CREATE_RESIZABLE_BOOLEAN, true);
+  window = SDL_CreateWindowWithProperties(properties);
+  SDL_DestroyProperties(properties);
+  if (placed.width != width || placed.height != height) {
+    spdlog::info("Window: {} x {}, as large as the screen's usable {} x {} holds", placed.width, placed.height,
+                 usable.w, usable.h);
+  }
   if (window == nullptr) {
     spdlog::error("SDL_CreateWindow: {}", SDL_GetError());
     return false;

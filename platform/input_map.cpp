@@ -145,6 +145,13 @@ void InputMap::readKeyboard(std::span<uint8_t, 256> keys) {
   }
 }
 
+void InputMap::readKeyboard(std::span<uint8_t, 256> keys, KeyLatch const& latch) {
+  readKeyboard(keys);
+  for (KeyRow const& row : kKeys) {
+    if (latch.pressedSince(row.scancode)) keys[row.code] = 1;
+  }
+}
+
 int InputMap::scancodeOf(int code) {
   for (KeyRow const& row : kKeys) {
     if (row.code == code) return static_cast<int>(row.scancode);
@@ -156,6 +163,11 @@ bool InputMap::keyDown(int code) {
   int count = 0;
   bool const* state = SDL_GetKeyboardState(&count);
   return scancodeDown(state, count, static_cast<uint32_t>(scancodeOf(code)));
+}
+
+bool InputMap::keyDown(int code, KeyLatch const& latch) {
+  int const scancode = scancodeOf(code);
+  return scancode != 0 && latch.seen(static_cast<uint32_t>(scancode), keyDown(code));
 }
 
 PadState InputMap::pollGamepad(int deadZone) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/key_latch.h"
 #include "platform/pad_state.h"
 
 namespace zalvern {
@@ -23,10 +24,14 @@ class InputMap {
 
   // Clears `keys` and sets byte `code` to 1 for every key of the table that is down.
   static void readKeyboard(std::span<uint8_t, 256> keys);
+  // The same, each key the latch holds a press of set too.
+  static void readKeyboard(std::span<uint8_t, 256> keys, KeyLatch const& latch);
   // The scancode of a game key code; 0 when the code has none.
   static int scancodeOf(int code);
   // Whether the key with this game key code is down now.
   static bool keyDown(int code);
+  // Whether it is down now or the latch holds a press of it.
+  static bool keyDown(int code, KeyLatch const& latch);
 
   // Reads the open gamepad (opening the first one SDL knows when none is
   // open, closing one that is gone); all zero without a gamepad.

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -190,9 +191,11 @@ class GameSession final : public ViewSession {
     GameSession* session;
     int pauseDelayMs = 0;
     bool quitRequested = false;
-    // While set, the front end hands each typed character to typedChar.
+    // While set, the front end queues each typed character; the name entry
+    // takes them in the order they were typed.
+    void queueTypedChar(char c);
     bool textCapture = false;
-    char typedChar = 0;
+    std::deque<char> typedChars;
   };
   // The crowds' and the slider's way to the player, the camera and the
   // scene (session_traffic_host.cpp).
@@ -531,7 +534,7 @@ class GameSession final : public ViewSession {
   // the current binding set (session_menu_host.cpp).
   bool quitRequested() const override { return menuHost.quitRequested; }
   bool wantsTextInput() const override { return menuHost.textCapture; }
-  void setTypedChar(int code) override { menuHost.typedChar = static_cast<char>(code); }
+  void setTypedChar(int code) override { menuHost.queueTypedChar(static_cast<char>(code)); }
   int bindingSet() const override { return characterHost.inputBindingMode; }
   ControlBindings controlBindings(int set) const override;
   SpeechSync speechSyncState() const override;

@@ -18,10 +18,19 @@ constexpr char const* kVoiceSample = "VOICEOFF\\zvod001.adp";
 
 void GameSession::MenuHost::setTextInput(bool on) {
   textCapture = on;
-  typedChar = 0;
+  typedChars.clear();
 }
 
-char GameSession::MenuHost::takeTypedChar() { return textCapture ? std::exchange(typedChar, char{0}) : char{0}; }
+void GameSession::MenuHost::queueTypedChar(char c) {
+  if (textCapture) typedChars.push_back(c);
+}
+
+char GameSession::MenuHost::takeTypedChar() {
+  if (!textCapture || typedChars.empty()) return 0;
+  char const c = typedChars.front();
+  typedChars.pop_front();
+  return c;
+}
 
 int GameSession::MenuHost::playerStat(int stat) { return session->playerStat(stat).value_or(0); }
 

@@ -401,6 +401,49 @@ TEST_F(GameViewTest, MouseYFollowsTheFrameRateInMeasuredMode) {
   EXPECT_EQ(view_.stepRecord().mouseDy, 1);
 }
 
+SDL_Event keyEvent(Uint32 type, SDL_Scancode scancode, SDL_Keycode key = 0) {
+  SDL_Event event{};
+  event.type = type;
+  event.key.scancode = scancode;
+  event.key.key = key;
+  return event;
+}
+
+// A key pressed and let go between two steps (a tap at a low frame rate) is
+// down for the next step, in its input mask and in the recording's view of
+// it, and for that step only; the menu key's tap pauses the same way.
+TEST_F(GameViewTest, ATapBetweenTwoStepsIsSeenByTheNextStep) {
+  FakeSession& fake = start();
+  fake.bindings.keyboard[3] = 0xD0;  // the Down arrow
+  steps(1);
+  EXPECT_EQ(view_.stepRecord().inputMask, 0u);
+
+  view_.handleEvent(keyEvent(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_DOWN));
+  view_.handleEvent(keyEvent(SDL_EVENT_KEY_UP, SDL_SCANCODE_DOWN));
+  steps(1);
+  EXPECT_EQ(view_.stepRecord().inputMask, 1u << 3);
+  EXPECT_EQ(fake.masks.back(), 1u << 3);
+  steps(1);
+  EXPECT_EQ(view_.stepRecord().inputMask, 0u) << "one press, one step";
+
+  view_.handleEvent(keyEvent(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+  view_.handleEvent(keyEvent(SDL_EVENT_KEY_UP, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+  steps(1);
+  EXPECT_TRUE(view_.stepRecord().pauseKey);
+  EXPECT_TRUE(fake.flags.back().first);
+  steps(1);
+  EXPECT_FALSE(view_.stepRecord().pauseKey);
+
+  // A key the options screen waits for is latched too.
+  view_.handleEvent(keyEvent(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_A));
+  view_.handleEvent(keyEvent(SDL_EVENT_KEY_UP, SDL_SCANCODE_A));
+  int code = 0;
+  EXPECT_TRUE(view_.captureBindingInput(1, code));
+  EXPECT_EQ(code, 0x1E);
+  steps(1);
+  EXPECT_FALSE(view_.captureBindingInput(1, code)) << "taken by the step";
+}
+
 SDL_Event textEvent(char const* text) {
   SDL_Event event{};
   event.type = SDL_EVENT_TEXT_INPUT;

@@ -50,6 +50,26 @@ TEST_F(SessionMenuHostTest, TypedCharactersAreTakenOnceAndOnlyWhileCaptureIsOn) 
   EXPECT_FALSE(s.wantsTextInput());
 }
 
+// A fast typist's letters arrive between two steps: each is kept, and the
+// name entry takes them one at a time in the order they were typed.
+TEST_F(SessionMenuHostTest, CharactersTypedBetweenTwoTakesAllComeOutInOrder) {
+  ASSERT_TRUE(make());
+  GameSession& s = *session;
+  GameSession::MenuHost& host = s.menuHost;
+  host.setTextInput(true);
+  for (char c : std::string("Carlaz")) s.setTypedChar(c);
+  EXPECT_EQ(host.takeTypedChar(), 'C');
+  s.setTypedChar(13);
+  std::string taken;
+  for (char c = host.takeTypedChar(); c != 0; c = host.takeTypedChar()) taken.push_back(c);
+  EXPECT_EQ(taken, "arlaz\r");
+
+  s.setTypedChar('x');
+  host.setTextInput(false);
+  host.setTextInput(true);
+  EXPECT_EQ(host.takeTypedChar(), 0) << "a new capture starts empty";
+}
+
 TEST_F(SessionMenuHostTest, TheSpareStatisticPaysForWhatItHoldsAndNoMore) {
   ASSERT_TRUE(makeAndStart());
   GameSession::MenuHost& host = session->menuHost;
