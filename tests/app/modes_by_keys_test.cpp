@@ -61,16 +61,6 @@ struct KeyedRun {
   std::filesystem::path record = game.home.path() / "keyed";
 };
 
-// Waits until `seen` answers true, asking every 200 ms.
-bool untilObserved(std::function<bool()> const& seen, std::chrono::seconds timeout) {
-  auto const end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (seen()) return true;
-    std::this_thread::sleep_for(200ms);
-  }
-  return seen();
-}
-
 // Taps `key` until the game's picture shows `colour` over most of it; false
 // when it never did within `timeout`.
 bool tapUntil(XDisplay& display, std::string const& key, uint32_t colour, std::chrono::seconds timeout) {
@@ -91,14 +81,14 @@ bool turnAwayAndBack(XDisplay& display, KeyedRun const& run, float heading) {
   bool away = false;
   for (int presses = 0; presses < 10 && !away; ++presses) {
     display.press("Left", 300ms);
-    away = untilObserved([&] { return yawNow() > heading + 5.0f; }, 5s);
+    away = testing::waitUntil([&] { return yawNow() > heading + 5.0f; }, 5s);
   }
   if (!away) return false;
   for (int presses = 0; presses < 30; ++presses) {
     float const before = yawNow();
     if (std::abs(before - heading) < 0.01f) return true;
     display.press(before > heading ? "Right" : "Left", 300ms);
-    (void)untilObserved([&] { return std::abs(yawNow() - before) > 1.0f; }, 5s);
+    (void)testing::waitUntil([&] { return std::abs(yawNow() - before) > 1.0f; }, 5s);
   }
   return false;
 }
@@ -115,7 +105,7 @@ TEST(ModesByKeysTest, TheShootingSequenceIsAimedByTheArrowsAndWonByTheFireKey) {
   display.pointAt(600, 400);
   float const heading = static_cast<float>(SyntheticGame::kSavedHeading) * 360.0f / 4096.0f;
   bool const aiming = display.waitForColour(kShootCross, kCrossWhite, 0.01, 120s) &&
-                      untilObserved([&run] { return run.yaw().has_value(); }, 30s);
+                      testing::waitUntil([&run] { return run.yaw().has_value(); }, 30s);
   bool const turned = aiming && turnAwayAndBack(display, run, heading);
   bool const won = turned && tapUntil(display, "space", SyntheticGame::kCutsceneColour, 120s);
   program.signal(SIGTERM);

@@ -36,16 +36,6 @@ std::span<uint8_t const> slotOf(std::vector<uint8_t> const& saves, int slot) {
   return std::span<uint8_t const>(saves).subspan(formats::saveSlotOffset(slot), formats::kSaveSlotSize);
 }
 
-// Waits until `seen` answers true, asking every 200 ms.
-bool waitUntil(std::function<bool()> const& seen, std::chrono::seconds timeout) {
-  auto const end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (seen()) return true;
-    std::this_thread::sleep_for(200ms);
-  }
-  return false;
-}
-
 // The save menu's slot page on the screen of the first run's display: the
 // selected row of the list (the new-save row) in white, and the save button,
 // bright once the buttons have the focus.
@@ -96,10 +86,10 @@ TEST(SharedSavesTest, TwoRunsSavingInTurnOnOneFileKeepBothGames) {
   // the save button (the first key may reach it already, held).
   auto fileChanged = [&] { return testing::readFile(game.saves) != afterSecond; };
   display.pressInTurn({"Return"});
-  bool const atButton = waitUntil(
+  bool const atButton = testing::waitUntil(
       [&] { return display.share(kSaveButton, testing::kSelectedEntry) >= 0.2 || fileChanged(); }, 60s);
   if (atButton && !fileChanged()) display.pressInTurn({"Return"});
-  bool const saved = waitUntil(fileChanged, 60s);
+  bool const saved = testing::waitUntil(fileChanged, 60s);
   first.signal(SIGINT);
   testing::ProgramRun const firstRun = first.finish(60s);
   ASSERT_TRUE(saved) << "the first run did not save\n" << firstRun.output;

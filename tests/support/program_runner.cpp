@@ -187,4 +187,13 @@ std::vector<std::string> validationMessages(std::string const& output) {
   return lines;
 }
 
+bool waitUntil(std::function<bool()> const& seen, std::chrono::seconds timeout) {
+  auto const end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (seen()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return seen();
+}
+
 }  // namespace zalvern::testing

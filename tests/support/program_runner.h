@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,5 +79,9 @@ class RunningProgram {
 // The lines of a program's output that the Vulkan validation layer wrote:
 // its errors and warnings.
 std::vector<std::string> validationMessages(std::string const& output);
+
+// Asks `seen` every 200 ms until it answers true; false when `timeout`
+// passed first. The deadline is a ceiling, never what the verdict waits on.
+bool waitUntil(std::function<bool()> const& seen, std::chrono::seconds timeout);
 
 }  // namespace zalvern::testing

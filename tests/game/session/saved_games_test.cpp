@@ -542,8 +542,8 @@ TEST_F(SavedGamesTest, ASaveWaitsWhileAnotherRunSaves) {
   ASSERT_TRUE(otherLock.ok()) << otherLock.error();
   std::vector<uint8_t> seenByOther;
   std::thread other([&] {
-    // A slow save of the other run: nothing else writes the file meanwhile.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The other run's save: it holds the lock from before this run's save
+    // began, so that save waits whenever this thread runs.
     seenByOther = savesBytes();
     std::vector<uint8_t> image = seenByOther;
     std::ranges::copy(std::string("Theirs"), image.begin() + static_cast<std::ptrdiff_t>(formats::saveSlotOffset(1)));
