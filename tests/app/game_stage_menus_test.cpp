@@ -18,7 +18,6 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 #include "formats/games_file.h"
 #include "tests/app/screenshot_pixels.h"
@@ -146,25 +145,26 @@ std::unique_ptr<GameStageMenusTest::FirstRun> GameStageMenusTest::playFirstRun()
   testing::RunningProgram program({"--game-dir", first->game.game.path().string(), "--save", first->saves.string(),
                                    "--record", first->record.string(), "--frames", "100000"},
                                   first->game.home.path(), environment);
-  auto played = [&]() {
-    if (!testing::skipIntro(display, program)) return false;
+  // The step that did not see what it waited for, if one did not.
+  auto played = [&]() -> std::string {
+    if (!testing::skipIntro(display, program)) return "the intro skipped up to the start menu";
     for (int row = 0; row < 4; ++row) {
       first->selectedShare[static_cast<std::size_t>(row)] = display.share(startMenuEntry(row), kSelectedEntry);
       first->entryShare[static_cast<std::size_t>(row)] = display.share(startMenuEntry(row), testing::kEntry);
     }
-    testing::nameNewGame(display, kTypedName);
-    if (!testing::walkAndSave(display)) return false;
+    if (!testing::nameNewGame(display, kTypedName)) return "the new game named";
+    if (!testing::walkAndSave(display, first->saves)) return "the walk and the save";
     // The game proper: area 0, whose script opens the terminal.
     first->terminalShown = display.waitForColour(testing::kGamePicture, SyntheticGame::kTerminalColour, 0.3, 60s);
-    if (!first->terminalShown) return false;
-    // The terminal's opening pause holds the keys of every screen.
-    std::this_thread::sleep_for(testing::kTerminalPause);
-    first->startMenuAgain = testing::quitThroughTheMenus(display);
-    return first->startMenuAgain;
+    if (!first->terminalShown) return "area 0's terminal shown";
+    first->startMenuAgain = testing::quitThroughTheMenus(display, first->record);
+    if (!first->startMenuAgain) return "the quit through the pause menu and the start menu";
+    return {};
   };
-  bool const complete = played();
+  std::string const failedStep = played();
   first->run = program.finish(60s);
-  EXPECT_TRUE(complete) << "the run stopped early:\n" << first->run.output;
+  EXPECT_EQ(failedStep, "") << "the run stopped early at that step:\n" << first->run.output;
+  if (!failedStep.empty()) first->skipped = "the first run stopped early at: " + failedStep;
   return first;
 }
 
@@ -224,7 +224,8 @@ TEST_F(GameStageMenusTest, TheIntroIsSkippedAndANewGameIsNamedAndSaved) {
   auto const left = std::find_if_not(entered, frames.end(), isArea0);
   ASSERT_NE(left, frames.end()) << "the quit to the title";
   EXPECT_EQ(left->area, SyntheticGame::kTitleArea);
-  EXPECT_GT(left - entered, 300) << "the terminal's opening pause and the pause menu, in area 0";
+  EXPECT_GE(left->gameTime - entered->gameTime, 8000u)
+      << "the terminal's opening pause (seven seconds of game time), then the pause menu's keys, in area 0";
   EXPECT_TRUE(std::none_of(left, frames.end(), isArea0)) << "the game started over on the title";
   for (auto frame = entered; frame != left; ++frame) {
     SCOPED_TRACE(::testing::Message() << "frame " << frame - frames.begin() + 1);
@@ -420,10 +421,13 @@ TEST(GameStageSettingsTest, TheOptionsScreenWritesItsSettingToEngineIni) {
   EXPECT_FALSE(std::filesystem::exists(engineIni));
   display.pointAt(600, 400);
   bool const optionsDone = testing::subtitlesOffOnTheOptionsScreen(display);
-  display.pressInTurn({"Down"});  // the start menu's quit entry
-  bool const quitSelected = display.waitForColour(startMenuEntry(3), kSelectedEntry, 0.2, 30s);
-  display.pressInTurn({"Return", "Up", "Return"});  // quit: yes
+  // The start menu's quit entry, its page and yes.
+  testing::MenuWatch menu(display, testing::kMenuArea);
+  bool const quitSelected = optionsDone && testing::moveOnStartMenu(menu, "Down", 3);
+  bool const quitAsked = quitSelected && menu.tap("Return", 60s) && menu.tap("Up", 60s);
+  if (quitAsked) display.press("Return");
   testing::ProgramRun const run = program.finish(60s);
+  EXPECT_TRUE(quitAsked) << "the quit entry's page, its yes selected";
   EXPECT_EQ(run.exitCode, 0) << "the quit entry ended the program\n" << run.output;
   EXPECT_TRUE(optionsDone) << "the options entry, then back on the start menu";
   EXPECT_TRUE(quitSelected) << "back on the start menu";

@@ -10,9 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "formats/games_file.h"
@@ -36,11 +34,7 @@ std::span<uint8_t const> slotOf(std::vector<uint8_t> const& saves, int slot) {
   return std::span<uint8_t const>(saves).subspan(formats::saveSlotOffset(slot), formats::kSaveSlotSize);
 }
 
-// The save menu's slot page on the screen of the first run's display: the
-// selected row of the list (the new-save row) in white, and the save button,
-// bright once the buttons have the focus.
-constexpr PictureRegion kNewSaveRow{120, 350, 240, 370};
-constexpr PictureRegion kSaveButton{842, 606, 992, 616};
+using testing::kNewSaveRow;
 
 TEST(SharedSavesTest, TwoRunsSavingInTurnOnOneFileKeepBothGames) {
   testing::SavedGameRun game({});
@@ -83,13 +77,8 @@ TEST(SharedSavesTest, TwoRunsSavingInTurnOnOneFileKeepBothGames) {
   ASSERT_EQ(savedName(afterSecond, 1), SyntheticGame::kSavedName) << "the second run saved into slot 1";
 
   // The first run's save, from the new-save row it listed: the buttons, then
-  // the save button (the first key may reach it already, held).
-  auto fileChanged = [&] { return testing::readFile(game.saves) != afterSecond; };
-  display.pressInTurn({"Return"});
-  bool const atButton = testing::waitUntil(
-      [&] { return display.share(kSaveButton, testing::kSelectedEntry) >= 0.2 || fileChanged(); }, 60s);
-  if (atButton && !fileChanged()) display.pressInTurn({"Return"});
-  bool const saved = testing::waitUntil(fileChanged, 60s);
+  // their save.
+  bool const saved = testing::saveThroughTheMenu(display, game.saves);
   first.signal(SIGINT);
   testing::ProgramRun const firstRun = first.finish(60s);
   ASSERT_TRUE(saved) << "the first run did not save\n" << firstRun.output;

@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <functional>
 #include <span>
-#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1014,24 +1013,24 @@ TEST(WholeGameRunTest, TheGameSavedAtTheStartIsTheOneTheWholeRunPlays) {
     ASSERT_TRUE(display.ready()) << "Xvfb did not start";
     std::vector<std::string> environment = testing::programRunEnvironment(game.temporary);
     environment.push_back(display.environment());
-    testing::RunningProgram program({"--game-dir", game.game.path().string(), "--save", saves.string(), "--frames", "100000"},
+    std::filesystem::path const record = game.home.path() / "runs" / "start";
+    testing::RunningProgram program({"--game-dir", game.game.path().string(), "--save", saves.string(), "--record",
+                                     record.string(), "--frames", "100000"},
                                     game.home.path(), environment);
-    auto const played = [&display, &program]() {
+    auto const played = [&display, &program, &saves, &record]() {
       if (!testing::skipIntro(display, program)) return false;
       if (!testing::subtitlesOffOnTheOptionsScreen(display)) return false;
-      display.pressInTurn({"Up", "Up"});  // back on the new game's entry
-      if (!display.waitForColour(testing::startMenuEntry(0), testing::kSelectedEntry, 0.2, std::chrono::seconds(30))) {
-        return false;
+      testing::MenuWatch menu(display, testing::kMenuArea);
+      for (int row : {1, 0}) {  // back on the new game's entry
+        if (!testing::moveOnStartMenu(menu, "Up", row)) return false;
       }
-      testing::nameNewGame(display, SyntheticGame::kSavedName);
-      if (!testing::walkAndSave(display)) return false;
-      // Area 0's terminal, once the game was saved; its opening pause holds the
-      // keys of every screen.
+      if (!testing::nameNewGame(display, SyntheticGame::kSavedName)) return false;
+      if (!testing::walkAndSave(display, saves)) return false;
+      // Area 0's terminal, once the game was saved.
       if (!display.waitForColour(testing::kGamePicture, SyntheticGame::kTerminalColour, 0.3, std::chrono::seconds(60))) {
         return false;
       }
-      std::this_thread::sleep_for(testing::kTerminalPause);
-      return testing::quitThroughTheMenus(display);
+      return testing::quitThroughTheMenus(display, record);
     };
     bool const complete = played();
     testing::ProgramRun const run = program.finish(std::chrono::seconds(60));

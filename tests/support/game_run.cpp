@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <optional>
 
 #include "formats/recording.h"
 #include "formats/trace_file.h"
@@ -82,15 +83,36 @@ size_t timesPrinted(ProgramRun const& run, std::string const& text) {
 
 std::vector<RecordedFrame> recordedFrames(std::filesystem::path const& record) {
   std::vector<RecordedFrame> frames;
+  uint32_t gameTime = 0;  // of the frame's inputs, which come before its check
   (void)formats::readTraceFile(formats::traceFilePath(record), [&](formats::TraceRecord const& r) {
+    if (r.type == static_cast<uint16_t>(formats::TraceRecordType::frameInputs)) {
+      gameTime = static_cast<uint32_t>(r.values[1]);
+    }
     if (r.type != static_cast<uint16_t>(formats::TraceRecordType::frameCheck)) return;
     RecordedFrame& frame = frames.emplace_back();
     frame.random = static_cast<uint32_t>(r.values[0]);
+    frame.gameTime = gameTime;
     frame.area = r.values[1];
     for (size_t i = 0; i < 3; ++i) frame.position[i] = std::bit_cast<float>(r.values[2 + i]);
     frame.yaw = std::bit_cast<float>(r.values[5]);
   });
   return frames;
+}
+
+bool waitForGameTime(std::filesystem::path const& record, uint32_t ms, std::chrono::seconds timeout) {
+  auto const lastTime = [&record]() -> std::optional<uint32_t> {
+    std::vector<RecordedFrame> const frames = recordedFrames(record);
+    if (frames.empty()) return std::nullopt;
+    return frames.back().gameTime;
+  };
+  std::optional<uint32_t> const from = lastTime();
+  if (!from) return false;
+  return waitUntil(
+      [&] {
+        std::optional<uint32_t> const now = lastTime();
+        return now && *now - *from >= ms;
+      },
+      timeout);
 }
 
 std::string hexMask(uint32_t mask) {

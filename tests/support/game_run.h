@@ -6,6 +6,7 @@
 // recorded place of every frame).
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,7 @@ struct RecordedFrame {
   int32_t area = -1;
   std::array<float, 3> position{};
   float yaw = 0.0f;
+  uint32_t gameTime = 0;  // the step's game clock, ms
 };
 
 struct GameRun {
@@ -72,6 +74,10 @@ size_t timesPrinted(ProgramRun const& run, std::string const& text);
 
 // The frame checks of a recording folder, frame 1 first.
 std::vector<RecordedFrame> recordedFrames(std::filesystem::path const& record);
+// Waits until the game time of a running program's recording has gone `ms`
+// past the one its last frame showed when the wait began; false when
+// `timeout` passed first, or the recording showed no frame.
+bool waitForGameTime(std::filesystem::path const& record, uint32_t ms, std::chrono::seconds timeout);
 
 // A mask as the program's options take it ("0x..." hexadecimal).
 std::string hexMask(uint32_t mask);

@@ -6,8 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <csignal>
+#include <cstdio>
+#include <functional>
+#include <string_view>
 #include <thread>
+
+#include "tests/support/game_run.h"
 
 // Last: the X headers' macros (None, Bool, Status) would clash with the
 // others'.
@@ -22,11 +29,11 @@ namespace zalvern::testing {
 
 using namespace std::chrono_literals;
 
-XDisplay::XDisplay() {
+XDisplay::XDisplay(std::string const& screen) {
   int fds[2];
   if (::pipe(fds) != 0) return;
   std::string const displayFd = std::to_string(fds[1]);
-  char const* argv[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "1280x1024x24",
+  char const* argv[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", screen.c_str(),
                         "-nolisten", "tcp", "-ac", nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -57,30 +64,30 @@ XDisplay::~XDisplay() {
 }
 
 void XDisplay::press(std::string const& key, std::chrono::milliseconds held) {
-  KeyCode const code = XKeysymToKeycode(display_, XStringToKeysym(key.c_str()));
-  XTestFakeKeyEvent(display_, code, True, CurrentTime);
-  XFlush(display_);
+  hold(key);
   std::this_thread::sleep_for(held);
-  XTestFakeKeyEvent(display_, code, False, CurrentTime);
+  release(key);
+}
+
+void XDisplay::hold(std::string const& key) {
+  XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XStringToKeysym(key.c_str())), True, CurrentTime);
   XFlush(display_);
 }
 
-void XDisplay::type(std::string const& text) {
+void XDisplay::release(std::string const& key) {
+  XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XStringToKeysym(key.c_str())), False, CurrentTime);
+  XFlush(display_);
+}
+
+void XDisplay::type(std::string const& text, std::chrono::milliseconds perKey) {
+  KeyCode const shift = XKeysymToKeycode(display_, XK_Shift_L);
   for (char c : text) {
     bool const upper = c >= 'A' && c <= 'Z';
-    KeyCode const shift = XKeysymToKeycode(display_, XK_Shift_L);
     if (upper) XTestFakeKeyEvent(display_, shift, True, CurrentTime);
-    press(std::string(1, static_cast<char>(upper ? c - 'A' + 'a' : c)), 120ms);
+    press(std::string(1, static_cast<char>(upper ? c - 'A' + 'a' : c)), perKey / 2);
     if (upper) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
     XFlush(display_);
-    std::this_thread::sleep_for(750ms);
-  }
-}
-
-void XDisplay::pressInTurn(std::vector<std::string> const& keys) {
-  for (std::string const& key : keys) {
-    std::this_thread::sleep_for(kKeyGap);
-    press(key);
+    std::this_thread::sleep_for(perKey - perKey / 2);
   }
 }
 
@@ -89,18 +96,41 @@ void XDisplay::pointAt(int x, int y) {
   XFlush(display_);
 }
 
-double XDisplay::share(PictureRegion const& r, uint32_t colour) {
+std::vector<uint32_t> XDisplay::picture(PictureRegion const& r) {
   XImage* image = XGetImage(display_, DefaultRootWindow(display_), r.x0, r.y0, static_cast<unsigned>(r.x1 - r.x0),
                             static_cast<unsigned>(r.y1 - r.y0), AllPlanes, ZPixmap);
-  if (image == nullptr) return 0.0;
-  size_t shown = 0;
+  if (image == nullptr) return {};
+  std::vector<uint32_t> pixels;
+  pixels.reserve(static_cast<size_t>((r.x1 - r.x0) * (r.y1 - r.y0)));
   for (int y = 0; y < r.y1 - r.y0; ++y) {
-    for (int x = 0; x < r.x1 - r.x0; ++x) {
-      if (nearColour(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF, colour)) ++shown;
-    }
+    for (int x = 0; x < r.x1 - r.x0; ++x) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
   }
   XDestroyImage(image);
-  return static_cast<double>(shown) / ((r.x1 - r.x0) * (r.y1 - r.y0));
+  return pixels;
+}
+
+std::vector<PictureRegion> XDisplay::windows() {
+  std::vector<PictureRegion> shown;
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) return shown;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display_, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
+    shown.push_back({attributes.x, attributes.y, attributes.x + attributes.width, attributes.y + attributes.height});
+  }
+  if (children != nullptr) XFree(children);
+  return shown;
+}
+
+double XDisplay::share(PictureRegion const& r, uint32_t colour) {
+  std::vector<uint32_t> const pixels = picture(r);
+  if (pixels.empty()) return 0.0;
+  size_t const shown = static_cast<size_t>(
+      std::count_if(pixels.begin(), pixels.end(), [colour](uint32_t p) { return nearColour(p, colour); }));
+  return static_cast<double>(shown) / static_cast<double>(pixels.size());
 }
 
 bool XDisplay::waitForColour(PictureRegion const& r, uint32_t colour, double least, std::chrono::seconds timeout) {
@@ -112,56 +142,217 @@ bool XDisplay::waitForColour(PictureRegion const& r, uint32_t colour, double lea
   return false;
 }
 
+bool notSeen(std::string const& what) {
+  std::fprintf(stderr, "XDisplay: not seen: %s\n", what.c_str());
+  return false;
+}
+
+bool tapUntil(XDisplay& display, std::string const& key, std::function<bool()> const& taken,
+              std::chrono::seconds timeout) {
+  auto const end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    display.press(key);
+    if (taken()) return true;
+  }
+  return false;
+}
+
+std::vector<uint8_t> textPicture(XDisplay& display, PictureRegion const& r) {
+  static constexpr std::array<uint32_t, 5> kTextColours{kSelectedEntry, kEntry, 0xFFFFFF, 0x7F7F7F, 0x14A5FA};
+  std::vector<uint32_t> const pixels = display.picture(r);
+  std::vector<uint8_t> text(pixels.size(), 0);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    for (size_t c = 0; c < kTextColours.size(); ++c) {
+      if (nearColour(pixels[i], kTextColours[c], 6)) text[i] = static_cast<uint8_t>(c + 1);
+    }
+  }
+  return text;
+}
+
+bool MenuWatch::settle(std::chrono::seconds timeout) {
+  // The pictures shown since `since`: a third one starts the wait again
+  // from the newest, as a page sliding in shows a new picture each frame.
+  std::vector<std::vector<uint8_t>> shown{textPicture(display_, region_)};
+  auto since = std::chrono::steady_clock::now();
+  bool const rested = waitUntil(
+      [&] {
+        std::vector<uint8_t> now = textPicture(display_, region_);
+        auto const at = std::chrono::steady_clock::now();
+        if (std::find(shown.begin(), shown.end(), now) == shown.end()) {
+          if (shown.size() == 2) {
+            shown.clear();
+            since = at;
+          }
+          shown.push_back(std::move(now));
+        }
+        return at - since >= kRest;
+      },
+      timeout);
+  rest_ = rested ? std::move(shown) : std::vector<std::vector<uint8_t>>{};
+  return rested;
+}
+
+bool MenuWatch::changed() {
+  std::vector<uint8_t> const now = textPicture(display_, region_);
+  return std::find(rest_.begin(), rest_.end(), now) == rest_.end();
+}
+
+bool MenuWatch::tap(std::string const& key, std::chrono::seconds timeout, std::chrono::milliseconds held) {
+  if (rest_.empty() && !settle(timeout)) return false;
+  display_.press(key, held);
+  bool const acted = waitUntil([this] { return changed(); }, timeout);
+  return acted && settle(timeout);
+}
+
+bool waitForStill(XDisplay& display, PictureRegion const& r, std::chrono::seconds timeout) {
+  return MenuWatch(display, r).settle(timeout);
+}
+
+bool tapAndSettle(XDisplay& display, std::string const& key, PictureRegion const& r, std::chrono::seconds timeout) {
+  return MenuWatch(display, r).tap(key, timeout);
+}
+
+bool waitForFrames(XDisplay& display, PictureRegion const& r, int count, std::chrono::seconds timeout) {
+  std::vector<uint32_t> last = display.picture(r);
+  int shown = 0;
+  return waitUntil(
+      [&] {
+        std::vector<uint32_t> now = display.picture(r);
+        if (now != last) {
+          ++shown;
+          last = std::move(now);
+        }
+        return shown >= count;
+      },
+      timeout);
+}
+
+
 bool skipIntro(XDisplay& display, RunningProgram& program) {
-  if (!program.started() || !program.waitForOutput("Movie: FLIS/KORVA.mpg: 32 x 32", 120s)) return false;
+  if (!program.started() || !program.waitForOutput("Movie: FLIS/KORVA.mpg: 32 x 32", 120s)) {
+    return notSeen("the intro movie's start");
+  }
   display.pointAt(600, 400);
-  std::this_thread::sleep_for(1s);
-  display.press("space");  // the first movie skipped
-  if (!program.waitForOutput("Splash: IMAGES/zalvern.BMP: 64 x 48", 120s)) return false;
-  std::this_thread::sleep_for(1s);
-  display.press("space");  // and the title image
-  if (!program.waitForOutput("Splash: IMAGES/zalvern.BMP: skipped", 60s)) return false;
-  return display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 60s);
+  // The movie takes a key once it has seen none down: the key again until
+  // the movie says it stopped, then the same for the title image.
+  auto said = [&program](char const* line) { return [&program, line] { return program.waitForOutput(line, 5s); }; };
+  if (!tapUntil(display, "space", said(" frame(s), stopped"), 120s)) return notSeen("the intro movie stopped");
+  if (!program.waitForOutput("Splash: IMAGES/zalvern.BMP: 64 x 48", 120s)) return notSeen("the title image");
+  if (!tapUntil(display, "space", said("Splash: IMAGES/zalvern.BMP: skipped"), 120s)) {
+    return notSeen("the title image skipped");
+  }
+  // The start menu shown and done with its coming in.
+  bool const shown = display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 60s);
+  return (shown && waitForStill(display, kMenuArea, 60s)) || notSeen("the start menu");
 }
 
-void nameNewGame(XDisplay& display, std::string const& name) {
-  display.pressInTurn({"Return"});  // new game: the name page
-  std::this_thread::sleep_for(kKeyGap);
+int textRuns(std::vector<uint8_t> const& text, PictureRegion const& r, int y) {
+  int const width = r.x1 - r.x0;
+  if (y < r.y0 || y >= r.y1 || text.size() < static_cast<size_t>((r.y1 - r.y0) * width)) return 0;
+  int runs = 0;
+  bool inside = false;
+  for (int x = 0; x < width; ++x) {
+    bool const on = text[static_cast<size_t>((y - r.y0) * width + x)] != 0;
+    if (on && !inside) ++runs;
+    inside = on;
+  }
+  return runs;
+}
+
+int typedBlocks(XDisplay& display) { return textRuns(textPicture(display, kNameField), kNameField, kNameRow); }
+
+bool nameNewGame(XDisplay& display, std::string const& name) {
+  // New game: the name page slides in with its buttons.
+  MenuWatch page(display, kNameButtons);
+  if (!page.tap("Return", 60s)) return notSeen("the name page");
+  // The name typed, shown whole (a block a letter), then Return to the OK
+  // button, and OK.
+  int const before = typedBlocks(display);
   display.type(name);
-  display.pressInTurn({"Return", "Return"});  // the name done: to the OK button, then OK
+  int const letters = static_cast<int>(name.size());
+  if (!waitUntil([&] { return typedBlocks(display) - before >= letters; }, 60s)) return notSeen("the typed name");
+  if (!page.settle(60s) || !page.tap("Return", 60s)) return notSeen("the OK button");
+  return page.tap("Return", 60s) || notSeen("the name page closed");
 }
 
-bool walkAndSave(XDisplay& display) {
-  std::this_thread::sleep_for(500ms);
-  display.press("Up", 3000ms);  // a walk before the save point
-  // The save menu, its first entry (save) selected.
-  if (!display.waitForColour(kSaveMenuEntry, kSelectedEntry, 0.2, 60s)) return false;
-  // Save: the slot list, the new-save row and its buttons, save.
-  display.pressInTurn({"Return", "Return", "Return"});
-  return true;
+bool walkAndSave(XDisplay& display, std::filesystem::path const& saves) {
+  // The walk up to the title's wall: Up held until the save point's save
+  // menu shows, its first entry (save) selected.
+  display.hold("Up");
+  bool const walked = display.waitForColour(kSaveMenuEntry, kSelectedEntry, 0.2, 120s);
+  display.release("Up");
+  if (!walked) return notSeen("the save point's save menu");
+  return saveThroughTheMenu(display, saves);
+}
+
+bool moveOnStartMenu(MenuWatch& menu, std::string const& key, int row, std::chrono::milliseconds held) {
+  return (menu.tap(key, 60s, held) && menu.display().share(startMenuEntry(row), kSelectedEntry) >= 0.2) ||
+         notSeen("the start menu's entry " + std::to_string(row) + " after " + key);
+}
+
+bool saveThroughTheMenu(XDisplay& display, std::filesystem::path const& saves) {
+  MenuWatch menu(display, kMenuArea);
+  if (!menu.settle(60s)) return notSeen("the save menu at rest");
+  // Return on each page (the entry, the new-save row, with games in the
+  // file the buttons' save) until the file is written.
+  std::vector<uint8_t> const before = readFile(saves);
+  auto const saved = [&] { return readFile(saves) != before; };
+  for (int key = 0; key < 3 && !saved(); ++key) {
+    if (!menu.tap("Return", 60s) && !saved()) return notSeen("the save menu's page " + std::to_string(key + 1));
+  }
+  return waitUntil(saved, 60s) || notSeen("the save written");
 }
 
 bool subtitlesOffOnTheOptionsScreen(XDisplay& display) {
-  display.pressInTurn({"Down", "Down"});  // the options entry
-  if (!display.waitForColour(startMenuEntry(2), kSelectedEntry, 0.2, 30s)) return false;
-  display.pressInTurn({"Return"});                                    // the options screen's main page
-  display.pressInTurn({"Down", "Down", "Down", "Down", "Down", "Down"});  // Interface Enhancement
-  display.pressInTurn({"Return", "Right"});                           // its page; subtitles: off
-  display.pressInTurn({"Down", "Down", "Down", "Down", "Return"});       // back: the confirmation page
-  display.pressInTurn({"Up", "Return"});                              // save
-  display.pressInTurn({"space"});                                     // back to the start menu
-  return display.waitForColour(startMenuEntry(2), kSelectedEntry, 0.2, 30s);
+  MenuWatch menu(display, kMenuArea);
+  if (!menu.settle(60s)) return notSeen("the start menu at rest");
+  for (int row : {1, 2}) {  // the options entry
+    if (!moveOnStartMenu(menu, "Down", row)) return false;
+  }
+  // The options screen's main page, down to Interface Enhancement; its page,
+  // where Right switches subtitles off; down to back, the confirmation page,
+  // save; and space back to the start menu.
+  // The switch's new value does not show on the page: two new frames of
+  // the page's moving background say a step has taken the key.
+  int step = 0;
+  for (char const* key : {"Return", "Down", "Down", "Down", "Down", "Down", "Down", "Return", "Right", "Down", "Down",
+                          "Down", "Down", "Return", "Up", "Return"}) {
+    ++step;
+    bool const shown = std::string_view(key) == "Right"
+                           ? (display.press(key), waitForFrames(display, kGamePicture, 2, 60s) && menu.settle(60s))
+                           : menu.tap(key, 60s);
+    if (!shown) return notSeen("the options screen's key " + std::to_string(step) + " (" + key + ")");
+  }
+  display.press("space");
+  return display.waitForColour(startMenuEntry(2), kSelectedEntry, 0.2, 60s);
 }
 
-bool quitThroughTheMenus(XDisplay& display) {
-  // The pause menu's second entry and its yes lead back to the title and its
-  // start menu, whose last entry and its yes end the program.
-  for (char const* key : {"Escape", "Down", "Return", "Up", "Return"}) {
-    display.press(key);
-    std::this_thread::sleep_for(kKeyGap);
+bool quitThroughTheMenus(XDisplay& display, std::filesystem::path const& record) {
+  // For seven seconds of game time after a terminal opens, no screen takes
+  // a key, a menu opened over it included: the keys wait for that much game
+  // time from now, when the terminal has been seen.
+  if (!waitForGameTime(record, kTerminalOpeningPauseMs, 120s)) return notSeen("the terminal's opening pause over");
+  // The pause menu: the menu key again until it shows.
+  auto paused = [&display] { return display.waitForColour(kPauseEntries, kSelectedEntry, 0.02, 10s); };
+  MenuWatch pause(display, kPauseEntries);
+  if (!tapUntil(display, "Escape", paused, 120s) || !pause.settle(60s)) return notSeen("the pause menu");
+  // Its second entry and its yes lead back to the title and its start menu.
+  for (char const* key : {"Down", "Return", "Up"}) {
+    if (!pause.tap(key, 60s)) return notSeen(std::string("the pause menu's ") + key);
   }
-  if (!display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 60s)) return false;
-  display.pressInTurn({"Down", "Down", "Down", "Return", "Up", "Return"});
+  display.press("Return");
+  MenuWatch menu(display, kMenuArea);
+  if (!display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 60s) || !menu.settle(60s)) {
+    return notSeen("the title's start menu");
+  }
+  // The start menu's last entry and its yes end the program.
+  for (int row : {1, 2, 3}) {
+    if (!moveOnStartMenu(menu, "Down", row)) return false;
+  }
+  for (char const* key : {"Return", "Up"}) {
+    if (!menu.tap(key, 60s)) return notSeen(std::string("the start menu's quit page, ") + key);
+  }
+  display.press("Return");
   return true;
 }
 

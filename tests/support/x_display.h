@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,8 @@ namespace zalvern::testing {
 
 class XDisplay {
  public:
-  XDisplay();
+  // A screen of `screen` ("1366x768x24").
+  explicit XDisplay(std::string const& screen = "1280x1024x24");
   ~XDisplay();
   XDisplay(XDisplay const&) = delete;
   XDisplay& operator=(XDisplay const&) = delete;
@@ -31,14 +34,15 @@ class XDisplay {
   // The environment entry that puts a program on this display.
   std::string environment() const { return "DISPLAY=" + name_; }
 
-  // A key held for `held`, then let go. The game reads the keyboard once a
-  // step: the key is held for longer than a step of a loaded machine.
-  void press(std::string const& key, std::chrono::milliseconds held = std::chrono::milliseconds(1000));
-  // Each letter pressed in turn, apart by more than a step of a loaded
-  // machine (the game takes one typed character a step).
-  void type(std::string const& text);
-  // Each key pressed in turn, a screen's settling time (kKeyGap) before each.
-  void pressInTurn(std::vector<std::string> const& keys);
+  // A key held for `held`, then let go. The game keeps a press until a step
+  // has seen it: a tap is enough.
+  void press(std::string const& key, std::chrono::milliseconds held = std::chrono::milliseconds(30));
+  // Each letter pressed in turn, `perKey` from one to the next (held for
+  // half of it); capitals with Shift.
+  void type(std::string const& text, std::chrono::milliseconds perKey = std::chrono::milliseconds(30));
+  // A key held down until `release`, then let go.
+  void hold(std::string const& key);
+  void release(std::string const& key);
   // The pointer onto the window: without a window manager the keyboard's
   // focus follows the pointer.
   void pointAt(int x, int y);
@@ -46,6 +50,10 @@ class XDisplay {
   double share(PictureRegion const& r, uint32_t colour);
   // Waits until the region shows `colour` on at least `least` of its pixels.
   bool waitForColour(PictureRegion const& r, uint32_t colour, double least, std::chrono::seconds timeout);
+  // The region's pixels now (0xRRGGBB, row by row); empty when it cannot be read.
+  std::vector<uint32_t> picture(PictureRegion const& r);
+  // The shown windows straight under the screen's root, where they are on it.
+  std::vector<PictureRegion> windows();
 
  private:
   int server_ = -1;
@@ -53,40 +61,116 @@ class XDisplay {
   _XDisplay* display_ = nullptr;
 };
 
+// Says on the standard error which effect of a key the screen never showed;
+// false.
+bool notSeen(std::string const& what);
+// The key tapped again and again until `taken` (which waits a while for the
+// key's effect) answers true; false when `timeout` passed first. Only for
+// keys that a second press does not undo.
+bool tapUntil(XDisplay& display, std::string const& key, std::function<bool()> const& taken,
+              std::chrono::seconds timeout);
+// The region's text as the menus draw it: each pixel the index of its
+// colour among the menus' text colours (from 1), 0 for anything else (the
+// animated backgrounds, the world).
+std::vector<uint8_t> textPicture(XDisplay& display, PictureRegion const& r);
+
+// A menu watched through one region of the screen, for keys that each wait
+// for what the one before did. The menu is at rest when its text keeps to
+// one picture, or to the two a blinking entry shows by turns, for kRest; a
+// key has acted when the text shows a picture the rest did not.
+class MenuWatch {
+ public:
+  MenuWatch(XDisplay& display, PictureRegion const& region) : display_(display), region_(region) {}
+  // Waits until the menu is at rest, and keeps its pictures.
+  bool settle(std::chrono::seconds timeout);
+  // The key tapped for `held` (the menu first at rest), then the wait for a
+  // picture the rest did not show, then for the rest again (a page's slide
+  // over, and a list's guard against repeats that drops a key within 200 ms
+  // of game time of the one before).
+  bool tap(std::string const& key, std::chrono::seconds timeout,
+           std::chrono::milliseconds held = std::chrono::milliseconds(30));
+  // Whether the text shows a picture the last rest did not.
+  bool changed();
+  XDisplay& display() { return display_; }
+
+ private:
+  XDisplay& display_;
+  PictureRegion region_;
+  std::vector<std::vector<uint8_t>> rest_;
+};
+
+// How long a menu's text keeps to its rest pictures before it counts as at
+// rest: a few frames of a loaded machine, and two turns of a blinking entry
+// (half a second each in game time).
+constexpr std::chrono::milliseconds kRest{2000};
+
+// Waits until the region's menu is at rest.
+bool waitForStill(XDisplay& display, PictureRegion const& r, std::chrono::seconds timeout);
+// The key tapped once the region's menu is at rest, then the wait for what
+// it does (MenuWatch::tap).
+bool tapAndSettle(XDisplay& display, std::string const& key, PictureRegion const& r, std::chrono::seconds timeout);
+
+// Waits until the region's picture has changed `count` times: as many new
+// frames drawn where the picture moves (a menu's animated background).
+bool waitForFrames(XDisplay& display, PictureRegion const& r, int count, std::chrono::seconds timeout);
+
 // The start menu's entries as the screen shows them: the selected one bright,
 // the others dim, four rows down the left of the window (which Xvfb's screen
 // holds centred, from y 32).
 constexpr uint32_t kSelectedEntry = 0xE6D2A0;
 constexpr uint32_t kEntry = 0x736950;
 inline PictureRegion startMenuEntry(int row) { return {170, 320 + 160 * row, 345, 355 + 160 * row}; }
+// The menus' pages, where their entries and buttons show.
+inline constexpr PictureRegion kMenuArea{0, 32, 1280, 992};
+// The start menu's name page: the typed name, a block a letter on the row
+// kNameRow (below the blinking cursor), and the OK and back buttons.
+inline constexpr PictureRegion kNameField{100, 430, 700, 510};
+constexpr int kNameRow = 473;
+inline constexpr PictureRegion kNameButtons{600, 520, 900, 760};
+// Separate runs of text along row y of the region's text picture.
+int textRuns(std::vector<uint8_t> const& text, PictureRegion const& r, int y);
+// The blocks on the name page's row of the typed name.
+int typedBlocks(XDisplay& display);
 // The save menu's first entry, over the game, from the left of its row.
 inline constexpr PictureRegion kSaveMenuEntry{85, 160, 225, 200};
+// The save menu's slot page: the selected row of the list (the new-save
+// row) in white, and the save button, bright once the buttons have the focus.
+inline constexpr PictureRegion kNewSaveRow{120, 350, 240, 370};
+inline constexpr PictureRegion kSaveButton{842, 606, 992, 616};
+// How long a terminal takes no key after it opens, in game time.
+constexpr uint32_t kTerminalOpeningPauseMs = 7000;
+// The pause menu's entries in the middle of the screen.
+inline constexpr PictureRegion kPauseEntries{400, 400, 900, 620};
 // The middle of the game's picture on the screen, where a 2D screen's
 // background shows.
 inline constexpr PictureRegion kGamePicture{200, 300, 1080, 700};
-// The time a screen takes to take a key and settle before the next: its
-// pages slide for half a second of game time, longer on a loaded machine.
-constexpr std::chrono::milliseconds kKeyGap{1500};
-// A terminal's opening pause (eight seconds of game time) with a margin for a
-// loaded machine.
-constexpr std::chrono::seconds kTerminalPause{12};
 
 // The steps of the game's start as a player takes them, each from the
-// screen the one before leaves; false when the screen awaited never showed.
+// screen the one before leaves, each key's effect seen before the next key;
+// false when the screen awaited never showed.
 // The intro movie and the title image skipped by a key, up to the start menu.
 bool skipIntro(XDisplay& display, RunningProgram& program);
 // From the start menu with its first entry selected: a new game, its name
 // typed, then OK.
-void nameNewGame(XDisplay& display, std::string const& name);
+bool nameNewGame(XDisplay& display, std::string const& name);
 // From the new game's start: a walk to the title's wall, then the save point's
-// save menu saving into the first free slot.
-bool walkAndSave(XDisplay& display);
+// save menu saving into the first free slot of `saves`.
+bool walkAndSave(XDisplay& display, std::filesystem::path const& saves);
+// On the start menu, `key` tapped for `held` through `menu` (MenuWatch::tap
+// over kMenuArea): then entry `row` is the selected one.
+bool moveOnStartMenu(MenuWatch& menu, std::string const& key, int row,
+                     std::chrono::milliseconds held = std::chrono::milliseconds(30));
+// From a save menu on any of its pages, Return on each page until the save
+// file changes.
+bool saveThroughTheMenu(XDisplay& display, std::filesystem::path const& saves);
 // From the start menu with its first entry selected: the options screen's
 // Interface Enhancement page, its first setting (subtitles) switched off and
 // saved, back on the start menu with its options entry selected.
 bool subtitlesOffOnTheOptionsScreen(XDisplay& display);
-// From the game, once its screens take keys: the pause menu's quit to the
-// title, then the start menu's quit entry and its yes, which end the program.
-bool quitThroughTheMenus(XDisplay& display);
+// From the game under a terminal just shown: the pause menu's quit to the
+// title, then the start menu's quit entry and its yes, which end the
+// program. `record` is the run's recording, whose game time tells when the
+// terminal's opening pause is over.
+bool quitThroughTheMenus(XDisplay& display, std::filesystem::path const& record);
 
 }  // namespace zalvern::testing
