@@ -531,39 +531,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgramBadInputTest, ::testing::Range<size_t>(0,
 // Start-up data that does not read is reported at once, with its file and the
 // reader's message, and an automated run whose start area (its records, decor
 // and scene script), player or object table did not load fails, however few
-// frames it runs.
-TEST(ProgramHardeningTest, CorruptStartDataFailsAnAutomatedRun) {
-  struct Case {
-    char const* file;
-    char const* message;
-  };
-  Case const cases[] = {
-      {"IAM/AREA", "InitializeScenario: area 0: IAM/AREA: IAM: truncated page directory"},
-      {"IAM/SCENE", "InitializeScenario: area 0: IAM/SCENE: IAM: truncated page directory"},
-      {"ANIMS/HEROANIM.CTL", "InitializeScenario: ANIMS/HEROANIM.CTL: CTL: missing \"CE70\" magic"},
-      {"MESHES/PERSOS/HERO.3DO", "InitializeScenario: Perso: HERO.3DO: HERO.3DO: 3DO: "},
-      {"MESHES/DECORS/DECOR0.3DO", "InitializeScenario: Scene graph: area 0: decor DECOR0.3DO: "},
-      {"SCPTDATA/AREA0.SCX", "InitializeScenario: AREA0.SCX: SCX: "},
-      {"IAM/OBJECT", "IAM/OBJECT: no whole object record in 40 byte(s)"},
-  };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.file);
-    RunWorld world;
-    auto bytes = testing::readFile(world.game.path() / c.file);
-    bytes.resize(40);
-    world.game.write(c.file, bytes);
-    auto const before = world.gameFiles();
-    ProgramRun const run = world.run({"--game-dir", world.gameDir(), "--screenshot", world.shot(), "--run-frames", "5"});
-    EXPECT_EQ(run.exitCode, 1) << run.output;
-    size_t const reported = run.output.find(std::string("Game: ") + c.message);
-    EXPECT_NE(reported, std::string::npos) << run.output;
-    EXPECT_LT(reported, run.output.find("Screenshot ")) << "reported when it happens";
-    EXPECT_TRUE(outputHolds(run, std::string("Game: the start data did not load: ") + c.message)) << run.output;
-    EXPECT_EQ(world.gameFiles(), before);
-  }
+// frames it runs. Each file is a case of its own: each runs the program.
+struct CorruptStartFile {
+  char const* file;
+  char const* message;
+};
 
-  // The same run on the intact game passes, and an interactive run with a
-  // frame limit keeps its exit code 0 while it reports the failure.
+class CorruptStartDataTest : public ::testing::TestWithParam<CorruptStartFile> {};
+
+TEST_P(CorruptStartDataTest, FailsAnAutomatedRun) {
+  CorruptStartFile const& c = GetParam();
+  SCOPED_TRACE(c.file);
+  RunWorld world;
+  auto bytes = testing::readFile(world.game.path() / c.file);
+  bytes.resize(40);
+  world.game.write(c.file, bytes);
+  auto const before = world.gameFiles();
+  ProgramRun const run = world.run({"--game-dir", world.gameDir(), "--screenshot", world.shot(), "--run-frames", "5"});
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  size_t const reported = run.output.find(std::string("Game: ") + c.message);
+  EXPECT_NE(reported, std::string::npos) << run.output;
+  EXPECT_LT(reported, run.output.find("Screenshot ")) << "reported when it happens";
+  EXPECT_TRUE(outputHolds(run, std::string("Game: the start data did not load: ") + c.message)) << run.output;
+  EXPECT_EQ(world.gameFiles(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CorruptStartDataTest,
+    ::testing::Values(
+        CorruptStartFile{"IAM/AREA", "InitializeScenario: area 0: IAM/AREA: IAM: truncated page directory"},
+        CorruptStartFile{"IAM/SCENE", "InitializeScenario: area 0: IAM/SCENE: IAM: truncated page directory"},
+        CorruptStartFile{"ANIMS/HEROANIM.CTL", "InitializeScenario: ANIMS/HEROANIM.CTL: CTL: missing \"CE70\" magic"},
+        CorruptStartFile{"MESHES/PERSOS/HERO.3DO", "InitializeScenario: Perso: HERO.3DO: HERO.3DO: 3DO: "},
+        CorruptStartFile{"MESHES/DECORS/DECOR0.3DO", "InitializeScenario: Scene graph: area 0: decor DECOR0.3DO: "},
+        CorruptStartFile{"SCPTDATA/AREA0.SCX", "InitializeScenario: AREA0.SCX: SCX: "},
+        CorruptStartFile{"IAM/OBJECT", "IAM/OBJECT: no whole object record in 40 byte(s)"}),
+    [](::testing::TestParamInfo<CorruptStartFile> const& info) {
+      std::string name;
+      for (char ch : std::string(info.param.file)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return name;
+    });
+
+// The same run on the intact game passes, and an interactive run with a frame
+// limit keeps its exit code 0 while it reports a start area that did not load.
+TEST(ProgramHardeningTest, StartDataFailsOnlyAnAutomatedRunAndOnlyWhenItDoesNotLoad) {
   RunWorld world;
   ProgramRun const intact = world.run({"--game-dir", world.gameDir(), "--screenshot", world.shot(), "--run-frames", "5"});
   EXPECT_EQ(intact.exitCode, 0) << intact.output;
