@@ -134,12 +134,7 @@ double XDisplay::share(PictureRegion const& r, uint32_t colour) {
 }
 
 bool XDisplay::waitForColour(PictureRegion const& r, uint32_t colour, double least, std::chrono::seconds timeout) {
-  auto const end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (share(r, colour) >= least) return true;
-    std::this_thread::sleep_for(200ms);
-  }
-  return false;
+  return waitUntil([&] { return share(r, colour) >= least; }, timeout);
 }
 
 bool notSeen(std::string const& what) {
