@@ -52,24 +52,50 @@ struct KeyedRun {
   // The player's yaw in the last frame recorded so far (the recording is
   // written frame by frame); none before the first.
   std::optional<float> yaw() const {
+    std::optional<testing::RecordedFrame> const frame = lastFrame();
+    if (!frame) return std::nullopt;
+    return frame->yaw;
+  }
+  // The game time of the last frame recorded so far, ms.
+  std::optional<uint32_t> gameTime() const {
+    std::optional<testing::RecordedFrame> const frame = lastFrame();
+    if (!frame) return std::nullopt;
+    return frame->gameTime;
+  }
+  std::optional<testing::RecordedFrame> lastFrame() const {
     std::vector<testing::RecordedFrame> const frames = testing::recordedFrames(record);
     if (frames.empty()) return std::nullopt;
-    return frames.back().yaw;
+    return frames.back();
   }
 
   testing::GameRun game;
   std::filesystem::path record = game.home.path() / "keyed";
 };
 
+// A tap's outcome has played out within this much of the run's game time:
+// the shot or the punch, the fall of the one it brings down and the
+// script's picture.
+constexpr uint32_t kTapOutcomeMs = 2500;
+
 // Taps `key` until the game's picture shows `colour` over most of it; false
-// when it never did within `timeout`.
-bool tapUntil(XDisplay& display, std::string const& key, uint32_t colour, std::chrono::seconds timeout) {
-  auto const end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (display.share(testing::kGamePicture, colour) > 0.9) return true;
+// when it never did after `taps` taps. A picture a script shows stays until
+// a key that was not held when it came is pressed, so a tap sent while the
+// picture is coming takes it away unseen: each tap waits for its outcome,
+// the picture or kTapOutcomeMs of game time, before the next.
+bool tapUntil(XDisplay& display, KeyedRun const& run, std::string const& key, uint32_t colour, int taps) {
+  auto const shown = [&] { return display.share(testing::kGamePicture, colour) > 0.9; };
+  for (int tap = 0; tap < taps && !shown(); ++tap) {
     display.press(key, 300ms);
+    std::optional<uint32_t> const pressed = run.gameTime();
+    bool const outcome = testing::waitUntil(
+        [&] {
+          std::optional<uint32_t> const now = run.gameTime();
+          return shown() || (pressed && now && *now - *pressed >= kTapOutcomeMs);
+        },
+        60s);
+    if (!outcome) return false;
   }
-  return display.share(testing::kGamePicture, colour) > 0.9;
+  return shown();
 }
 
 // The player turned by the arrow keys: Left turns it away from `heading`,
@@ -107,7 +133,7 @@ TEST(ModesByKeysTest, TheShootingSequenceIsAimedByTheArrowsAndWonByTheFireKey) {
   bool const aiming = display.waitForColour(kShootCross, kCrossWhite, 0.01, 120s) &&
                       testing::waitUntil([&run] { return run.yaw().has_value(); }, 30s);
   bool const turned = aiming && turnAwayAndBack(display, run, heading);
-  bool const won = turned && tapUntil(display, "space", SyntheticGame::kCutsceneColour, 120s);
+  bool const won = turned && tapUntil(display, run, "space", SyntheticGame::kCutsceneColour, 12);
   program.signal(SIGTERM);
   testing::ProgramRun const ended = program.finish(60s);
   ASSERT_TRUE(aiming) << "the shoot screen never showed\n" << ended.output;
@@ -130,7 +156,7 @@ TEST(ModesByKeysTest, TheDuelIsWonByThePunchKey) {
   ASSERT_TRUE(program.started());
   display.pointAt(600, 400);
   bool const fighting = display.waitForColour(kDuelGaugeColumn, SyntheticGame::kOpponentGaugeColour, 0.01, 120s);
-  bool const won = fighting && tapUntil(display, "q", SyntheticGame::kCutsceneColour, 120s);
+  bool const won = fighting && tapUntil(display, run, "q", SyntheticGame::kCutsceneColour, 12);
   program.signal(SIGTERM);
   testing::ProgramRun const ended = program.finish(60s);
   ASSERT_TRUE(fighting) << "the duel's gauges never showed\n" << ended.output;
