@@ -49,24 +49,8 @@ struct KeyedRun {
                                    game.home.path(), environment);
   }
 
-  // The player's yaw in the last frame recorded so far (the recording is
-  // written frame by frame); none before the first.
-  std::optional<float> yaw() const {
-    std::optional<testing::RecordedFrame> const frame = lastFrame();
-    if (!frame) return std::nullopt;
-    return frame->yaw;
-  }
-  // The game time of the last frame recorded so far, ms.
-  std::optional<uint32_t> gameTime() const {
-    std::optional<testing::RecordedFrame> const frame = lastFrame();
-    if (!frame) return std::nullopt;
-    return frame->gameTime;
-  }
-  std::optional<testing::RecordedFrame> lastFrame() const {
-    std::vector<testing::RecordedFrame> const frames = testing::recordedFrames(record);
-    if (frames.empty()) return std::nullopt;
-    return frames.back();
-  }
+  // The last frame recorded so far; none before the first.
+  std::optional<testing::RecordedFrame> frame() const { return testing::lastRecordedFrame(record); }
 
   testing::GameRun game;
   std::filesystem::path record = game.home.path() / "keyed";
@@ -86,11 +70,11 @@ bool tapUntil(XDisplay& display, KeyedRun const& run, std::string const& key, ui
   auto const shown = [&] { return display.share(testing::kGamePicture, colour) > 0.9; };
   for (int tap = 0; tap < taps && !shown(); ++tap) {
     display.press(key, 300ms);
-    std::optional<uint32_t> const pressed = run.gameTime();
+    std::optional<testing::RecordedFrame> const pressed = run.frame();
     bool const outcome = testing::waitUntil(
         [&] {
-          std::optional<uint32_t> const now = run.gameTime();
-          return shown() || (pressed && now && *now - *pressed >= kTapOutcomeMs);
+          std::optional<testing::RecordedFrame> const now = run.frame();
+          return shown() || (pressed && now && now->gameTime - pressed->gameTime >= kTapOutcomeMs);
         },
         60s);
     if (!outcome) return false;
@@ -103,7 +87,10 @@ bool tapUntil(XDisplay& display, KeyedRun const& run, std::string const& key, ui
 // the recorded yaw shows its turn (a press shorter than a step of a loaded
 // machine goes unseen). False when the keys never turned it.
 bool turnAwayAndBack(XDisplay& display, KeyedRun const& run, float heading) {
-  auto const yawNow = [&run] { return run.yaw().value_or(0.0f); };
+  auto const yawNow = [&run] {
+    std::optional<testing::RecordedFrame> const frame = run.frame();
+    return frame ? frame->yaw : 0.0f;
+  };
   bool away = false;
   for (int presses = 0; presses < 10 && !away; ++presses) {
     display.press("Left", 300ms);
@@ -131,7 +118,7 @@ TEST(ModesByKeysTest, TheShootingSequenceIsAimedByTheArrowsAndWonByTheFireKey) {
   display.pointAt(600, 400);
   float const heading = static_cast<float>(SyntheticGame::kSavedHeading) * 360.0f / 4096.0f;
   bool const aiming = display.waitForColour(kShootCross, kCrossWhite, 0.01, 120s) &&
-                      testing::waitUntil([&run] { return run.yaw().has_value(); }, 30s);
+                      testing::waitUntil([&run] { return run.frame().has_value(); }, 30s);
   bool const turned = aiming && turnAwayAndBack(display, run, heading);
   bool const won = turned && tapUntil(display, run, "space", SyntheticGame::kCutsceneColour, 12);
   program.signal(SIGTERM);

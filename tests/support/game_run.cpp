@@ -99,18 +99,19 @@ std::vector<RecordedFrame> recordedFrames(std::filesystem::path const& record) {
   return frames;
 }
 
+std::optional<RecordedFrame> lastRecordedFrame(std::filesystem::path const& record) {
+  std::vector<RecordedFrame> frames = recordedFrames(record);
+  if (frames.empty()) return std::nullopt;
+  return frames.back();
+}
+
 bool waitForGameTime(std::filesystem::path const& record, uint32_t ms, std::chrono::seconds timeout) {
-  auto const lastTime = [&record]() -> std::optional<uint32_t> {
-    std::vector<RecordedFrame> const frames = recordedFrames(record);
-    if (frames.empty()) return std::nullopt;
-    return frames.back().gameTime;
-  };
-  std::optional<uint32_t> const from = lastTime();
+  std::optional<RecordedFrame> const from = lastRecordedFrame(record);
   if (!from) return false;
   return waitUntil(
       [&] {
-        std::optional<uint32_t> const now = lastTime();
-        return now && *now - *from >= ms;
+        std::optional<RecordedFrame> const now = lastRecordedFrame(record);
+        return now && now->gameTime - from->gameTime >= ms;
       },
       timeout);
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,9 @@ size_t timesPrinted(ProgramRun const& run, std::string const& text);
 
 // The frame checks of a recording folder, frame 1 first.
 std::vector<RecordedFrame> recordedFrames(std::filesystem::path const& record);
+// The last frame a running program has recorded so far (the recording is
+// written frame by frame); none before the first.
+std::optional<RecordedFrame> lastRecordedFrame(std::filesystem::path const& record);
 // Waits until the game time of a running program's recording has gone `ms`
 // past the one its last frame showed when the wait began; false when
 // `timeout` passed first, or the recording showed no frame.
