@@ -130,9 +130,9 @@ bool GameView::startRenderers() {
     return false;
   }
   ssaoReady_ = ssao_.init(device_, swapchainFormat_, error);
-  if (!ssaoReady_) spdlog::warn("Game view: no ambient occlusion ({})", error);
+  if (!ssaoReady_) spdlog::warn("{}: running without ambient occlusion", error);
   filmGrainReady_ = filmGrain_.init(device_, swapchainFormat_, error);
-  if (!filmGrainReady_) spdlog::warn("Game view: no film grain ({})", error);
+  if (!filmGrainReady_) spdlog::warn("{}: running without film grain", error);
   renderersReady_ = true;
   return true;
 }
