@@ -75,10 +75,20 @@ class Projection {
   float cx_ = 0, cy_ = 0, cz_ = 0;
 };
 
-int shadeOf(float h, float range, int above, int below, int middle, float span) {
-  if (h > range) return above;
-  if (h <= -range) return below;
-  return middle + static_cast<int>(h / range * span);
+// The grey of a wireframe end h above the player: the middle grey is added
+// before the truncation.
+int segmentShade(float h) {
+  if (h > kShadeRange) return 224;
+  if (h <= -kShadeRange) return 32;
+  return static_cast<int>(h / kShadeRange * 95 + 128);
+}
+
+// The red of a target h below the player: the middle red is added after the
+// truncation.
+int targetShade(float h) {
+  if (h > kTargetRange) return 224;
+  if (h <= -kTargetRange) return 32;
+  return 128 + static_cast<int>(h / kTargetRange * 31);
 }
 
 // Moves the end (x, y) along the line to the vertical edge at `edge`.
@@ -206,8 +216,8 @@ void RadarMap::draw(RadarView const& view, std::span<RadarEntry const, kEntries>
     if (!a || !b) continue;
     float ha = view.playerY + points[first][1];
     float hb = view.playerY + points[second][1];
-    uint32_t shadeA = uint32_t(shadeOf(ha, kShadeRange, 224, 32, 128, 95));
-    uint32_t shadeB = uint32_t(shadeOf(hb, kShadeRange, 224, 32, 128, 95));
+    uint32_t shadeA = uint32_t(segmentShade(ha));
+    uint32_t shadeB = uint32_t(segmentShade(hb));
     int layer = 4 + (ha > 0 ? 1 : 0) + (hb > 0 ? 1 : 0);
     if (!clipLine(*a, *b, rect)) continue;
     render::Ui2dLine line;
@@ -227,7 +237,7 @@ void RadarMap::draw(RadarView const& view, std::span<RadarEntry const, kEntries>
     int c = seen[i] != 0 && entry.kind == 0 ? 16 : 0;
     if (entry.kind == 3) {
       seen[i] = 1;
-      c = shadeOf(view.playerY - entry.y, kTargetRange, 224, 32, 128, 31);
+      c = targetShade(view.playerY - entry.y);
     }
     if (c == 0) continue;
     if (auto p = projection.world(entry.x, entry.y, entry.z)) addMarker(list, *p, rect, uint32_t(c) * 0x10000u, 5);

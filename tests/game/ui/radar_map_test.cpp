@@ -175,7 +175,8 @@ TEST_F(RadarDrawTest, SegmentsAreShadedByHeightAndCutAtTheNearPlane) {
     int layer;
   };
   for (Case c : {Case{"level", 0, true, 128, 4}, Case{"high", 200, true, 224, 6}, Case{"low", -200, true, 32, 4},
-                 Case{"half way", 59.055f, true, 175, 6}, Case{"at the camera", 470, false, 0, 0}}) {
+                 Case{"half way", 59.055f, true, 175, 6}, Case{"half way down", -59.055f, true, 80, 4},
+                 Case{"just below", -1.0f, true, 127, 4}, Case{"at the camera", 470, false, 0, 0}}) {
     // One camera distance ahead of the player: projected on the centre line.
     Drawn drawn = draw({{0, c.height, -354.33f}, {30, c.height, -354.33f}}, {0x00010000u});
     ASSERT_EQ(drawn.lines.size(), c.drawn ? 1u : 0u) << c.name;
