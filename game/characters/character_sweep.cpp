@@ -589,7 +589,8 @@ void SceneCollision::sweepCylinderEdges(CollisionQuery& q, Face const& f) {
     if (g >= q.cylinderTopOffset && g < q.cylinderBottomOffset) continue;
     Vec3 const mAcross = across(m);
     double const tilt = length(mAcross);
-    // A plane square to the axis holds no rim point but along a whole rim.
+    // A plane square to the axis cuts no chord from a rim: it holds all of it
+    // or none.
     if (tilt <= kCollisionEpsilon) continue;
     Vec3 const chord = scaled(cross(m, a), static_cast<float>(1.0 / tilt));
     // The rim of the end disc at `centre`: the chord where the plane crosses
