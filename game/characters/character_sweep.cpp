@@ -352,9 +352,16 @@ void SceneCollision::prepareCylinder(CollisionQuery& q, ResolvedObject const& no
 
 void SceneCollision::sweepCylinderFaces(CollisionQuery& q, ResolvedObject const& node) {
   if (!enterNode(q, node)) return;
-  CollisionBox box = segmentBounds(q.startLocal, q.endLocal, q.radius);
-  box.min[1] = std::min(q.startLocal[1], q.endLocal[1]) + q.cylinderTopOffset;
-  box.max[1] = std::max(q.startLocal[1], q.endLocal[1]) + q.cylinderBottomOffset;
+  // The swept cylinder's bounds in the node's frame: its axis at both ends of
+  // the sweep, grown by the end discs' reach along each axis (the radius
+  // across the vertical, nothing along it, when the node is not turned).
+  Vec3 const travel = sub(q.endLocal, q.startLocal);
+  CollisionBox box = segmentBounds(q.cylinderTop, q.cylinderBottom, 0.0f);
+  for (int i = 0; i < 3; ++i) {
+    double const reach = q.radius * std::sqrt(std::max(0.0, 1.0 - static_cast<double>(q.downLocal[i]) * q.downLocal[i]));
+    box.min[i] = static_cast<float>(box.min[i] + std::min(0.0f, travel[i]) - reach);
+    box.max[i] = static_cast<float>(box.max[i] + std::max(0.0f, travel[i]) + reach);
+  }
   visitFaces(q, node, box, [&](Face const& f) { sweepCylinderFace(q, f); });
 }
 
@@ -502,6 +509,28 @@ void SceneCollision::sweepCylinderFace(CollisionQuery& q, Face const& f) {
   if (!accepted) sweepCylinderEdges(q, f);
 }
 
+void SceneCollision::EdgeContact::offer(float t, Vec3 const& at, bool withinBody) {
+  if (t < 0.0f && !withinBody) return;
+  if (t < distance) {
+    distance = t;
+    point = at;
+  }
+}
+
+int SceneCollision::cornerContact(CollisionQuery const& q, Vec3 const& corner, EdgeContact& nearest) const {
+  Vec3 const& D = q.directionLocal;
+  Vec3 const& T = q.cylinderTop;
+  Vec3 const& B = q.cylinderBottom;
+  float enter = 0.0f, leave = 0.0f;
+  if (!rayHitsUprightCylinder(corner, scaled(D, -1.0f), T, B, q.radius, enter, leave)) {
+    return segmentParameterSide(corner, T, B);
+  }
+  int const side = segmentParameterSide(addScaled(corner, D, -enter), T, B);
+  float along = 0.0f;
+  if (side == 0) nearest.offer(enter, corner, pointNearSegment(corner, T, B, q.radius, along));
+  return side;
+}
+
 void SceneCollision::sweepCylinderEdges(CollisionQuery& q, Face const& f) {
   ++edgeTests;
   Vec3 const& D = q.directionLocal;
@@ -513,20 +542,21 @@ void SceneCollision::sweepCylinderEdges(CollisionQuery& q, Face const& f) {
   if (axisLength <= kCollisionEpsilon) return;
   Vec3 const a = scaled(axis, static_cast<float>(1.0 / axisLength));
   auto across = [&](Vec3 const& x) { return addScaled(x, a, static_cast<float>(-dot(a, x))); };
-  float bestT = FLT_MAX;
-  Vec3 bestPoint{};
-  auto offer = [&](float t, Vec3 const& point, bool withinBody) {
-    if (t < 0.0f && !withinBody) return;
-    if (t < bestT) {
-      bestT = t;
-      bestPoint = point;
-    }
-  };
+  EdgeContact nearest;
   float along = 0.0f;
   for (int i = 0; i < f.count; ++i) {
     Vec3 const vi = q.vertices[f.corners[i]].position();
     Vec3 const vj = q.vertices[f.corners[(i + 1) % f.count]].position();
     Vec3 const e = sub(vj, vi);
+    // The plane that holds the edge and the motion: everything that meets
+    // the edge meets it within this plane.
+    Vec3 const held = cross(e, scaled(D, -1.0f));
+    double const heldLength = length(held);
+    if (heldLength <= kCollisionEpsilon) continue;
+    Vec3 const m = scaled(held, static_cast<float>(1.0 / heldLength));
+    double const mDown = dot(m, q.downLocal);
+    double const g = std::fabs(mDown) <= kCollisionEpsilon ? FLT_MAX : dot(m, sub(vi, q.startLocal)) / mDown;
+
     // The side against the edge's inside: the circle of the cylinder's
     // section, moving across the axis, meets the edge's projection.
     Vec3 const pi = across(vi);
@@ -545,20 +575,49 @@ void SceneCollision::sweepCylinderEdges(CollisionQuery& q, Face const& f) {
         if (u >= 0.0 && u <= 1.0) {
           Vec3 const point = addScaled(vi, e, static_cast<float>(u));
           double const h = dot(sub(point, addScaled(T, D, t)), a) / axisLength;
-          if (h >= 0.0 && h <= 1.0) offer(t, point, pointNearSegment(point, T, B, r, along));
+          if (h >= 0.0 && h <= 1.0) nearest.offer(t, point, pointNearSegment(point, T, B, r, along));
         }
       }
     }
+
     // The edge's ends cast back against the side.
-    for (Vec3 const& p : {vi, vj}) {
-      float enter = 0.0f, leave = 0.0f;
-      if (!rayHitsUprightCylinder(p, scaled(D, -1.0f), T, B, r, enter, leave)) continue;
-      Vec3 const entry = addScaled(p, D, -enter);
-      if (segmentParameterSide(entry, T, B) != 0) continue;
-      offer(enter, p, pointNearSegment(p, T, B, r, along));
-    }
+    int const fromSide = cornerContact(q, vi, nearest);
+    int const toSide = cornerContact(q, vj, nearest);
+
+    // A plane that crosses the axis above the top or below the bottom meets
+    // the cylinder, if at all, across its end discs: the edge may meet a rim.
+    if (g >= q.cylinderTopOffset && g < q.cylinderBottomOffset) continue;
+    Vec3 const mAcross = across(m);
+    double const tilt = length(mAcross);
+    // A plane square to the axis cuts no chord from a rim: it holds all of it
+    // or none.
+    if (tilt <= kCollisionEpsilon) continue;
+    Vec3 const chord = scaled(cross(m, a), static_cast<float>(1.0 / tilt));
+    // The rim of the end disc at `centre`: the chord where the plane crosses
+    // that disc; each of its ends moves along the motion onto the edge.
+    auto rimContact = [&](bool top) {
+      Vec3 const& centre = top ? T : B;
+      double const z = dot(m, sub(centre, vi));
+      double const reach = std::fabs(z) / tilt;
+      if (reach > r) return;
+      Vec3 nearTop{}, nearBottom{};
+      offsetSegmentToward(scaled(m, static_cast<float>(-z)), T, B, static_cast<float>(reach), nearTop, nearBottom);
+      Vec3 const middle = top ? nearTop : nearBottom;
+      float const half = static_cast<float>(std::sqrt(static_cast<double>(r) * r - reach * reach));
+      for (float const end : {half, -half}) {
+        Vec3 point{};
+        float t = 0.0f, s = 0.0f;
+        if (closestPointsOfLines(vi, e, addScaled(middle, chord, end), D, point, t, s) != 1) continue;
+        nearest.offer(s, point, pointNearSegment(point, T, B, r, along));
+      }
+    };
+    bool const anyAbove = fromSide < 0 || toSide < 0;
+    bool const anyBelow = fromSide > 0 || toSide > 0;
+    bool const anyAlong = fromSide == 0 || toSide == 0;
+    if (anyAbove && (anyBelow || anyAlong)) rimContact(true);
+    if (anyBelow && (anyAbove || anyAlong)) rimContact(false);
   }
-  if (bestT < q.best) recordContact(q, f, bestT, 1, bestPoint, 0);
+  if (nearest.distance < q.best) recordContact(q, f, nearest.distance, 1, nearest.point, 0);
 }
 
 }  // namespace zalvern::game

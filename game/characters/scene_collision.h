@@ -205,6 +205,19 @@ class SceneCollision {
   void sweepCylinderFaces(CollisionQuery& q, ResolvedObject const& node);
   void sweepCylinderFace(CollisionQuery& q, Face const& f);
   void sweepCylinderEdges(CollisionQuery& q, Face const& f);
+  // The nearest contact an edge offers the cylinder: its distance along the
+  // motion and the point on the edge.
+  struct EdgeContact {
+    float distance = FLT_MAX;
+    Vec3 point{};
+    // Keeps a strictly nearer contact; a negative distance only when the edge
+    // point lies within the cylinder's body.
+    void offer(float t, Vec3 const& at, bool withinBody);
+  };
+  // Casts a corner back along the motion against the cylinder's side: -1
+  // above, 0 along, 1 below the cylinder for the entry point (for the corner
+  // itself when the cast misses); an entry along the cylinder is offered.
+  int cornerContact(CollisionQuery const& q, Vec3 const& corner, EdgeContact& nearest) const;
   void recordContact(CollisionQuery& q, Face const& f, float distance, int kind, Vec3 const& point, int end);
 
   RepeatedMessages warnings_;

@@ -1,10 +1,12 @@
 // A character's collision shape moved through a synthetic decor: stopping
 // short of a wall, sliding along it, pushing out of it, the mode rules and
-// the upright cylinder on slopes.
+// the upright cylinder on slopes and against edges that meet its rims.
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "game/characters/scene_collision.h"
@@ -16,6 +18,8 @@ namespace {
 using testing::WorldFace;
 using testing::WorldNode;
 using testing::rectangle;
+using collision_math::add;
+using collision_math::scaled;
 
 // A foot sphere and a body sphere above it.
 std::shared_ptr<formats::ThreeDoModel> const kHero = testing::sphereModel({{0, -10, 0, 10}, {0, -30, 0, 10}});
@@ -170,6 +174,87 @@ TEST(CharacterSweep, SpheresAtOneHeightIgnoreTheCylinder) {
   s.mover.position = {0, 0, 40};
   ASSERT_TRUE(s.collision.moveAndSlide(s.mover, {0, 0, 10}, s.blocked, 1, kUprightCylinder, s.params, {}));
   expectNear(s.mover.position, {0, 0, 44}, "spheres with full offsets");
+}
+
+// Edges that meet only the cylinder's top or bottom rim. The decor lies beside
+// or above the path, so that no face is met inside: only its edge can stop
+// the character. Each row is moved away from the origin and turned as well.
+struct RimCase {
+  char const* name;
+  std::vector<WorldFace> faces;  // around a character starting at the origin
+  Vec3 motion;
+  float contact;  // along the motion; FLT_MAX when the edge is missed
+};
+
+float const kRoot91 = std::sqrt(91.0f);  // half the chord at 3 from the axis
+float const kRoot75 = std::sqrt(75.0f);  // half the chord at 5 from the axis
+float const kHalf = std::sqrt(0.5f);
+
+std::vector<RimCase> rimCases() {
+  float const bottom = -MoverParams{}.stepHeight;  // the foot sphere's step is left out
+  // An edge rising along the motion at 45 degrees, 3 to the side of the axis.
+  WorldFace lowCeiling{{{3, -60, 30}, {3, -20, 70}, {100, -20, 70}, {100, -60, 30}}, {0, kHalf, -kHalf}};
+  WorldFace raisedCeiling{{{3, -90, 30}, {3, -50, 70}, {100, -50, 70}, {100, -90, 30}}, {0, kHalf, -kHalf}};
+  WorldFace steepRamp{{{3, 0, 20}, {3, -40, 60}, {100, -40, 60}, {100, 0, 20}}, {0, -kHalf, -kHalf}};
+  WorldFace lowRamp{{{3, 0, 20}, {3, -10, 30}, {100, -10, 30}, {100, 0, 20}}, {0, -kHalf, -kHalf}};
+  // A plate across the path whose lower (upper) edge slopes at 45 degrees
+  // and crosses the top (bottom) at 5 (11) to the side of the axis.
+  auto overhead = [](float shift) {
+    return WorldFace{{{-60 + shift, -105, 50}, {12 + shift, -33, 50}, {12 + shift, -105, 50}}, {0, 0, -1}};
+  };
+  auto underfoot = [bottom](float shift) {
+    float const y = bottom + 5 + shift;  // the edge's height at x = 0
+    return WorldFace{{{-12 + shift, y + 12 - shift, 50}, {60 + shift, y - 60 - shift, 50}, {60 + shift, y + 12 - shift, 50}},
+                     {0, 0, -1}};
+  };
+  // A plate across the path hanging down to (standing up from) a level edge,
+  // met by the leading rim of a cylinder moving up (down).
+  WorldFace lintel = rectangle({-100, -200, 50}, {100, -74, 50}, {0, 0, -1});
+  WorldFace sill = rectangle({-100, 22, 50}, {100, 200, 50}, {0, 0, -1});
+  Vec3 const ahead{0, 0, 80};
+  Vec3 const rising{0, -48, 64};
+  Vec3 const falling{0, 48, 64};
+  return {
+      {"the top rim meets an edge sloping along the motion", {lowCeiling}, ahead, 50 - kRoot91},
+      {"the bottom rim meets an edge sloping along the motion", {steepRamp}, ahead, 20 - bottom - kRoot91},
+      {"the top rim meets an edge sloping across the motion", {overhead(0)}, ahead, 50 - kRoot75},
+      {"the bottom rim meets an edge sloping across the motion", {underfoot(0)}, ahead, 50 - kRoot75},
+      {"the leading top rim meets a level edge", {lintel}, rising, (50 - 10 * (-74 + 77.5f) / 7.5f) / 0.8f},
+      {"the leading bottom rim meets a level edge", {sill},
+       falling, (50 - 10 * (bottom + 37.5f - 22) / 7.5f) / 0.8f},
+      {"an edge sloping along the motion passes over the top", {raisedCeiling}, ahead, FLT_MAX},
+      {"an edge sloping along the motion stays under the bottom", {lowRamp}, ahead, FLT_MAX},
+      {"an edge sloping across the motion passes beside the top", {overhead(6)}, ahead, FLT_MAX},
+      {"an edge sloping across the motion passes beside the bottom", {underfoot(6)}, ahead, FLT_MAX},
+  };
+}
+
+TEST(CharacterSweep, CylinderRimsMeetEdges) {
+  Vec3 const away{310, -120, -205};
+  for (RimCase const& c : rimCases()) {
+    for (auto const& [origin, rotation] : {std::pair{Vec3{0, 0, 0}, SceneNodeTree::kIdentity},
+                                           std::pair{away, SceneNodeTree::kIdentity},
+                                           std::pair{away, testing::turnedRotation()}}) {
+      SCOPED_TRACE(::testing::Message() << c.name << " from " << origin[0] << ", " << origin[1] << ", " << origin[2]
+                                      << (rotation == SceneNodeTree::kIdentity ? "" : ", turned"));
+      WorldNode node{add(origin, {0, -40, 50}), 0, c.faces};
+      for (WorldFace& f : node.faces) {
+        for (Vec3& corner : f.corners) corner = add(corner, origin);
+      }
+      Sweep s({node}, rotation);
+      bool const hit = s.move(origin, c.motion, 1, kUprightCylinder);
+      ASSERT_FALSE(s.moves.empty());
+      double const length = collision_math::length(c.motion);
+      Vec3 const dir = scaled(c.motion, static_cast<float>(1.0 / length));
+      if (c.contact == FLT_MAX) {
+        EXPECT_FALSE(hit);
+        expectNear(s.moves[0], c.motion, "free");
+      } else {
+        EXPECT_TRUE(hit);
+        expectNear(s.moves[0], scaled(dir, c.contact - 1), "stopped a unit short");
+      }
+    }
+  }
 }
 
 }  // namespace
