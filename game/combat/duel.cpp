@@ -20,7 +20,7 @@ constexpr char const* kResetSprites = "ResetSpriteSystem";
 constexpr int kCameraModeDuel = 14;
 constexpr uint32_t kFirstDecisionKey = 0x46531F;
 // The body parts a fighter can be struck on, after parts 1 and 2 and the root.
-constexpr std::array<int, 13> kLaterBodyParts{7, 5, 8, 6, 4, 9, 10, 12, 14, 11, 13, 15};
+constexpr std::array<int, 12> kLaterBodyParts{7, 5, 8, 6, 4, 9, 10, 12, 14, 11, 13, 15};
 
 ObjectRef emptyRef() { return ObjectRef{nullptr, -1, 0}; }
 

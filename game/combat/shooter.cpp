@@ -108,7 +108,11 @@ void Shooter::setCombatFlagOnAll(bool on) {
 }
 
 void Shooter::clearCombatFlagIfDefault() {
-  if (combatFlagDefault) setCombatFlagOnAll(false);
+  // Damage, an explosion or an alert ends the scripted truce: the characters
+  // that enter the sequence afterwards fight as well.
+  if (!combatFlagDefault || !active) return;
+  setCombatFlagOnAll(false);
+  combatFlagDefault = false;
 }
 
 int Shooter::stat(int slot, int statNumber, int index) {

@@ -98,6 +98,7 @@ void GameSession::wire() {
 
   trafficHost = std::make_unique<TrafficHost>(*this);
   passers.host = trafficHost.get();
+  passers.cameraRequest = &characters.globals.cameraRequest;
 
   physics = std::make_unique<CharacterPhysics>(&characters, &sceneGraph, &collisionTrees);
   slider = std::make_unique<SliderDrive>(passers, *trafficHost);
@@ -165,6 +166,7 @@ void GameSession::unhook() {
   passers.playAnimationSounds = {};
   passers.characterSlotForKey = {};
   passers.host = nullptr;
+  passers.cameraRequest = nullptr;
   dialogues.dialogueEnded = {};
   dialogues.speak = {};
   dialogues.stopSpeech = {};

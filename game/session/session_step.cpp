@@ -187,8 +187,9 @@ bool GameSession::LoopHost::hostCommand(int code, std::span<int32_t const> args,
       break;
     case 144:
       if (args.size() >= 3) {
+        // The character is looked for in the calling script's own scene slot.
         formats::CharacterPlacement const* placement =
-            s.sceneSlots.findCharacterPlacement(s.sceneSlots.currentSlot(), static_cast<int16_t>(args[0] & 0xFFFF));
+            s.sceneSlots.findCharacterPlacement(caller.ownerKind, static_cast<int16_t>(args[0] & 0xFFFF));
         if (placement != nullptr && placement->slot >= 0 && placement->slot < 100) {
           char name[16];
           std::snprintf(name, sizeof name, "%06x.3dm",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "tests/game/combat/duel_fixture.h"
 
@@ -59,15 +60,23 @@ TEST_F(DuelLifecycleTest, FighterSlotsAreReleasedBeforeEachDuelAndAThirdIsRefuse
   EXPECT_EQ(duel.fighters[0].opponent, 1);
   EXPECT_EQ(duel.fighters[1].opponent, 0);
   EXPECT_EQ(duel.allocateFighter({}), -1);
-  // A new duel replaces the running one: the same two slots again.
+  // A new duel replaces the running one: the same two slots again. The
+  // player's face (part 0) is bound this time: it is never struck.
+  int const face = player().rootNode - 1;
+  ASSERT_TRUE(persos.treeOf(player().sceneEntry)->valid(face));
+  player().bodyPartNodes[0] = face;
   start();
   EXPECT_EQ(player().duelIndex, 0);
   EXPECT_EQ(opponent().duelIndex, 1);
   EXPECT_TRUE(duel.fighters[0].active && duel.fighters[1].active);
-  // The body nodes: parts 1 and 2, the root, then the rest (absent ones empty).
-  EXPECT_EQ(duel.fighters[0].bodyNodes[0].node, player().bodyPartNodes[1]);
-  EXPECT_EQ(duel.fighters[0].bodyNodes[1].node, player().bodyPartNodes[2]);
-  EXPECT_EQ(duel.fighters[0].bodyNodes[2].node, player().rootNode);
+  // The body nodes: parts 1 and 2, the root, then parts 7, 5, 8, 6, 4, 9,
+  // 10, 12, 14, 11, 13 and 15; absent ones leave no entry.
+  std::vector<int> bodyNodes;
+  for (game::ObjectRef const& ref : duel.fighters[0].bodyNodes) {
+    if (ref.tree != nullptr && ref.node >= 0) bodyNodes.push_back(ref.node);
+  }
+  auto const part = [this](int i) { return player().bodyPartNodes[static_cast<size_t>(i)]; };
+  EXPECT_EQ(bodyNodes, (std::vector<int>{part(1), part(2), player().rootNode, part(8), part(14)}));
   duel.releaseFighters();
   EXPECT_FALSE(duel.fighters[0].active || duel.fighters[1].active);
 }

@@ -203,6 +203,15 @@ TEST_F(ShooterScripts, CombatActionsAndFlags) {
   EXPECT_EQ(shooter.records[3].action, 4);
   ASSERT_TRUE(call(0x54, {777, 4, 0}).ok());  // no such character: reported, the script goes on
   EXPECT_EQ(messageTexts().back(), "error : perso is not in shoot mode");
+
+  // The first alert ends the truce for good: a character that enters later fights.
+  ASSERT_TRUE(call(0x6A).ok());
+  shooter.alertNearby(-1, {55, 0, 55});
+  EXPECT_FALSE(shooter.combatFlagDefault);
+  EXPECT_FALSE(shooter.records[3].flags & Shooter::kCombatFlag);
+  enemy(4, {75, 0, 25});
+  ASSERT_TRUE(call(0x52, {504}).ok());
+  EXPECT_FALSE(shooter.records[4].flags & Shooter::kCombatFlag);
 }
 
 TEST_F(ShooterScripts, PlayerResets) {

@@ -78,6 +78,9 @@ TEST_F(GameSessionTest, WiresEveryPartAndInstallsItsHosts) {
   EXPECT_EQ(s.loop->host(), s.loopHost.get());
   EXPECT_EQ(s.zones.host(), s.zoneHost.get());
   EXPECT_EQ(s.characterHost.camera, s.sceneCamera.get());
+  // The crowds and the slider send their camera requests in the characters' own record.
+  EXPECT_EQ(s.passers.host, s.trafficHost.get());
+  EXPECT_EQ(s.passers.cameraRequest, &s.characters.globals.cameraRequest);
   ASSERT_NE(s.duel, nullptr);
   EXPECT_NE(s.duelHost, nullptr);
   EXPECT_EQ(s.duel->host, s.duelHost.get());
@@ -309,6 +312,29 @@ TEST_F(GameSessionTest, HostCommandsActAndAreAllCounted) {
                                                  {135, 1}, {137, 1}, {144, 2}, {150, 1}, {151, 1},
                                                  {999, 1}};
   EXPECT_EQ(s.hostCommandCounts, expected);
+}
+
+TEST(GameSessionCommandTest, SpeechCommandFindsTheCharacterInTheCallersSceneSlot) {
+  // The second character stands in area 0, which scene slot 0 holds.
+  testing::SessionWorld world({.dialogue = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  ASSERT_EQ(s.sceneSlots.currentSlot(), 0);
+  auto const& ids = s.sceneSlots.characterIds();
+  auto const found = std::find(ids.begin(), ids.end(), static_cast<int16_t>(SyntheticGame::kOpponentId));
+  ASSERT_NE(found, ids.end());
+  Perso const& speaker = *s.persos.perso(static_cast<int>(found - ids.begin()));
+  vm::TagContext caller;
+  std::vector<int32_t> const args{SyntheticGame::kOpponentId, 0x3456, 0x12};
+  // A script of the other scene slot, where the character is not placed.
+  caller.ownerKind = 1;
+  EXPECT_TRUE(s.loopHost->hostCommand(144, args, caller));
+  EXPECT_NE(speaker.controlMode, Perso::kModeSpeaking);
+  EXPECT_EQ(s.speech.slot, -1);
+  caller.ownerKind = 0;
+  EXPECT_TRUE(s.loopHost->hostCommand(144, args, caller));
+  EXPECT_EQ(speaker.controlMode, Perso::kModeSpeaking);
+  EXPECT_EQ(s.hostCommandCounts[144], 2u);
 }
 
 TEST_F(GameSessionTest, BestTimeWithAVariableOutOfTheStateOpensNoScreen) {
