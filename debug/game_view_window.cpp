@@ -31,7 +31,9 @@ void GameView::drawDebugWindow() {
         ImGui::Text("area %u: %zu objects, %zu triangles, %zu draws, %zu lit", stats.area, stats.objects,
                     stats.triangles, stats.draws, stats.lit);
       }
-      ImGui::Text("textures: %zu models in the pool", size_t{0});
+      render::TexturePool const* pool = textures_ ? &textures_->pool() : nullptr;
+      ImGui::Text("textures: %zu models in the pool", pool != nullptr ? pool->entryCount() : size_t{0});
+      if (pool != nullptr && !pool->lastError().empty()) ImGui::TextColored(warning, "%s", pool->lastError().c_str());
       auto const warnings = session_->collectWarnings();
       if (!warnings.empty()) {
         ImGui::TextColored(warning, "%zu engine error(s): %s", warnings.size(), warnings.front().c_str());

@@ -4,6 +4,8 @@
 // ambient occlusion and the thumbnail read-back are checked with the picture.
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include "debug/frame_rules.h"
 #include "debug/game_view.h"
@@ -30,6 +32,8 @@ class FrameSession : public testing::FakeSession {
   bool thumbnail = false;
   bool drawsPanel = true;
   bool drawsValley = false;
+  // A decor whose texture file is missing: the pool keeps its message.
+  bool usesAnUntexturedDecor = false;
   std::optional<render::SaveThumbnail> taken;
   int builds = 0;
 
@@ -50,6 +54,7 @@ class FrameSession : public testing::FakeSession {
     ++builds;
     // The panel is untextured: asking for a model's materials makes the white page.
     materials(*panelModel_);
+    if (usesAnUntexturedDecor) materials(*decorModel_);
     frame = {};
     if (slot != 0) return;
     frame.valid = true;
@@ -109,6 +114,12 @@ class FrameSession : public testing::FakeSession {
 
  private:
   std::shared_ptr<formats::ThreeDoModel const> panelModel_ = std::make_shared<formats::ThreeDoModel>();
+  std::shared_ptr<formats::ThreeDoModel const> decorModel_ = [] {
+    auto model = std::make_shared<formats::ThreeDoModel>();
+    model->path = "DECORS/ROCK.3DO";
+    model->textures.push_back({"rock", "", "", 16, 4, 4, 4});
+    return model;
+  }();
   std::vector<int> areas_{kFrameArea};
 };
 
@@ -146,6 +157,30 @@ class GameViewFrameTest : public render::testing::GpuTest {
     view_.postFrame();
     SDL_ReleaseGPUTexture(device(), target);
     return pixels;
+  }
+
+  // What the debug window shows, as the overlay's log captures it (a second
+  // frame: a window may skip drawing on the frame it appears).
+  std::string debugWindowText() {
+    ImGuiContext* const context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(800.0f, 600.0f);
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    std::string shown;
+    for (int frame = 0; frame < 2; ++frame) {
+      ImGui::NewFrame();
+      ImGui::LogToBuffer();
+      view_.drawDebugWindow();
+      shown = GImGui->LogBuffer.c_str();
+      ImGui::LogFinish();
+      ImGui::EndFrame();
+    }
+    ImGui::DestroyContext(context);
+    return shown;
   }
 
   testing::TempFolder home_;
@@ -249,6 +284,16 @@ TEST_F(GameViewFrameTest, ThumbnailIsReadFromTheFrame) {
   ASSERT_TRUE(session.taken.has_value());
   drawFrame();
   EXPECT_FALSE(view_.frameChoices().thumbnailRead) << "one request, one read-back";
+}
+
+TEST_F(GameViewFrameTest, DebugWindowShowsTheTexturePool) {
+  FrameSession& session = start();
+  EXPECT_NE(debugWindowText().find("textures: 0 models in the pool"), std::string::npos) << "no cache before a frame";
+  session.usesAnUntexturedDecor = true;
+  drawFrame();
+  std::string const shown = debugWindowText();
+  EXPECT_NE(shown.find("textures: 2 models in the pool"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Game files: not found: MESHES/DECORS/ROCK.3DT"), std::string::npos) << shown;
 }
 
 TEST_F(GameViewFrameTest, InvalidEntryLeavesTheSceneEmpty) {
