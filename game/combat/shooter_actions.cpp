@@ -162,7 +162,8 @@ bool Shooter::PersoCombatAction(int slot, int type, int argument) {
       clear(kFrozen);
       r.action = 1;
       r.state = 4;
-      r.path = nav.findPath(r.navLayer, r.cellX, r.cellZ, r.actionArgument & 0xFF);
+      // The path this call names; without one (0) the nearest free path.
+      r.path = nav.findPath(r.navLayer, r.cellX, r.cellZ, argument & 0xFF);
       r.stepCount = 0;
       float point[2] = {r.moveTargetX, r.moveTargetZ};
       nav.pathPoint(r.path, 0, point);

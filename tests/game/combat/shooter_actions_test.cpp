@@ -140,6 +140,24 @@ TEST_F(ShooterActions, PatrolsFollowTheirPathAcrossAReplacedMap) {
   EXPECT_TRUE(nav.findPath(0, 1, 1, 5).valid());
 }
 
+TEST_F(ShooterActions, AWalkWithoutAPathNumberTakesTheNearestFreePath) {
+  nav.load(patrolMap(), 0);
+  r().navLayer = 0;
+  r().cellX = 1;
+  r().cellZ = 1;
+  ASSERT_TRUE(shooter.PersoCombatAction(3, 1, 5));
+  ASSERT_NE(nav.path(r().path), nullptr);
+  EXPECT_EQ(nav.path(r().path)->id, 5);
+  // As the AI asks when it walks on without a path: the number named before
+  // does not count; path 4 starts on the character's own cell.
+  ASSERT_TRUE(shooter.PersoCombatAction(3, 1, 0));
+  ASSERT_NE(nav.path(r().path), nullptr);
+  EXPECT_EQ(nav.path(r().path)->id, 4);
+  EXPECT_EQ(r().actionArgument, 5);
+  EXPECT_EQ(r().moveTargetX, 15.0f);
+  EXPECT_EQ(r().moveTargetZ, 15.0f);
+}
+
 TEST_F(ShooterActions, RecordsKeepTheirAnimationClassAcrossAReload) {
   ASSERT_TRUE(shooter.PersoCombatAction(3, 2, 0));
   Shooter::Animation const* running = r().animation;
