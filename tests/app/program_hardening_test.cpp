@@ -1,5 +1,5 @@
 // End-to-end runs of the program on the synthetic game with signals and bad
-// input: batch runs stopped by SIGINT and SIGTERM, counts above their maximum,
+// input: batch and window runs stopped by SIGINT and SIGTERM, counts above their maximum,
 // special files where the user's files go, links, damaged recordings and
 // corrupt start-up data. Each run ends with its exit code and message, and
 // leaves the game folder (and the save file where it must) as it was.
@@ -786,7 +786,9 @@ TEST(ProgramHardeningTest, ARecordingThatCouldNotBeWrittenFailsTheRun) {
         {"--game-dir", world.gameDir(), "--nofmv", "--deterministic", "--record", played.string()},
         world.home.path(), world.environment());
     ASSERT_TRUE(program.started());
-    bool const writeFailed = program.waitForOutput("Record: write failed at frame ", std::chrono::seconds(180));
+    // The output goes where the batch run's went: this run's own first.
+    bool const writeFailed = program.waitForOutput("Record: into " + played.string(), std::chrono::seconds(120)) &&
+                             program.waitForOutput("Record: write failed at frame ", std::chrono::seconds(180));
     program.signal(SIGINT);
     stopped = program.finish(std::chrono::seconds(60));
     ASSERT_TRUE(writeFailed) << stopped.output;
