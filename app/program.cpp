@@ -41,10 +41,18 @@ bool environmentFlag(char const* name) {
   return value != nullptr && *value != '\0' && std::string_view(value) != "0";
 }
 
-int runInteractiveLoop(AppWindow& app, debug::GameView& view, RunOptions const& options) {
+// How the window's loop ended: the frames it drew, and whether a quit event
+// (a closed window, Ctrl+C, a termination signal) ended it before the frames
+// that --frames asks for.
+struct LoopEnd {
+  int framesDrawn = 0;
+  bool stopped = false;
+};
+
+LoopEnd runInteractiveLoop(AppWindow& app, debug::GameView& view, RunOptions const& options) {
   Uint64 const frequency = SDL_GetPerformanceFrequency();
   Uint64 previous = SDL_GetPerformanceCounter();
-  int framesDrawn = 0;
+  LoopEnd end;
   bool running = true;
   while (running) {
     Uint64 const now = SDL_GetPerformanceCounter();
@@ -52,7 +60,10 @@ int runInteractiveLoop(AppWindow& app, debug::GameView& view, RunOptions const& 
     while (SDL_PollEvent(&event)) {
       app.overlay.processEvent(event);
       view.handleEvent(event);
-      if (event.type == SDL_EVENT_QUIT) running = false;
+      if (event.type == SDL_EVENT_QUIT) {
+        running = false;
+        end.stopped = true;
+      }
       if (event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat) {
         if (event.key.key == SDLK_F1) app.overlay.visible = !app.overlay.visible;
         if (event.key.key == SDLK_F11) {
@@ -79,9 +90,12 @@ int runInteractiveLoop(AppWindow& app, debug::GameView& view, RunOptions const& 
     });
     view.postFrame();
 
-    if (options.frames >= 0 && ++framesDrawn >= options.frames) running = false;
+    if (options.frames >= 0 && ++end.framesDrawn >= options.frames) {
+      running = false;
+      end.stopped = false;
+    }
   }
-  return 0;
+  return end;
 }
 
 // A run that was asked to load a save, replay, record, take a screenshot or
@@ -249,11 +263,20 @@ int runProgram(int argc, char** argv) {
 
   app.overlay.visible = options.debug;
   int exitCode = 0;
+  bool stopped = false;
   bool const batch = !options.screenshot.empty() || options.benchFrames > 0;
   if (batch) {
     exitCode = runBatch(view, options);
+    stopped = view.stopped();
   } else {
-    exitCode = runInteractiveLoop(app, view, options);
+    LoopEnd const end = runInteractiveLoop(app, view, options);
+    stopped = end.stopped;
+    // An automated run stopped before the frames it was asked for did not do
+    // what it was asked; an interactive run ends when it is told to.
+    if (options.automated() && stopped && options.frames >= 0) {
+      spdlog::info("Run: stopped at frame {} of {}", end.framesDrawn, options.frames);
+      exitCode = 1;
+    }
   }
   // Closed before the verdict, so that its closing counts too (the closing
   // logs a recording that is not whole).
@@ -263,9 +286,17 @@ int runProgram(int argc, char** argv) {
     bool const failed = runFailed(view);
     if (failed || !recorded) exitCode = 1;
   }
+  // A replay is asked to run every frame of its recording; in a batch run it
+  // only leads to the screenshot or the benchmark, whose steps it serves.
+  if (!batch || stopped) {
+    if (auto const line = view.replayStoppedShort()) {
+      spdlog::info("{}", *line);
+      exitCode = 1;
+    }
+  }
   // An automated run that never got to load its slot did not do what it was
-  // asked, whatever else it did.
-  if ((batch || options.frames >= 0) && view.slotNotRequested()) exitCode = 1;
+  // asked, whatever else it did: one with a count of frames, or one stopped.
+  if ((batch || options.frames >= 0 || stopped) && view.slotNotRequested()) exitCode = 1;
   view.finish();
   app.close();
   return exitCode;

@@ -123,6 +123,9 @@ class GameView {
   // whose cut the run reached, a recording that is not whole by its frame
   // count (never closed, or cut), the game diverging from the recording.
   std::vector<std::string> replayFaults() const;
+  // A replay that has not yet run every frame of its recording (or every
+  // frame of its input trace): the line that says how far it got.
+  std::optional<std::string> replayStoppedShort() const;
   // Closes the recording and logs its frames and folder, or why it is not
   // whole: a write that failed during the run, or its closing. False then;
   // true without a recording. finish() ends it too.

@@ -158,6 +158,14 @@ std::vector<std::string> GameView::replayFaults() const {
   return faults;
 }
 
+std::optional<std::string> GameView::replayStoppedShort() const {
+  uint32_t frames = 0;
+  if (replayed_) frames = static_cast<uint32_t>(replayed_->frames.size());
+  else if (traceInputs_) frames = traceInputs_->lastFrame();
+  if (stepCount_ >= frames) return std::nullopt;
+  return "Replay: stopped at frame " + std::to_string(stepCount_) + " of " + std::to_string(frames);
+}
+
 bool GameView::prepareReplayFolder() {
   removeReplayFolder(replayFolder_);  // an earlier init's
   replayFolder_.clear();

@@ -43,6 +43,8 @@ void GameSession::loadFonts() {
   }
   fonts.set = std::move(loaded).value();
   fonts.loaded = true;
+  // A font without glyphs loads, and its texts draw as blanks: said once.
+  for (std::string const& warning : fonts.set.warnings()) reportError(warning);
   auto rune = files->read("FONTS/ZALVERN.TTF");
   if (!rune.ok()) return;
   std::shared_ptr<VectorFont> font = VectorFont::create(rune.value());
@@ -79,8 +81,8 @@ ui::TextBank const* GameSession::textBank(std::string const& name) {
     // said once, when it is read. Some screens have no bank of their own.
     if (!bytes.ok() && files->resolve(path).ok()) {
       reportError("Text bank " + path + ": " + bytes.error());
-    } else if (bytes.ok() && found->second.entryCount() == 0) {
-      reportError("Text bank " + path + ": no texts");
+    } else if (std::string const fault = found->second.fault(); bytes.ok() && !fault.empty()) {
+      reportError("Text bank " + path + ": " + fault);
     }
   }
   return &found->second;

@@ -69,10 +69,16 @@ Result<FontSet> FontSet::fromFiles(std::span<std::vector<uint8_t> const> files) 
   for (std::size_t i = 0; i < kFontTable.size(); ++i) {
     auto font = parseFont(kFontTable[i], i < files.size() ? files[i] : std::vector<uint8_t>{}, kFontTable[i].name);
     if (!font.ok()) return failureOf(font);
-    set.sources_.push_back(std::move(font.value()));
+    set.add(std::move(font).value(), kFontTable[i].name);
   }
   set.fonts_ = set.sources_;
   return set;
+}
+
+void FontSet::add(Font font, std::string const& source) {
+  bool const glyphless = std::ranges::all_of(font.glyphs, [](Glyph const& glyph) { return glyph.pixelOffset == 0; });
+  if (glyphless) warnings_.push_back("Fonts: " + source + ": no glyphs");
+  sources_.push_back(std::move(font));
 }
 
 Result<FontSet> FontSet::load(GameFiles const& files) {
@@ -83,7 +89,7 @@ Result<FontSet> FontSet::load(GameFiles const& files) {
     if (!bytes.ok()) return failureOf(bytes);
     auto font = parseFont(row, bytes.value(), path);
     if (!font.ok()) return failureOf(font);
-    set.sources_.push_back(std::move(font.value()));
+    set.add(std::move(font).value(), path);
   }
   set.fonts_ = set.sources_;
   return set;

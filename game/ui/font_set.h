@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -58,7 +59,9 @@ class FontSet {
 
   // Reads "FONTS/" + name + ".FNT" for each font in table order. A read
   // failure is returned unchanged; a parse failure as "Fonts: " + the file's
-  // path + ": " + the reader's message. The first failure ends the load.
+  // path + ": " + the reader's message. The first failure ends the load. A
+  // font that reads but holds no glyph at all (a zero-filled file) loads, and
+  // its texts draw as blanks: one of the set's warnings names its file.
   static Result<FontSet> load(GameFiles const& files);
   // The set from fonts already read, in table order (one file's bytes per
   // row); a parse failure names the font instead of its file.
@@ -85,9 +88,15 @@ class FontSet {
   std::vector<Font> const& sources() const { return sources_; }
   std::vector<Font> const& fonts() const { return fonts_; }
   std::vector<VectorOverride> const& overrides() const { return overrides_; }
+  // "Fonts: " + the file (or the font's name) + ": no glyphs", for each font
+  // without a glyph, in table order.
+  std::vector<std::string> const& warnings() const { return warnings_; }
 
  private:
+  void add(Font font, std::string const& source);
+
   std::vector<Font> sources_;
+  std::vector<std::string> warnings_;
   std::vector<Font> fonts_;
   double scale_ = 1.0;
   std::vector<VectorOverride> overrides_;

@@ -5,6 +5,7 @@
 // that drawing a frame looks entries up without walking the bytes.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +24,11 @@ class TextBank {
   std::vector<uint8_t> const& bytes() const { return bytes_; }
   // Entries that start inside the bank (a NUL at the very end starts none).
   int entryCount() const { return static_cast<int>(starts_.size()); }
+  // Why the bank gives its screen no texts to show, or empty when it reads
+  // as texts: "no texts" when no entry holds a character (an empty or
+  // zero-filled file), or the first byte that no text holds (a control byte
+  // other than a tab, a line break or the end-of-file mark).
+  std::string fault() const;
 
  private:
   std::vector<uint8_t> bytes_;

@@ -1,5 +1,5 @@
 // End-to-end runs of the program on the synthetic game with signals and bad
-// input: batch runs stopped by SIGINT and SIGTERM, counts above their maximum,
+// input: batch and window runs stopped by SIGINT and SIGTERM, counts above their maximum,
 // special files where the user's files go, links, damaged recordings and
 // corrupt start-up data. Each run ends with its exit code and message, and
 // leaves the game folder (and the save file where it must) as it was.
@@ -7,12 +7,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
+#include <random>
 #include <system_error>
 #include <thread>
 
@@ -68,6 +71,26 @@ struct RunWorld {
 
 bool outputHolds(ProgramRun const& run, std::string const& text) { return testing::printed(run, text); }
 
+// The number that the output holds between `before` and `after`, the first
+// of them; none when it holds no such line.
+std::optional<long> numberBetween(ProgramRun const& run, std::string const& before, std::string const& after) {
+  std::string const& out = run.output;
+  for (size_t at = out.find(before); at != std::string::npos; at = out.find(before, at + 1)) {
+    size_t const start = at + before.size();
+    size_t end = start;
+    while (end < out.size() && std::isdigit(static_cast<unsigned char>(out[end]))) ++end;
+    if (end > start && out.compare(end, after.size(), after) == 0) return std::stol(out.substr(start, end - start));
+  }
+  return std::nullopt;
+}
+
+// A test name from a case's description: its letters and digits, '_' for the rest.
+std::string caseName(std::string const& text) {
+  std::string name;
+  for (char ch : text) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return name;
+}
+
 fs::path fifoAt(fs::path const& path) {
   fs::create_directories(path.parent_path());
   EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
@@ -96,6 +119,17 @@ std::vector<std::string> startMenuGame(RunWorld& w, std::filesystem::path const&
   testing::writeSyntheticGame(w.game, variant);
   w.home.write(path.lexically_relative(w.home.path()).string(), saves);
   return {"--save", path.string()};
+}
+
+// The synthetic game opening on its start menu, with `file` of the game
+// folder replaced by bytes of its size: zeros, or random bytes.
+std::vector<std::string> startMenuWithDamagedFile(RunWorld& w, char const* file, bool random) {
+  startMenuGame(w, w.home.path() / "GAMES", testing::syntheticSavesFile());
+  std::vector<uint8_t> bytes(testing::readFile(w.game.path() / file).size());
+  std::mt19937 generator(70);
+  if (random) std::ranges::generate(bytes, [&generator] { return static_cast<uint8_t>(generator()); });
+  w.game.write(file, bytes);
+  return {"--save", (w.home.path() / "GAMES").string(), "--screenshot", w.shot(), "--run-frames", "5"};
 }
 
 // A quit signal ends a batch run between two steps: no screenshot, no table,
@@ -167,6 +201,90 @@ TEST(ProgramHardeningTest, SignalsStopTheFolderQuestion) {
     EXPECT_FALSE(outputHolds(run, "none chosen")) << run.output;
   }
 }
+
+// A quit signal ends a run of the window's loop after its frame. An automated
+// run stopped before it did what it was asked (every frame of its replay
+// run, the frames of --frames, the saved game of --slot asked for) fails and
+// says how far it got; one stopped after, and an interactive run, end with 0.
+// Each case is its own test, so that the shards share the runs.
+struct StoppedRunCase {
+  char const* name;
+  // Prepares the world and gives the arguments after --game-dir.
+  std::function<std::vector<std::string>(RunWorld&)> prepare;
+  char const* running;  // the line after which the signal comes
+  int signal;
+  int exitCode;
+  // A line the output holds: `said`, or `said`, a number and `then`.
+  char const* said;
+  char const* then;
+  char const* notSaid;  // a text the output does not hold
+};
+
+std::vector<StoppedRunCase> const& stoppedRunCases() {
+  auto menuSlot = [](RunWorld& w, std::vector<std::string> more) {
+    std::vector<std::string> args = startMenuGame(w, w.home.path() / "GAMES", testing::syntheticSavesFile());
+    args.insert(args.end(), {"--slot", "0"});
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  static std::vector<StoppedRunCase> const cases = {
+      {"a replay before its recording's end",
+       [](RunWorld& w) {
+         // An hour of steps.
+         w.home.write("rec/trace.bin", recordingFrames(100000, false));
+         return std::vector<std::string>{"--replay", (w.home.path() / "rec").string()};
+       },
+       "Clock: from the recording", SIGTERM, 1, "Replay: stopped at frame ", " of 100000\n",
+       "Replay: end of recording"},
+      {"a replay after its recording's end",
+       [](RunWorld& w) {
+         w.home.write("rec/trace.bin", recordingFrames(10, false));
+         return std::vector<std::string>{"--replay", (w.home.path() / "rec").string()};
+       },
+       "Replay: end of recording at frame 10, all identical", SIGTERM, 0, "", nullptr, "stopped"},
+      {"a saved game before the frames asked for",
+       [menuSlot](RunWorld& w) { return menuSlot(w, {"--frames", "1000000"}); },
+       ": save 0 requested from the start menu", SIGINT, 1, "Run: stopped at frame ", " of 1000000\n",
+       "save 0 not requested"},
+      {"a saved game without --frames, once asked for",
+       [menuSlot](RunWorld& w) { return menuSlot(w, {}); }, ": save 0 requested from the start menu", SIGTERM, 0,
+       "", nullptr, "stopped at"},
+      {"a saved game without --frames, before a start menu asked for it",
+       [](RunWorld&) { return std::vector<std::string>{"--slot", "0"}; }, "Engine settings:", SIGTERM, 1,
+       "save 0 not requested: no start menu has opened", nullptr, "stopped at"},
+      {"an interactive run before its frames",
+       [](RunWorld&) { return std::vector<std::string>{"--nofmv", "--frames", "1000000"}; }, "Engine settings:",
+       SIGTERM, 0, "", nullptr, "stopped at"},
+  };
+  return cases;
+}
+
+class ProgramStoppedRunTest : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(ProgramStoppedRunTest, EndsWithItsExitCode) {
+  StoppedRunCase const& c = stoppedRunCases()[GetParam()];
+  SCOPED_TRACE(c.name);
+  RunWorld world;
+  std::vector<std::string> args = {"--game-dir", world.gameDir()};
+  std::vector<std::string> const more = c.prepare(world);
+  args.insert(args.end(), more.begin(), more.end());
+  testing::RunningProgram program(args, world.home.path(), world.environment());
+  ASSERT_TRUE(program.started());
+  bool const running = program.waitForOutput(c.running, std::chrono::seconds(120));
+  program.signal(c.signal);
+  ProgramRun const run = program.finish(std::chrono::seconds(60));
+  ASSERT_TRUE(running) << run.output;
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+  if (c.then != nullptr) {
+    EXPECT_TRUE(numberBetween(run, c.said, c.then).has_value()) << c.said << "\n" << run.output;
+  } else {
+    EXPECT_TRUE(outputHolds(run, c.said)) << c.said << "\n" << run.output;
+  }
+  EXPECT_FALSE(outputHolds(run, c.notSaid)) << c.notSaid << "\n" << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramStoppedRunTest, ::testing::Range<size_t>(0, stoppedRunCases().size()),
+                         [](::testing::TestParamInfo<size_t> const& info) { return caseName(stoppedRunCases()[info.param].name); });
 
 // Bad input of every kind ends with its message and exit code, and leaves the
 // game folder as it was. Each case is its own test, so that the shards of the
@@ -425,6 +543,40 @@ std::vector<BadInputCase> const& badInputCases() {
        },
        none},
 
+      {"a replay cut short by --frames",
+       [](RunWorld& w) {
+         w.home.write("rec/trace.bin", recordingFrames(100, false));
+         // Five frames of the window take 20 steps at most.
+         return std::vector<std::string>{"--replay", (w.home.path() / "rec").string(), "--frames", "5"};
+       },
+       1, [](RunWorld const&) { return std::vector<std::string>{"Replay: 100 frames recorded by 0.1.1"}; },
+       [](RunWorld const&, ProgramRun const& run) {
+         std::optional<long> const frame = numberBetween(run, "Replay: stopped at frame ", " of 100\n");
+         ASSERT_TRUE(frame.has_value()) << run.output;
+         EXPECT_LE(*frame, 20) << run.output;
+         EXPECT_FALSE(outputHolds(run, "Replay: end of recording")) << run.output;
+       }},
+
+      // Damaged data that loads: one warning names the file, and the run goes
+      // on without its texts.
+      {"a zero-filled start-menu text bank",
+       [](RunWorld& w) { return startMenuWithDamagedFile(w, "IAM/Menu", false); }, 0,
+       [](RunWorld const&) { return std::vector<std::string>{"Game view: error: Text bank IAM/Menu: no texts"}; },
+       [](RunWorld const&, ProgramRun const& run) { EXPECT_EQ(testing::timesPrinted(run, "IAM/Menu"), 1u); }},
+      {"a start-menu text bank of random bytes",
+       [](RunWorld& w) { return startMenuWithDamagedFile(w, "IAM/Menu", true); }, 0,
+       [](RunWorld const&) {
+         return std::vector<std::string>{"Game view: error: Text bank IAM/Menu: not text: byte 0x"};
+       },
+       [](RunWorld const&, ProgramRun const& run) { EXPECT_EQ(testing::timesPrinted(run, "IAM/Menu"), 1u); }},
+      {"a zero-filled font",
+       [](RunWorld& w) { return startMenuWithDamagedFile(w, "FONTS/MENUINTR.FNT", false); }, 0,
+       [](RunWorld const&) {
+         return std::vector<std::string>{"Game view: error: Fonts: FONTS/MENUINTR.FNT: no glyphs",
+                                         "Screenshot "};
+       },
+       [](RunWorld const&, ProgramRun const& run) { EXPECT_EQ(testing::timesPrinted(run, "MENUINTR"), 1u); }},
+
       // A saved game asked for that does not load, and a save that fails: the
       // run goes on on the title, or with its game, and fails at its end.
       {"a damaged saved game",
@@ -520,13 +672,7 @@ TEST_P(ProgramBadInputTest, EndsWithItsMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramBadInputTest, ::testing::Range<size_t>(0, badInputCases().size()),
-                         [](::testing::TestParamInfo<size_t> const& info) {
-                           std::string name;
-                           for (char ch : std::string(badInputCases()[info.param].name)) {
-                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           }
-                           return name;
-                         });
+                         [](::testing::TestParamInfo<size_t> const& info) { return caseName(badInputCases()[info.param].name); });
 
 // Start-up data that does not read is reported at once, with its file and the
 // reader's message, and an automated run whose start area (its records, decor
@@ -566,11 +712,7 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptStartFile{"MESHES/DECORS/DECOR0.3DO", "InitializeScenario: Scene graph: area 0: decor DECOR0.3DO: "},
         CorruptStartFile{"SCPTDATA/AREA0.SCX", "InitializeScenario: AREA0.SCX: SCX: "},
         CorruptStartFile{"IAM/OBJECT", "IAM/OBJECT: no whole object record in 40 byte(s)"}),
-    [](::testing::TestParamInfo<CorruptStartFile> const& info) {
-      std::string name;
-      for (char ch : std::string(info.param.file)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-      return name;
-    });
+    [](::testing::TestParamInfo<CorruptStartFile> const& info) { return caseName(info.param.file); });
 
 // The same run on the intact game passes, and an interactive run with a frame
 // limit keeps its exit code 0 while it reports a start area that did not load.
@@ -633,6 +775,26 @@ TEST(ProgramHardeningTest, ARecordingThatCouldNotBeWrittenFailsTheRun) {
                                    frame))
       << run.output;
   EXPECT_FALSE(outputHolds(run, "Record: 1001 frames in")) << run.output;
+
+  // An interactive run that records fails on it too, however it ends: here
+  // by a quit signal, after which it would otherwise end with 0.
+  fs::path const played = world.home.path() / "played";
+  ProgramRun stopped;
+  {
+    testing::FileSizeLimit const full(64 * 1024);
+    testing::RunningProgram program(
+        {"--game-dir", world.gameDir(), "--nofmv", "--deterministic", "--record", played.string()},
+        world.home.path(), world.environment());
+    ASSERT_TRUE(program.started());
+    // The output goes where the batch run's went: this run's own first.
+    bool const writeFailed = program.waitForOutput("Record: into " + played.string(), std::chrono::seconds(120)) &&
+                             program.waitForOutput("Record: write failed at frame ", std::chrono::seconds(180));
+    program.signal(SIGINT);
+    stopped = program.finish(std::chrono::seconds(60));
+    ASSERT_TRUE(writeFailed) << stopped.output;
+  }
+  EXPECT_EQ(stopped.exitCode, 1) << stopped.output;
+  EXPECT_TRUE(outputHolds(stopped, "the recording in " + played.string() + " stops before frame ")) << stopped.output;
 }
 
 // A recording run killed in its middle leaves a recording that was never

@@ -54,6 +54,14 @@ TEST(FontSetTest, LoadPassesReadFailuresOnAndNamesTheFontOfAParseFailure) {
   EXPECT_EQ(loaded.value().scale(), 1.0);
   EXPECT_FALSE(loaded.value().vectorRuneFont());
   EXPECT_EQ(loaded.value().font('S').height, 20);
+  EXPECT_TRUE(loaded.value().warnings().empty());
+
+  // A zero-filled file reads as a font without glyphs: it loads, named once.
+  folder.write("FONTS/SNEAK.FNT", std::vector<uint8_t>(fonts[6].size(), 0));
+  auto blank = FontSet::load(files);
+  ASSERT_TRUE(blank.ok()) << blank.error();
+  EXPECT_EQ(blank.value().warnings(), std::vector<std::string>{"Fonts: FONTS/SNEAK.FNT: no glyphs"});
+  EXPECT_EQ(blank.value().font('S').height, 20);
 }
 
 TEST(FontSetTest, ScaleForTheLogicalScreen) {

@@ -50,6 +50,26 @@ TEST(UiTextBank, EntriesByTheLowSixteenBits) {
   EXPECT_EQ(textBankEntry(&unterminated, 65536, -1), "ab");
 }
 
+// A bank is faulted only for what no text holds: line breaks, tabs, the
+// end-of-file mark and Latin-1 letters are text; a bank of zeros has none.
+TEST(UiTextBank, AFaultIsWhatNoTextHolds) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    std::string fault;
+  };
+  Case const cases[] = {
+      {testing::writeTextBank({"Vid\xE9o", "two\r\nlines", "a\tb", "l\x92un"}), ""},
+      {{'e', 'n', 'd', 0, 0x1A}, ""},
+      {{}, "no texts"},
+      {std::vector<uint8_t>(64, 0), "no texts"},
+      {{'a', 0, 0x01, 'b', 0}, "not text: byte 0x01 at offset 2"},
+      {{'a', 0x1F}, "not text: byte 0x1F at offset 1"},
+  };
+  for (Case const& c : cases) {
+    EXPECT_EQ(TextBank(c.bytes).fault(), c.fault) << ::testing::PrintToString(c.bytes);
+  }
+}
+
 TEST(UiTextBank, ElementTextRules) {
   TextBank const bank = sourcesBank({"zero", testing::textBankSections({"left", "right"})});
   UiDrawContext context;
