@@ -12,6 +12,11 @@ namespace zalvern::game::ui {
 // on the row's bottom, a smaller font's on its top. The pause menu stands in
 // the middle of the screen, apart from the entries of the screens it opens
 // over; the load page's arrows stand left and right of its game-name row.
+// The start menu's page title stands at the top, above the lists of its
+// pages and of the options screen that opens over its options page. The
+// shop's texts stand under its list: the chosen object's name and price,
+// and below them the box of the mode's text, where the shop's messages
+// show, wide and tall enough for a message of a few lines.
 // The terminal's keypad stands in three rows of three keys, the tenth key
 // under the middle one and the close key beside it one row lower, so that
 // each arrow leads to the key drawn next to the one left; it keeps above
@@ -66,7 +71,7 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {60, 200, 520, 30, 230, 210, 160, 11, 0x47A510, nullptr, static_cast<int32_t>(0xFFFF0047), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 42 0x4CE840
     {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 43 0x4CE8B0
     {330, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 44 0x4CE8F8
-    {40, 250, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x47BC30, 73, 0x0, 0x100, 0, 0, 0, 0},  // 45 0x4CEFE8
+    {40, 20, 560, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x47BC30, 73, 0x0, 0x100, 0, 0, 0, 0},  // 45 0x4CEFE8
     {330, 250, 260, 26, 230, 210, 160, 11, 0x0, "No more saves available, you must delete a game", static_cast<int32_t>(0xFFFF004B), 0x0, 73, 0x0, 0x110, 0, 0, 0, 0},  // 46 0x4CEC28
     {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 47 0x4CE738
     {60, 90, 360, 280, 230, 210, 160, 11, 0x47B180, nullptr, static_cast<int32_t>(0xFFFF004D), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 48 0x4CEB70
@@ -146,9 +151,9 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {200, 305, 300, 30, 230, 210, 160, 11, 0x0, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 122 0x4E3588
     {200, 335, 300, 30, 230, 210, 160, 11, 0x0, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 123 0x4E35D0
     {330, 60, 270, 180, 230, 210, 160, 11, 0x4780A0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 124 0x4E37B0
-    {40, 282, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004B), 0x4AEE30, 67, 0x0, 0x100, 0, 0, 0, 0},  // 125 0x4E37F8
-    {40, 314, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x4AEF60, 67, 0x0, 0x100, 0, 0, 0, 0},  // 126 0x4E3840
-    {40, 346, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004D), 0x4AEFD0, 67, 0x0, 0x100, 0, 0, 0, 0},  // 127 0x4E3888
+    {40, 404, 560, 70, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004B), 0x4AEE30, 67, 0x0, 0x100, 0, 0, 0, 0},  // 125 0x4E37F8
+    {340, 372, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x4AEF60, 67, 0x0, 0x100, 0, 0, 0, 0},  // 126 0x4E3840
+    {40, 372, 300, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004D), 0x4AEFD0, 67, 0x0, 0x100, 0, 0, 0, 0},  // 127 0x4E3888
     {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004E), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 128 0x4E3660
     {330, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004F), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 129 0x4E36A8
     {330, 124, 80, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 130 0x4E36F0

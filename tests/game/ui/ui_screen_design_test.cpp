@@ -255,5 +255,27 @@ TEST(UiScreenDesign, GroupsStandAlongTheArrowsThatMoveThem) {
   EXPECT_GT(checked, 40);
 }
 
+// The screens opened over another's page leave that page drawn under them:
+// nothing of the page below stands over their lists. The options screen
+// opens over the start menu's options page.
+TEST(UiScreenDesign, ThePageUnderTheOptionsScreenKeepsClearOfItsList) {
+  System system;
+  auto const rectOf = [](int32_t row) { return kUiElementDesignTable[static_cast<std::size_t>(row)]; };
+  Page const& under = system.pages[static_cast<std::size_t>(system.pageIndex(0x4CF420))];
+  Group const& list = system.groups[static_cast<std::size_t>(system.groupIndex(0x4DD2A8))];
+  ASSERT_FALSE(under.groups.empty());
+  for (int32_t g : under.groups) {
+    for (int32_t e : system.groups[static_cast<std::size_t>(g)].members) {
+      UiElementDesign const a = rectOf(e);
+      for (int32_t r : list.members) {
+        UiElementDesign const b = rectOf(r);
+        bool const over = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+        EXPECT_FALSE(over) << "element " << std::hex << kUiElementTable[static_cast<std::size_t>(e)].id
+                           << " over the options row " << kUiElementTable[static_cast<std::size_t>(r)].id;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zalvern::game::ui
