@@ -3,8 +3,11 @@
 #include <imgui.h>
 #include <imgui_impl_sdl3.h>
 #include <imgui_impl_sdlgpu3.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/engine_version.h"
 
@@ -44,8 +47,24 @@ void DebugOverlay::newFrame(float frameMs) {
   ImGui_ImplSDLGPU3_NewFrame();
   ImGui_ImplSDL3_NewFrame();
   ImGui::NewFrame();
-  if (!visible) return;
-  ImGui::Begin("new-zalvern");
+  if (visible) drawDebugStatusWindow(frameMs);
+}
+
+void DebugOverlay::render(SDL_GPUCommandBuffer* commands) {
+  if (!initialized_) return;
+  keepDebugWindowsApart();
+  ImGui::Render();
+  ImGui_ImplSDLGPU3_PrepareDrawData(ImGui::GetDrawData(), commands);
+}
+
+void DebugOverlay::draw(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass) {
+  if (!initialized_) return;
+  ImGui_ImplSDLGPU3_RenderDrawData(ImGui::GetDrawData(), commands, pass);
+}
+
+void drawDebugStatusWindow(float frameMs) {
+  ImGui::SetNextWindowPos(ImVec2(kDebugWindowMargin, kDebugWindowMargin), ImGuiCond_FirstUseEver);
+  ImGui::Begin(kDebugStatusWindow, nullptr, ImGuiWindowFlags_AlwaysAutoResize);
   std::string const version(engineVersion());
   ImGui::Text("Version: %s", version.c_str());
   ImGui::Text("Frame: %.2f ms (%.0f fps)", static_cast<double>(frameMs),
@@ -54,15 +73,30 @@ void DebugOverlay::newFrame(float frameMs) {
   ImGui::End();
 }
 
-void DebugOverlay::render(SDL_GPUCommandBuffer* commands) {
-  if (!initialized_) return;
-  ImGui::Render();
-  ImGui_ImplSDLGPU3_PrepareDrawData(ImGui::GetDrawData(), commands);
-}
-
-void DebugOverlay::draw(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass) {
-  if (!initialized_) return;
-  ImGui_ImplSDLGPU3_RenderDrawData(ImGui::GetDrawData(), commands, pass);
+void keepDebugWindowsApart() {
+  ImGuiContext const* context = ImGui::GetCurrentContext();
+  if (context == nullptr) return;
+  // The windows shown this frame, each whole (a window's children and
+  // popups go with it), first come first kept.
+  std::vector<ImGuiWindow*> shown;
+  for (ImGuiWindow* window : context->Windows) {
+    if (window->Active && !window->Hidden && !window->IsFallbackWindow && window->ParentWindow == nullptr &&
+        (window->Flags & (ImGuiWindowFlags_Tooltip | ImGuiWindowFlags_Popup)) == 0) {
+      shown.push_back(window);
+    }
+  }
+  for (std::size_t i = 1; i < shown.size(); ++i) {
+    ImGuiWindow* window = shown[i];
+    // Below the lowest window it overlaps, until it overlaps none.
+    for (std::size_t pass = 0; pass < i; ++pass) {
+      float below = -1.0f;
+      for (std::size_t k = 0; k < i; ++k) {
+        if (window->Rect().Overlaps(shown[k]->Rect())) below = std::max(below, shown[k]->Rect().Max.y);
+      }
+      if (below < 0.0f) break;
+      ImGui::SetWindowPos(window->Name, ImVec2(window->Pos.x, below + kDebugWindowMargin));
+    }
+  }
 }
 
 void DebugOverlay::endFrame() {

@@ -1,10 +1,24 @@
 #pragma once
 // The debug overlay: a Dear ImGui context drawn with its SDL 3 platform backend
-// and SDL GPU renderer backend, with a small always-available status window.
+// and SDL GPU renderer backend, with a small always-available status window;
+// the other debug windows are kept apart from it and from each other.
 
 #include <SDL3/SDL.h>
 
 namespace zalvern {
+
+// The status window's title, and the room kept between the overlay's
+// windows and the frame's edge.
+inline constexpr char const* kDebugStatusWindow = "new-zalvern";
+inline constexpr float kDebugWindowMargin = 10.0f;
+
+// The status window (version, frame time, the F1 hint), in the top-left
+// corner at first; within an ImGui frame.
+void drawDebugStatusWindow(float frameMs);
+// Moves each window shown this frame that overlaps one shown before it
+// below that one, so that no window's text shows through another's; before
+// the frame is rendered. A window moved stays where it was put.
+void keepDebugWindowsApart();
 
 class DebugOverlay {
  public:

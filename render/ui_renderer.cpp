@@ -273,7 +273,10 @@ void UiRenderer::addPayload(Ui2dPayload const& payload, Sources const& sources) 
       cloudUploaded_ = true;
     }
     if (cloudTexture_ != nullptr) {
-      addTexturedRect(cloud->source, cloud->destination, cloudTexture_, cloudWidth_, cloudHeight_);
+      // The cloud surface's boxes name their last texel and pixel: the
+      // rectangle reaches past them, to the frame's edges.
+      auto const edges = [](Ui2dBox box) { return Ui2dBox{box.x0, box.y0, box.x1 + 1, box.y1 + 1}; };
+      addTexturedRect(edges(cloud->source), edges(cloud->destination), cloudTexture_, cloudWidth_, cloudHeight_);
     }
   } else if (auto const* noise = std::get_if<Ui2dNoise>(&payload)) {
     if (noise->image == nullptr) return;

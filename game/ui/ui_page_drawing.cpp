@@ -33,12 +33,15 @@ PageBackgroundRow const* backgroundRowOf(Page const& page) {
 
 void drawTiles(BackgroundTileLayout const& layout, UiDrawContext& c) {
   int const W = c.width(), H = c.height();
-  int const tileW = W * kTileUnits / 640;
-  int const tileH = H * kTileUnits / 480;
+  // Each tile edge is scaled on its own, so that the tiles meet and the last
+  // ones end on the frame's edges at any frame size.
+  auto const edgeX = [W](int units) { return W * units / 640; };
+  auto const edgeY = [H](int units) { return H * units / 480; };
   for (int i = 0; i < kBackgroundTiles; ++i) {
     int const col = i % 10, row = i / 10;
-    render::Ui2dBox d{col * tileW, row * tileH, (col + 1) * tileW, (row + 1) * tileH};
-    if (row == kLastTileRow) d.y1 = kLastTileRow * tileH + H * 32 / 480;
+    render::Ui2dBox d{edgeX(col * kTileUnits), edgeY(row * kTileUnits), edgeX((col + 1) * kTileUnits),
+                      edgeY((row + 1) * kTileUnits)};
+    if (row == kLastTileRow) d.y1 = H;
     int const t = layout[static_cast<std::size_t>(i)];
     int const sourceRow = t / 10;
     render::Ui2dBox s{kTileUnits * (t % 10), kTileUnits * sourceRow, kTileUnits * (t % 10) + kTileUnits,

@@ -12,13 +12,25 @@ namespace zalvern::game::ui {
 // on the row's bottom, a smaller font's on its top. The pause menu stands in
 // the middle of the screen, apart from the entries of the screens it opens
 // over; the load page's arrows stand left and right of its game-name row.
+// The start menu's page title stands at the top, above the lists of its
+// pages and of the options screen that opens over its options page. The
+// shop's texts stand under its list: the chosen object's name and price,
+// and below them the box of the mode's text, where the shop's messages
+// show, wide and tall enough for a message of a few lines.
+// The terminal's keypad stands in three rows of three keys, the tenth key
+// under the middle one and the close key beside it one row lower, so that
+// each arrow leads to the key drawn next to the one left; it keeps above
+// the pause menu's entries. The lift's keypad: two rows of three keys and
+// the seventh under the middle one. The buttons that left and right move
+// (the Sneak's actions, the shop's and the multiplan's confirmations, the
+// save menu's choice) stand in a row.
 // clang-format off
 std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {40, 60, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 0 0x4DDFB0
     {40, 92, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0047), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 1 0x4DDFF8
-    {330, 60, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 2 0x4DE920
-    {330, 92, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 3 0x4DE968
-    {330, 124, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 4 0x4DE9B0
+    {330, 60, 80, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 2 0x4DE920
+    {420, 60, 80, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 3 0x4DE968
+    {510, 60, 80, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 4 0x4DE9B0
     {200, 95, 300, 30, 20, 165, 250, 11, 0x49C090, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 5 0x4DE440
     {200, 125, 300, 30, 20, 165, 250, 11, 0x49C090, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 6 0x4DE488
     {200, 155, 300, 30, 20, 165, 250, 11, 0x49C090, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 7 0x4DE4D0
@@ -34,15 +46,15 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {330, 60, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004E), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 17 0x4DE338
     {330, 92, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004F), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 18 0x4DE380
     {330, 124, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 19 0x4DE3C8
-    {40, 250, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0051), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 20 0x4DE230
-    {40, 282, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0052), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 21 0x4DE278
-    {40, 314, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0053), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 22 0x4DE2C0
+    {40, 400, 80, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0051), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 20 0x4DE230
+    {130, 400, 80, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0052), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 21 0x4DE278
+    {220, 400, 80, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0053), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 22 0x4DE2C0
     {40, 156, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0054), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 23 0x4DE088
     {40, 60, 560, 360, 20, 165, 250, 11, 0x4780A0, nullptr, static_cast<int32_t>(0xFFFF0055), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 24 0x4DEA98
     {40, 188, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0056), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 25 0x4DE0D0
     {40, 220, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0057), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 26 0x4DE118
-    {330, 60, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0058), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 27 0x4DEB08
-    {330, 92, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0059), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 28 0x4DEB50
+    {330, 60, 80, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0058), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 27 0x4DEB08
+    {420, 60, 80, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0059), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 28 0x4DEB50
     {40, 252, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF005A), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 29 0x4DE160
     {40, 284, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF005B), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 30 0x4DE1A8
     {40, 250, 270, 180, 20, 165, 250, 11, 0x49DF30, nullptr, static_cast<int32_t>(0xFFFF005C), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 31 0x4DE780
@@ -59,7 +71,7 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {60, 200, 520, 30, 230, 210, 160, 11, 0x47A510, nullptr, static_cast<int32_t>(0xFFFF0047), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 42 0x4CE840
     {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 43 0x4CE8B0
     {330, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 44 0x4CE8F8
-    {40, 250, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x47BC30, 73, 0x0, 0x100, 0, 0, 0, 0},  // 45 0x4CEFE8
+    {40, 20, 560, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x47BC30, 73, 0x0, 0x100, 0, 0, 0, 0},  // 45 0x4CEFE8
     {330, 250, 260, 26, 230, 210, 160, 11, 0x0, "No more saves available, you must delete a game", static_cast<int32_t>(0xFFFF004B), 0x0, 73, 0x0, 0x110, 0, 0, 0, 0},  // 46 0x4CEC28
     {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 47 0x4CE738
     {60, 90, 360, 280, 230, 210, 160, 11, 0x47B180, nullptr, static_cast<int32_t>(0xFFFF004D), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 48 0x4CEB70
@@ -96,8 +108,8 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0067), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 79 0x4E2E68
     {40, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0068), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 80 0x4E28F8
     {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0069), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 81 0x4E2F40
-    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF006A), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 82 0x4E2B80
-    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF006B), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 83 0x4E2BC8
+    {40, 60, 80, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF006A), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 82 0x4E2B80
+    {130, 60, 80, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF006B), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 83 0x4E2BC8
     {40, 250, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF006C), 0x4AE340, 73, 0x0, 0x100, 0, 0, 0, 0},  // 84 0x4E2C38
     {200, 170, 240, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 85 0x4E2448
     {220, 206, 220, 26, 230, 210, 160, 13, 0x0, nullptr, static_cast<int32_t>(0xFFFF0047), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 86 0x4E2490
@@ -139,25 +151,25 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {200, 305, 300, 30, 230, 210, 160, 11, 0x0, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 122 0x4E3588
     {200, 335, 300, 30, 230, 210, 160, 11, 0x0, nullptr, -1, 0x42AA00, 74, 0x10, 0x0, 0, 0, 0, 0},  // 123 0x4E35D0
     {330, 60, 270, 180, 230, 210, 160, 11, 0x4780A0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 124 0x4E37B0
-    {40, 282, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004B), 0x4AEE30, 67, 0x0, 0x100, 0, 0, 0, 0},  // 125 0x4E37F8
-    {40, 314, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x4AEF60, 67, 0x0, 0x100, 0, 0, 0, 0},  // 126 0x4E3840
-    {40, 346, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004D), 0x4AEFD0, 67, 0x0, 0x100, 0, 0, 0, 0},  // 127 0x4E3888
+    {40, 404, 560, 70, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004B), 0x4AEE30, 67, 0x0, 0x100, 0, 0, 0, 0},  // 125 0x4E37F8
+    {340, 372, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x4AEF60, 67, 0x0, 0x100, 0, 0, 0, 0},  // 126 0x4E3840
+    {40, 372, 300, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004D), 0x4AEFD0, 67, 0x0, 0x100, 0, 0, 0, 0},  // 127 0x4E3888
     {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004E), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 128 0x4E3660
     {330, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004F), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 129 0x4E36A8
-    {330, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 130 0x4E36F0
-    {330, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0051), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 131 0x4E3738
+    {330, 124, 80, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 130 0x4E36F0
+    {420, 124, 80, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0051), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 131 0x4E3738
     {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0052), 0x4AEF10, 67, 0x0, 0x100, 0, 0, 0, 0},  // 132 0x4E3900
-    {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 133 0x4E3C98
-    {40, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0047), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 134 0x4E3CE0
-    {40, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 135 0x4E3D28
-    {40, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 136 0x4E3D70
-    {40, 188, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 137 0x4E3DB8
-    {40, 220, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004B), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 138 0x4E3E00
-    {40, 252, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 139 0x4E3E48
-    {40, 284, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004D), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 140 0x4E3E90
-    {40, 316, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004E), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 141 0x4E3ED8
-    {40, 348, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004F), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 142 0x4E3F20
-    {40, 380, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 143 0x4E3F68
+    {50, 44, 80, 22, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 133 0x4E3C98
+    {140, 44, 80, 22, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0047), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 134 0x4E3CE0
+    {230, 44, 80, 22, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 135 0x4E3D28
+    {50, 70, 80, 22, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 136 0x4E3D70
+    {140, 70, 80, 22, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 137 0x4E3DB8
+    {230, 70, 80, 22, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004B), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 138 0x4E3E00
+    {50, 96, 80, 22, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 139 0x4E3E48
+    {140, 96, 80, 22, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004D), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 140 0x4E3E90
+    {230, 96, 80, 22, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004E), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 141 0x4E3ED8
+    {140, 122, 80, 22, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004F), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 142 0x4E3F20
+    {230, 148, 80, 22, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 143 0x4E3F68
     {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0051), 0x476860, 67, 0x400, 0x110, 0, 0, 0, 0},  // 144 0x4E4000
     {330, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0052), 0x4AF5D0, 67, 0x0, 0x100, 0, 0, 0, 0},  // 145 0x4E4048
     {330, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0053), 0x4AF5A0, 67, 0x0, 0x100, 0, 0, 0, 0},  // 146 0x4E4090
@@ -200,16 +212,16 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 183 0x4E57E0
     {330, 60, 270, 200, 230, 210, 160, 11, 0x477AD0, nullptr, static_cast<int32_t>(0xFFFF004D), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 184 0x4E5690
     {330, 92, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004E), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 185 0x4E56D8
-    {330, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004F), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 186 0x4E5720
-    {330, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 187 0x4E5768
+    {330, 124, 80, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004F), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 186 0x4E5720
+    {420, 124, 80, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0050), 0x476860, 67, 0x400, 0x44, 0, 0, 0, 0},  // 187 0x4E5768
     {60, 40, 520, 400, 230, 210, 160, 11, 0x4ADAD0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 188 0x4E2280
-    {60, 60, 300, 220, 230, 210, 160, 11, 0x477ED0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 189 0x4E4E40
-    {60, 300, 500, 120, 230, 210, 160, 11, 0x477F60, nullptr, static_cast<int32_t>(0xFFFF0047), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 190 0x4E4E88
-    {40, 124, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 191 0x4E4ED0
-    {40, 156, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 192 0x4E4F18
-    {40, 188, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 193 0x4E4F60
-    {40, 220, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004B), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 194 0x4E4FA8
-    {40, 252, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 195 0x4E4FF0
+    {200, 180, 80, 26, 230, 210, 160, 11, 0x477ED0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 189 0x4E4E40
+    {290, 180, 80, 26, 230, 210, 160, 11, 0x477F60, nullptr, static_cast<int32_t>(0xFFFF0047), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 190 0x4E4E88
+    {380, 180, 80, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 191 0x4E4ED0
+    {200, 216, 80, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0049), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 192 0x4E4F18
+    {290, 216, 80, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004A), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 193 0x4E4F60
+    {380, 216, 80, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004B), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 194 0x4E4FA8
+    {290, 252, 80, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004C), 0x0, 67, 0x0, 0x0, 0, 0, 0, 0},  // 195 0x4E4FF0
     {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF004D), 0x4B01C0, 67, 0x0, 0x100, 0, 0, 0, 0},  // 196 0x4E5078
     {40, 40, 560, 400, 230, 210, 160, 11, 0x42E870, nullptr, -1, 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 197 0x4C4460
     {40, 380, 260, 26, 230, 210, 160, 11, 0x0, nullptr, -1, 0x42EB20, 73, 0x0, 0x0, 0, 0, 0, 0},  // 198 0x4C44A8

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -314,6 +315,38 @@ TEST_F(UiRendererPrepare, CloudIsUploadedOncePerFrame) {
   EXPECT_EQ(uploader.releases, 1);
   ASSERT_EQ(uploader.live.size(), 1u);
   EXPECT_EQ(uploader.live.begin()->second, 0xFF445566u);
+}
+
+// The cloud surface covers the whole screen and shows the whole surface,
+// at every screen size and with the pillarbox's wider surface: no strip of
+// the world is left along the right or the bottom edge.
+TEST_F(UiRendererPrepare, CloudSurfaceReachesTheScreensEdges) {
+  struct Size {
+    int32_t width;
+    int32_t height;
+    int32_t surfaceWidth;
+  };
+  for (Size const size : {Size{640, 480, 640}, Size{1024, 768, 640}, Size{1366, 768, 738}, Size{800, 600, 640}}) {
+    SCOPED_TRACE(size.width);
+    Ui2dList frame;
+    sources.cloudImage = image(size.surfaceWidth, 480, 0xFF112233);
+    ASSERT_TRUE(frame.addCloudSurface(size.width, size.height, 0, size.surfaceWidth));
+    renderer.prepare(frame, size.width, size.height, sources);
+    ASSERT_EQ(renderer.vertices().size(), 6u);
+    float right = 0.0f, bottom = 0.0f, lastU = 0.0f, lastV = 0.0f;
+    for (UiRenderer::Vertex const& v : renderer.vertices()) {
+      EXPECT_GE(v.x, 0.0f);
+      EXPECT_GE(v.y, 0.0f);
+      right = std::max(right, v.x);
+      bottom = std::max(bottom, v.y);
+      lastU = std::max(lastU, v.u);
+      lastV = std::max(lastV, v.v);
+    }
+    EXPECT_FLOAT_EQ(right, static_cast<float>(size.width));
+    EXPECT_FLOAT_EQ(bottom, static_cast<float>(size.height));
+    EXPECT_FLOAT_EQ(lastU, 1.0f);
+    EXPECT_FLOAT_EQ(lastV, 1.0f);
+  }
 }
 
 TEST_F(UiRendererPrepare, BitmapTexturesFollowTheirImages) {

@@ -692,7 +692,9 @@ constexpr char const* kUiSounds[] = {
 };
 
 void writeScreens(TempFolder const& folder) {
-  for (char const* name : {"Term", "Sneak", "Menu", "Save", "Pause", "Buy", "Options"}) {
+  // "Arch": a terminal without an opening pause (screen 18) for the runs
+  // played by keys.
+  for (char const* name : {"Term", "Arch", "Sneak", "Menu", "Save", "Pause", "Buy", "Options"}) {
     folder.write(std::string("IAM/") + name, screenTextBank(name));
   }
   folder.write("I2D/bitmaps/Ecran36.bmp", solidPaletteBmp(640, 480, SyntheticGame::kTerminalColour));

@@ -125,6 +125,25 @@ std::vector<PictureRegion> XDisplay::windows() {
   return shown;
 }
 
+bool XDisplay::placeWindow(PictureRegion const& r) {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) return false;
+  bool placed = false;
+  for (unsigned i = 0; i < count && !placed; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display_, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
+    XMoveResizeWindow(display_, children[i], r.x0, r.y0, static_cast<unsigned>(r.x1 - r.x0),
+                      static_cast<unsigned>(r.y1 - r.y0));
+    placed = true;
+  }
+  if (children != nullptr) XFree(children);
+  XSync(display_, False);
+  return placed;
+}
+
 double XDisplay::share(PictureRegion const& r, uint32_t colour) {
   std::vector<uint32_t> const pixels = picture(r);
   if (pixels.empty()) return 0.0;

@@ -54,6 +54,9 @@ class XDisplay {
   std::vector<uint32_t> picture(PictureRegion const& r);
   // The shown windows straight under the screen's root, where they are on it.
   std::vector<PictureRegion> windows();
+  // The first shown window moved and sized to `r` (the player's drag of its
+  // frame, without a window manager); false when there is none.
+  bool placeWindow(PictureRegion const& r);
 
  private:
   int server_ = -1;

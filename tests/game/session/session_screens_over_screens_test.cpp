@@ -183,6 +183,9 @@ TEST_F(ScreensOverScreensTest, ThePointerStandsBesideTheChosenEntry) {
   }
 }
 
+// The start menu's page title.
+constexpr uint32_t kPageTitle = 0x4CEFE8;
+
 // The load page lists one game's slots under a row with the game's name;
 // Left and Right on that row go to the other games, and the arrows left and
 // right of the row say so whenever there is another game to go to.
@@ -214,11 +217,15 @@ TEST_F(ScreensOverScreensTest, TheLoadPageShowsArrowsBesideTheNameOfOneOfSeveral
     auto const arrowsBeside = [&](std::string const& name) -> std::size_t {
       std::vector<render::Ui2dTriangle> const arrows = trianglesOn(s.uiDrawList, kScreenLayer);
       if (arrows.empty()) return 0;
-      // The highest text naming the game (the page's title below the list
-      // names it too).
+      // The highest text naming the game, but for the page's title, which
+      // names it too.
+      ui::UiElementView const title = s.screens.system.elementView(s.screens.system.elementIndex(kPageTitle));
+      int const titleTop = title.y * s.screenSize().second / 480;
+      int const titleBottom = (title.y + title.height) * s.screenSize().second / 480;
+      auto const inTitle = [&](TextRun const& run) { return run.bottom > titleTop && run.top < titleBottom; };
       TextRun const* row = nullptr;
       for (TextRun const& run : s.screenFrame.runs) {
-        if (!run.visible || run.text.find(name) == std::string::npos) continue;
+        if (!run.visible || run.text.find(name) == std::string::npos || inTitle(run)) continue;
         if (row == nullptr || run.top < row->top) row = &run;
       }
       if (row == nullptr) {

@@ -179,6 +179,35 @@ TEST_F(UiScreenPicture, ShopMainPageShowsItsListAndTheSelectedName) {
   expectListPicture(scene, picture, ShopScreen::kRowsGroupId, 1, kShopSelectionSource, "ITEM 0");
 }
 
+// A message of the shop (a purchase refused, a purchase made) shows in the
+// box of the mode's text, a long one over a few lines: none of its lines
+// stands over the rows of the list.
+TEST_F(UiScreenPicture, ShopMessageStandsClearOfTheList) {
+  ListScreenScene scene(21);
+  UiDrawContext context;
+  scene.bind(context);
+  std::string const message = "YOU DO NOT HAVE ENOUGH MONEY TO BUY THIS OBJECT, COME BACK WITH MORE";
+  scene.selection.overrideSet = 1;
+  scene.selection.override = message;
+  context.textHooks[0x4AEE30] = [&scene](UiElementView const&) { return shopElementText(scene.selection); };
+  Picture const picture = draw(scene.system(), scene.instance(), context);
+  System const& system = scene.system();
+  Group const& rows = system.groups[static_cast<std::size_t>(system.groupIndex(ShopScreen::kRowsGroupId))];
+  std::size_t words = 0;
+  for (TextRun const& run : picture.runs) {
+    if (!run.visible || run.text.empty() || message.find(run.text) == std::string::npos) continue;
+    words += run.text.size();
+    for (int32_t row : rows.members) {
+      UiScreenPicture::PixelBox const box =
+          UiScreenPicture::elementPixels(system, system.elements[static_cast<std::size_t>(row)].id, picture.width,
+                                         picture.height);
+      bool const over = run.left < box.x1 && run.right > box.x0 && run.top < box.y1 && run.bottom > box.y0;
+      EXPECT_FALSE(over) << "\"" << run.text << "\" over the list's row at " << box.x0 << "," << box.y0;
+    }
+  }
+  EXPECT_GT(words, message.size() / 2) << "the message shows";
+}
+
 TEST_F(UiScreenPicture, SneakInventoryPageShowsItsListAndTheSelectedTab) {
   ListScreenScene scene(I2dScreens::kSneakScreen);
   ASSERT_EQ(scene.d.pageId(I2dScreens::kSneakScreen), Sneak::kInventoryPageId);

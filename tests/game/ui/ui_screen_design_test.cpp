@@ -7,6 +7,7 @@
 #include "game/ui/ui_flags.h"
 #include "game/ui/ui_system.h"
 #include "game/ui/ui_tables.h"
+#include "tests/game/ui/screen_driver.h"
 
 namespace zalvern::game::ui {
 namespace {
@@ -142,6 +143,136 @@ TEST(UiScreenDesign, EachDrawKindIsOnAnElementOfItsPage) {
   for (UiElementDesign const& d : kUiElementDesignTable) {
     if (d.drawKind != 0) {
       EXPECT_TRUE(seen.count(d.drawKind)) << std::hex << d.drawKind;
+    }
+  }
+}
+
+// The keys of a screen as a player reads them: an arrow leads to a key on
+// the next line of keys drawn that way, the one nearest across it; a key
+// with none drawn that way may wrap round or stay. Each move is the screen's
+// own, played through its handlers.
+struct KeyCentre {
+  int x;
+  int y;
+};
+
+KeyCentre centreOf(zalvern::testing::ScreenDriver& d, int row) {
+  UiElementView const v = d.screens.system.elementView(row);
+  return {2 * v.x + v.width, 2 * v.y + v.height};
+}
+
+struct Arrow {
+  uint32_t input;
+  int dx;
+  int dy;
+  char const* name;
+};
+constexpr Arrow kArrows[] = {
+    {kInputLeft, -1, 0, "left"}, {kInputRight, 1, 0, "right"}, {kInputUp, 0, -1, "up"}, {kInputDown, 0, 1, "down"}};
+
+// Empty when the move from `from` to `to` reads right, else what is wrong.
+std::string misreadMove(std::vector<KeyCentre> const& keys, int from, int to, Arrow const& arrow) {
+  if (to == from) return {};
+  auto along = [&](int k) {
+    return (keys[static_cast<std::size_t>(k)].x - keys[static_cast<std::size_t>(from)].x) * arrow.dx +
+           (keys[static_cast<std::size_t>(k)].y - keys[static_cast<std::size_t>(from)].y) * arrow.dy;
+  };
+  auto across = [&](int k) {
+    return std::abs((keys[static_cast<std::size_t>(k)].x - keys[static_cast<std::size_t>(from)].x) * arrow.dy) +
+           std::abs((keys[static_cast<std::size_t>(k)].y - keys[static_cast<std::size_t>(from)].y) * arrow.dx);
+  };
+  int nextLine = -1;
+  for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
+    if (along(k) > 0 && (nextLine < 0 || along(k) < nextLine)) nextLine = along(k);
+  }
+  if (nextLine < 0) return {};  // the edge: the move wraps round
+  if (along(to) != nextLine) return "not on the next line of keys that way";
+  for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
+    if (along(k) == nextLine && across(k) < across(to)) return "another key of that line is nearer";
+  }
+  return {};
+}
+
+TEST(UiScreenDesign, KeypadKeysMoveToTheKeyDrawnBesideThem) {
+  struct Keypad {
+    int screen;
+    uint32_t group;
+  };
+  for (Keypad const& pad : {Keypad{18, 0x4E3FE0u}, Keypad{4, 0x4E5058u}}) {
+    std::vector<KeyCentre> keys;
+    {
+      zalvern::testing::ScreenDriver d;
+      for (int32_t row : d.group(pad.group).members) keys.push_back(centreOf(d, row));
+    }
+    for (int from = 0; from < static_cast<int>(keys.size()); ++from) {
+      for (Arrow const& arrow : kArrows) {
+        zalvern::testing::ScreenDriver d;
+        d.screens.open(pad.screen, -1, -1);
+        d.group(pad.group).selected = from;
+        d.press(arrow.input);
+        int const to = d.group(pad.group).selected;
+        EXPECT_EQ(misreadMove(keys, from, to, arrow), "")
+            << "screen " << pad.screen << ": " << arrow.name << " from key " << from << " to key " << to;
+      }
+    }
+  }
+}
+
+// A group whose keys the arrows move along one line draws them along it, in
+// their order: the menus and lists that up and down move stand in a column,
+// the rows of buttons that left and right move in a row.
+TEST(UiScreenDesign, GroupsStandAlongTheArrowsThatMoveThem) {
+  std::set<uint32_t> const upAndDown = {0, 0x4B09A0, 0x42AFF0, 0x49C050, 0x492DA0};
+  std::set<uint32_t> const leftAndRight = {0x42A930, 0x49C160, 0x4AFBE0};
+  System system;
+  // The groups that take the arrows: on a page that takes input, and not
+  // passed over by the focus (the titles, texts and displays).
+  std::set<int32_t> taking;
+  for (Page const& page : system.pages) {
+    if ((page.flags & bit(3)) == 0) taking.insert(page.groups.begin(), page.groups.end());
+  }
+  int checked = 0;
+  for (std::size_t g = 0; g < system.groups.size(); ++g) {
+    Group const& group = system.groups[g];
+    bool const vertical = upAndDown.count(group.inputKey) != 0;
+    if (!vertical && leftAndRight.count(group.inputKey) == 0) continue;
+    if ((group.flags & bit(2)) != 0 || taking.count(static_cast<int32_t>(g)) == 0) continue;
+    std::vector<KeyCentre> keys;
+    for (int i = 0; i < system.memberCount(group); ++i) {
+      int32_t const row = group.members[static_cast<std::size_t>(i)];
+      if ((kUiElementTable[static_cast<std::size_t>(row)].flags & bit(2)) != 0) continue;  // never selected
+      UiElementDesign const& d = kUiElementDesignTable[static_cast<std::size_t>(row)];
+      keys.push_back({2 * d.x + d.width, 2 * d.y + d.height});
+    }
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+      int const along = vertical ? keys[i].y - keys[i - 1].y : keys[i].x - keys[i - 1].x;
+      int const across = std::abs(vertical ? keys[i].x - keys[i - 1].x : keys[i].y - keys[i - 1].y);
+      EXPECT_GT(along, across) << "group " << std::hex << group.id << std::dec << ", key " << i << " after key "
+                               << i - 1 << (vertical ? " (up and down)" : " (left and right)");
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 40);
+}
+
+// The screens opened over another's page leave that page drawn under them:
+// nothing of the page below stands over their lists. The options screen
+// opens over the start menu's options page.
+TEST(UiScreenDesign, ThePageUnderTheOptionsScreenKeepsClearOfItsList) {
+  System system;
+  auto const rectOf = [](int32_t row) { return kUiElementDesignTable[static_cast<std::size_t>(row)]; };
+  Page const& under = system.pages[static_cast<std::size_t>(system.pageIndex(0x4CF420))];
+  Group const& list = system.groups[static_cast<std::size_t>(system.groupIndex(0x4DD2A8))];
+  ASSERT_FALSE(under.groups.empty());
+  for (int32_t g : under.groups) {
+    for (int32_t e : system.groups[static_cast<std::size_t>(g)].members) {
+      UiElementDesign const a = rectOf(e);
+      for (int32_t r : list.members) {
+        UiElementDesign const b = rectOf(r);
+        bool const over = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+        EXPECT_FALSE(over) << "element " << std::hex << kUiElementTable[static_cast<std::size_t>(e)].id
+                           << " over the options row " << kUiElementTable[static_cast<std::size_t>(r)].id;
+      }
     }
   }
 }

@@ -127,6 +127,7 @@ class UiScreenPicture : public GpuTest {
     UiRenderer::Sources sources;
     sources.screenImage = &screenBitmap;
     sources.bitmapImage = std::move(bitmaps);
+    sources.cloudImage = cloudImage;
     uint32_t const w = static_cast<uint32_t>(picture.width), h = static_cast<uint32_t>(picture.height);
     SDL_GPUTexture* target = makeTexture(kColour, w, h);
     EXPECT_NE(target, nullptr) << SDL_GetError();
@@ -151,6 +152,7 @@ class UiScreenPicture : public GpuTest {
 
   UiRenderer renderer;
   std::unique_ptr<game::FontSet> fonts;
+  std::shared_ptr<formats::Bitmap const> cloudImage;  // the cloud surface's picture, when a test draws one
 };
 
 }  // namespace zalvern::render::testing

@@ -168,6 +168,51 @@ TEST_F(UiScreenPicture, TerminalPromptPageShowsItsTileLayout) {
   }
 }
 
+// The full pages cover the frame to its last column and row at any frame
+// size and shape: the tiled page of a terminal, and the start menu over its
+// cloud surface. The world's colour shows nowhere along the edges, nor the
+// black that a page clears to under its tiles.
+TEST_F(UiScreenPicture, FullPagesCoverTheFrameToItsEdges) {
+  auto const bitmap = tiledBitmap();
+  std::array<int, 3> const cloud{200, 200, 224};
+  cloudImage = std::make_shared<formats::Bitmap const>(formats::Bitmap{
+      640, 480, std::vector<uint32_t>(640 * 480, 0xFF000000u | 224u << 16 | 200u << 8 | 200u)});
+  constexpr FrameSize kEdgeSizes[] = {{640, 480}, {1024, 768}, {1366, 768}, {800, 600}, {1280, 720}};
+  struct FullPage {
+    int screen;
+    uint32_t page;
+  };
+  for (FullPage const full : {FullPage{5, 0x4E4108}, FullPage{29, 0x4CF218}}) {
+    for (FrameSize size : kEdgeSizes) {
+      SCOPED_TRACE(::testing::Message() << "screen " << full.screen << " at " << size.width << " x " << size.height);
+      System system;
+      Instance instance;
+      instance.screenId = full.screen;
+      instance.page = system.pageIndex(full.page);
+      UiDrawContext context;
+      context.text.width = size.width;
+      context.text.height = size.height;
+      context.backgroundBitmap = 6;
+      context.cloudOverlayHook = [&context] { context.list->addCloudSurface(context.width(), context.height(), 1, 640); };
+      Picture const picture = draw(system, instance, context, [&bitmap](int id) {
+        return id == 6 ? bitmap : std::shared_ptr<formats::Bitmap const>();
+      });
+      int const w = size.width, h = size.height;
+      EXPECT_EQ(picture.count(w - 2, 0, w, h, kWorld), 0) << "the right edge";
+      EXPECT_EQ(picture.count(0, h - 2, w, h, kWorld), 0) << "the bottom edge";
+      if (full.screen == 5) {
+        // The page's tiles, not the black under them.
+        EXPECT_EQ(picture.count(w - 2, 0, w, h, {0, 0, 0}), 0) << "the tiles to the right edge";
+        EXPECT_EQ(picture.count(0, h - 2, w, h, {0, 0, 0}), 0) << "the tiles to the bottom edge";
+      } else {
+        EXPECT_EQ(picture.count(w - 2, 0, w, h, cloud), 2 * h) << "the clouds to the right edge";
+        EXPECT_EQ(picture.count(0, h - 2, w, h, cloud), 2 * w) << "the clouds to the bottom edge";
+      }
+    }
+  }
+  cloudImage.reset();
+}
+
 // The options screen over the start menu, its list rows drawn by their draw
 // kind from the screen's own option items, as the session's frame binds them.
 struct OptionsPictureSetup {
