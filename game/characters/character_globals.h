@@ -37,7 +37,11 @@ struct CharacterGlobals {
   uint32_t cutsceneRelease = 0;  // non-zero ends the cutscene image that holds the input
   uint32_t menuKeys = 0;         // menu-key bits the menu mode commands gave in this step
   int32_t textMenuState = 0;     // 0 .. 8
-  uint8_t interrupted = 0;       // a dialogue line must end early; cleared when a speech starts
+  // The speech-done flag: set when the speech's voice is done, when a dialogue
+  // line ends and when the run-time state is reset; cleared once a speech has
+  // started. A hidden dialogue line ends on it, and a speaking character goes
+  // back to its script.
+  int16_t interrupted = 1;
   uint32_t frozen = 0;           // rotations and local moves of the control hosts do nothing
   CameraRequest cameraRequest;
   int32_t pendingGroup = -1;     // move group index + 1 a scenario variable waits for; -1 none

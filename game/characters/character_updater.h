@@ -163,7 +163,8 @@ class CharacterUpdater {
   // Root motion of the controlled character scaled by rootMotionScale.
   bool rootMotionScaling = false;
   float rootMotionScale = 1.0f;
-  // While set, no fall begins.
+  // While set, no fall begins and no rise counts as a wall: scripts set it,
+  // and leaving a slider sets it while the rider is put on the ground.
   bool fallSuppressed = false;
   // The character the player controller steers; -1 none.
   int32_t playerSlot = -1;

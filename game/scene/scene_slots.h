@@ -69,6 +69,11 @@ class SceneSlots : public SceneSlotServices {
   void unloadSlot(int slot);
   void releaseSlotContexts(int slot);
   bool enterOtherSlot(int areaId);
+  // Makes a slot current without the slot-change path: the area switch
+  // loads into slot 0 as the current one, then enters it from slot 1.
+  void setCurrentSlot(int slot) {
+    if (validSlot(slot)) current_ = slot;
+  }
 
   // Scripts.
   Result<bool> startSlotScripts(int areaId, int slot);

@@ -154,6 +154,7 @@ void GameSession::SwitchSceneArea(int area) {
   tagVm.freeAllContexts();
   zones.clearBlocks();
   tagVm.setPendingBlockEvents(0);
+  sceneSlots.setCurrentSlot(0);
 
   auto loaded = sceneSlots.loadArea(area, 0);
   if (!loaded.ok()) {
@@ -176,11 +177,18 @@ void GameSession::SwitchSceneArea(int area) {
     }
     player->pinnedSceneSlot = -1;
     persos.placeInScene(previous);
+    // A player riding a slider keeps riding it.
+    if (PasserSystem::TrafficObject const* slider = passers.currentSlider()) {
+      trafficHost->setPlayerTransform(slider->rotation.data());
+    }
     player->controlMode = Perso::kModeSlider;
     persos.releaseScriptObject(previous);
     player->savedControlMode = Perso::kModeSlider;
     if (player->pinnedSceneSlot >= 0) enter = sceneGraph.entry(player->pinnedSceneSlot).areaId;
   }
+  // The loaded slot 0 becomes current through the slot-change path: the
+  // scene hooks hear of the change and the area's music starts.
+  sceneSlots.setCurrentSlot(1);
   sceneSlots.enterOtherSlot(enter);
 }
 
@@ -200,6 +208,7 @@ void GameSession::resetRuntimeState() {
   if (shooter.active) duel->end();
   if (!screens.instances.empty()) closeAllScreens();
 
+  globals.interrupted = 1;
   speech.stop();
   audio.stopVoice();
   sceneCamera->reset();

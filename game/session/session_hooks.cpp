@@ -397,7 +397,10 @@ void GameSession::updateChildVoices(Perso& perso) {
 }
 
 void GameSession::exitSlider(Perso& perso) {
+  // The rider is put on the ground below it; no fall begins from the seat.
+  characters.fallSuppressed = true;
   physics->followGround(perso, nullptr);
+  characters.fallSuppressed = false;
   if (perso.control != nullptr) perso.control->resetQueue();
   if (!passers.exitSlider(perso)) {
     characterHost.reportError(passers.sliderError);

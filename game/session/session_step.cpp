@@ -77,6 +77,7 @@ void GameSession::step(float stepDt) {
     }
     speech.faceNode = face;
     speech.update(now);
+    if (speech.isFinished(now)) globals.interrupted = 1;
   }
   pausedLastStep = globals.textMenuSuspended != 0;
   // A screen opening over the world: the next frame's picture, before its 2D

@@ -181,6 +181,20 @@ TEST_F(GameSessionTest, RuntimeResetEndsARunningShootingSequence) {
   EXPECT_EQ(session->persos.controlledSlot(), -1);
 }
 
+// A reset in the middle of a speech (a saved game loaded while a character
+// speaks) ends it and leaves the speech done, as before any speech.
+TEST_F(GameSessionTest, RuntimeResetEndsARunningSpeech) {
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  EXPECT_EQ(s.characters.globals.interrupted, 1) << "no speech yet";
+  s.startSpeech(s.persos.controlledSlot(), "hello");
+  ASSERT_GE(s.speech.slot, 0);
+  ASSERT_EQ(s.characters.globals.interrupted, 0);
+  s.resetRuntimeState();
+  EXPECT_EQ(s.speech.slot, -1);
+  EXPECT_EQ(s.characters.globals.interrupted, 1);
+}
+
 TEST_F(GameSessionTest, EngineErrorsAreKeptOncePerMessageAndListedFirst) {
   ASSERT_TRUE(make());
   for (int i = 0; i < 50; ++i) session->reportError("Step: fails every step");
@@ -846,6 +860,63 @@ TEST_F(GameSessionTest, SwitchingAreasKeepsThePlayersModelAndMoveGraph) {
   EXPECT_EQ(s.persos.controlledSlot(), player);
   EXPECT_EQ(s.persos.perso(player)->ctlFile, graph);
   EXPECT_NE(s.persos.perso(player)->control, nullptr);
+}
+
+// An area switch from either scene slot: the new area loads into slot 0,
+// which then becomes current through the slot-change path (the area's own
+// object list is read from its record, its music starts), with the player
+// placed in it.
+TEST(GameSessionSwitchTest, ASwitchFromEitherSlotEntersTheNewAreaWithItsMusic) {
+  struct Case {
+    char const* name;
+    bool fromSlot1;  // area 1 was loaded into slot 1 and entered before the switch
+    int area;
+    int track;
+  };
+  Case const cases[] = {
+      {"slot 0 current, to area 1", false, SyntheticGame::kNeighbourArea, SyntheticGame::kHallTrack},
+      {"slot 1 current, to area 0", true, SyntheticGame::kArea, SyntheticGame::kMusicTrack},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SessionWorld world;
+    world.folder.write("TRACKS/" + std::to_string(SyntheticGame::kHallTrack) + ".ADP",
+                       testing::readFile(world.folder.path() / "TRACKS" / "2.ADP"));
+    ASSERT_TRUE(world.makeAndStart());
+    GameSession& s = *world.session;
+    world.step();
+    int const player = s.persos.controlledSlot();
+    ASSERT_GE(player, 0);
+    if (c.fromSlot1) {
+      ASSERT_TRUE(s.sceneSlots.loadArea(SyntheticGame::kNeighbourArea, 1).ok());
+      for (int i = 0; i < 16 && s.sceneSlots.loadStep() != 0; ++i) {
+        ASSERT_TRUE(s.sceneSlots.LoadSceneSlotAsync(1).ok());
+      }
+      ASSERT_TRUE(s.sceneSlots.enterOtherSlot(SyntheticGame::kNeighbourArea));
+      for (int i = 0; i < 5; ++i) world.step();
+      ASSERT_EQ(s.sceneSlots.currentSlot(), 1);
+      ASSERT_EQ(s.audio.musicTrack(), SyntheticGame::kHallTrack);
+    }
+    // Stale ids in the current area's object list: the area change replaces them.
+    ObjectLists& lists = s.world.objects();
+    constexpr int kStale = 99;
+    lists.clear(3);
+    ASSERT_TRUE(lists.pushFront(3, kStale));
+
+    s.SwitchSceneArea(c.area);
+    EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+    EXPECT_EQ(s.sceneSlots.currentSlot(), 0);
+    EXPECT_EQ(s.sceneSlots.areaOf(0), c.area);
+    EXPECT_EQ(s.sceneSlots.areaOf(1), -1);
+    EXPECT_EQ(lists.indexOf(3, kStale), -1) << "the list holds the new area's ids";
+    Perso const& hero = *s.persos.perso(player);
+    EXPECT_EQ(s.persos.controlledSlot(), player);
+    EXPECT_EQ(hero.sceneEntry, s.sceneGraph.slotOfArea(c.area)) << "the player is in the new area";
+    for (int i = 0; i < 5; ++i) world.step();
+    EXPECT_EQ(s.sceneSlots.musicTrack(), c.track);
+    EXPECT_EQ(s.audio.musicTrack(), c.track) << "the new area's music plays";
+    EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+  }
 }
 
 TEST_F(GameSessionTest, RestartWithoutStartDataKeepsTheRunningGame) {

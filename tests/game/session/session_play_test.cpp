@@ -1,7 +1,7 @@
 // The hosts at work in a running session on the synthetic game: the camera
 // following the walking player, a script waiting for a camera travel, a
-// duel with its camera rig and gauges, and the player calling, boarding and
-// leaving a slider outdoors.
+// duel with its camera rig and gauges, the player calling, boarding and
+// leaving a slider outdoors, and speeches that end with their voices.
 
 #include <gtest/gtest.h>
 
@@ -120,6 +120,17 @@ TEST(SessionPlayTest, ADuelFramesBothFightersWithItsCameraRigAndGauges) {
   EXPECT_FALSE(s.overlayDrawList.commands().empty());
 }
 
+// Calls the slider of the nearest vehicle path to the player, waits until it
+// has stopped with its doors open and boards it; false when one of these fails.
+bool callAndBoardASlider(testing::SessionWorld& world) {
+  GameSession& s = *world.session;
+  if (!s.passers.callSlider(s.persos.controlled()->position)) return false;
+  auto const slot = static_cast<std::size_t>(s.passers.currentSlot);
+  if (s.passers.currentSlot < 0) return false;
+  for (int i = 0; i < 2000 && s.passers.slots[slot].mode != 1; ++i) world.step();
+  return s.passers.slots[slot].mode == 1 && s.slider->board();
+}
+
 TEST(SessionPlayTest, ACalledSliderCarriesThePlayerWhoGetsItsOwnRotationBackOnLeaving) {
   testing::SessionWorld world({.outdoor = true});
   ASSERT_TRUE(world.makeAndStart());
@@ -129,14 +140,9 @@ TEST(SessionPlayTest, ACalledSliderCarriesThePlayerWhoGetsItsOwnRotationBackOnLe
   SceneNodeTree::Node const& root = s.persos.treeOf(player.sceneEntry)->node(player.rootNode);
 
   // The call brings the nearest vehicle path's slider, which opens its doors.
-  ASSERT_TRUE(s.passers.callSlider(player.position));
-  int const slot = s.passers.currentSlot;
-  ASSERT_GE(slot, 0);
-  for (int i = 0; i < 2000 && s.passers.slots[static_cast<std::size_t>(slot)].mode != 1; ++i) world.step();
-  ASSERT_EQ(s.passers.slots[static_cast<std::size_t>(slot)].mode, 1);
+  ASSERT_TRUE(callAndBoardASlider(world));
 
   // Boarded and driven, the player flies with the slider and turns with it.
-  ASSERT_TRUE(s.slider->board());
   EXPECT_EQ(player.controlMode, Perso::kModeSlider);
   for (int i = 0; i < 10; ++i) world.step(SliderDrive::kForward);
   PasserSystem::TrafficObject const& slider = *s.passers.currentSlider();
@@ -152,7 +158,37 @@ TEST(SessionPlayTest, ACalledSliderCarriesThePlayerWhoGetsItsOwnRotationBackOnLe
   s.characterHost.ExitSliderInterfaceMode(player);
   EXPECT_FALSE(player.useRotationOverride);
   EXPECT_EQ(root.extraRotation, player.rotation);
+  // Put on the ground from the seat, not dropped from it.
+  EXPECT_EQ(player.fallState, 0);
+  EXPECT_FALSE(s.characters.fallSuppressed);
   EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+}
+
+// A player riding a slider who is moved to another area at once rides on:
+// its model takes the rotation of the slider in the area it arrives in, not
+// the one it had before the move.
+TEST(SessionPlayTest, APlayerMovedToAnotherAreaWhileRidingASliderKeepsItsRotation) {
+  testing::SessionWorld world({.outdoor = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  world.step();
+  Perso& player = *s.persos.controlled();
+  ASSERT_TRUE(callAndBoardASlider(world));
+  for (int i = 0; i < 10; ++i) world.step(SliderDrive::kForward);
+  for (int i = 0; i < 20; ++i) world.step(SliderDrive::kForward | SliderDrive::kTurnLeft);
+  ASSERT_NE(s.passers.currentSlider(), nullptr);
+  ASSERT_LT(s.passers.currentSlider()->rotation[0], 0.99f) << "the slider has turned";
+
+  s.SwitchSceneArea(SyntheticGame::kArea);
+  EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+  PasserSystem::TrafficObject const* slider = s.passers.currentSlider();
+  ASSERT_NE(slider, nullptr) << "the slider rides on";
+  ASSERT_GE(player.rootNode, 0);
+  SceneNodeTree::Node const& root = s.persos.treeOf(player.sceneEntry)->node(player.rootNode);
+  EXPECT_TRUE(player.useRotationOverride);
+  EXPECT_EQ(player.rotationOverride, slider->rotation);
+  EXPECT_TRUE(root.extraRotationSet);
+  EXPECT_EQ(root.extraRotation, slider->rotation);
 }
 
 // The slider reached through the screens by keys, as a player reaches it:
@@ -195,6 +231,87 @@ TEST(SessionPlayTest, TheSneakCallsASliderThatTheSliderCallScreenBoardsAndThePla
   PasserSystem::TrafficObject const& slider = *s.passers.currentSlider();
   EXPECT_GT(horizontalDistance(player.position, boarded), 50.0f) << "the player rides";
   EXPECT_LT(horizontalDistance(player.position, slider.drawPosition), 1.0f) << "on the slider";
+}
+
+// Steps the dialogue variant's session until the dialogue shows its spoken
+// line; false when it never does.
+bool untilTheLineIsShown(testing::SessionWorld& world) {
+  for (int i = 0; i < 30 && world.session->characters.globals.textMenuState != 2; ++i) world.step();
+  return world.session->characters.globals.textMenuState == 2;
+}
+
+// Steps until the speech's voice is about to end, at `durationMs` after it
+// began: the last step is the last one before the end.
+void untilBeforeTheVoiceEnds(testing::SessionWorld& world, uint32_t durationMs) {
+  uint32_t const end = world.session->speech.startTime + durationMs;
+  while (world.clockMs + 33 < end) world.step();
+}
+
+// A spoken dialogue line: the speaker speaks while the voice lasts and then
+// stops. With subtitles off nothing shows the line, so it ends with its voice
+// and the answers follow; with subtitles on its text waits for the player.
+TEST(SessionPlayTest, ASpokenLineEndsWithItsVoiceWhenItsTextIsHidden) {
+  struct Case {
+    char const* name;
+    bool subtitles;
+  };
+  for (Case const& c : {Case{"subtitles off", false}, Case{"subtitles on", true}}) {
+    SCOPED_TRACE(c.name);
+    testing::SessionWorld world({.dialogue = true});
+    ASSERT_TRUE(world.makeAndStart());
+    GameSession& s = *world.session;
+    s.engineSettings.subtitles = c.subtitles;
+    ASSERT_TRUE(untilTheLineIsShown(world));
+    EXPECT_EQ(s.dialogues.hideText, !c.subtitles);
+    Perso const* speaker = s.persos.perso(s.dialogues.dialogueCharacter);
+    ASSERT_NE(speaker, nullptr);
+    ASSERT_EQ(speaker->controlMode, Perso::kModeSpeaking);
+    ASSERT_TRUE(s.speech.loaded) << "the line's morph plays";
+
+    // The voice lasts the morph's frames and one more, at 30 a second.
+    untilBeforeTheVoiceEnds(world, (SyntheticGame::kDialogueSpeechFrames + 1) * 1000 / 30);
+    int32_t const& state = s.characters.globals.textMenuState;
+    EXPECT_EQ(state, 2) << "the line lasts while its voice does";
+    EXPECT_EQ(speaker->controlMode, Perso::kModeSpeaking);
+    for (int i = 0; i < 5; ++i) world.step();
+    EXPECT_NE(speaker->controlMode, Perso::kModeSpeaking) << "the speaker is done";
+    EXPECT_EQ(s.speech.slot, -1);
+    if (c.subtitles) {
+      EXPECT_EQ(state, 2) << "the shown text waits for the player";
+    } else {
+      EXPECT_EQ(state, 4) << "the answers follow";
+      EXPECT_EQ(s.dialogues.menu.choices.size(), 2u);
+    }
+  }
+}
+
+// A character that a scenario's host command 144 makes speak speaks while
+// its voice lasts (5 s without a morph file), then goes back to what it did.
+TEST(SessionPlayTest, ACharacterMadeToSpeakByTheScenarioStopsWhenItsVoiceEnds) {
+  testing::SessionWorld world({.dialogue = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  s.engineSettings.subtitles = false;
+  // The dialogue's speaker, once its line is over and the answers are shown.
+  ASSERT_TRUE(untilTheLineIsShown(world));
+  int const slot = s.dialogues.dialogueCharacter;
+  for (int i = 0; i < 200 && s.characters.globals.textMenuState != 4; ++i) world.step();
+  ASSERT_EQ(s.characters.globals.textMenuState, 4);
+  Perso const* speaker = s.persos.perso(slot);
+  ASSERT_NE(speaker, nullptr);
+  int const before = speaker->controlMode;
+  ASSERT_NE(before, Perso::kModeSpeaking);
+
+  vm::TagContext caller;
+  std::vector<int32_t> const args{SyntheticGame::kOpponentId, 0x1234, 0};  // MORPH\001234.3dm, not there
+  s.loopHost->hostCommand(144, args, caller);
+  ASSERT_EQ(speaker->controlMode, Perso::kModeSpeaking);
+  ASSERT_EQ(s.speech.slot, slot);
+  untilBeforeTheVoiceEnds(world, SpeechMorph::kNoMorphMs + 1);
+  EXPECT_EQ(speaker->controlMode, Perso::kModeSpeaking);
+  for (int i = 0; i < 5; ++i) world.step();
+  EXPECT_EQ(speaker->controlMode, before) << "back to what it did before it spoke";
+  EXPECT_EQ(s.speech.slot, -1);
 }
 
 }  // namespace
