@@ -44,7 +44,7 @@ struct CharacterGlobals {
   int16_t interrupted = 1;
   uint32_t frozen = 0;           // rotations and local moves of the control hosts do nothing
   CameraRequest cameraRequest;
-  int32_t pendingGroup = -1;     // move group index + 1 a scenario variable waits for; -1 none
+  int32_t pendingGroup = 0;      // move group index + 1 a scenario variable waits for; 0 none; -1 a scene change asked for
   int32_t pendingVariable = -1;  // the scenario variable (or waiting context) told at its end
   uint8_t fireHandled = 0;       // a pending fire request was acknowledged
   // The player's weapon step asks for a shot; the game loop fires it after the

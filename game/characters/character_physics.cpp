@@ -5,6 +5,7 @@
 
 #include "game/characters/character_host.h"
 #include "game/characters/character_updater.h"
+#include "game/characters/perso_move_groups.h"
 #include "game/characters/perso_system.h"
 #include "game/scene/scene_graph.h"
 
@@ -54,6 +55,16 @@ void CharacterPhysics::startGroup(Perso& perso, uint32_t groupId) {
   formats::CtlFile::Group const* group = perso.ctlFile->findGroup(groupId);
   if (group == nullptr) return;
   perso.control->startMoveGroup(static_cast<int>(group - perso.ctlFile->groups.data()));
+}
+
+bool CharacterPhysics::inMoveGroup(Perso const& perso, uint32_t groupId) {
+  if (!perso.control || !perso.ctlFile || !perso.control->contains(perso.control->current)) return false;
+  return perso.ctlFile->groups[static_cast<std::size_t>(perso.control->current.group)].id == groupId;
+}
+
+void CharacterPhysics::requestFallCamera(Perso& perso, int16_t kind) {
+  if (updater == nullptr || updater->globals.host == nullptr || updater->persos == nullptr) return;
+  requestCharacterCamera(*updater->persos, *updater->globals.host, *updater, perso, kind, false);
 }
 
 void CharacterPhysics::requestCamera(int mode, int slot) {
@@ -282,7 +293,7 @@ void CharacterPhysics::verticalStep(Perso& perso, FloorProbe const& floor, float
       }
       int const mode = perso.controlMode;
       if (mode != 2 && mode != 3 && mode != 15) startGroup(perso, 2);
-      requestCamera(18, slotOf(perso));
+      requestFallCamera(perso, 18);
       return;
     }
     snap(remaining);
@@ -342,15 +353,16 @@ void CharacterPhysics::land(Perso& perso) {
   int const mode = perso.controlMode;
   bool const mayStart = mode != 2 && mode != 3 && mode != 15;
   auto cameraAfterFall = [&]() {
-    if (host != nullptr && host->GetCameraMode() == 18) requestCamera(16, slotOf(perso));
+    if (host != nullptr && host->GetCameraMode() == 18) requestFallCamera(perso, 16);
   };
   if (perso.fallHeight >= kVeryLongFall) {
     if (mayStart) startGroup(perso, 5);
     if (controlled && host != nullptr) host->AddZoneToScene(11);
-    requestCamera(19, slotOf(perso));
+    requestFallCamera(perso, 19);
   } else if (perso.fallHeight < kLongFall) {
     if (perso.fallHeight < threshold || threshold > perso.fallDrop) {
-      if (perso.fallState == 1 || perso.fallState == 3 || perso.fallState == 4) startGroup(perso, 100);
+      // A fall still playing its fall group ends in the landing group.
+      if (inMoveGroup(perso, 2)) startGroup(perso, 100);
     } else {
       startGroup(perso, 4);
     }

@@ -76,6 +76,10 @@ class CharacterPhysics {
   void backToLastValid(Perso& perso);
   void startGroup(Perso& perso, uint32_t groupId);
   void requestCamera(int mode, int slot);
+  // The camera of a fall or a landing, by camera kind (16, 18, 19).
+  void requestFallCamera(Perso& perso, int16_t kind);
+  // Whether the character's control is at a move of the group with that id.
+  static bool inMoveGroup(Perso const& perso, uint32_t groupId);
   bool floorInOtherSlot(Perso& perso, ObjectRef const& hit);
   void verticalStep(Perso& perso, FloorProbe const& floor, float fall, Vec3 const& before);
   void land(Perso& perso);

@@ -107,6 +107,7 @@ Result<bool> DialogueRuntime::StartDialogueScene(int slot, int lineId) {
   if (updater_.globals.host != nullptr) FlushInputBuffers(*player, *updater_.globals.host, updater_.globals);
   player->velocity = {};
   player->aimAngles = {};
+  player->angles[0] = 0.0f;  // no pitch: the character stands upright to talk
   player->fallState = 0;
   player->rotation = math::eulerDegreesToMatrix(player->angles[0], player->angles[1], player->angles[2]);
   (void)persos_.worldRotation(persos_.controlledSlot());  // refreshes the model's rotation

@@ -269,9 +269,10 @@ void GameCharacterHost::RunCharacterScriptState(Perso& perso) {
   }
   perso.controlMode = perso.savedControlMode;
   perso.scriptPhase = 2;
-  // Heading of the world direction of the model's local (0, 0, -1).
+  // Heading of the world direction of the model's local (0, 0, -1): that row
+  // vector times the world rotation, its third row negated.
   std::array<float, 9> const r = persos->worldRotation(persos->slotOf(perso));
-  double const x = -static_cast<double>(r[2]);
+  double const x = -static_cast<double>(r[6]);
   double const z = -static_cast<double>(r[8]);
   perso.targetHeading = static_cast<float>(std::atan2(z, x) * kDegreesPerRadian + 90.0);
 }

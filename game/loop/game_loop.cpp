@@ -143,8 +143,21 @@ void GameLoop::step(float dt) {
 
 void GameLoop::scriptedTrack(bool frozen) {
   CharacterGlobals& globals = parts_.characterUpdater->globals;
-  if (globals.pendingGroup == -1) return;
-  if (globals.pendingVariable == -1) {
+  // The track value: 0 nothing pending; -1 a scene change asked for (played
+  // out over the next steps); above 0 the move group index + 1 a waiting
+  // context's track started.
+  if (globals.pendingGroup == 0) {
+    // A track of a group the character lacks never starts: its context
+    // (waiting for the track, not for a screen) goes on at once.
+    vm::TagContext* waiting = globals.pendingVariable != -1 ? parts_.vm->context(globals.pendingVariable) : nullptr;
+    if (waiting == nullptr || waiting->state != vm::kTagWaitActivation || frozen) return;
+    TransitionScene(globals.pendingVariable);
+    globals.pendingVariable = -1;
+    return;
+  }
+  // The scene change also runs while a screen's context waits for its
+  // result: taking the waiting slot for a track would lose that result.
+  if (globals.pendingVariable == -1 || globals.pendingGroup == -1) {
     parts_.persos->applyPendingSceneChange(*parts_.characterHost, globals, frozen);
     return;
   }
@@ -155,7 +168,7 @@ void GameLoop::scriptedTrack(bool frozen) {
   if (!groupChanged || frozen) return;
   TransitionScene(globals.pendingVariable);
   globals.pendingVariable = -1;
-  globals.pendingGroup = -1;
+  globals.pendingGroup = 0;
 }
 
 void GameLoop::gameTimer() {

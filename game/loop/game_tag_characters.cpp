@@ -292,7 +292,8 @@ Result<bool> GameTagCharacters::HandleObjectActivateTag(vm::TagHostCall const& c
   // A failed lookup only means that the character has no slot.
   int const slot = found.ok() ? found.value() : -1;
   formats::ObjectPlacement const* placement = slots_.findPlacement(area, placementId);
-  std::span<uint8_t> const row = characterId == -1 ? std::span<uint8_t>() : persos_.editableCharacterRow(characterId);
+  // Id -1 names the active character, whose row is the scenario state's.
+  std::span<uint8_t> const row = persos_.editableCharacterRow(characterId);
   if (row.size() < kRowWithHeldObject) {
     return Failure{"HandleObjectActivateTag: no record for character " + tagNumber(characterId)};
   }

@@ -13,6 +13,7 @@
 #include "game/characters/perso_system.h"
 #include "game/scene/scene_graph.h"
 #include "tests/game/characters/collision_fixture.h"
+#include "tests/game/characters/control_fixture.h"
 
 namespace zalvern::game {
 namespace {
@@ -21,13 +22,19 @@ using testing::WorldNode;
 using testing::rectangle;
 
 struct PhysicsRecordingHost : CharacterHost {
-  void SetCameraMode(CameraRequest& request) override { cameraModes.push_back(request.mode); }
+  void SetCameraMode(CameraRequest& request) override {
+    cameraModes.push_back(request.mode);
+    cameraSpeeds.push_back(request.travelTime);
+  }
   void AddZoneToScene(int kind) override { zones.push_back(kind); }
   int GetCameraMode() override { return cameraMode; }
+  int getCameraState() override { return cameraState; }
   void ApplyInputBindings(int32_t mode) override { inputBindingMode = mode; }
   std::vector<int> cameraModes;
+  std::vector<float> cameraSpeeds;
   std::vector<int> zones;
   int cameraMode = 0;
+  int cameraState = 0;
 };
 
 // A foot sphere and a body sphere above it; the feet are at the position.
@@ -135,6 +142,69 @@ TEST(CharacterPhysics, LandingsByFallHeight) {
     EXPECT_EQ(p.hero->fallHeight, 0) << c.fallHeight;
     EXPECT_EQ(p.host.zones, c.zones) << c.fallHeight;
     EXPECT_EQ(p.host.cameraModes, c.cameras) << c.fallHeight;
+  }
+}
+
+// The camera of a fall and of a landing asks the camera first: the fall's
+// only while the camera is at rest, the landings' only from the fall camera.
+TEST(CharacterPhysics, FallAndLandingCamerasAskTheCameraFirst) {
+  struct Case {
+    float height;      // of the feet above the floor; 0: landing
+    float fallHeight;  // of the landing
+    int cameraMode, cameraState;
+    std::vector<int> cameras;
+    std::vector<float> speeds;
+  };
+  std::vector<Case> const cases{
+      {60, 0, 0, 0, {18}, {30.0f}},
+      {60, 0, 0, 1, {}, {}},
+      {0, CharacterPhysics::kVeryLongFall, 18, 0, {19}, {60.0f}},
+      {0, CharacterPhysics::kVeryLongFall, 0, 0, {}, {}},
+      {0, CharacterPhysics::kLongFall, 18, 0, {16}, {30.0f}},
+  };
+  for (Case const& c : cases) {
+    Physics p(floorAt(0));
+    p.host.cameraMode = c.cameraMode;
+    p.host.cameraState = c.cameraState;
+    p.hero->gravity = 0;
+    p.placeAt({0, -c.height, 0});
+    if (c.height == 0) {
+      p.hero->fallState = 3;
+      p.hero->fallHeight = c.fallHeight;
+      p.hero->fallDrop = c.fallHeight;
+    }
+    p.physics.applyCharacterPhysics(*p.hero);
+    EXPECT_EQ(p.host.cameraModes, c.cameras) << c.height << " " << c.fallHeight << " " << c.cameraMode;
+    EXPECT_EQ(p.host.cameraSpeeds, c.speeds) << c.height << " " << c.fallHeight << " " << c.cameraMode;
+  }
+}
+
+// A low landing ends the fall group with the landing group; a character whose
+// control has left the fall group keeps its move.
+TEST(CharacterPhysics, ALowLandingEndsOnlyTheFallGroup) {
+  struct Case {
+    int startIndex;  // group index the control is at when it lands
+    uint8_t fallState;
+    int group;  // group index after the landing
+  };
+  // Group ids: index 0 the fall (2), 1 another group, 2 the landing (100).
+  Case const cases[] = {{0, 2, 2}, {0, 1, 2}, {1, 1, 1}, {1, 4, 1}};
+  for (Case const& c : cases) {
+    Physics p(floorAt(0));
+    auto file = entryGroups(3);
+    file->groups[0].id = 2;
+    file->groups[1].id = 7;
+    file->groups[2].id = 100;
+    CharacterControl& control = giveControl(*p.hero, file);
+    control.current = {c.startIndex, 0};
+    p.hero->gravity = 0;
+    p.placeAt({0, 0, 0});
+    p.hero->fallState = c.fallState;
+    p.hero->fallHeight = 40;
+    p.hero->fallDrop = 40;
+    p.physics.applyCharacterPhysics(*p.hero);
+    EXPECT_EQ(control.current.group, c.group) << c.startIndex << " " << int(c.fallState);
+    EXPECT_EQ(p.hero->fallState, 0);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "game/characters/character_updater.h"
 #include "game/characters/perso_system.h"
 #include "game/scene/scene_slots.h"
+#include "math/rotation.h"
 #include "tests/game/scene/scene_slots_fixture.h"
 #include "tests/support/dialog_writer.h"
 #include "tests/support/fake_tag_host.h"
@@ -340,6 +341,22 @@ TEST_F(DialogueRuntimeTest, LinesThatOfferNothingEndTheDialogue) {
   EXPECT_EQ(runtime.errors, std::vector<std::string>{"UpdateTextMenu: validation without a choice"});
   EXPECT_EQ(ended, 2);
   EXPECT_EQ(menuState(), 0);
+}
+
+// The player stops and stands upright when a dialogue takes it.
+TEST_F(DialogueRuntimeTest, TheDialogueStopsAndStraightensThePlayer) {
+  Perso& player = *persos.controlled();
+  player.velocity = {3.0f, -4.0f, 5.0f};
+  player.angles = {20.0f, 90.0f, 0.0f};
+  player.fallState = 3;
+  LineSpec line;
+  line.texts = {"Hi", "", "", "", "", ""};
+  writeDialogues({dialogEntry({line})});
+  ASSERT_TRUE(runtime.LoadDialogFile(0).ok());
+  EXPECT_EQ(player.velocity, (math::Vec3{}));
+  EXPECT_EQ(player.angles, (math::Vec3{0.0f, 90.0f, 0.0f}));
+  EXPECT_EQ(player.fallState, 0);
+  EXPECT_EQ(player.rotation, math::eulerDegreesToMatrix(0.0f, 90.0f, 0.0f));
 }
 
 TEST_F(DialogueRuntimeTest, MissingLinesAndCamerasAreReported) {

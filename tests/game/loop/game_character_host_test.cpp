@@ -9,6 +9,7 @@
 #include "game/characters/perso_system.h"
 #include "game/scenario/scenario_zones.h"
 #include "game/scene/dialogue_system.h"
+#include "math/rotation.h"
 #include "tests/game/scenario/scene_fixture.h"
 #include "tests/game/scene/fake_camera_host.h"
 #include "tests/game/characters/control_fixture.h"
@@ -209,8 +210,9 @@ TEST_F(GameCharacterHostTest, ScriptStateMachineByScreenState) {
 TEST_F(GameCharacterHostTest, RunCharacterScriptStateRestartsOrReports) {
   struct Scripts : PersoSystem {
     int scriptState(Perso const&) override { return state; }
-    std::array<float, 9> worldRotation(int) override { return {1, 0, 0, 0, 1, 0, 0, 0, -1}; }
+    std::array<float, 9> worldRotation(int) override { return rotation; }
     int state = 0;
+    std::array<float, 9> rotation{1, 0, 0, 0, 1, 0, 0, 0, -1};
   } scripts;
   host.persos = &scripts;
   scripts.perso(0)->state = Perso::kLoaded;
@@ -225,6 +227,12 @@ TEST_F(GameCharacterHostTest, RunCharacterScriptStateRestartsOrReports) {
   EXPECT_EQ(other.scriptValues, (std::array<int32_t, 2>{-1, -1}));
   // Local (0, 0, -1) points along world +z: heading atan2(1, 0) + 90.
   EXPECT_FLOAT_EQ(other.targetHeading, 180.0f);
+  // A model turned by a heading gives that heading back.
+  for (float const heading : {30.0f, 250.0f}) {
+    scripts.rotation = math::eulerDegreesToMatrix(0.0f, heading, 0.0f);
+    host.RunCharacterScriptState(other);
+    EXPECT_NEAR(other.targetHeading, heading, 1e-3f);
+  }
   host.RunCharacterScriptState(player);
   EXPECT_EQ(player.controlMode, 1);
   EXPECT_EQ(player.scriptPhase, 1);

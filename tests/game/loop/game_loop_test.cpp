@@ -286,7 +286,7 @@ TEST_F(GameLoopTest, AwaitedTrackResumesItsContextWhenTheMoveGroupChanges) {
   loop.step(1.0f);
   EXPECT_EQ(context->state, vm::kTagRunning);
   EXPECT_EQ(globals().pendingVariable, -1);
-  EXPECT_EQ(globals().pendingGroup, -1);
+  EXPECT_EQ(globals().pendingGroup, 0);
 }
 
 TEST_F(GameLoopTest, AMoveGroupAwaitedByARunningScriptWakesItWhenItEnds) {
@@ -314,7 +314,7 @@ TEST_F(GameLoopTest, AMoveGroupAwaitedByARunningScriptWakesItWhenItEnds) {
   // The group ends: the control moves on to another.
   player.control->current.group = 0;
   loop.step(1.0f);
-  EXPECT_EQ(globals().pendingGroup, -1);
+  EXPECT_EQ(globals().pendingGroup, 0);
   loop.step(1.0f);
   EXPECT_EQ(world.state().variable(4).value(), 1);
 }
@@ -327,7 +327,7 @@ TEST_F(GameLoopTest, ATrackOfAMissingGroupWakesOnTheNextStep) {
   EXPECT_EQ(globals().pendingGroup, 0);
   loop.step(1.0f);
   EXPECT_EQ(context->state, vm::kTagRunning);
-  EXPECT_EQ(globals().pendingGroup, -1);
+  EXPECT_EQ(globals().pendingGroup, 0);
 }
 
 TEST_F(GameLoopTest, ARowFreedWhileFrozenWakesItsContextOnTheNextStep) {
@@ -345,7 +345,7 @@ TEST_F(GameLoopTest, TrackWithoutWaitingContextStartsTheGroupAndRecordsNothing) 
   Perso& player = controlPlayer();
   loop.parts().world->listener()->playPlayerTrack(kGroupIds + 2, -1);
   EXPECT_EQ(player.control->current.group, 2);
-  EXPECT_EQ(globals().pendingGroup, -1);
+  EXPECT_EQ(globals().pendingGroup, 0);
   EXPECT_EQ(globals().pendingVariable, -1);
   loop.step(1.0f);
   EXPECT_EQ(std::find(host.calls.begin(), host.calls.end(), "applyPendingSceneChange"), host.calls.end());
@@ -353,7 +353,7 @@ TEST_F(GameLoopTest, TrackWithoutWaitingContextStartsTheGroupAndRecordsNothing) 
 
 TEST_F(GameLoopTest, APendingGroupWithoutWaitingContextAppliesThePendingChange) {
   controlPlayer();
-  globals().pendingGroup = 0;
+  globals().pendingGroup = -1;
   globals().pendingVariable = -1;
   host.frozen = true;
   loop.step(1.0f);
@@ -455,6 +455,48 @@ TEST(GameLoopDefaultsTest, MissingPartsAreReplaced) {
   EXPECT_EQ(loop.stepCount(), 6u);
   EXPECT_NE(loop.parts().world, nullptr);
   EXPECT_TRUE(loop.collectWarnings().empty());
+}
+
+// A scene change asked for (the default action with an object in hand, or
+// the scenario's pending change) hides the world for one step, puts a carried
+// object away, and shows the world again the step after; the slot of a
+// screen's waiting context is kept.
+TEST(GameLoopDefaultsTest, ASceneChangeAskedForPlaysOutOverTwoSteps) {
+  struct Case {
+    bool carrying;
+    int screenWaiting;  // waiting slot of a screen's context, -1 none
+    int startedGroup;   // group index current after the first step, -1 none
+    std::vector<int> messages;
+  };
+  Case const cases[] = {{true, -1, 1, {2}}, {false, -1, -1, {}}, {true, 5, 1, {2}}};
+  for (Case const& c : cases) {
+    GameLoop loop{GameParts{}};
+    PersoSystem& persos = *loop.parts().persos;
+    CharacterGlobals& globals = loop.parts().characterUpdater->globals;
+    std::vector<int> messages;
+    loop.parts().characterHost->displayTextMessageHandler = [&](int message) { messages.push_back(message); };
+    persos.perso(2)->state = Perso::kLoaded;
+    persos.activate(2);
+    Perso& player = *persos.controlled();
+    auto file = entryGroups(2);
+    file->groups[0].id = 10;
+    file->groups[1].id = 150;
+    giveControl(player, file);
+    player.carriedObject = c.carrying ? 7 : -1;
+    globals.pendingGroup = -1;
+    globals.pendingVariable = c.screenWaiting;
+
+    loop.step(1.0f);
+    EXPECT_EQ(globals.worldShown, 0) << c.carrying;
+    EXPECT_EQ(player.control->current.group, c.startedGroup) << c.carrying;
+    EXPECT_EQ(messages, c.messages) << c.carrying;
+    loop.step(1.0f);
+    EXPECT_EQ(globals.worldShown, 1) << c.carrying;
+    EXPECT_EQ(globals.pendingGroup, 0) << c.carrying;
+    EXPECT_EQ(globals.pendingVariable, c.screenWaiting) << c.carrying;
+    loop.step(1.0f);
+    EXPECT_EQ(globals.worldShown, 1) << c.carrying;
+  }
 }
 
 TEST(GameLoopDefaultsTest, TheDefaultSceneGraphRunsTheSceneScriptCommands) {

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "game/scene/scene_graph.h"
+#include "game/scene/scene_objects.h"
+#include "game/scene/scene_sources.h"
 #include "tests/game/loop/tag_characters_fixture.h"
 #include "vm/tag_context.h"
 #include "vm/tag_opcodes.h"
@@ -110,6 +113,24 @@ TEST_F(TagCharactersTest, VariablesTellTheControlledCharacter) {
   EXPECT_EQ(state.variable(0).value(), kActiveCharacter);
   ASSERT_TRUE(call(TagOpcode::ReadTagSelectedObjectId, {1}).ok());
   EXPECT_EQ(state.variable(1).value(), 77);
+}
+
+// The held object of a character row: id -1 is the active character, whose
+// row is the scenario state's.
+TEST_F(TagCharactersTest, HeldObjectsAreWrittenIntoTheCharacterRow) {
+  SceneGraph graph;
+  GameObjectModelSource models{files};
+  SceneObjects objects{graph, slots, state, models};
+  characters.setSceneObjects(&objects);
+  struct Case {
+    int characterId;
+    std::span<uint8_t> (TagCharactersTest::*row)();
+  };
+  for (Case const& c : {Case{kAreaCharacter, &TagCharactersTest::areaRow}, Case{-1, &TagCharactersTest::activeRow}}) {
+    auto const result = call(TagOpcode::HandleObjectActivateTag, {c.characterId, kPlacement});
+    ASSERT_TRUE(result.ok()) << c.characterId << ": " << result.error();
+    EXPECT_EQ(s16((this->*c.row)(), 270), kPlacement) << c.characterId;
+  }
 }
 
 TEST_F(TagCharactersTest, FlagsAndLookAt) {
