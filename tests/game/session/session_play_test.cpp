@@ -1,8 +1,8 @@
 // The hosts at work in a running session on the synthetic game: the camera
 // following the walking player, a script waiting for a camera travel, a
 // duel with its camera rig and gauges, a shooting sequence fought on after
-// the player's fall, and the player calling, boarding and leaving a slider
-// outdoors.
+// the player's fall, and the player calling, boarding, riding and leaving a
+// slider outdoors.
 
 #include <gtest/gtest.h>
 
@@ -226,6 +226,49 @@ TEST(SessionPlayTest, ACalledSliderCarriesThePlayerWhoGetsItsOwnRotationBackOnLe
   EXPECT_FALSE(player.useRotationOverride);
   EXPECT_EQ(root.extraRotation, player.rotation);
   EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+}
+
+// A slider called while the player rides in it carries the player to the
+// new call point and sets it down at its exit door; the camera then looks
+// from beside the slider (its eye bound to the slider) at the destination.
+TEST(SessionPlayTest, ASliderCarryingThePlayerIsFollowedByTheCameraFromItsSide) {
+  testing::SessionWorld world({.outdoor = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  world.step();
+  Perso& player = *s.persos.controlled();
+  ASSERT_TRUE(s.passers.callSlider(player.position));
+  int const slot = s.passers.currentSlot;
+  ASSERT_GE(slot, 0);
+  PasserSystem::Slot const& record = s.passers.slots[static_cast<std::size_t>(slot)];
+  for (int i = 0; i < 2000 && record.mode != 1; ++i) world.step();
+  ASSERT_EQ(record.mode, 1);
+
+  // Used beside its door and entered.
+  PasserSystem::TrafficObject const& called = *s.passers.currentSlider();
+  for (int c = 0; c < 3; ++c) player.position[c] = called.body[c] - called.rotation[c] * 50.0f;
+  player.position[1] += 33.149605f;
+  ASSERT_TRUE(s.passers.ExecuteMdActionCommand(player));
+  EXPECT_EQ(s.camera().mode, 9);
+  ASSERT_TRUE(s.passers.enterSlider());
+
+  // Called again: the slider drives the player back along its path to the
+  // call point and sets it down. The camera's eye stands off the slider by
+  // its mode's offset of (-314.96, 157.48, 0) in the slider's frame.
+  ASSERT_TRUE(s.passers.callSlider(player.position));
+  EXPECT_EQ(record.mode, 6);
+  for (int i = 0; i < 3000 && record.mode != 5; ++i) world.step();
+  ASSERT_EQ(record.mode, 5);
+  world.step();
+  CameraView const view = s.camera();
+  EXPECT_EQ(view.mode, 10);
+  ASSERT_NE(s.passers.currentSlider(), nullptr);
+  std::array<float, 3> const& at = s.passers.currentSlider()->body;
+  float const off = std::hypot(view.eye[0] - at[0], view.eye[1] - at[1], view.eye[2] - at[2]);
+  EXPECT_NEAR(off, std::hypot(314.96063f, 157.48032f), 1.0f);
+  RepeatedMessages const& messages = s.sceneCamera->messageCounts();
+  EXPECT_EQ(messages.occurrences("BindCameraToPersoPositionAndAngle (object)"), 0u);
+  EXPECT_EQ(messages.occurrences("ComputeCameraAimAngleToTarget (object)"), 0u);
 }
 
 // The slider reached through the screens by keys, as a player reaches it:
