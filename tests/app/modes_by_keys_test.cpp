@@ -5,8 +5,9 @@
 // The shooting sequence: area 0's entry script arms the player and brings the
 // enemy in; the enemy's shots floor the player once, whose script shows its
 // picture; up again, the player is turned by the arrows, and the fire key's
-// shots bring the enemy down and the script shows its picture. The duel: the punch key's punches knock the opponent out and the
-// script, resumed, shows the same picture.
+// shots bring the enemy down and the script shows its picture. The duel: the
+// punch key's punches knock the opponent out and the script, resumed, shows
+// the same picture.
 
 #include <gtest/gtest.h>
 

@@ -269,7 +269,8 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
       variant.shooting ? layout.entryScript + static_cast<uint32_t>(entrySize) : layout.entryScript;
   layout.tables[7][0] = addressRow(rowScript, SyntheticGame::kScriptKind, 0);
   if (variant.shooting) {
-    layout.tables[7].back() = addressRow(rowScript + static_cast<uint32_t>(enemyDownSize), SyntheticGame::kPlayerDownZone, 0);
+    uint32_t const playerDown = rowScript + static_cast<uint32_t>(enemyDownSize);
+    layout.tables[7].back() = addressRow(playerDown, SyntheticGame::kPlayerDownZone, 0);
   }
   return writeArea(layout, header);
 }
