@@ -467,6 +467,8 @@ void Shooter::updatePlayerNavigation(Perso& perso, int slot) {
       addZone(1, slot);
       r.health = stat(slot, 1, 0);
       if (auto failed = setPlayerCameraMode(perso, slot, 0.0f); !failed.empty()) addMessage(failed);
+      // The fall let go of the controller: take the player back so that it turns again.
+      setupPlayerMotion(perso, slot);
       if (updater.physics != nullptr) updater.physics->scale = 1.0f;
     }
     return;

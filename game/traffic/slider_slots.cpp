@@ -99,14 +99,16 @@ PasserSystem::TrafficObject* PasserSystem::bindCurrentSliderToArea(int area) {
 
 int PasserSystem::sliderTargetId() const { return kSliderTargetBase + std::max(currentSlot, 0); }
 
+// The request's two targets are the slots its target and its eye bind to
+// (mode 10 looks from the slider at a destination); no second pair.
 void PasserSystem::sendCamera(int mode, int target, int secondTarget, float blend, bool flag) {
   CameraRequest& r = activeCameraRequest();
   r.entity = nullptr;
   r.mode = static_cast<int16_t>(mode);
   r.targetSlot = target;
-  r.eyeSlot = target;
-  r.targetSlot2 = secondTarget;
-  r.eyeSlot2 = secondTarget;
+  r.eyeSlot = secondTarget;
+  r.targetSlot2 = -1;
+  r.eyeSlot2 = -1;
   r.travelTime = blend;
   r.travelKind = flag ? 1 : -1;
   r.eventId = -1;
@@ -123,7 +125,7 @@ void PasserSystem::cameraBackToPlayer(float blend, bool flag) {
   int const player = h.playerIndex();
   if (player != -1) {
     int const mode = h.getCameraMode();
-    if (mode != 0 && mode != 17) sendCamera(0, player, -1, blend, flag);
+    if (mode != 0 && mode != 17) sendCamera(0, player, player, blend, flag);
   }
   // The player never stays held once the slider is there.
   h.setScreenFadeMode(0);

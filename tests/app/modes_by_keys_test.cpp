@@ -3,9 +3,11 @@
 // block binds. Each run waits for what the screen shows.
 //
 // The shooting sequence: area 0's entry script arms the player and brings the
-// enemy in; the fire key's shots bring it down and the script shows its
-// picture. The duel: the punch key's punches knock the opponent out and the
-// script, resumed, shows the same picture.
+// enemy in; the enemy's shots floor the player once, whose script shows its
+// picture; up again, the player is turned by the arrows, and the fire key's
+// shots bring the enemy down and the script shows its picture. The duel: the
+// punch key's punches knock the opponent out and the script, resumed, shows
+// the same picture.
 
 #include <gtest/gtest.h>
 
@@ -107,9 +109,12 @@ bool turnAwayAndBack(XDisplay& display, KeyedRun const& run, float heading) {
 }
 
 // The fire key is Space, the turns the Left and Right arrows: the arrows turn
-// the player away from the enemy and back, then Space's shots bring the enemy
-// down and the script's picture covers the screen.
-TEST(ModesByKeysTest, TheShootingSequenceIsAimedByTheArrowsAndWonByTheFireKey) {
+// the player away from the enemy and back; the player then stands under the
+// enemy's fire until it falls and the picture of the player down covers the
+// screen, which Space takes away. Up again, the player is turned by the
+// arrows as before, then Space's shots bring the enemy down and the script's
+// picture covers the screen.
+TEST(ModesByKeysTest, TheShootingSequenceIsAimedByTheArrowsAndWonByTheFireKeyAfterAFall) {
   XDisplay display;
   ASSERT_TRUE(display.ready()) << "Xvfb did not start";
   KeyedRun const run({.startMenu = true, .savedGame = true, .shooting = true});
@@ -117,14 +122,25 @@ TEST(ModesByKeysTest, TheShootingSequenceIsAimedByTheArrowsAndWonByTheFireKey) {
   ASSERT_TRUE(program.started());
   display.pointAt(600, 400);
   float const heading = static_cast<float>(SyntheticGame::kSavedHeading) * 360.0f / 4096.0f;
+  auto const down = [&display] { return display.share(testing::kGamePicture, SyntheticGame::kPlayerDownColour); };
   bool const aiming = display.waitForColour(kShootCross, kCrossWhite, 0.01, 120s) &&
                       testing::waitUntil([&run] { return run.frame().has_value(); }, 30s);
   bool const turned = aiming && turnAwayAndBack(display, run, heading);
-  bool const won = turned && tapUntil(display, run, "space", SyntheticGame::kCutsceneColour, 12);
+  // The enemy's shots, about one a second of game time, floor the player in
+  // twenty hits or so.
+  bool const fell = turned && testing::waitUntil([&] { return down() > 0.9; }, 240s);
+  bool const released = fell && testing::tapUntil(
+                                    display, "space",
+                                    [&] { return testing::waitUntil([&] { return down() < 0.1; }, 5s); }, 60s);
+  bool const turnedAgain = released && turnAwayAndBack(display, run, heading);
+  bool const won = turnedAgain && tapUntil(display, run, "space", SyntheticGame::kCutsceneColour, 12);
   program.signal(SIGTERM);
   testing::ProgramRun const ended = program.finish(60s);
   ASSERT_TRUE(aiming) << "the shoot screen never showed\n" << ended.output;
   ASSERT_TRUE(turned) << "the arrows did not turn the player\n" << ended.output;
+  ASSERT_TRUE(fell) << "the enemy's shots never floored the player\n" << ended.output;
+  ASSERT_TRUE(released) << "the picture of the player down stayed\n" << ended.output;
+  ASSERT_TRUE(turnedAgain) << "the arrows did not turn the player after its fall\n" << ended.output;
   EXPECT_TRUE(won) << "the fire key never brought the enemy down\n" << ended.output;
   EXPECT_TRUE(testing::engineProblems(ended).empty()) << ended.output;
   // The recording: the player stood in area 0 all along.

@@ -133,7 +133,11 @@ void addShootingMoves(CtlMoveSpec& stand, std::vector<CtlMoveSpec>& startMoves, 
   keyed(firstKeyed + 1, "Left", SyntheticGame::kTurnLeftInput, "MDRG");
   keyed(firstKeyed + 2, "Right", SyntheticGame::kTurnRightInput, "MDRD");
   groups.push_back({200, 0, "Cycle", {fightMove(firstGroupMove, "Cycle", 0, 0, Motion::still, 8)}});
-  groups.push_back({201, 0, "Down", {fightMove(firstGroupMove + 1, "Down", 0, 0, Motion::fall, 30)}});
+  // The fall is its group's start move: its frames are how long a floored
+  // player stays down.
+  CtlMoveSpec down = fightMove(firstGroupMove + 1, "Down", 0, 0, Motion::fall, 30);
+  down.flags = 0x20;
+  groups.push_back({201, 0, "Down", {down}});
   groups.push_back({202, 0, "Aim", {fightMove(firstGroupMove + 2, "Aim", 0, 0, Motion::still, 4)}});
 }
 

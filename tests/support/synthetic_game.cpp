@@ -249,10 +249,17 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   std::vector<uint8_t> code = entry.end().build();
   std::size_t const entrySize = code.size();
   // The shooting variant's script of an enemy down ends the sequence (the
-  // player's weapon put away, the shooting mode left) and shows the picture.
+  // player's weapon put away, the shooting mode left) and shows the picture;
+  // its script of the player down follows.
+  std::size_t enemyDownSize = 0;
   if (variant.shooting) {
     std::vector<uint8_t> const end = enemyDownScript(variant.chained);
+    std::vector<uint8_t> const down = playerDownScript();
+    enemyDownSize = end.size();
     code.insert(code.end(), end.begin(), end.end());
+    code.insert(code.end(), down.begin(), down.end());
+    // Its row, placed below; the rows come before the scripts in the file.
+    layout.tables[7].push_back(addressRow(0, SyntheticGame::kPlayerDownZone, 0));
   }
   layout = withEntryScript(layout, true, code, header);
   if (variant.door) layout = withDoorZone(layout, header);
@@ -261,6 +268,10 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   uint32_t const rowScript =
       variant.shooting ? layout.entryScript + static_cast<uint32_t>(entrySize) : layout.entryScript;
   layout.tables[7][0] = addressRow(rowScript, SyntheticGame::kScriptKind, 0);
+  if (variant.shooting) {
+    uint32_t const playerDown = rowScript + static_cast<uint32_t>(enemyDownSize);
+    layout.tables[7].back() = addressRow(playerDown, SyntheticGame::kPlayerDownZone, 0);
+  }
   return writeArea(layout, header);
 }
 
@@ -1173,6 +1184,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   if (variant.cutsceneCommand || variant.duelFight || variant.shooting) {
     folder.write("IMAGES/001a2b.BMP", solidBmp(320, 240, SyntheticGame::kCutsceneColour));
   }
+  if (variant.shooting) folder.write("IMAGES/001a2c.BMP", solidBmp(320, 240, SyntheticGame::kPlayerDownColour));
   writeScreens(folder);
   writeScreenModels(folder);
 }

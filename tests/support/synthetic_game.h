@@ -206,7 +206,11 @@ struct SyntheticGame {
   // the enemy fires from its fire node, every kEnemyShotInterval ticks,
   // shots of kEnemyDamage. Area 0's script of zone kind kEnemyDownZone (an
   // enemy down) ends the sequence (ResetTagInventory, EndTagFight) and shows
-  // picture kCutsceneImage. The player's keys in the shooting mode (the
+  // picture kCutsceneImage. Its script of zone kind kPlayerDownZone (the
+  // player floored by the enemy's shots) gives the player kPlayerHealth
+  // back (through variable kPlayerDownVariable) and shows picture
+  // kPlayerDownImage while it is down; the player gets up once its graph's
+  // fall (group 201) has played. The player's keys in the shooting mode (the
   // inputs of the shooting set's Space, Left and Right keys): kFireInput
   // fires, kTurnLeftInput and kTurnRightInput turn it. The
   // fighters' hands (the player's weapon, the enemy's fire node) are at
@@ -226,6 +230,10 @@ struct SyntheticGame {
   static constexpr int16_t kPlayerHealth = 100;
   static constexpr int16_t kPlayerAmmunition = 50;
   static constexpr int16_t kEnemyDownZone = 3;
+  static constexpr int16_t kPlayerDownZone = 9;
+  static constexpr int kPlayerDownVariable = 0;
+  static constexpr int32_t kPlayerDownImage = 0x1A2C;
+  static constexpr uint32_t kPlayerDownColour = 0x3070C0;
   // With SyntheticGameVariant::mecaPlayer the player is of the Meca's kind
   // (statistic 7): its shoot screen is the Meca screen (33), not screen 34.
   static constexpr int16_t kMecaKind = 5;

@@ -36,4 +36,13 @@ std::vector<uint8_t> enemyDownScript(bool chained) {
   return script.end().build();
 }
 
+std::vector<uint8_t> playerDownScript() {
+  TagAssembler script;
+  constexpr int16_t kControlled = -1;
+  script.op(TagOpcode::SetTagVariableShort).v(SyntheticGame::kPlayerDownVariable).v(SyntheticGame::kPlayerHealth);
+  script.op(TagOpcode::AssignTagCharacterStatFromVar).v(kControlled).v(1).v(SyntheticGame::kPlayerDownVariable);
+  script.op(94).w(static_cast<int16_t>(SyntheticGame::kPlayerDownImage));
+  return script.end().build();
+}
+
 }  // namespace zalvern::testing

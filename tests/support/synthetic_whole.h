@@ -32,4 +32,8 @@ void addChainedShooting(TagAssembler& entry);
 // the picture kCutsceneImage.
 std::vector<uint8_t> enemyDownScript(bool chained);
 
+// The script of the player down: the player's health (statistic 1) back to
+// kPlayerHealth for when it gets up, and the picture kPlayerDownImage.
+std::vector<uint8_t> playerDownScript();
+
 }  // namespace zalvern::testing

@@ -1,11 +1,13 @@
 // The hosts at work in a running session on the synthetic game: the camera
 // following the walking player, a script waiting for a camera travel, a
-// duel with its camera rig and gauges, the player calling, boarding and
-// leaving a slider outdoors, and speeches that end with their voices.
+// duel with its camera rig and gauges, a shooting sequence fought on after
+// the player's fall, the player calling, boarding, riding and leaving a
+// slider outdoors, and speeches that end with their voices.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "game/session/game_session.h"
@@ -131,6 +133,77 @@ bool callAndBoardASlider(testing::SessionWorld& world) {
   return s.passers.slots[slot].mode == 1 && s.slider->board();
 }
 
+// The shooting sequence of area 0's entry script, fought on after a fall:
+// the player, facing away from the enemy, stands still until the enemy's
+// shots floor it; once up again its turn action turns it to face the enemy,
+// and its shots bring the enemy down, which ends the sequence.
+TEST(SessionPlayTest, APlayerWhoFellInAShootingSequenceGetsUpTurnsAndWins) {
+  testing::SessionWorld world({.shooting = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  world.step();
+  ASSERT_TRUE(s.shooter.active) << "the entry script started the sequence";
+  int const slot = s.persos.controlledSlot();
+  Perso& player = *s.persos.perso(slot);
+  int enemy = -1;
+  for (int i = 0; i < 100; ++i) {
+    if (s.sceneSlots.characterIds()[static_cast<std::size_t>(i)] == SyntheticGame::kEnemyId) enemy = i;
+  }
+  ASSERT_NE(enemy, -1);
+  auto stepUntil = [&](auto const& done, int limit, uint32_t mask = 0) {
+    for (int i = 0; i < limit && !done(); ++i) world.step(mask);
+    return done();
+  };
+
+  // Floored by the enemy's shots: the script of the player down shows its
+  // picture over the fall. A key takes the picture away, and the player gets
+  // up once its fall has played, with the health the script gave it back.
+  ASSERT_TRUE(stepUntil([&] { return player.controlMode == Perso::kModeCutscene; }, 3000)) << "the player never fell";
+  EXPECT_EQ(player.savedControlMode, Perso::kModeShooting);
+  world.step(SyntheticGame::kFireInput);
+  ASSERT_TRUE(stepUntil([&] { return player.controlMode == Perso::kModeShooting; }, 5)) << "the picture stayed";
+  ASSERT_TRUE(stepUntil([&] { return player.controlMode != Perso::kModeShooting; }, 100)) << "the player never got up";
+  EXPECT_EQ(s.shooter.records[static_cast<std::size_t>(slot)].health, SyntheticGame::kPlayerHealth);
+
+  // The turn action turns the player again, ten degrees a turn.
+  float const before = player.angles[1];
+  ASSERT_TRUE(stepUntil([&] { return player.angles[1] != before; }, 20, SyntheticGame::kTurnLeftInput))
+      << "the turn action no longer turns the player";
+  EXPECT_NEAR(std::remainder(player.angles[1] - before, 360.0f), 10.0f, 0.01f);
+  auto const turnTo = [&](float heading) {
+    for (int turns = 0; turns < 40; ++turns) {
+      float const off = std::remainder(player.angles[1] - heading, 360.0f);
+      if (std::abs(off) < 1.0f) return true;
+      float const now = player.angles[1];
+      stepUntil([&] { return player.angles[1] != now; }, 20,
+                off > 0.0f ? SyntheticGame::kTurnRightInput : SyntheticGame::kTurnLeftInput);
+      for (int i = 0; i < 3; ++i) world.step();
+    }
+    return false;
+  };
+
+  // Turned towards the enemy (the heading on either side of it that its
+  // shots hit), the player's shots bring it down; its script ends the
+  // sequence.
+  std::array<float, 3> const& e = s.persos.perso(enemy)->position;
+  float const towards = static_cast<float>(
+      std::atan2(e[0] - player.position[0], -(e[2] - player.position[2])) * 180.0 / std::numbers::pi);
+  float const below = std::floor(towards / 10.0f) * 10.0f;
+  Shooter::CombatRecord const& target = s.shooter.records[static_cast<std::size_t>(enemy)];
+  bool won = false;
+  for (float const heading : {below, below + 10.0f}) {
+    ASSERT_TRUE(turnTo(heading)) << "the turns never reached " << heading;
+    int const health = target.health;
+    for (int tap = 0; tap < 30 && !won && (tap < 4 || target.health < health); ++tap) {
+      for (int i = 0; i < 3; ++i) world.step(SyntheticGame::kFireInput);
+      won = stepUntil([&] { return !s.shooter.active; }, 7);
+    }
+    if (won) break;
+  }
+  EXPECT_TRUE(won) << "the enemy still stands with " << target.health;
+  EXPECT_LE(target.health, 0);
+}
+
 TEST(SessionPlayTest, ACalledSliderCarriesThePlayerWhoGetsItsOwnRotationBackOnLeaving) {
   testing::SessionWorld world({.outdoor = true});
   ASSERT_TRUE(world.makeAndStart());
@@ -189,6 +262,49 @@ TEST(SessionPlayTest, APlayerMovedToAnotherAreaWhileRidingASliderKeepsItsRotatio
   EXPECT_EQ(player.rotationOverride, slider->rotation);
   EXPECT_TRUE(root.extraRotationSet);
   EXPECT_EQ(root.extraRotation, slider->rotation);
+}
+
+// A slider called while the player rides in it carries the player to the
+// new call point and sets it down at its exit door; the camera then looks
+// from beside the slider (its eye bound to the slider) at the destination.
+TEST(SessionPlayTest, ASliderCarryingThePlayerIsFollowedByTheCameraFromItsSide) {
+  testing::SessionWorld world({.outdoor = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  world.step();
+  Perso& player = *s.persos.controlled();
+  ASSERT_TRUE(s.passers.callSlider(player.position));
+  int const slot = s.passers.currentSlot;
+  ASSERT_GE(slot, 0);
+  PasserSystem::Slot const& record = s.passers.slots[static_cast<std::size_t>(slot)];
+  for (int i = 0; i < 2000 && record.mode != 1; ++i) world.step();
+  ASSERT_EQ(record.mode, 1);
+
+  // Used beside its door and entered.
+  PasserSystem::TrafficObject const& called = *s.passers.currentSlider();
+  for (int c = 0; c < 3; ++c) player.position[c] = called.body[c] - called.rotation[c] * 50.0f;
+  player.position[1] += 33.149605f;
+  ASSERT_TRUE(s.passers.ExecuteMdActionCommand(player));
+  EXPECT_EQ(s.camera().mode, 9);
+  ASSERT_TRUE(s.passers.enterSlider());
+
+  // Called again: the slider drives the player back along its path to the
+  // call point and sets it down. The camera's eye stands off the slider by
+  // its mode's offset of (-314.96, 157.48, 0) in the slider's frame.
+  ASSERT_TRUE(s.passers.callSlider(player.position));
+  EXPECT_EQ(record.mode, 6);
+  for (int i = 0; i < 3000 && record.mode != 5; ++i) world.step();
+  ASSERT_EQ(record.mode, 5);
+  world.step();
+  CameraView const view = s.camera();
+  EXPECT_EQ(view.mode, 10);
+  ASSERT_NE(s.passers.currentSlider(), nullptr);
+  std::array<float, 3> const& at = s.passers.currentSlider()->body;
+  float const off = std::hypot(view.eye[0] - at[0], view.eye[1] - at[1], view.eye[2] - at[2]);
+  EXPECT_NEAR(off, std::hypot(314.96063f, 157.48032f), 1.0f);
+  RepeatedMessages const& messages = s.sceneCamera->messageCounts();
+  EXPECT_EQ(messages.occurrences("BindCameraToPersoPositionAndAngle (object)"), 0u);
+  EXPECT_EQ(messages.occurrences("ComputeCameraAimAngleToTarget (object)"), 0u);
 }
 
 // The slider reached through the screens by keys, as a player reaches it:

@@ -72,6 +72,7 @@ TEST(SliderModes, CallBoardRideAndLeave) {
   EXPECT_EQ(h.requests[0].targetSlot, PasserSystem::kSliderTargetBase);
   EXPECT_EQ(h.requests[1].mode, 0);
   EXPECT_EQ(h.requests[1].targetSlot, 0);
+  EXPECT_EQ(h.requests[1].eyeSlot, 0) << "the player is both targets";
   EXPECT_FLOAT_EQ(h.requests[1].travelTime, 60.0f);
   EXPECT_EQ(h.calls, (std::vector<std::string>{"fade 0", "release"}));
 
@@ -126,8 +127,10 @@ TEST(SliderModes, CallBoardRideAndLeave) {
   EXPECT_EQ(w.player.controlMode, Perso::kModeSliderExit);
   EXPECT_EQ(s.sliderError, "AttachCameraToObject: player graph has no table 0x3D");
   EXPECT_EQ(h.requests.back().mode, 10);
+  // The camera looks from the slider (the eye's target) at the destination.
   EXPECT_EQ(h.requests.back().targetSlot, 0x20000000 - 1);
-  EXPECT_EQ(h.requests.back().targetSlot2, PasserSystem::kSliderTargetBase);
+  EXPECT_EQ(h.requests.back().eyeSlot, PasserSystem::kSliderTargetBase);
+  EXPECT_EQ(h.requests.back().targetSlot2, -1);
 
   // MDSLIDOU, twice: the exit position is kept from the first.
   ASSERT_TRUE(s.exitSlider(w.player));
