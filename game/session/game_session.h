@@ -397,6 +397,8 @@ class GameSession final : public ViewSession {
 
   // Hook bodies with more than a forward.
   void CameraFromSceneEntity(ZoneEntry const& zone);
+  void requestEntityCamera(formats::CameraRecord const& record, int subject, float speed, int travelKind, int eventId,
+                           int sceneEntry);
   bool speak(int slot, std::string const& morph);
   bool characterPartPosition(int slot, int part, std::array<float, 3>& position);
   void loadNavMap(std::string const& name, unsigned slot);

@@ -109,10 +109,12 @@ void GameSession::loadPlayerCharacter() {
     return;
   }
 
+  // File units to world units in single precision, the quotient by 256 kept
+  // whole: the inverse of the distance a save writes.
   math::Vec3 position{};
   for (int axis = 0; axis < 3; ++axis) {
-    position[static_cast<size_t>(axis)] =
-        static_cast<float>(state.activeCharacterPosition(axis) * 100 / 256) * 0.39370078f - 1.0f;
+    float const hundredths = static_cast<float>(int64_t{state.activeCharacterPosition(axis)} * 100);
+    position[static_cast<size_t>(axis)] = hundredths * 0.00390625f * 0.39370078f - 1.0f;
   }
   float const heading = static_cast<float>(state.activeCharacterAngle()) * 0.087890625f;
   persos.setPosition(slot, position, heading);
@@ -218,6 +220,8 @@ void GameSession::resetRuntimeState() {
   passers.clear();
   screenFade.reset();
   world.timer().setFlags(1);
+  dialogues.menu.menuActive = false;
+  screenMessage.visible = 0;
   loadPacer.cancel();
   cameraModeState.value = 0;
 

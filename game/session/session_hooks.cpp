@@ -45,13 +45,15 @@ void GameSession::fillHooks() {
     if (static_cast<int>(area) == s->startArea_) s->reportStartFailure("InitializeScenario: " + message);
   };
   sceneGraph.hooks.startMusic = [s](int16_t track, int mode) { s->playMusic(track, mode); };
+  // A smooth travel to the camera of the object's editing, in the globals'
+  // record as the scene-object swap asks for it.
   sceneGraph.hooks.transitionCamera = [s](int value) {
-    CharacterCameraRequest& request = s->characters.characterCamera;
+    CameraRequest& request = s->characters.globals.cameraRequest;
+    request.travelTime = static_cast<float>(value);
+    request.travelKind = 1;
+    request.sceneEntry = -1;
     request.mode = 13;
-    request.speed = static_cast<float>(value);
-    request.enabled = 1;
-    request.target = -1;
-    s->characters.sendCameraRequest();
+    if (s->characters.globals.host != nullptr) s->characters.globals.host->SetCameraMode(request);
   };
 
   // The character host.

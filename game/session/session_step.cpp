@@ -123,29 +123,18 @@ bool GameSession::LoopHost::isSliderActive() { return session->slider->driving !
 void GameSession::LoopHost::cameraEntityRequested(CameraEntityRequest const& request) {
   if (request.camera == nullptr) return;
   GameSession& s = *session;
-  CharacterCameraRequest& camera = s.characters.characterCamera;
-  s.cameraModeState.pose = CameraEntity::fromRecord(*request.camera);
-  s.characters.globals.cameraRequest.entity = &s.cameraModeState.pose;
-  int const controlled = s.persos.controlledSlot();
+  int subject = s.persos.controlledSlot();
+  int travelKind = request.flag;
   if (request.callId == 126) {
     formats::CharacterPlacement const* placement =
         s.sceneSlots.findCharacterPlacement(s.sceneSlots.currentSlot(), static_cast<int16_t>(request.extra));
-    int const subject = placement != nullptr ? placement->characterId + 0x20000000 : 0;
-    camera.subject = subject;
-    camera.secondSubject = subject;
-    camera.enabled = 1;
-  } else {
-    camera.subject = controlled;
-    camera.secondSubject = controlled;
-    camera.enabled = request.flag;
+    subject = placement != nullptr ? placement->characterId + 0x20000000 : 0;
+    travelKind = 1;
   }
-  camera.speed = static_cast<float>(request.value);
-  camera.mode = 12;
   // A script that waits for the camera is told when the travel ends; the
   // camera keeps the requesting script's scene slot shown.
-  s.characters.globals.cameraRequest.eventId = request.waitingSlot;
-  s.characters.globals.cameraRequest.sceneEntry = request.ownerKind;
-  s.characters.sendCameraRequest();
+  s.requestEntityCamera(*request.camera, subject, static_cast<float>(request.value), travelKind, request.waitingSlot,
+                        request.ownerKind);
 }
 
 void GameSession::LoopHost::latchInputEdges() { session->characters.globals.latchInputEdges(); }
@@ -312,16 +301,26 @@ void GameSession::CameraFromSceneEntity(ZoneEntry const& zone) {
     reportError("CameraFromSceneEntity: camera entity " + std::to_string(zone.row->value) + " not found");
     return;
   }
-  CharacterCameraRequest& request = characters.characterCamera;
-  cameraModeState.pose = CameraEntity::fromRecord(*camera->record);
-  characters.globals.cameraRequest.entity = &cameraModeState.pose;
-  int const controlled = persos.controlledSlot();
-  request.subject = controlled;
-  request.secondSubject = controlled;
-  request.speed = 0.0f;
-  request.target = sceneSlots.currentSlot();
-  request.mode = 12;
-  characters.sendCameraRequest();
+  // The camera stays while the zone's scene slot is shown.
+  requestEntityCamera(*camera->record, persos.controlledSlot(), 0.0f, -1, -1, sceneSlots.currentSlot());
+}
+
+// A camera placed at a scene entity's pose. The request goes straight into the
+// globals' record, which the character host empties after each request: its
+// travel kind, the event a waiting script is told and the scene slot the
+// camera keeps shown are words the characters' own requests do not carry.
+void GameSession::requestEntityCamera(formats::CameraRecord const& record, int subject, float speed, int travelKind,
+                                      int eventId, int sceneEntry) {
+  cameraModeState.pose = CameraEntity::fromRecord(record);
+  CameraRequest& r = characters.globals.cameraRequest;
+  r.entity = &cameraModeState.pose;
+  r.mode = 12;
+  r.targetSlot = r.eyeSlot = subject;
+  r.travelTime = speed;
+  r.travelKind = travelKind;
+  r.eventId = eventId;
+  r.sceneEntry = sceneEntry;
+  if (characters.globals.host != nullptr) characters.globals.host->SetCameraMode(r);
 }
 
 }  // namespace zalvern::game

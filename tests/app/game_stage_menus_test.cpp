@@ -291,8 +291,14 @@ TEST_F(GameStageMenusTest, TheSavedGameLoadsWhereItWasSaved) {
   }
   // There, the player stands as a load of the whole game's saved game of
   // area 0 stands its player, facing the same way.
+  // Along x the walk stopped a file unit or two beside that game's saved
+  // place, which the load keeps (its quotient by 256 is no longer cut to a
+  // whole number).
   std::array<float, 3> const areaGame = testing::worldPlace(SyntheticGame::kSavedPosition);
-  for (std::size_t axis : {0u, 1u, 2u}) EXPECT_NEAR(loaded.back().position[axis], areaGame[axis], 0.1f) << axis;
+  float const twoFileUnits = 2.0f * 100.0f / 256.0f * 0.39370078f;
+  for (std::size_t axis : {0u, 1u, 2u}) {
+    EXPECT_NEAR(loaded.back().position[axis], areaGame[axis], axis == 0 ? twoFileUnits : 0.1f) << axis;
+  }
   EXPECT_NEAR(loaded.back().yaw, static_cast<float>(SyntheticGame::kSavedHeading) * 360.0f / 4096.0f, 1e-3f);
   // The load's unit short of the saved place, and the player's settling
   // after the walk, part the two by a few units of a walk of some 180.

@@ -926,7 +926,7 @@ SyntheticGameVariant wholeGameVariant() {
 std::array<float, 3> worldPlace(std::array<int32_t, 3> const& file) {
   std::array<float, 3> out{};
   for (std::size_t axis = 0; axis < 3; ++axis) {
-    out[axis] = static_cast<float>(file[axis] * 100 / 256) * 0.39370078f - 1.0f;
+    out[axis] = static_cast<float>(int64_t{file[axis]} * 100) * 0.00390625f * 0.39370078f - 1.0f;
   }
   return out;
 }

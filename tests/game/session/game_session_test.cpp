@@ -195,6 +195,52 @@ TEST_F(GameSessionTest, RuntimeResetEndsARunningSpeech) {
   EXPECT_EQ(s.characters.globals.interrupted, 1);
 }
 
+// What a loaded game starts from: no dialogue choices and no message line of
+// the game left behind.
+TEST_F(GameSessionTest, RuntimeResetTakesTheDialogueChoicesAndTheMessageLineAway) {
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  step();
+  ASSERT_NE(s.screenMessage.visible, 0) << "area 0's entry message";
+  s.dialogues.menu.menuActive = true;
+  s.resetRuntimeState();
+  s.InitializeScenario();
+  EXPECT_FALSE(s.dialogues.menu.menuActive);
+  EXPECT_EQ(s.screenMessage.visible, 0);
+}
+
+// A saved game puts the player back where it stood: every file unit a save
+// writes comes back (x 100 / 256 x 0.39370078, less the unit each placing
+// takes off), none lost to a quotient cut to a whole number first.
+TEST_F(GameSessionTest, ALoadedPlayerStandsWhereItWasSaved) {
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  formats::ScenarioState& state = s.world.state();
+  SceneSlots::Slot const& current = s.sceneSlots.slot(s.sceneSlots.currentSlot());
+  auto const area = static_cast<int16_t>(current.areaId);
+  auto const scene = static_cast<int16_t>(current.sceneId);
+  // One file unit in world units: a save writes the unit next to the point.
+  float const unit = 100.0f / 256.0f * 0.39370078f + 1e-4f;
+  for (std::array<float, 2> const at : {std::array{1.0f, -2.5f}, std::array{37.3f, -52.6f}, std::array{-140.2f, 95.9f}}) {
+    SCOPED_TRACE(at[0]);
+    Perso const* player = s.persos.controlled();
+    ASSERT_NE(player, nullptr);
+    formats::ScenarioState::SavePose pose;
+    pose.present = true;
+    pose.x = at[0];
+    pose.y = player->position[1];
+    pose.z = at[1];
+    pose.heading = player->angles[1];
+    state.snapshotForSave(area, scene, pose);
+    s.resetRuntimeState();
+    s.InitializeScenario();
+    Perso const* placed = s.persos.controlled();
+    ASSERT_NE(placed, nullptr);
+    EXPECT_NEAR(placed->position[0], at[0] - 1.0f, unit);
+    EXPECT_NEAR(placed->position[2], at[1] - 1.0f, unit);
+  }
+}
+
 TEST_F(GameSessionTest, EngineErrorsAreKeptOncePerMessageAndListedFirst) {
   ASSERT_TRUE(make());
   for (int i = 0; i < 50; ++i) session->reportError("Step: fails every step");

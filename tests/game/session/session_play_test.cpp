@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "game/session/game_session.h"
@@ -81,6 +82,66 @@ TEST(SessionPlayTest, AScriptWaitingForTheCameraGoesOnAfterTheTravel) {
   EXPECT_EQ(waiting(), 0);
   EXPECT_EQ(s.hostCommandCounts[SyntheticGame::kCameraWaitCommand], 1u);
   EXPECT_EQ(s.cameraModeState.value, 1) << "command 150 ran";
+}
+
+// Cameras placed at a scene entity: a script's travel runs with the speed
+// curve its call asked for (95 and 126 the smooth one, 96 the kind it names)
+// and tells the waiting script when it ends; the camera keeps the calling
+// script's scene slot shown. The camera of an object's editing glides; a
+// zone's camera keeps the zone's slot shown and binds no second character.
+TEST(SessionPlayTest, EntityCamerasTravelAsAskedAndKeepTheirSceneSlotShown) {
+  testing::SessionWorld world({.cameraWait = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  world.step();
+  Camera& camera = *s.sceneCamera;
+  ASSERT_EQ(camera.travel().active, 1) << "the entry script's travel";
+  EXPECT_EQ(camera.travel().kind, 0) << "WaitTagCameraEntity with a third word of 0: linear";
+  EXPECT_NE(camera.travel().eventId, -1);
+  EXPECT_EQ(camera.rig(camera.currentRig()).sceneEntry, s.sceneSlots.currentSlot());
+
+  std::optional<SceneCamera> const record = s.sceneSlots.findCamera(SyntheticGame::kCameraId);
+  ASSERT_TRUE(record.has_value());
+  struct Case {
+    int callId;
+    int flag;
+    int waitingSlot;
+    uint8_t ownerKind;
+    int kind;
+  };
+  for (Case const& c : {Case{95, 1, -1, 0, 1}, Case{96, 0, 3, 1, 0}, Case{96, 16, 4, 0, 16}, Case{126, 0, 5, 1, 1}}) {
+    camera.reset();
+    CameraEntityRequest request;
+    request.callId = c.callId;
+    request.camera = record->record;
+    request.value = 10;
+    request.flag = c.flag;
+    request.waitingSlot = c.waitingSlot;
+    request.ownerKind = c.ownerKind;
+    s.loopHost->cameraEntityRequested(request);
+    EXPECT_EQ(camera.travel().active, 1) << c.callId;
+    EXPECT_EQ(camera.travel().kind, c.kind) << c.callId << " " << c.flag;
+    EXPECT_EQ(camera.travel().eventId, c.waitingSlot) << c.callId;
+    CameraRig const& rig = camera.rig(camera.currentRig());
+    EXPECT_EQ(rig.sceneEntry, c.ownerKind) << c.callId;
+    EXPECT_EQ(rig.targetSlot2, -1) << c.callId;
+  }
+
+  camera.reset();
+  s.sceneGraph.hooks.transitionCamera(10);
+  EXPECT_EQ(camera.travel().active, 1);
+  EXPECT_EQ(camera.travel().kind, 1) << "the camera of an object's editing glides";
+  EXPECT_EQ(camera.rig(camera.currentRig()).sceneEntry, -1);
+
+  camera.reset();
+  formats::SceneZone zone;
+  zone.value = SyntheticGame::kCameraId;
+  s.zoneHost->zoneEntered(ZoneEntry{.slot = s.sceneSlots.currentSlot(), .row = &zone});
+  CameraRig const& rig = camera.rig(camera.currentRig());
+  EXPECT_EQ(rig.sceneEntry, s.sceneSlots.currentSlot()) << "the zone's slot stays shown";
+  EXPECT_EQ(rig.targetSlot2, -1) << "no second character";
+  EXPECT_EQ(rig.targetSlot, s.persos.controlledSlot());
+  EXPECT_EQ(camera.travel().active, 0) << "a zone's camera cuts";
 }
 
 // Counts the gauges the HUD draws, by side.

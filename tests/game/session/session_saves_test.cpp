@@ -102,7 +102,8 @@ TEST_F(SessionSavesTest, ASavedSlotLoadsThePlayerBackIntoItsPlaceAndArea) {
   // which the conversion (less a unit) left it just above.
   std::array<float, 3> expected{};
   for (std::size_t axis = 0; axis < 3; ++axis)
-    expected[axis] = static_cast<float>(math::toFileDistance(saved[axis]) * 100 / 256) * 0.39370078f - 1.0f;
+    expected[axis] =
+        static_cast<float>(int64_t{math::toFileDistance(saved[axis])} * 100) * 0.00390625f * 0.39370078f - 1.0f;
   EXPECT_LE(std::hypot(perso->position[0] - expected[0], perso->position[2] - expected[2]), 1e-3f);
   ASSERT_LT(expected[1] + PersoSystem::kCharacterGravity / 30.0f, saved[1]) << "still above the floor";
   EXPECT_NEAR(perso->position[1], expected[1] + PersoSystem::kCharacterGravity / 30.0f, 1e-3);
