@@ -462,7 +462,8 @@ void reinitSprite(ScriptCommandContext& c) {
     if (c.readParamS32(4) != -1) c.resolveNode(4);
   } else if (code >= kSpriteFirst && code <= kSpriteLast) {
     if (!spriteKnown(c, "Script_Reinit_Sprite")) return;
-    c.writeParamFloat(3, static_cast<float>(c.readParamU32(1)));
+    // Parameter 1 holds a float: its value (its bits) goes into parameter 3.
+    c.writeParamFloat(3, c.readParamFloat(1));
     c.writeParamU32(5, 0);
   } else if (code == kMorphPaletteSprite) {
     c.writeParamU32(4, 0);

@@ -287,6 +287,23 @@ TEST_F(SceneScriptsTest, UnknownCodesAndSpritesAnswerDone) {
   EXPECT_EQ(scripts.runCommand(script, object, sprite, 1.0f), 0);
 }
 
+TEST_F(SceneScriptsTest, SpriteResetsCopyTheirStartValueAndClearTheirProgress) {
+  // Parameter 1 is a float: the reset copies its value into parameter 3 and
+  // clears parameter 5, for each of the three sprite codes.
+  script.sprites.resize(3);
+  for (uint32_t code : {0x400001Bu, 0x400001Cu, 0x400001Du}) {
+    SCOPED_TRACE(code);
+    script.parameterPool = {2, bits(2.5f), 0, bits(9.0f), 0, 7};
+    ScxCommand sprite;
+    sprite.code = code;
+    scripts.reinitCommand(script, object, sprite);
+    EXPECT_EQ(param(3), 2.5f);
+    EXPECT_EQ(script.parameterPool[5], 0u);
+    EXPECT_EQ(script.parameterPool[1], bits(2.5f));
+  }
+  EXPECT_TRUE(scripts.warnings().empty());
+}
+
 // ---- bank animations -----------------------------------------------------------
 
 std::array<float, 3> scaled(std::array<float, 3> v) {
