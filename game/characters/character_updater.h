@@ -165,9 +165,6 @@ class CharacterUpdater {
   float rootMotionScale = 1.0f;
   // While set, no fall begins.
   bool fallSuppressed = false;
-  // The character the player controller steers; -1 none.
-  int32_t playerSlot = -1;
-  bool playerJumping = false;
   PersoSystem* persos = nullptr;
   // The messages reported, each once with its count.
   RepeatedMessages reported;

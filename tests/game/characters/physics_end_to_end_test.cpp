@@ -41,11 +41,11 @@ TEST(PhysicsEndToEnd, FallsLandsStandsAndSlidesAlongAWall) {
   updater.globals.dt = 1.0f;
   updater.globals.host = &host;
   updater.persos = &persos;
-  updater.playerSlot = 0;
   SceneGraph graph;
   CharacterPhysics physics(&updater, &graph, &trees);
 
   Perso& hero = *persos.perso(0);
+  updater.player.player = &hero;
   hero.state = Perso::kPlaced;
   hero.model = std::make_shared<formats::ThreeDoModel>(std::move(parsed).value());
   hero.controlMode = Perso::kModeControlFile;
