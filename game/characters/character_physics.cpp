@@ -278,8 +278,10 @@ void CharacterPhysics::verticalStep(Perso& perso, FloorProbe const& floor, float
 
   if (remaining > 0.0f || solid) {
     if (jumping || (perso.fallState & ~0x2) != 0) return;
-    bool const noPlayer = updater == nullptr || updater->playerSlot < 0;
-    bool const playerJumping = updater != nullptr && updater->playerJumping;
+    // The player controller's character, while it has one, walks small
+    // drops down unless it jumps.
+    bool const noPlayer = updater == nullptr || updater->player.player == nullptr;
+    bool const playerJumping = updater != nullptr && (updater->player.flags & PlayerController::kJumping) != 0;
     if (!suppressed && (remaining >= kFloorTolerance || noPlayer || playerJumping)) {
       if (remaining >= kVeryLongFall) {
         perso.fallState = 4;

@@ -266,8 +266,9 @@ void CharacterUpdater::updateLookAround(Perso& p, int slot) {
   int32_t dx = 0;
   int32_t dy = 0;
   host.GetMouseDeltas(dx, dy);
-  yaw -= 20.0f * static_cast<float>(dx) * s * 0.01f;
-  pitch -= 15.0f * static_cast<float>(dy) * s * 0.01f;
+  // The player's mouse sensitivities turn the head as well.
+  yaw -= static_cast<float>(player.sensitivityX) * static_cast<float>(dx) * s * 0.01f;
+  pitch -= static_cast<float>(player.sensitivityY) * static_cast<float>(dy) * s * 0.01f;
   p.headAngles[0] = wrappedDegrees(std::clamp(pitch, -kHeadPitchLimit, kHeadPitchLimit));
   p.headAngles[1] = wrappedDegrees(std::clamp(yaw, -kHeadYawLimit, kHeadYawLimit));
   rebuildHead(persos, p, slot);

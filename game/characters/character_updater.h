@@ -166,9 +166,6 @@ class CharacterUpdater {
   // While set, no fall begins and no rise counts as a wall: scripts set it,
   // and leaving a slider sets it while the rider is put on the ground.
   bool fallSuppressed = false;
-  // The character the player controller steers; -1 none.
-  int32_t playerSlot = -1;
-  bool playerJumping = false;
   PersoSystem* persos = nullptr;
   // The messages reported, each once with its count.
   RepeatedMessages reported;

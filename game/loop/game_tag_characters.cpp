@@ -258,7 +258,7 @@ Result<bool> GameTagCharacters::SwapTagActiveCharacter(vm::TagHostCall const& ca
   if (currentSlot != -1) {
     row->characterId = static_cast<int16_t>(currentId);
     persos_.activate(-1);
-    updater_.playerSlot = -1;
+    updater_.player.player = nullptr;
   }
   // The row now describes the character that gave up control.
   row->slot = static_cast<int16_t>(currentSlot);

@@ -53,8 +53,10 @@ struct Physics {
     updater.globals.dt = 1.0f;
     updater.globals.host = &host;
     updater.persos = &persos;
-    updater.playerSlot = 0;
     hero = persos.perso(0);
+    // The hero is the player controller's character (as after a shooting
+    // sequence's set-up).
+    updater.player.player = hero;
     hero->state = Perso::kPlaced;
     persos.activate(0);
     hero->model = heroModel();
@@ -115,6 +117,30 @@ TEST(CharacterPhysics, SmallDropsAreWalkedDownAndLargerOnesStartFalls) {
     EXPECT_EQ(p.hero->fallState, c.fallState) << c.height;
     EXPECT_NEAR(p.hero->position[1], c.snapped ? 0.0f : -c.height, 1e-3) << c.height;
     EXPECT_EQ(p.host.cameraModes, c.cameras) << c.height;
+  }
+}
+
+TEST(CharacterPhysics, ASmallDropIsWalkedDownOnlyWhileThePlayerControllerHasACharacterThatDoesNotJump) {
+  enum class Steered { kHero, kOther, kNone };
+  struct Case {
+    Steered steered;
+    bool jumping;
+    int fallState;
+    bool snapped;
+  };
+  for (Case const& c : {Case{Steered::kHero, false, 0, true}, Case{Steered::kOther, false, 0, true},
+                        Case{Steered::kNone, false, 2, false}, Case{Steered::kHero, true, 2, false}}) {
+    Physics p(floorAt(0));
+    p.updater.player.player = c.steered == Steered::kHero    ? p.hero
+                              : c.steered == Steered::kOther ? p.persos.perso(1)
+                                                             : nullptr;
+    if (c.jumping) p.updater.player.flags |= PlayerController::kJumping;
+    p.hero->gravity = 0;
+    p.placeAt({0, -5, 0});
+    p.physics.applyCharacterPhysics(*p.hero);
+    int const steered = static_cast<int>(c.steered);
+    EXPECT_EQ(p.hero->fallState, c.fallState) << steered << " " << c.jumping;
+    EXPECT_NEAR(p.hero->position[1], c.snapped ? 0.0f : -5.0f, 1e-3) << steered << " " << c.jumping;
   }
 }
 

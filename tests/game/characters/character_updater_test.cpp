@@ -199,6 +199,30 @@ TEST_F(UpdaterFixture, LookAroundTurnsTheHeadOnlyWhileRequested) {
   EXPECT_FLOAT_EQ(p.headAngles[1], 70.0f);
 }
 
+TEST_F(UpdaterFixture, LookAroundFollowsThePlayersMouseSensitivities) {
+  persos.perso(1)->state = Perso::kLoaded;
+  persos.activate(1);
+  Perso& p = place(1, 1);
+  // As the options set them.
+  updater.player.sensitivityX = 40;
+  updater.player.sensitivityY = 30;
+  updater.globals.dt = 0.5f;
+  struct Case {
+    std::array<int32_t, 2> mouse;
+    float pitch;
+    float yaw;
+  };
+  for (Case const& c : {Case{{10, 0}, 0.0f, 360.0f - 2.0f}, Case{{0, 10}, 360.0f - 1.5f, 0.0f},
+                        Case{{-5, -4}, 0.6f, 1.0f}}) {
+    p.headAngles = {0.0f, 0.0f, 0.0f};
+    p.lookAroundEnabled = 1;
+    host.mouse = c.mouse;
+    updater.update();
+    EXPECT_NEAR(p.headAngles[0], c.pitch, 1e-4f) << c.mouse[0] << "," << c.mouse[1];
+    EXPECT_NEAR(p.headAngles[1], c.yaw, 1e-4f) << c.mouse[0] << "," << c.mouse[1];
+  }
+}
+
 TEST_F(UpdaterFixture, ControlHostMotionRespectsStepZeroAndFrozen) {
   Perso& p = place(2, 1);
   p.animator = std::make_unique<CharacterAnimator>(nullptr);

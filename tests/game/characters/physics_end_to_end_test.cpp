@@ -33,7 +33,7 @@ struct Walker {
     updater.globals.dt = 1.0f;
     updater.globals.host = &host;
     updater.persos = &persos;
-    updater.playerSlot = 0;
+    updater.player.player = &hero;
   }
   // Places the character and lets it fall until it has landed.
   ::testing::AssertionResult land() {

@@ -45,7 +45,7 @@ struct UpdaterEndToEnd : ::testing::Test {
     ASSERT_TRUE(model.ok()) << model.error();
     trees.trees = {decor.get()};
     updater.physics = &physics;
-    updater.playerSlot = 0;
+    updater.player.player = &hero;
     hero.state = Perso::kLoaded;
     persos.activate(0);
     hero.state = Perso::kPlaced;

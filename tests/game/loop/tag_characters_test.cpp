@@ -203,6 +203,7 @@ TEST_F(TagCharactersTest, ASwapThatFailsToLoadLeavesThePlacementChanged) {
   control();
   persos.perso(kAreaSlot)->state = Perso::kLoaded;
   persos.perso(kAreaSlot)->position = {1, 2, 3};
+  updater.player.player = persos.perso(kActiveSlot);
   auto const swapped = call(TagOpcode::SwapTagActiveCharacter, {kAreaCharacter});
   ASSERT_FALSE(swapped.ok());
   EXPECT_EQ(swapped.error().rfind("ANIMS/.CTL: ", 0), 0u);
@@ -211,6 +212,8 @@ TEST_F(TagCharactersTest, ASwapThatFailsToLoadLeavesThePlacementChanged) {
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->slot, kActiveSlot);
   EXPECT_EQ(persos.controlledSlot(), -1);
+  // The player controller forgets the character it steered.
+  EXPECT_EQ(updater.player.player, nullptr);
   EXPECT_EQ(persos.perso(kAreaSlot)->position[0], 1.0f);
   // The character already controlled swaps with nothing.
   control();
