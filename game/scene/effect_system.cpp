@@ -182,8 +182,10 @@ bool EffectSystem::spawnTrailSprite(std::array<int32_t, 3> const& weapon, Vec3 c
 
 bool EffectSystem::spawnImpactSprite(std::array<int32_t, 3> const& weapon, Vec3 const& position,
                                      std::optional<Matrix> const& rotation) {
+  // The impact is the definition of the third id itself, whatever its value;
+  // without one no effect stands in.
   EffectSet const& s = sets_[kShooterSet];
-  if (!s.loaded || !s.effects || weapon[2] == 0) return false;
+  if (!s.loaded || !s.effects) return false;
   Definition const* d = findDefinition(kShooterSet, weapon[2]);
   if (d == nullptr) return false;
   emitSprite(kShooterSet, *d, position, false, rotation);

@@ -1,5 +1,6 @@
 // Effect sets, emission requests, particle bursts and the sprite pool.
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/game/scene/effect_system_fixture.h"
@@ -303,6 +304,47 @@ TEST_F(EffectParticles, ShootingModeEffects) {
   EXPECT_FALSE(effects.set(0).loaded);
   EXPECT_EQ(effects.spriteCount(), 0);
   EXPECT_FALSE(effects.spawnSprite(1, {0, 0, 0}, std::nullopt, true));
+}
+
+// The impact effect is whatever definition of the shooting set carries the
+// weapon's third id, 0 included; an id the set does not define starts nothing
+// (the table record does not stand in).
+TEST_F(EffectParticles, AnImpactTakesTheDefinitionOfItsIdZeroIncluded) {
+  struct Case {
+    char const* what;
+    std::vector<int32_t> definedIds;
+    int32_t impactId;
+    bool started;
+  } const cases[] = {
+      {"id 0, defined", {0, 1}, 0, true},
+      {"id 0, not defined", {1}, 0, false},
+      {"id 5, defined", {5}, 5, true},
+      {"id 5, not defined", {1}, 5, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    EffectSystem fresh;
+    auto shooter = std::make_shared<formats::SceneEffects>();
+    for (int32_t id : c.definedIds) {
+      EffectFields f = burst();
+      f.id = id;
+      shooter->slots.push_back(testing::effectSlot(f));
+    }
+    EffectFields fallback = burst();
+    fallback.id = 99;
+    shooter->tableRecord = testing::effectSlot(fallback);
+    fresh.loadShooterEffects(shooter, {model(9, 4)});
+    EXPECT_EQ(fresh.spawnImpactSprite({1, 1, c.impactId}, {4, 5, 6}, std::nullopt), c.started);
+    auto const queued = std::find_if(fresh.emissions().begin(), fresh.emissions().end(),
+                                     [](auto const& e) { return e.definition != nullptr; });
+    ASSERT_EQ(queued != fresh.emissions().end(), c.started);
+    if (c.started) {
+      EXPECT_EQ(queued->definition->id(), c.impactId);
+      EXPECT_EQ(queued->set, EffectSystem::kShooterSet);
+      // Never immediate: the definition's sound delay stands.
+      EXPECT_EQ(queued->soundDelay, queued->definition->soundDelay());
+    }
+  }
 }
 
 TEST_F(EffectParticles, KeyListsLinkBothWays) {
