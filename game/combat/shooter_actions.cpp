@@ -116,10 +116,9 @@ bool Shooter::PersoCombatAction(int slot, int type, int argument) {
     r.flags |= kDeferred;
     return true;
   }
-  if (r.action == 1) {
-    nav.releasePath(r.path);
-    r.path = {};
-  }
+  // A patrol gives its path free for others but keeps it: walking on
+  // without a new path, it takes up its own path again.
+  if (r.action == 1) nav.releasePath(r.path);
   bool const classBlends = r.animationClass != nullptr && (r.animationClass->value & 1) != 0;
   if (argument != 0) {
     r.actionArgument = argument;

@@ -314,10 +314,8 @@ void Shooter::patrolAndEngageAi(Perso& perso, CombatRecord& r) {
       }
       (void)perceive(r, own, t, target);
       mode = onChange(4);
-      if (r.state != 4 && r.state != 5) {
-        nav.releasePath(r.path);
-        r.path = {};
-      }
+      // Off the path: others may take it, and this one walks it again when it comes back.
+      if (r.state != 4 && r.state != 5) nav.releasePath(r.path);
       break;
     }
     case 6:

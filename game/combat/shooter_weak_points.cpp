@@ -160,7 +160,9 @@ bool Shooter::aimHeadAtPlayer(Perso& perso) {
   auto const c = static_cast<uint16_t>((animator->current->frameCount + 1) / kGridCells);
   auto const cells = [c](int k) { return static_cast<uint16_t>(k * c); };
   int const diagonal = pitch < 0.0f ? (yaw < 0.0f ? 6 : 8) : (yaw < 0.0f ? 0 : 2);
-  animator->gridOffsets = {cells(4), cells(yaw < 0.0f ? 3 : 5), cells(pitch < 0.0f ? 7 : 1), cells(diagonal)};
+  // The animator's grid order: the centre, the cell above or below it (the
+  // first weight's), the diagonal, the cell beside it (the second weight's).
+  animator->gridOffsets = {cells(4), cells(pitch < 0.0f ? 7 : 1), cells(diagonal), cells(yaw < 0.0f ? 3 : 5)};
   float const limitedPitch = std::clamp(pitch, -33.0f, 33.0f);
   animator->gridWeights = {std::clamp(static_cast<int32_t>(std::fabs(limitedPitch) * 256.0f / 33.0f), 0, 256),
                            std::clamp(static_cast<int32_t>(std::fabs(yaw) * 256.0f / 45.0f), 0, 256)};

@@ -115,10 +115,12 @@ std::vector<uint8_t> duelFightControlFile() {
 void addShootingMoves(CtlMoveSpec& stand, std::vector<CtlMoveSpec>& startMoves, std::vector<CtlGroupSpec>& groups,
                       uint32_t firstKeyed, uint32_t firstGroupMove) {
   // As the duel's stance and punch: the stand reads the input queue; a keyed
-  // move takes its input off the queue, plays out and goes back.
+  // move takes its input off the queue, plays out and goes back. Each round
+  // of the stand takes the input at the queue's front off too, so a key no
+  // move answers does not hold up the keys after it.
   // Their move parameter -1 makes them the weapon's moves: the combat step
   // runs in them and a shot asked for waits for it.
-  stand.flags |= 0x20 | kInputDriven;
+  stand.flags |= 0x20 | kInputDriven | kPopOnEntry;
   stand.words3to6[0] = static_cast<uint32_t>(-1);  // the move parameter
   auto keyed = [&](uint32_t id, std::string name, uint32_t input, std::string command) {
     CtlMoveSpec m = fightMove(id, std::move(name), 0, 0, Motion::still, 2);

@@ -31,7 +31,8 @@ std::vector<uint8_t> duelFightControlFile();
 std::vector<uint8_t> shootingControlFile();
 
 // The shooting moves of a player graph: the stand `stand` becomes a weapon's
-// move that reads the input queue and offers the keyed moves (ids from
+// move that reads the input queue, takes its front off at each round (a key
+// no move answers is dropped), and offers the keyed moves (ids from
 // `firstKeyed`), which go into `startMoves`; the mode's groups 200, 201 and
 // 202 (move ids from `firstGroupMove`) go into `groups`.
 void addShootingMoves(CtlMoveSpec& stand, std::vector<CtlMoveSpec>& startMoves, std::vector<CtlGroupSpec>& groups,

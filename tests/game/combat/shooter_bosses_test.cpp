@@ -1,6 +1,8 @@
 #include <cmath>
 
+#include "math/rotation.h"
 #include "tests/game/combat/shooter_fixture.h"
+#include "tests/support/pose_fixture.h"
 
 namespace zalvern::game {
 namespace {
@@ -306,6 +308,75 @@ TEST_F(BossAi, DeathsAreReportedWhenTheOneShotEnds) {
   r.health = 0;
   for (int i = 0; i < 20 && host.zoneCount(3) == 0; ++i) shooter.updateAi(p);
   EXPECT_EQ(host.zones, (std::vector<std::pair<int, int>>{{3, 5}}));
+}
+
+// The boss's shoot action as a grid of nine cells of ten frames (row 0
+// above, row 2 below, the middle column straight ahead): its back node
+// (id 2) is turned by as many degrees as the key's number, so its pose names
+// the key sampled; the shadow root (id 0) stands still.
+std::shared_ptr<formats::AnimBank const> headGridBank() {
+  constexpr uint32_t kFrames = 89;
+  std::vector<formats::AnimTrackKeys> tracks(2);
+  tracks[0].id = 0;
+  tracks[1].id = 2;
+  for (uint32_t k = 0; k <= kFrames; ++k) {
+    tracks[0].rotations.push_back(zalvern::testing::turnY(0.0));
+    tracks[1].rotations.push_back(zalvern::testing::turnY(static_cast<double>(k)));
+    for (auto& track : tracks) track.translations.push_back({0.0f, 0.0f, 0.0f});
+  }
+  return std::make_shared<formats::AnimBank>(formats::makeAnimBank(kFrames, std::move(tracks)));
+}
+
+// The grid cell whose key the node's rotation shows at the frame; -1 when
+// it shows no single key.
+int shownCell(math::Mat3 const& rotation, float frame, int cellFrames) {
+  for (int k = 0; k < 90; ++k) {
+    math::Mat3 const key = math::quaternionToMatrix(zalvern::testing::turnY(static_cast<double>(k)));
+    float worst = 0.0f;
+    for (size_t i = 0; i < key.size(); ++i) worst = std::max(worst, std::fabs(key[i] - rotation[i]));
+    if (worst < 1e-4f) return (k - static_cast<int>(frame)) / cellFrames;
+  }
+  return -1;
+}
+
+TEST_F(BossAi, TheShootActionTurnsTheHeadTowardThePlayerThroughItsGrid) {
+  struct Case {
+    char const* name;
+    math::Vec3 player;
+    int cell;
+  };
+  // The boss at (55, 0, 95) faces -z and aims from its hip, at the height of
+  // the player's hip when both stand at y 0 (+y is down).
+  std::vector<Case> const cases{
+      {"straight ahead, level", {55, 0, 35}, 4},
+      {"level, off to +x", {155, 0, 45}, 5},
+      {"level, off to -x", {-45, 0, 45}, 3},
+      {"ahead, above", {55, -200, 55}, 1},
+      {"ahead, below", {55, 200, 55}, 7},
+      {"above, off to +x", {155, -200, 45}, 2},
+      {"below, off to -x", {-45, 200, 45}, 6},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto arena = std::make_unique<BossArena>();
+    BossArena& t = *arena;
+    auto file = std::make_shared<formats::AniFile>(*t.passers.animations);
+    for (auto& animation : file->classes[2].animations) {
+      if (animation.id == 13) animation.bank = headGridBank();
+    }
+    t.passers.animations = file;
+    t.weakPointNodes();
+    t.persos.setPosition(0, c.player, 0.0f);
+    Perso& player = t.perso(0);
+    t.persos.treeOf(player.sceneEntry)->applyTransforms(player.rootNode);
+    auto& r = t.boss({55, 0, 95});
+    Perso& boss = t.perso(5);
+    boss.aimNode = boss.rootNode;
+    Shooter::Pose own = t.shooter.poseOf(5);
+    ASSERT_FALSE(t.shooter.shootActionStep(boss, 5, r, own));
+    ASSERT_TRUE(boss.animator->gridMode);
+    EXPECT_EQ(shownCell(boss.animator->pose.rotations[2], boss.animator->frame, 10), c.cell);
+  }
 }
 
 }  // namespace

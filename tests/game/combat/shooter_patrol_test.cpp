@@ -267,5 +267,57 @@ TEST_F(PatrolAi, ADoorCountStaysBalancedAcrossAOneShot) {
   EXPECT_FALSE(r.flags & Shooter::kOneShot);
 }
 
+// A guard of kind 12 patrolling path 4 of a long layer, away from its start:
+// path 5 starts nearer. Whatever takes it off its path (a scripted action,
+// the player seen), when it walks on it walks its own path, not the nearest
+// free one.
+TEST_F(PatrolAi, AGuardTakenOffItsPatrolWalksItsOwnPathAgain) {
+  struct Case {
+    char const* name;
+    std::function<void(PatrolArena&)> interrupt;
+  };
+  std::vector<Case> const cases{
+      {"a scripted action", [](PatrolArena& t) { ASSERT_TRUE(t.shooter.PersoCombatAction(3, 0, 0)); }},
+      {"the player seen, then lost",
+       [](PatrolArena& t) {
+         t.persos.setPosition(0, {105.0f, 0.0f, 15.0f}, 0.0f);  // ahead of it
+         t.shooter.updateAi(t.perso(3));
+         ASSERT_EQ(t.shooter.records[3].state, 3);
+         EXPECT_TRUE(t.shooter.records[3].flags & Shooter::kAlerted);
+       }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto arena = std::make_unique<PatrolArena>();
+    PatrolArena& t = *arena;
+    NavLayer ground = zalvern::testing::gridLayer({std::string(40, '.'), std::string(40, '.'), std::string(40, '.')});
+    ground.paths.push_back({4, NavPath::kBackAndForth, {{5, 1, 0}, {12, 1, 0}}});
+    ground.paths.push_back({5, NavPath::kBackAndForth, {{22, 1, 0}, {30, 1, 0}}});
+    t.nav.load(zalvern::testing::navMap(kCell, {ground}), 0);
+    t.persos.setPosition(0, {305.0f, 0.0f, 15.0f}, 0.0f);  // behind it
+    auto& r = t.enemy(3, 20, 1);
+    t.perso(3).angles[1] = 270.0f;  // facing -x, toward the start of path 4
+    r.kind = 12;
+    ASSERT_TRUE(t.shooter.PersoCombatAction(3, 1, 4));
+    NavRef const own = r.path;
+    ASSERT_NE(t.nav.path(own), nullptr);
+    ASSERT_EQ(t.nav.path(own)->id, 4);
+
+    c.interrupt(t);
+    ASSERT_NE(r.state, 4);
+    EXPECT_EQ(t.nav.path(own)->flags & NavPath::kInUse, 0u) << "free for others meanwhile";
+    ASSERT_EQ(t.nav.path(t.nav.findPath(0, 20, 1, 0))->id, 5) << "the nearest free path";
+
+    t.persos.setPosition(0, {305.0f, 0.0f, 15.0f}, 0.0f);  // out of its sight: it walks on
+    t.shooter.updateAi(t.perso(3));
+    EXPECT_EQ(r.state, 4);
+    ASSERT_NE(t.nav.path(r.path), nullptr);
+    EXPECT_EQ(t.nav.path(r.path)->id, 4);
+    EXPECT_EQ(r.moveTargetX, 55.0f);  // the first point of path 4
+    EXPECT_EQ(r.moveTargetZ, 15.0f);
+    EXPECT_TRUE(t.nav.findPath(0, 20, 1, 5).valid()) << "path 5 is still free";
+  }
+}
+
 }  // namespace
 }  // namespace zalvern::game
