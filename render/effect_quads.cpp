@@ -121,6 +121,10 @@ void EffectQuads::addRectQuad(std::vector<Ui2dQuad>& quads, int32_t centreX, int
   Ui2dQuad quad;
   quad.points = {Ui2dPoint{left, top, colour}, Ui2dPoint{right, top, colour}, Ui2dPoint{right, bottom, colour},
                  Ui2dPoint{left, bottom, colour}};
+  // Blended by the colour's alpha (inverse-alpha: an alpha near 255 leaves
+  // mostly what lies under), so the swarm glows over its element instead of
+  // hiding the element's text in a block of the same colour.
+  quad.flags = kUi2dInverseAlpha;
   quads.push_back(quad);
 }
 

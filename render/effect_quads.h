@@ -61,7 +61,8 @@ class EffectQuads {
   std::vector<Ui2dQuad> advance(Description const& description);
   // Seeds the sixteen points for the description's rectangle.
   void layout(Description const& description);
-  // Appends the axis-aligned quad of that centre and size in one colour.
+  // Appends the axis-aligned quad of that centre and size in one colour,
+  // drawn with the inverse-alpha blend.
   static void addRectQuad(std::vector<Ui2dQuad>& quads, int32_t centreX, int32_t centreY, int32_t width,
                           int32_t height, uint32_t colour);
 

@@ -38,9 +38,9 @@ void OptionsScreen::capture(ui::Instance& instance, int n, int row) {
 bool OptionsScreen::takeBinding(int n, int slot, int device) {
   unsigned code = 0;
   if (!host->pollBindingInput(device, code)) return false;
-  // Escape and the empty code never bind; code 4 is the gamepad's Y axis but
-  // the key "3" on the keyboard.
-  if (code == 0 || code == 1 || (code == 4 && device == 4)) return false;
+  // The empty code, Escape (1) and code 4 never bind, whatever the device;
+  // the capture goes on.
+  if (code == 0 || code == 1 || code == 4) return false;
   OptionItem& it = items[static_cast<std::size_t>(n)];
   std::size_t const k = static_cast<std::size_t>(23 + slot);
   int32_t const old = it.f[k];

@@ -1,7 +1,8 @@
 // Screens as a player reads them, on an X display of the test's own: the
 // terminal's keypad played by the arrows, each key's outcome seen on the
 // screen before the next, and the start menu's page over the whole window
-// at the window's first size and dragged to a wide one.
+// at the window's first size and dragged to a wide one, and a shop's chosen
+// row read through its particle highlight.
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,87 @@ TEST(ScreensByKeysTest, TheStartMenuCoversTheWholeWindowAtEachSize) {
   ASSERT_EQ(first->x1 - first->x0, 1024) << ended.output;
   ASSERT_TRUE(shown) << "the start menu never showed\n" << ended.output;
   EXPECT_TRUE(uncovered.empty()) << ::testing::PrintToString(uncovered) << "\n" << ended.output;
+  EXPECT_TRUE(testing::engineProblems(ended).empty()) << ended.output;
+}
+
+// The share of `pixels` that show `colour` within `tolerance`, counting only
+// those whose mask entry is `inMask`.
+double shareNear(std::vector<uint32_t> const& pixels, std::vector<bool> const& mask, bool inMask, uint32_t colour,
+                 int tolerance) {
+  std::size_t counted = 0, near = 0;
+  for (std::size_t i = 0; i < pixels.size() && i < mask.size(); ++i) {
+    if (mask[i] != inMask) continue;
+    ++counted;
+    near += nearColour(pixels[i], colour, tolerance) ? 1 : 0;
+  }
+  return counted == 0 ? 0.0 : static_cast<double>(near) / static_cast<double>(counted);
+}
+
+// The buying shop that area 0's script opens over the saved game: Return on
+// its buy mode enters the list, whose chosen row (the lantern's) now glows
+// with the particle highlight, a swarm that glides and changes shape from
+// frame to frame. The row's name, drawn in the row's own colour, reads
+// through it in every picture: its letters keep their pixels, and the
+// pixels between them never take the letters' colour.
+TEST(ScreensByKeysTest, TheShopsChosenRowReadsThroughItsHighlight) {
+  XDisplay display;
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+  testing::GameRun const game({.startMenu = true, .savedGame = true, .sneak = true, .shop = true});
+  testing::RunningProgram program = startOn(display, game, {"--slot", "0", "--frames", "100000"});
+  ASSERT_TRUE(program.started());
+  std::optional<PictureRegion> const window = shownWindow(display);
+  ASSERT_TRUE(window.has_value());
+  display.pointAt((window->x0 + window->x1) / 2, (window->y0 + window->y1) / 2);
+  // The list's first row, where the lantern's name stands, and the page's
+  // modes on its left.
+  PictureRegion const row = inWindow(*window, {200, 95, 500, 125});
+  PictureRegion const page = inWindow(*window, {20, 40, 620, 360});
+  auto const nameMask = [&](std::vector<uint32_t> const& pixels) {
+    std::vector<bool> mask(pixels.size(), false);
+    for (std::size_t i = 0; i < pixels.size(); ++i) mask[i] = nearColour(pixels[i], kSelectedEntry, 6);
+    return mask;
+  };
+  auto const letters = [](std::vector<bool> const& mask) { return std::count(mask.begin(), mask.end(), true); };
+  // The shop's page stands over the world (the room and the player show
+  // through it), with the lantern's name in its row.
+  bool const shown = testing::waitUntil([&] { return letters(nameMask(display.picture(row))) > 50; }, 120s);
+  bool const still = shown && testing::waitForStill(display, page, 60s);
+  std::vector<uint32_t> const before = still ? display.picture(row) : std::vector<uint32_t>{};
+  std::vector<bool> const mask = nameMask(before);
+
+  // Return on the buy mode: the list takes the focus and its row glows.
+  bool glows = false;
+  std::vector<std::string> unreadable;
+  if (still) {
+    display.press("Return");
+    glows = testing::waitUntil(
+        [&] {
+          std::vector<uint32_t> const now = display.picture(row);
+          std::size_t changed = 0;
+          for (std::size_t i = 0; i < now.size() && i < before.size(); ++i) {
+            changed += !mask[i] && !nearColour(now[i], before[i], 12) ? 1 : 0;
+          }
+          return static_cast<double>(changed) > 0.3 * static_cast<double>(now.size());
+        },
+        60s);
+    for (int look = 0; glows && look < 10; ++look) {
+      if (!testing::waitForFrames(display, row, 1, 30s)) break;
+      std::vector<uint32_t> const now = display.picture(row);
+      double const kept = shareNear(now, mask, true, kSelectedEntry, 6);
+      double const taken = shareNear(now, mask, false, kSelectedEntry, 12);
+      if (kept < 0.95 || taken > 0.2) {
+        unreadable.push_back("look " + std::to_string(look) + ": " + std::to_string(kept) +
+                             " of the letters in their colour, " + std::to_string(taken) +
+                             " of the pixels between them in it too");
+      }
+    }
+  }
+  program.signal(SIGTERM);
+  testing::ProgramRun const ended = program.finish(60s);
+  ASSERT_TRUE(shown) << "the shop's list never showed\n" << ended.output;
+  ASSERT_TRUE(still) << ended.output;
+  ASSERT_TRUE(glows) << "the chosen row never glowed\n" << ended.output;
+  EXPECT_TRUE(unreadable.empty()) << ::testing::PrintToString(unreadable) << "\n" << ended.output;
   EXPECT_TRUE(testing::engineProblems(ended).empty()) << ended.output;
 }
 

@@ -117,6 +117,9 @@ TEST(EffectQuads, OneQuadForTheWholeElement) {
     d.red = c.red;
     std::vector<Ui2dQuad> const out = quads.advance(d);
     ASSERT_EQ(out.size(), c.count);
+    // Every quad glows over its element with the inverse-alpha blend, never
+    // as an opaque block.
+    for (Ui2dQuad const& q : out) EXPECT_EQ(q.flags, kUi2dInverseAlpha);
     if (c.count == 1) {
       std::vector<Ui2dQuad> expected;
       EffectQuads::addRectQuad(expected, 100, 60, 41, 21, c.red ? 0x80FF3232u : 0x80123456u);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "game/session/game_session.h"
@@ -181,6 +182,48 @@ TEST_F(ScreensOverScreensTest, ThePointerStandsBesideTheChosenEntry) {
     EXPECT_LE(tip.y, chosen->bottom);
     session.reset();
   }
+}
+
+// The particle highlight's quads (layer 8) of a frame.
+std::size_t particleQuads(render::Ui2dList const& list) {
+  std::size_t n = 0;
+  for (render::Ui2dCommand const* command : list.visibleInOrder()) {
+    n += command->layer == 8 && std::holds_alternative<render::Ui2dQuad>(command->payload) ? 1 : 0;
+  }
+  return n;
+}
+
+// The shop's list entered, its chosen row glows with the particle
+// highlight; paused, the shop stays drawn under the pause menu, which has the
+// focus now, and its row's highlight no longer glides: only the focused
+// screen draws particles.
+TEST_F(ScreensOverScreensTest, OnlyTheFocusedScreenDrawsItsParticleHighlight) {
+  ASSERT_TRUE(makeAndStart());
+  step();
+  // The shop offers the one object of a list.
+  session->world.objects().clear(1);
+  ASSERT_TRUE(session->world.objects().pushFront(1, SyntheticGame::kObjectId));
+  session->setObjectList(1);
+  open(SyntheticGame::kBuyShopScreen);
+  step(kKeyValidate);  // the buy mode: into the list
+  for (int i = 0; i < 3; ++i) step();
+  auto const shopRows = [this] {
+    std::vector<TextRun> const& runs = frame();
+    return std::count_if(runs.begin(), runs.end(),
+                         [](TextRun const& run) { return run.visible && run.layer == kScreenLayer; });
+  };
+  ASSERT_GT(shopRows(), 0);
+  EXPECT_GT(particleQuads(session->uiDrawList), 0u) << "the chosen row of the focused shop glows";
+
+  open(I2dScreens::kPauseMenuScreen);
+  auto const& shown = session->screens.instances;
+  auto const shop = std::find_if(shown.begin(), shown.end(), [](ui::Instance const& instance) {
+    return instance.screenId == SyntheticGame::kBuyShopScreen;
+  });
+  ASSERT_NE(shop, shown.end());
+  EXPECT_EQ(shop->active, 0);
+  EXPECT_GT(shopRows(), 0) << "the shop is still drawn under the pause menu";
+  EXPECT_EQ(particleQuads(session->uiDrawList), 0u);
 }
 
 // The start menu's page title.

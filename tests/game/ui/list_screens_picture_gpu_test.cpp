@@ -1,11 +1,13 @@
 // The shop's main page and the Sneak's inventory page, opened through the
 // screen manager with a recording host's object list and drawn through the
 // element drawing and the UI renderer at 640 x 480: the list rows with their
-// names, the red highlight of a row the host refuses, and the selection text.
+// names, the red highlight of a row the host refuses, the selection text, and
+// the chosen row's particle highlight, through which its name reads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "game/ui/ui_draw_kinds.h"
 #include "game/ui/ui_system.h"
 #include "game/ui/ui_text_sources.h"
+#include "render/effect_quads.h"
 #include "tests/game/ui/screen_driver.h"
 #include "tests/game/ui/ui_screen_picture.h"
 #include "tests/support/text_bank_writer.h"
@@ -206,6 +209,105 @@ TEST_F(UiScreenPicture, ShopMessageStandsClearOfTheList) {
     }
   }
   EXPECT_GT(words, message.size() / 2) << "the message shows";
+}
+
+// How far a colour is from another: the largest channel difference.
+int colourDistance(std::array<int, 3> const& a, std::array<int, 3> const& b) {
+  int d = 0;
+  for (std::size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(a[c] - b[c]));
+  return d;
+}
+
+// How a row's name reads in a picture: its glyph pixels (the mask taken from
+// a picture without the glow) and the mean distance of the other pixels of
+// its rectangle from the text's colour.
+struct NameReading {
+  int inked = 0;     // glyph pixels that keep the text's colour
+  int glyphs = 0;    // glyph pixels of the mask
+  int contrast = 0;  // mean distance of the rest from the text's colour
+};
+NameReading readName(UiScreenPicture::Picture const& picture, std::vector<bool> const& mask, TextRun const& name) {
+  std::array<int, 3> const text{name.red, name.green, name.blue};
+  NameReading out;
+  long long distance = 0;
+  int others = 0;
+  for (int y = name.top; y < name.bottom; ++y) {
+    for (int x = name.left; x < name.right; ++x) {
+      int const d = colourDistance(picture.at(x, y), text);
+      if (mask[static_cast<std::size_t>(y * picture.width + x)]) {
+        ++out.glyphs;
+        out.inked += d <= 3 ? 1 : 0;
+      } else {
+        distance += d;
+        ++others;
+      }
+    }
+  }
+  out.contrast = others > 0 ? static_cast<int>(distance / others) : 0;
+  return out;
+}
+
+// The shop's list entered (validate on the buy mode), the chosen row glows
+// with the particle highlight, which glides and changes shape from frame to
+// frame: over every frame the glow shows over most of the row, and the
+// row's name, drawn in the row's own colour, stays readable through it: its
+// glyphs keep their colour and the pixels between them stay well apart from
+// it.
+TEST_F(UiScreenPicture, ShopRowsNameReadsThroughItsParticleHighlight) {
+  ListScreenScene scene(21);
+  scene.d.step(kInputValidate);
+  scene.d.idle(600);
+  Group const& rows = scene.system().groups[static_cast<std::size_t>(scene.system().groupIndex(ShopScreen::kRowsGroupId))];
+  ASSERT_EQ(scene.d.selectedId(21), scene.system().elements[static_cast<std::size_t>(rows.members[0])].id)
+      << "the list has the focus";
+  UiDrawContext context;
+  scene.bind(context);
+  render::EffectQuads quads;
+  uint32_t seed = 1;
+  context.effectQuads = &quads;
+  context.random = [&seed] {
+    seed = seed * 214013u + 2531011u;
+    return static_cast<int>((seed >> 16) & 0x7FFF);
+  };
+  context.particleStyle = 232;  // the animator's particle channel runs 230 to 235
+
+  // Without the glow: where the name's glyphs are.
+  context.particlesEnabled = 0;
+  Picture const plain = draw(scene.system(), scene.instance(), context);
+  TextRun const* plainName = plain.run("ITEM 0");
+  ASSERT_NE(plainName, nullptr);
+  TextRun const name = *plainName;
+  std::array<int, 3> const text{name.red, name.green, name.blue};
+  std::vector<bool> mask(static_cast<std::size_t>(plain.width * plain.height), false);
+  for (int y = name.top; y < name.bottom; ++y) {
+    for (int x = name.left; x < name.right; ++x) {
+      mask[static_cast<std::size_t>(y * plain.width + x)] = colourDistance(plain.at(x, y), text) <= 3;
+    }
+  }
+  NameReading const before = readName(plain, mask, name);
+  ASSERT_GT(before.glyphs, 20);
+  ASSERT_GT(before.contrast, 60);
+
+  UiScreenPicture::PixelBox const row =
+      elementPixels(scene.system(), scene.system().elements[static_cast<std::size_t>(rows.members[0])].id, plain.width,
+                    plain.height);
+  int const rowArea = (row.x1 - row.x0) * (row.y1 - row.y0);
+  context.particlesEnabled = 1;
+  context.dt = 1.0f;
+  for (int frame = 0; frame < 24; ++frame) {
+    SCOPED_TRACE(frame);
+    Picture const glowing = draw(scene.system(), scene.instance(), context);
+    ASSERT_FALSE(glowing.pixels.empty());
+    if (frame < 12) continue;  // the swarm gathers on the row
+    int changed = 0;
+    for (int y = row.y0; y < row.y1; ++y) {
+      for (int x = row.x0; x < row.x1; ++x) changed += colourDistance(glowing.at(x, y), plain.at(x, y)) > 3 ? 1 : 0;
+    }
+    EXPECT_GT(changed, rowArea / 2) << "the glow shows over the row";
+    NameReading const through = readName(glowing, mask, name);
+    EXPECT_EQ(through.inked, through.glyphs) << "every glyph keeps the text's colour";
+    EXPECT_GT(through.contrast, 32) << "the name stands out from its glow (" << before.contrast << " without it)";
+  }
 }
 
 TEST_F(UiScreenPicture, SneakInventoryPageShowsItsListAndTheSelectedTab) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/ui/option_items.h"
 #include "game/ui/ui_system.h"
 #include "tests/game/ui/menu_hosts.h"
@@ -235,9 +237,9 @@ TEST(OptionsScreen, KeyCapture) {
 
   d.idle(600);
   d.on(1, kInputValidate);
-  d.host().input = {{1, 4}};  // the key "3"
+  d.host().input = {{1, 5}};  // the key "4"
   d.step(0);
-  EXPECT_EQ(kb[2], 4);
+  EXPECT_EQ(kb[2], 5);
   d.idle(600);
   d.press(ui::kInputBack);
   EXPECT_EQ(d.pageId(kOptionsScreenId), kLayoutsPage);
@@ -264,6 +266,44 @@ TEST(OptionsScreen, GamepadCaptureRefusesItsYAxis) {
   EXPECT_EQ(d.screen().capturing, 0);
   EXPECT_EQ(pad[4], 53);
   EXPECT_EQ(d.host().block.keyboardBindings[4], 28);
+}
+
+// The empty code, Escape and code 4 never bind on any device: the row keeps
+// its binding and the capture goes on until a code that binds comes.
+TEST(OptionsScreen, CaptureRefusesTheSameCodesOnEveryDevice) {
+  struct Case {
+    char const* what;
+    int bindingDevice;  // the controls page's device
+    int polled;         // the device the code comes from
+    int row;            // the list row of a binding
+    int slot;           // the binding's field: 24 keyboard, 25 gamepad, 26 mouse
+  } const cases[] = {
+      {"keyboard", 1, 1, 1, 24},
+      {"mouse", 1, 2, 1, 26},
+      {"gamepad", 2, 4, 6, 25},
+  };
+  for (Case const& c : cases) {
+    for (unsigned refused : {0u, 1u, 4u}) {
+      SCOPED_TRACE(std::string(c.what) + " code " + std::to_string(refused));
+      OptionsDriver d;
+      d.chooseDevice(c.bindingDevice);
+      d.goTo(kLayout0Page);
+      int const item = d.listRow(c.row).value;
+      int32_t const before = d.screen().item(item).field(c.slot);
+      ASSERT_NE(before, 57);
+      d.on(c.row, kInputValidate);
+      ASSERT_EQ(d.screen().capturing, 1);
+      d.host().input = {{c.polled, refused}};
+      d.step(0);
+      EXPECT_EQ(d.screen().capturing, 1);
+      EXPECT_EQ(d.screen().item(item).field(c.slot), before);
+      EXPECT_EQ(d.screen().settingsChanged, 0);
+      d.host().input = {{c.polled, 57}};
+      d.step(0);
+      EXPECT_EQ(d.screen().capturing, 0);
+      EXPECT_EQ(d.screen().item(item).field(c.slot), 57);
+    }
+  }
 }
 
 TEST(OptionsScreen, WithoutAHostABindingRowStartsNoCapture) {
