@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/characters/perso.h"
+#include "game/characters/perso_system.h"
 #include "game/traffic/passer_system.h"
 #include "game/traffic/travel_geometry.h"
 #include "math/rotation.h"
@@ -37,10 +38,7 @@ bool PasserSystem::callSlider(Vec3 const& point) {
     player->lastValidPosition = at;
     player->floorHeight = Perso::kNoFloor;
     h.setPlayerPosition(delta);
-    player->velocity = {0.0f, 0.0f, 0.0f};
-    player->fallDrop = 0.0f;
-    player->fallHeight = 0.0f;
-    player->fallState = 0;
+    PersoSystem::clearMotion(*player);
     h.clearPendingRequest();
     player->rotation = math::eulerDegreesToMatrix(player->angles[0], player->angles[1], player->angles[2]);
     h.resolvePlayerCollision();

@@ -176,6 +176,44 @@ TEST(SliderModes, RefusalsLeaveTheirReason) {
   EXPECT_FALSE(s.callSlider({1000.0f, 0.0f, 200.0f}));
 }
 
+// Calling the player's own slider where no vehicles run drops it: the rider
+// is set down at the call point, stopped (its fall, velocity and pitch
+// cleared) and upright, keeping its heading.
+TEST(SliderModes, ACallWhereNoVehiclesRunSetsTheRiderDownUpright) {
+  SliderWorld w;
+  PasserSystem& s = w.passers;
+  ASSERT_TRUE(s.callSlider(w.player.position));
+  ASSERT_TRUE(w.stepUntilMode(1));
+  s.clear();  // the area is left: the slider becomes the player's own
+  ASSERT_EQ(s.currentSlot, PasserSystem::kPlayerSliderSlot);
+  ASSERT_EQ(s.trafficActive, 0);
+
+  Perso& p = w.player;
+  p.boundsMaxY = 12.0f;
+  p.angles = {25.0f, 90.0f, 0.0f};
+  p.rotation = math::eulerDegreesToMatrix(25.0f, 90.0f, 0.0f);
+  p.velocity = {3.0f, -4.0f, 5.0f};
+  p.fallDrop = 7.0f;
+  p.fallHeight = 8.0f;
+  p.fallState = 2;
+  p.controlMode = Perso::kModeSliderExit;
+  w.host.calls.clear();
+  ASSERT_TRUE(s.callSlider({400.0f, 50.0f, -300.0f}));
+  EXPECT_EQ(s.currentSlot, -1);
+  EXPECT_EQ(p.position, (Vec3{400.0f, 38.0f, -300.0f}));
+  EXPECT_EQ(p.lastValidPosition, p.position);
+  EXPECT_EQ(p.floorHeight, Perso::kNoFloor);
+  EXPECT_EQ(p.angles, (Vec3{0.0f, 90.0f, 0.0f})) << "pitch cleared, heading kept";
+  EXPECT_EQ(p.rotation, math::eulerDegreesToMatrix(0.0f, 90.0f, 0.0f));
+  EXPECT_EQ(p.velocity, (Vec3{0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(p.fallDrop, 0.0f);
+  EXPECT_EQ(p.fallHeight, 0.0f);
+  EXPECT_EQ(p.fallState, 0);
+  EXPECT_EQ(p.controlMode, Perso::kModeControlFile);
+  EXPECT_EQ(p.savedControlMode, Perso::kModeControlFile);
+  EXPECT_EQ(w.host.calls, (std::vector<std::string>{"fade 0", "release", "show", "floor", "transform"}));
+}
+
 TEST(SliderModes, ACalledSliderOnALinkStopsAtTheNextPathPoint) {
   SliderWorld w;
   PasserSystem& s = w.passers;
