@@ -163,8 +163,8 @@ void PasserSystem::sendSlotToPath(int k, int pathIndex, int j) {
   o.path = pathIndex;
   o.baseSpeed = 0.0f;
   o.speed = 256.0f;
+  // The call that sends the slot has advanced the counter already.
   uint32_t const linkCount = path.linkCount == 0 ? 1u : path.linkCount;
-  selectionCounter = (selectionCounter + 1) & 0x7FFFFFFFu;
   o.link = path.firstLink < 0 ? -1 : path.firstLink + static_cast<int32_t>(selectionCounter % linkCount);
 
   float const length = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);

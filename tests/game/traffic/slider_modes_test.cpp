@@ -15,7 +15,7 @@ float distance(Vec3 const& a, Vec3 const& b) {
 
 // Slot 0's slider alone on path 3, the player beside vehicle path 2.
 struct SliderWorld : TrafficWorld {
-  SliderWorld() {
+  explicit SliderWorld(formats::OptGraph const& graph = zalvern::testing::outdoorGraph()) : TrafficWorld(graph) {
     emptyPaths();
     // The other vehicles stand far off, out of every path's way.
     for (PasserSystem::Slot const& s : passers.slots) {
@@ -174,6 +174,24 @@ TEST(SliderModes, RefusalsLeaveTheirReason) {
   // No player.
   w.host.player = nullptr;
   EXPECT_FALSE(s.callSlider({1000.0f, 0.0f, 200.0f}));
+}
+
+// A call draws once from the selection counter, and the called slider takes
+// the link of its new path that this one draw chose.
+TEST(SliderModes, ACallDrawsTheSlidersLinkOnceFromTheSelectionCounter) {
+  formats::OptGraph graph = zalvern::testing::outdoorGraph();
+  graph.paths[2].linkCount = 2;  // links 2 and 3
+  for (uint32_t const counter : {6u, 7u, 0x7FFFFFFFu}) {
+    SCOPED_TRACE(counter);
+    SliderWorld w(graph);
+    PasserSystem& s = w.passers;
+    s.selectionCounter = counter;
+    ASSERT_TRUE(s.callSlider(w.player.position));
+    uint32_t const advanced = (counter + 1) & 0x7FFFFFFFu;
+    EXPECT_EQ(s.selectionCounter, advanced);
+    EXPECT_EQ(w.slider->path, 2);
+    EXPECT_EQ(w.slider->link, 2 + static_cast<int>(advanced % 2));
+  }
 }
 
 // Calling the player's own slider where no vehicles run drops it: the rider
