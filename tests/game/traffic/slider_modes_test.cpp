@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "tests/game/traffic/traffic_world.h"
 
@@ -273,6 +275,7 @@ TEST(SliderModes, TheCurrentSliderBecomesThePlayersOwnAcrossAreas) {
   ASSERT_TRUE(s.callSlider(w.player.position));
   PasserSystem::Skin const* skin = w.slider->skin;
   std::string const name = skin->name;
+  w.host.areaCode = 3;
   s.clear();
   EXPECT_EQ(s.currentSlot, PasserSystem::kPlayerSliderSlot);
   ASSERT_EQ(s.playerSlider.present, 1);
@@ -298,6 +301,48 @@ TEST(SliderModes, TheCurrentSliderBecomesThePlayersOwnAcrossAreas) {
   EXPECT_NE(current->flags & PasserSystem::kPlaced, 0u);
   EXPECT_TRUE(s.collisionBody(PasserSystem::kBodyIdBase + s.slots[0].object, body));
   EXPECT_EQ(body.shape, s.sliderSkins[0].model.get());
+}
+
+// The player's own slider is drawn by the same rule as the traffic bound to
+// areas: with the area it stands in, with another area's traffic only when
+// other areas are asked for and that area is not hidden, and never while it
+// stands in no area.
+TEST(SliderModes, ThePlayersOwnSliderIsDrawnWithTheAreaItStandsIn) {
+  struct Case {
+    char const* name;
+    int standsIn;
+    int drawnArea;
+    bool otherAreas;
+    bool hidden;
+    bool drawn;
+  };
+  Case const cases[] = {
+      {"its own area", 3, 3, false, false, true},
+      {"its own area, hidden areas asked", 3, 3, true, true, true},
+      {"another area's list", 3, 5, false, false, false},
+      {"another area's list with other areas", 3, 5, true, false, true},
+      {"another area's list, its area hidden", 3, 5, true, true, false},
+      {"no area", -1, 3, true, false, false},
+  };
+  SliderWorld w;
+  PasserSystem& s = w.passers;
+  ASSERT_TRUE(s.callSlider(w.player.position));
+  s.clear();
+  ASSERT_EQ(s.currentSlot, PasserSystem::kPlayerSliderSlot);
+  // Its vehicle was let go before the copy was made: only its presence says
+  // that it is in use.
+  ASSERT_EQ(s.playerSlider.object.flags & PasserSystem::kInUse, 0u);
+  std::vector<PasserSystem::DrawInstance> drawn;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.playerSlider.object.area = c.standsIn;
+    std::function<bool(int)> const hidden = [&c](int area) { return c.hidden && area == 3; };
+    s.areaTrafficInstances(c.drawnArea, c.otherAreas, hidden, drawn);
+    EXPECT_EQ(drawn.size(), c.drawn ? 1u : 0u);
+    if (c.drawn && !drawn.empty()) {
+      EXPECT_EQ(drawn[0].index, PasserSystem::kObjectCount);
+    }
+  }
 }
 
 }  // namespace
