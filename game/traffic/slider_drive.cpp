@@ -532,10 +532,13 @@ void SliderDrive::collideWithWalls() {
   float const along = (c[0] - p[0]) * u[0] + (c[2] - p[2]) * u[1];
   position[0] += (p[0] + along * u[0] - c[0]) / 2.0f;
   position[2] += (p[2] + along * u[1] - c[2]) / 2.0f;
+  // Each of the two turns is tested on its own: with one whole side off the
+  // ground both hold, the heading stays and the turn left in the rate is +2.
   if ((!grounded[0] && grounded[1]) || (!grounded[2] && grounded[3])) {
     heading -= 2.0f;
     yawRate = -2.0f;
-  } else if ((grounded[0] && !grounded[1]) || (grounded[2] && !grounded[3])) {
+  }
+  if ((grounded[0] && !grounded[1]) || (grounded[2] && !grounded[3])) {
     heading += 2.0f;
     yawRate = 2.0f;
   }

@@ -144,6 +144,56 @@ TEST(SliderDrive, AllFourProbesOffLaneThrowTheSliderBack) {
   EXPECT_EQ(w.drive.thrust, 0.0f);
 }
 
+// A wall met by the front side of a slider standing over the edge of its
+// ground: a corner over no ground turns it, by -2 when a corner before a
+// grounded one (0 before 1, 2 before 3) has nothing under it, by +2 when
+// the grounded one comes first. The two turns are tested one after the
+// other, so a whole side over no ground makes both: the heading stays and
+// the rate ends at +2.
+TEST(SliderDrive, ACornerOverNoGroundTurnsTheSliderAtAWall) {
+  struct Case {
+    char const* name;
+    std::array<bool, 4> grounded;  // corners 0 to 3
+    float turn;
+    float rate;
+  };
+  Case const cases[] = {
+      {"corner 0 over no ground", {false, true, true, true}, -2.0f, -2.0f},
+      {"corner 1 over no ground", {true, false, true, true}, 2.0f, 2.0f},
+      {"corner 3 over no ground", {true, true, true, false}, 2.0f, 2.0f},
+      {"corners 0 and 3, a whole side, over no ground", {false, true, true, false}, 0.0f, 2.0f},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    DriveWorld w;
+    w.takeSlider();
+    ASSERT_TRUE(w.drive.board());
+    // Corners at (x -+ 60, z -+ 60) around the drive point; side 0, from
+    // corner 0 to corner 1, is the one at z - 60.
+    w.slider->rotation = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    Vec3 const at{200.0f, 60.0f, -100.0f};
+    w.drive.position = at;
+    w.drive.heading = 100.0f;
+    w.drive.yawRate = 0.5f;
+    w.drive.speed = 10.0f;
+    w.drive.queryGround = [&](float x, float, float z, SliderDrive::Ground& out) {
+      bool const right = x > at[0];
+      bool const far = z > at[2];
+      std::size_t const corner = far ? (right ? 2 : 3) : (right ? 1 : 0);
+      out.surface = "X_LANE";
+      return c.grounded[corner];
+    };
+    w.drive.raycastScene = [&](Vec3 const& from, Vec3 const& to, Vec3& hit) {
+      if (from[2] > at[2] - 59.0f || to[2] > at[2] - 59.0f) return false;
+      hit = {at[0], at[1], at[2] - 60.0f};
+      return true;
+    };
+    w.drive.collideWithWalls();
+    EXPECT_FLOAT_EQ(w.drive.heading, 100.0f + c.turn);
+    EXPECT_FLOAT_EQ(w.drive.yawRate, c.rate);
+  }
+}
+
 TEST(SliderDrive, HittingAStandingVehicleSetsItGoing) {
   DriveWorld w;
   w.takeSlider();
