@@ -444,7 +444,10 @@ void SliderDrive::keepOnLane() {
     bool const update = speed >= 0.0f ? !((off[0] && !off[1]) || (off[2] && !off[3]))
                                       : !((off[1] && !off[0]) || (off[3] && !off[2]));
     if (update) {
-      float const difference = wrap180(edgeAngle - signedHeading);
+      // The difference is not brought back into a half turn: where the
+      // edge's angle, turned by 180 above, still lies 180 or more from the
+      // heading, the edge does not turn the slider.
+      float const difference = edgeAngle - signedHeading;
       if (std::fabs(difference) < 180.0f && speed >= 0.0f) yawRate += difference * 0.0208333f * speed * 0.0285714f;
       yawRate = std::clamp(yawRate, -2.5f, 2.5f);
     }

@@ -194,6 +194,58 @@ TEST(SliderDrive, ACornerOverNoGroundTurnsTheSliderAtAWall) {
   }
 }
 
+// A lane edge beside a slider flying along it turns the slider towards the
+// edge's direction by the difference between the edge's angle (brought
+// within a quarter turn of the heading by a half turn) and the heading. Where
+// that half turn leaves the angle 180 or more from the heading, the edge
+// does not turn the slider. (The edge's points are found by a coarse search,
+// so the turns are checked by their sign.)
+TEST(SliderDrive, ALaneEdgeTurnsTheSliderAlongItUnlessItsAngleEndsAHalfTurnAway) {
+  struct Case {
+    char const* name;
+    float heading;
+    float edge;  // the edge's direction, degrees from +z towards +x
+    int turn;    // the sign of the turn; 0: none
+  };
+  Case const cases[] = {
+      {"heading 10, edge at 30", 10.0f, 30.0f, 1},
+      {"heading 350, edge at 330", 350.0f, 330.0f, -1},
+      {"heading 170, edge at 10: turned to -170, 340 away", 170.0f, 10.0f, 0},
+      {"heading 190, edge at 350: turned to 170, 340 away", 190.0f, 350.0f, 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    DriveWorld w;
+    w.takeSlider();
+    ASSERT_TRUE(w.drive.board());
+    Vec3 const at{300.0f, 60.0f, -200.0f};
+    w.drive.position = at;
+    w.drive.heading = c.heading;
+    w.drive.speed = 20.0f;
+    w.drive.velocity = {0.0f, 0.0f};
+    w.drive.yawRate = 0.0f;
+    // The edge runs through the drive point; the lane lies on one side.
+    float const e = c.edge * 3.14159265f / 180.0f;
+    w.drive.queryGround = [&](float x, float y, float z, SliderDrive::Ground& out) {
+      out.height = w.groundY - y;
+      bool const lane = std::cos(e) * (x - at[0]) - std::sin(e) * (z - at[2]) >= 0.0f;
+      out.surface = lane ? "X_LANE" : "GRASS";
+      return true;
+    };
+    w.drive.keepOnLane();
+    EXPECT_EQ(w.drive.bounceTimer, 8) << "the edge was met";
+    if (c.turn == 0) {
+      EXPECT_EQ(w.drive.yawRate, 0.0f);
+      EXPECT_FLOAT_EQ(w.drive.heading, c.heading);
+    } else {
+      // About 0.24 for the 20 degrees between the edge and the heading.
+      EXPECT_GT(w.drive.yawRate * static_cast<float>(c.turn), 0.1f);
+      EXPECT_LT(w.drive.yawRate * static_cast<float>(c.turn), 0.5f);
+      EXPECT_NEAR(w.drive.heading, c.heading + w.drive.yawRate, 1e-3f);
+    }
+  }
+}
+
 TEST(SliderDrive, HittingAStandingVehicleSetsItGoing) {
   DriveWorld w;
   w.takeSlider();
