@@ -131,6 +131,8 @@ class PersoSystem : public PersoHooks {
   void attachModel(Perso& perso, int sceneSlot, bool useBinding);
 
   // Placement and slots.
+  // Stops a character's motion: its fall, its pitch and its velocity.
+  static void clearMotion(Perso& perso);
   bool placeInScene(int slot);
   void removeFromScene(int slot);
   void moveModelToSlot(int slot, int targetSceneSlot, bool keepTree, bool copyNodes);
@@ -188,7 +190,6 @@ class PersoSystem : public PersoHooks {
   Perso* boundPerso(int slot, SceneNodeTree** tree);
   bool sceneSlotLoaded(int sceneSlot) const;
   void installFireNodes(Perso& perso, SceneNodeTree& tree);
-  void clearMotion(Perso& perso);
   void rebuildRotation(Perso& perso);
   // Puts the root back as the head of its own model group.
   void unlinkToOwnGroup(Perso& perso);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/characters/perso.h"
+#include "game/characters/perso_system.h"
 #include "game/traffic/passer_system.h"
 #include "game/traffic/travel_geometry.h"
 #include "math/rotation.h"
@@ -37,10 +38,7 @@ bool PasserSystem::callSlider(Vec3 const& point) {
     player->lastValidPosition = at;
     player->floorHeight = Perso::kNoFloor;
     h.setPlayerPosition(delta);
-    player->velocity = {0.0f, 0.0f, 0.0f};
-    player->fallDrop = 0.0f;
-    player->fallHeight = 0.0f;
-    player->fallState = 0;
+    PersoSystem::clearMotion(*player);
     h.clearPendingRequest();
     player->rotation = math::eulerDegreesToMatrix(player->angles[0], player->angles[1], player->angles[2]);
     h.resolvePlayerCollision();
@@ -165,8 +163,8 @@ void PasserSystem::sendSlotToPath(int k, int pathIndex, int j) {
   o.path = pathIndex;
   o.baseSpeed = 0.0f;
   o.speed = 256.0f;
+  // The call that sends the slot has advanced the counter already.
   uint32_t const linkCount = path.linkCount == 0 ? 1u : path.linkCount;
-  selectionCounter = (selectionCounter + 1) & 0x7FFFFFFFu;
   o.link = path.firstLink < 0 ? -1 : path.firstLink + static_cast<int32_t>(selectionCounter % linkCount);
 
   float const length = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);

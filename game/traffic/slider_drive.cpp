@@ -444,7 +444,10 @@ void SliderDrive::keepOnLane() {
     bool const update = speed >= 0.0f ? !((off[0] && !off[1]) || (off[2] && !off[3]))
                                       : !((off[1] && !off[0]) || (off[3] && !off[2]));
     if (update) {
-      float const difference = wrap180(edgeAngle - signedHeading);
+      // The difference is not brought back into a half turn: where the
+      // edge's angle, turned by 180 above, still lies 180 or more from the
+      // heading, the edge does not turn the slider.
+      float const difference = edgeAngle - signedHeading;
       if (std::fabs(difference) < 180.0f && speed >= 0.0f) yawRate += difference * 0.0208333f * speed * 0.0285714f;
       yawRate = std::clamp(yawRate, -2.5f, 2.5f);
     }
@@ -532,10 +535,13 @@ void SliderDrive::collideWithWalls() {
   float const along = (c[0] - p[0]) * u[0] + (c[2] - p[2]) * u[1];
   position[0] += (p[0] + along * u[0] - c[0]) / 2.0f;
   position[2] += (p[2] + along * u[1] - c[2]) / 2.0f;
+  // Each of the two turns is tested on its own: with one whole side off the
+  // ground both hold, the heading stays and the turn left in the rate is +2.
   if ((!grounded[0] && grounded[1]) || (!grounded[2] && grounded[3])) {
     heading -= 2.0f;
     yawRate = -2.0f;
-  } else if ((grounded[0] && !grounded[1]) || (grounded[2] && !grounded[3])) {
+  }
+  if ((grounded[0] && !grounded[1]) || (grounded[2] && !grounded[3])) {
     heading += 2.0f;
     yawRate = 2.0f;
   }

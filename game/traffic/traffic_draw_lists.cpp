@@ -54,14 +54,20 @@ void PasserSystem::freeTrafficInstances(std::vector<DrawInstance>& out) const {
 void PasserSystem::areaTrafficInstances(int area, bool otherAreas, std::function<bool(int area)> const& isHidden,
                                         std::vector<DrawInstance>& out) const {
   out.clear();
-  if (currentSlot == kPlayerSliderSlot && playerSlider.present != 0 && drawable(playerSlider.object)) {
+  // An object bound to this area, or to another one when those are asked for
+  // and that area is not hidden.
+  auto const boundHere = [&](TrafficObject const& o) {
+    if (!drawable(o) || o.area == -1) return false;
+    return o.area == area || (otherAreas && (!isHidden || !isHidden(o.area)));
+  };
+  // The player's own slider is copied from its vehicle after the vehicle was
+  // let go, so its in-use flag is clear: being present stands for it.
+  if (currentSlot == kPlayerSliderSlot && playerSlider.present != 0 && boundHere(playerSlider.object)) {
     out.push_back(drawInstance(playerSlider.object, kObjectCount));
   }
   for (std::size_t i = 0; i < objects.size(); ++i) {
     TrafficObject const& o = objects[i];
-    if ((o.flags & kInUse) == 0 || !drawable(o) || o.area == -1) continue;
-    if (o.area != area && !(otherAreas && (!isHidden || !isHidden(o.area)))) continue;
-    out.push_back(drawInstance(o, static_cast<int>(i)));
+    if ((o.flags & kInUse) != 0 && boundHere(o)) out.push_back(drawInstance(o, static_cast<int>(i)));
   }
   sortBySerial(out, objects, playerSlider.object);
 }

@@ -144,6 +144,108 @@ TEST(SliderDrive, AllFourProbesOffLaneThrowTheSliderBack) {
   EXPECT_EQ(w.drive.thrust, 0.0f);
 }
 
+// A wall met by the front side of a slider standing over the edge of its
+// ground: a corner over no ground turns it, by -2 when a corner before a
+// grounded one (0 before 1, 2 before 3) has nothing under it, by +2 when
+// the grounded one comes first. The two turns are tested one after the
+// other, so a whole side over no ground makes both: the heading stays and
+// the rate ends at +2.
+TEST(SliderDrive, ACornerOverNoGroundTurnsTheSliderAtAWall) {
+  struct Case {
+    char const* name;
+    std::array<bool, 4> grounded;  // corners 0 to 3
+    float turn;
+    float rate;
+  };
+  Case const cases[] = {
+      {"corner 0 over no ground", {false, true, true, true}, -2.0f, -2.0f},
+      {"corner 1 over no ground", {true, false, true, true}, 2.0f, 2.0f},
+      {"corner 3 over no ground", {true, true, true, false}, 2.0f, 2.0f},
+      {"corners 0 and 3, a whole side, over no ground", {false, true, true, false}, 0.0f, 2.0f},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    DriveWorld w;
+    w.takeSlider();
+    ASSERT_TRUE(w.drive.board());
+    // Corners at (x -+ 60, z -+ 60) around the drive point; side 0, from
+    // corner 0 to corner 1, is the one at z - 60.
+    w.slider->rotation = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    Vec3 const at{200.0f, 60.0f, -100.0f};
+    w.drive.position = at;
+    w.drive.heading = 100.0f;
+    w.drive.yawRate = 0.5f;
+    w.drive.speed = 10.0f;
+    w.drive.queryGround = [&](float x, float, float z, SliderDrive::Ground& out) {
+      bool const right = x > at[0];
+      bool const far = z > at[2];
+      std::size_t const corner = far ? (right ? 2 : 3) : (right ? 1 : 0);
+      out.surface = "X_LANE";
+      return c.grounded[corner];
+    };
+    w.drive.raycastScene = [&](Vec3 const& from, Vec3 const& to, Vec3& hit) {
+      if (from[2] > at[2] - 59.0f || to[2] > at[2] - 59.0f) return false;
+      hit = {at[0], at[1], at[2] - 60.0f};
+      return true;
+    };
+    w.drive.collideWithWalls();
+    EXPECT_FLOAT_EQ(w.drive.heading, 100.0f + c.turn);
+    EXPECT_FLOAT_EQ(w.drive.yawRate, c.rate);
+  }
+}
+
+// A lane edge beside a slider flying along it turns the slider towards the
+// edge's direction by the difference between the edge's angle (brought
+// within a quarter turn of the heading by a half turn) and the heading. Where
+// that half turn leaves the angle 180 or more from the heading, the edge
+// does not turn the slider. (The edge's points are found by a coarse search,
+// so the turns are checked by their sign.)
+TEST(SliderDrive, ALaneEdgeTurnsTheSliderAlongItUnlessItsAngleEndsAHalfTurnAway) {
+  struct Case {
+    char const* name;
+    float heading;
+    float edge;  // the edge's direction, degrees from +z towards +x
+    int turn;    // the sign of the turn; 0: none
+  };
+  Case const cases[] = {
+      {"heading 10, edge at 30", 10.0f, 30.0f, 1},
+      {"heading 350, edge at 330", 350.0f, 330.0f, -1},
+      {"heading 170, edge at 10: turned to -170, 340 away", 170.0f, 10.0f, 0},
+      {"heading 190, edge at 350: turned to 170, 340 away", 190.0f, 350.0f, 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    DriveWorld w;
+    w.takeSlider();
+    ASSERT_TRUE(w.drive.board());
+    Vec3 const at{300.0f, 60.0f, -200.0f};
+    w.drive.position = at;
+    w.drive.heading = c.heading;
+    w.drive.speed = 20.0f;
+    w.drive.velocity = {0.0f, 0.0f};
+    w.drive.yawRate = 0.0f;
+    // The edge runs through the drive point; the lane lies on one side.
+    float const e = c.edge * 3.14159265f / 180.0f;
+    w.drive.queryGround = [&](float x, float y, float z, SliderDrive::Ground& out) {
+      out.height = w.groundY - y;
+      bool const lane = std::cos(e) * (x - at[0]) - std::sin(e) * (z - at[2]) >= 0.0f;
+      out.surface = lane ? "X_LANE" : "GRASS";
+      return true;
+    };
+    w.drive.keepOnLane();
+    EXPECT_EQ(w.drive.bounceTimer, 8) << "the edge was met";
+    if (c.turn == 0) {
+      EXPECT_EQ(w.drive.yawRate, 0.0f);
+      EXPECT_FLOAT_EQ(w.drive.heading, c.heading);
+    } else {
+      // About 0.24 for the 20 degrees between the edge and the heading.
+      EXPECT_GT(w.drive.yawRate * static_cast<float>(c.turn), 0.1f);
+      EXPECT_LT(w.drive.yawRate * static_cast<float>(c.turn), 0.5f);
+      EXPECT_NEAR(w.drive.heading, c.heading + w.drive.yawRate, 1e-3f);
+    }
+  }
+}
+
 TEST(SliderDrive, HittingAStandingVehicleSetsItGoing) {
   DriveWorld w;
   w.takeSlider();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "tests/game/traffic/traffic_world.h"
 
@@ -15,7 +17,7 @@ float distance(Vec3 const& a, Vec3 const& b) {
 
 // Slot 0's slider alone on path 3, the player beside vehicle path 2.
 struct SliderWorld : TrafficWorld {
-  SliderWorld() {
+  explicit SliderWorld(formats::OptGraph const& graph = zalvern::testing::outdoorGraph()) : TrafficWorld(graph) {
     emptyPaths();
     // The other vehicles stand far off, out of every path's way.
     for (PasserSystem::Slot const& s : passers.slots) {
@@ -176,6 +178,62 @@ TEST(SliderModes, RefusalsLeaveTheirReason) {
   EXPECT_FALSE(s.callSlider({1000.0f, 0.0f, 200.0f}));
 }
 
+// A call draws once from the selection counter, and the called slider takes
+// the link of its new path that this one draw chose.
+TEST(SliderModes, ACallDrawsTheSlidersLinkOnceFromTheSelectionCounter) {
+  formats::OptGraph graph = zalvern::testing::outdoorGraph();
+  graph.paths[2].linkCount = 2;  // links 2 and 3
+  for (uint32_t const counter : {6u, 7u, 0x7FFFFFFFu}) {
+    SCOPED_TRACE(counter);
+    SliderWorld w(graph);
+    PasserSystem& s = w.passers;
+    s.selectionCounter = counter;
+    ASSERT_TRUE(s.callSlider(w.player.position));
+    uint32_t const advanced = (counter + 1) & 0x7FFFFFFFu;
+    EXPECT_EQ(s.selectionCounter, advanced);
+    EXPECT_EQ(w.slider->path, 2);
+    EXPECT_EQ(w.slider->link, 2 + static_cast<int>(advanced % 2));
+  }
+}
+
+// Calling the player's own slider where no vehicles run drops it: the rider
+// is set down at the call point, stopped (its fall, velocity and pitch
+// cleared) and upright, keeping its heading.
+TEST(SliderModes, ACallWhereNoVehiclesRunSetsTheRiderDownUpright) {
+  SliderWorld w;
+  PasserSystem& s = w.passers;
+  ASSERT_TRUE(s.callSlider(w.player.position));
+  ASSERT_TRUE(w.stepUntilMode(1));
+  s.clear();  // the area is left: the slider becomes the player's own
+  ASSERT_EQ(s.currentSlot, PasserSystem::kPlayerSliderSlot);
+  ASSERT_EQ(s.trafficActive, 0);
+
+  Perso& p = w.player;
+  p.boundsMaxY = 12.0f;
+  p.angles = {25.0f, 90.0f, 0.0f};
+  p.rotation = math::eulerDegreesToMatrix(25.0f, 90.0f, 0.0f);
+  p.velocity = {3.0f, -4.0f, 5.0f};
+  p.fallDrop = 7.0f;
+  p.fallHeight = 8.0f;
+  p.fallState = 2;
+  p.controlMode = Perso::kModeSliderExit;
+  w.host.calls.clear();
+  ASSERT_TRUE(s.callSlider({400.0f, 50.0f, -300.0f}));
+  EXPECT_EQ(s.currentSlot, -1);
+  EXPECT_EQ(p.position, (Vec3{400.0f, 38.0f, -300.0f}));
+  EXPECT_EQ(p.lastValidPosition, p.position);
+  EXPECT_EQ(p.floorHeight, Perso::kNoFloor);
+  EXPECT_EQ(p.angles, (Vec3{0.0f, 90.0f, 0.0f})) << "pitch cleared, heading kept";
+  EXPECT_EQ(p.rotation, math::eulerDegreesToMatrix(0.0f, 90.0f, 0.0f));
+  EXPECT_EQ(p.velocity, (Vec3{0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(p.fallDrop, 0.0f);
+  EXPECT_EQ(p.fallHeight, 0.0f);
+  EXPECT_EQ(p.fallState, 0);
+  EXPECT_EQ(p.controlMode, Perso::kModeControlFile);
+  EXPECT_EQ(p.savedControlMode, Perso::kModeControlFile);
+  EXPECT_EQ(w.host.calls, (std::vector<std::string>{"fade 0", "release", "show", "floor", "transform"}));
+}
+
 TEST(SliderModes, ACalledSliderOnALinkStopsAtTheNextPathPoint) {
   SliderWorld w;
   PasserSystem& s = w.passers;
@@ -217,6 +275,7 @@ TEST(SliderModes, TheCurrentSliderBecomesThePlayersOwnAcrossAreas) {
   ASSERT_TRUE(s.callSlider(w.player.position));
   PasserSystem::Skin const* skin = w.slider->skin;
   std::string const name = skin->name;
+  w.host.areaCode = 3;
   s.clear();
   EXPECT_EQ(s.currentSlot, PasserSystem::kPlayerSliderSlot);
   ASSERT_EQ(s.playerSlider.present, 1);
@@ -242,6 +301,48 @@ TEST(SliderModes, TheCurrentSliderBecomesThePlayersOwnAcrossAreas) {
   EXPECT_NE(current->flags & PasserSystem::kPlaced, 0u);
   EXPECT_TRUE(s.collisionBody(PasserSystem::kBodyIdBase + s.slots[0].object, body));
   EXPECT_EQ(body.shape, s.sliderSkins[0].model.get());
+}
+
+// The player's own slider is drawn by the same rule as the traffic bound to
+// areas: with the area it stands in, with another area's traffic only when
+// other areas are asked for and that area is not hidden, and never while it
+// stands in no area.
+TEST(SliderModes, ThePlayersOwnSliderIsDrawnWithTheAreaItStandsIn) {
+  struct Case {
+    char const* name;
+    int standsIn;
+    int drawnArea;
+    bool otherAreas;
+    bool hidden;
+    bool drawn;
+  };
+  Case const cases[] = {
+      {"its own area", 3, 3, false, false, true},
+      {"its own area, hidden areas asked", 3, 3, true, true, true},
+      {"another area's list", 3, 5, false, false, false},
+      {"another area's list with other areas", 3, 5, true, false, true},
+      {"another area's list, its area hidden", 3, 5, true, true, false},
+      {"no area", -1, 3, true, false, false},
+  };
+  SliderWorld w;
+  PasserSystem& s = w.passers;
+  ASSERT_TRUE(s.callSlider(w.player.position));
+  s.clear();
+  ASSERT_EQ(s.currentSlot, PasserSystem::kPlayerSliderSlot);
+  // Its vehicle was let go before the copy was made: only its presence says
+  // that it is in use.
+  ASSERT_EQ(s.playerSlider.object.flags & PasserSystem::kInUse, 0u);
+  std::vector<PasserSystem::DrawInstance> drawn;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.playerSlider.object.area = c.standsIn;
+    std::function<bool(int)> const hidden = [&c](int area) { return c.hidden && area == 3; };
+    s.areaTrafficInstances(c.drawnArea, c.otherAreas, hidden, drawn);
+    EXPECT_EQ(drawn.size(), c.drawn ? 1u : 0u);
+    if (c.drawn && !drawn.empty()) {
+      EXPECT_EQ(drawn[0].index, PasserSystem::kObjectCount);
+    }
+  }
 }
 
 }  // namespace

@@ -28,8 +28,10 @@ struct RecordingTrafficHost : TrafficCameraHost {
   int selectDestination(int n, std::array<float, 3>*) override { return 0x20000000 + n; }
   void closeScreens() override { calls.push_back("close"); }
   bool isOnGround(std::array<float, 3> const&) override { return onLane; }
+  int currentAreaCode() override { return areaCode; }
 
   Perso* player = nullptr;
+  int areaCode = -1;
   int cameraMode = 1;
   bool onLane = false;
   std::vector<CameraRequest> requests;
