@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "game/characters/character_updater.h"
@@ -185,15 +186,16 @@ TEST_F(ModeCommandFixture, JumpPreparationGuardsItsFrameCount) {
   EXPECT_EQ(updater.modeState.jumpFrames, 0u);
   EXPECT_EQ(updater.modeState.jumpVelocity, (std::array<float, 3>{}));
 
-  // A parameter of -1 reads as a huge count: the rise stays capped.
+  // A parameter of -1 reads as a huge count: a finite jump that hardly moves
+  // sideways.
   auto wide = entryGroups(1, [](formats::CtlFile::Move& move, auto&) { move.words3to6[0] = 0xFFFFFFFFu; });
   giveControl(p(), wide);
   p().control->current = {0, 0};
   run(14);
   EXPECT_EQ(updater.modeState.jumpFrames, 0xFFFFFFFFu);
-  EXPECT_GE(updater.modeState.jumpVelocity[1] * 30.0f, -787.40155f - 0.01f);
   run(16);
-  EXPECT_GE(p().velocity[1], -787.40155f - 0.01f);
+  for (float v : p().velocity) EXPECT_TRUE(std::isfinite(v));
+  EXPECT_NEAR(p().velocity[2], 0.0f, 1e-6);
 
   // Twenty frames over the short distance, facing -z.
   auto twenty = entryGroups(1, [](formats::CtlFile::Move& move, auto&) { move.words3to6[0] = 20; });
@@ -202,6 +204,24 @@ TEST_F(ModeCommandFixture, JumpPreparationGuardsItsFrameCount) {
   run(15);
   EXPECT_FLOAT_EQ(updater.modeState.jumpVelocity[2], -137.795f / 20.0f);
   EXPECT_FLOAT_EQ(updater.modeState.jumpVelocity[1], -10.0f * 10.0f / 30.0f);
+}
+
+// A long jump rises as fast as its frames ask: the fall cap of the physics
+// is for the way down only.
+TEST_F(ModeCommandFixture, ALongJumpsRiseIsNotCapped) {
+  struct Case {
+    uint32_t frames;
+  };
+  for (Case const& c : {Case{40}, Case{150}, Case{301}}) {
+    auto file = entryGroups(1, [&](formats::CtlFile::Move& move, auto&) { move.words3to6[0] = c.frames; });
+    giveControl(p(), file);
+    p().control->current = {0, 0};
+    p().gravity = PersoSystem::kCharacterGravity;
+    run(14);
+    run(16);
+    float const rise = -static_cast<float>(c.frames / 2) * PersoSystem::kCharacterGravity;
+    EXPECT_NEAR(p().velocity[1], rise, 1e-3f * std::fabs(rise)) << c.frames;
+  }
 }
 
 TEST_F(ModeCommandFixture, LandingKindsByHeightFallen) {
