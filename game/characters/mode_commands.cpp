@@ -154,7 +154,8 @@ void adjustStep(ModeCommandContext& c, Perso& p) {
 
 void landing(ModeCommandContext& c, Perso& p) {
   c.state.jumping = 0;
-  float const h = p.fallHeight - p.position[1];
+  // The height fallen since the jump was prepared (heights grow downward).
+  float const h = p.position[1] - c.state.jumpStart[1];
   uint8_t kind = 1;
   if (h >= kVeryLongFall) {
     kind = 4;

@@ -224,25 +224,33 @@ TEST_F(ModeCommandFixture, ALongJumpsRiseIsNotCapped) {
   }
 }
 
+// The landing measures the height fallen from where the jump was prepared,
+// wherever in the area that is, whatever the physics counted as a fall.
 TEST_F(ModeCommandFixture, LandingKindsByHeightFallen) {
   struct Case {
     float fallen;
     uint8_t kind;
     bool camera;
   };
-  Case const cases[] = {{200.0f, 4, true}, {120.0f, 3, true}, {80.0f, 1, true}, {10.0f, 2, false}};
-  for (Case const& c : cases) {
-    host.requests.clear();
-    p().position[1] = 0.0f;
-    p().fallHeight = c.fallen;
-    updater.modeState.jumping = 1;
-    run(50);
-    EXPECT_EQ(updater.modeState.jumping, 0);
-    EXPECT_EQ(p().fallState, c.kind) << c.fallen;
-    ASSERT_EQ(host.requests.size(), c.camera ? 1u : 0u) << c.fallen;
-    if (c.camera) {
-      EXPECT_EQ(host.requests[0].mode, 18);
-      EXPECT_FLOAT_EQ(host.requests[0].travelTime, 60.0f);
+  Case const cases[] = {
+      {200.0f, 4, true}, {120.0f, 3, true}, {80.0f, 1, true}, {10.0f, 2, false}, {-40.0f, 2, false},
+  };
+  for (float start : {500.0f, -300.0f}) {
+    for (Case const& c : cases) {
+      host.requests.clear();
+      p().position = {120.0f, start, -75.0f};
+      run(14);
+      p().position = {160.0f, start + c.fallen, -20.0f};
+      p().fallHeight = 30.0f;
+      ASSERT_EQ(updater.modeState.jumping, 1);
+      run(50);
+      EXPECT_EQ(updater.modeState.jumping, 0);
+      EXPECT_EQ(p().fallState, c.kind) << start << " " << c.fallen;
+      ASSERT_EQ(host.requests.size(), c.camera ? 1u : 0u) << start << " " << c.fallen;
+      if (c.camera) {
+        EXPECT_EQ(host.requests[0].mode, 18);
+        EXPECT_FLOAT_EQ(host.requests[0].travelTime, 60.0f);
+      }
     }
   }
 }
