@@ -161,7 +161,9 @@ void CharacterPhysics::applyCharacterPhysics(Perso& perso) {
 }
 
 double CharacterPhysics::followGround(Perso& perso, float const* fall) {
-  Vec3 const before = perso.position;
+  // Where the character stood before this step's move: a slide off an edge
+  // carries on the step's motion.
+  Vec3 const before = perso.lastValidPosition;
   FloorProbe floor;
   if (findFloor(perso, floor) == 0) {
     backToLastValid(perso);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "game/characters/character_host.h"
-#include "game/characters/character_physics.h"
 #include "game/characters/character_updater.h"
 #include "game/characters/perso_move_groups.h"
 #include "game/characters/perso_system.h"
@@ -19,7 +18,6 @@ constexpr float kReachDistance = 59.05512f;
 constexpr float kStepDistance = 47.244095f;
 constexpr float kLongFall = 118.11024f;
 constexpr float kVeryLongFall = 196.85039f;
-constexpr float kMaxFallSpeed = 787.40155f;
 
 constexpr std::array<ModeCommandRow, kModeCommandCount> kTable{{
     {"MDSNEAK0", 0x46ADF0, "ExecuteSneakModeCommand"},
@@ -156,7 +154,8 @@ void adjustStep(ModeCommandContext& c, Perso& p) {
 
 void landing(ModeCommandContext& c, Perso& p) {
   c.state.jumping = 0;
-  float const h = p.fallHeight - p.position[1];
+  // The height fallen since the jump was prepared (heights grow downward).
+  float const h = p.position[1] - c.state.jumpStart[1];
   uint8_t kind = 1;
   if (h >= kVeryLongFall) {
     kind = 4;
@@ -237,12 +236,10 @@ void prepareJump(ModeCommandContext& c, Perso& p, float distance) {
   }
   math::Vec3 const offset = math::vectorTimesMatrix({0.0f, 0.0f, -distance}, p.rotation);
   float const frames = static_cast<float>(n);
+  // The rise is as long as the jump's frames ask; only the fall is capped, by
+  // the physics.
   float const up = -static_cast<float>(n / 2) * p.gravity * (1.0f / 30.0f);
-  // The jump command multiplies the speed by 30: the rise is capped as the
-  // physics caps the fall.
-  float const fallCap = c.updater.physics != nullptr ? c.updater.physics->maxFallSpeed : kMaxFallSpeed;
-  float const cap = fallCap / 30.0f;
-  s.jumpVelocity = {offset[0] / frames, std::clamp(up, -cap, cap), offset[2] / frames};
+  s.jumpVelocity = {offset[0] / frames, up, offset[2] / frames};
 }
 
 void executeModeCommand(int index, ModeCommandContext& c, Perso& p) {

@@ -88,8 +88,11 @@ bool PlayerController::keysIgnored() const {
 void PlayerController::forwardKey(bool forward, float step) {
   if (keysIgnored()) return;
   if (flags & kAimLock) {
+    // Under aim lock the keys only raise and lower the aim: the player stands.
     aim = std::clamp(aim + (forward ? 2.0f : -2.0f) * step, -kAimLimit, kAimLimit);
-  } else if (forward) {
+    return;
+  }
+  if (forward) {
     forwardAccel = -accel;
     if (forwardSpeed > 0.0f) forwardSpeed = 0.0f;
   } else {

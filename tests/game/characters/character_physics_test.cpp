@@ -277,6 +277,35 @@ TEST(CharacterPhysics, WaterConveyorsAndLedges) {
   }
 }
 
+// A character that moves on an edge with a drop below it comes to rest on the
+// edge and slides on with an eighth of the step's motion a tick.
+TEST(CharacterPhysics, AStepOnAnEdgeAboveADropSlidesOn) {
+  std::vector<WorldNode> nodes{
+      {{60, 0, 20}, 0, {rectangle({-100, 0, -100}, {100, 0, 100}, {0, -1, 0})}, 0},
+      {{0, 100, 0}, 0, {rectangle({-300, 100, -300}, {300, 100, 300}, {0, -1, 0})}, 0},
+  };
+  // The height of the feet resting on the edge, so far beyond it.
+  auto restingY = [](float beyondEdge) { return 10.0f - std::sqrt(100.0f - beyondEdge * beyondEdge); };
+  Physics p(nodes);
+  p.hero->gravity = 0;
+  p.placeAt({105, restingY(5), -3});
+  p.hero->floorHeight = 0;
+  // The step's move (root motion) carries the feet 4 units along the edge
+  // and 1 back toward the floor.
+  p.hero->position = {104, restingY(5), 1};
+  p.physics.applyCharacterPhysics(*p.hero);
+  ASSERT_EQ(p.hero->fallState, 0);
+  EXPECT_NEAR(p.hero->position[0], 104, 1e-3);
+  EXPECT_NEAR(p.hero->position[1], restingY(4), 1e-3);
+  EXPECT_NEAR(p.hero->velocity[0], -1 * 0.125f, 1e-4);
+  EXPECT_NEAR(p.hero->velocity[2], 4 * 0.125f, 1e-4);
+
+  // The next tick carries it on by that velocity.
+  p.physics.applyCharacterPhysics(*p.hero);
+  EXPECT_NEAR(p.hero->position[0], 103.875f, 1e-3);
+  EXPECT_NEAR(p.hero->position[2], 1.5f, 1e-3);
+}
+
 TEST(CharacterPhysics, AFloorInNoSceneSlotIsReportedOnceWithACount) {
   Physics p(floorAt(0));
   SceneNodeTree& own = p.graph.entry(0).tree;

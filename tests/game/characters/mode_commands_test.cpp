@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "game/characters/character_updater.h"
@@ -185,15 +186,16 @@ TEST_F(ModeCommandFixture, JumpPreparationGuardsItsFrameCount) {
   EXPECT_EQ(updater.modeState.jumpFrames, 0u);
   EXPECT_EQ(updater.modeState.jumpVelocity, (std::array<float, 3>{}));
 
-  // A parameter of -1 reads as a huge count: the rise stays capped.
+  // A parameter of -1 reads as a huge count: a finite jump that hardly moves
+  // sideways.
   auto wide = entryGroups(1, [](formats::CtlFile::Move& move, auto&) { move.words3to6[0] = 0xFFFFFFFFu; });
   giveControl(p(), wide);
   p().control->current = {0, 0};
   run(14);
   EXPECT_EQ(updater.modeState.jumpFrames, 0xFFFFFFFFu);
-  EXPECT_GE(updater.modeState.jumpVelocity[1] * 30.0f, -787.40155f - 0.01f);
   run(16);
-  EXPECT_GE(p().velocity[1], -787.40155f - 0.01f);
+  for (float v : p().velocity) EXPECT_TRUE(std::isfinite(v));
+  EXPECT_NEAR(p().velocity[2], 0.0f, 1e-6);
 
   // Twenty frames over the short distance, facing -z.
   auto twenty = entryGroups(1, [](formats::CtlFile::Move& move, auto&) { move.words3to6[0] = 20; });
@@ -204,25 +206,51 @@ TEST_F(ModeCommandFixture, JumpPreparationGuardsItsFrameCount) {
   EXPECT_FLOAT_EQ(updater.modeState.jumpVelocity[1], -10.0f * 10.0f / 30.0f);
 }
 
+// A long jump rises as fast as its frames ask: the fall cap of the physics
+// is for the way down only.
+TEST_F(ModeCommandFixture, ALongJumpsRiseIsNotCapped) {
+  struct Case {
+    uint32_t frames;
+  };
+  for (Case const& c : {Case{40}, Case{150}, Case{301}}) {
+    auto file = entryGroups(1, [&](formats::CtlFile::Move& move, auto&) { move.words3to6[0] = c.frames; });
+    giveControl(p(), file);
+    p().control->current = {0, 0};
+    p().gravity = PersoSystem::kCharacterGravity;
+    run(14);
+    run(16);
+    float const rise = -static_cast<float>(c.frames / 2) * PersoSystem::kCharacterGravity;
+    EXPECT_NEAR(p().velocity[1], rise, 1e-3f * std::fabs(rise)) << c.frames;
+  }
+}
+
+// The landing measures the height fallen from where the jump was prepared,
+// wherever in the area that is, whatever the physics counted as a fall.
 TEST_F(ModeCommandFixture, LandingKindsByHeightFallen) {
   struct Case {
     float fallen;
     uint8_t kind;
     bool camera;
   };
-  Case const cases[] = {{200.0f, 4, true}, {120.0f, 3, true}, {80.0f, 1, true}, {10.0f, 2, false}};
-  for (Case const& c : cases) {
-    host.requests.clear();
-    p().position[1] = 0.0f;
-    p().fallHeight = c.fallen;
-    updater.modeState.jumping = 1;
-    run(50);
-    EXPECT_EQ(updater.modeState.jumping, 0);
-    EXPECT_EQ(p().fallState, c.kind) << c.fallen;
-    ASSERT_EQ(host.requests.size(), c.camera ? 1u : 0u) << c.fallen;
-    if (c.camera) {
-      EXPECT_EQ(host.requests[0].mode, 18);
-      EXPECT_FLOAT_EQ(host.requests[0].travelTime, 60.0f);
+  Case const cases[] = {
+      {200.0f, 4, true}, {120.0f, 3, true}, {80.0f, 1, true}, {10.0f, 2, false}, {-40.0f, 2, false},
+  };
+  for (float start : {500.0f, -300.0f}) {
+    for (Case const& c : cases) {
+      host.requests.clear();
+      p().position = {120.0f, start, -75.0f};
+      run(14);
+      p().position = {160.0f, start + c.fallen, -20.0f};
+      p().fallHeight = 30.0f;
+      ASSERT_EQ(updater.modeState.jumping, 1);
+      run(50);
+      EXPECT_EQ(updater.modeState.jumping, 0);
+      EXPECT_EQ(p().fallState, c.kind) << start << " " << c.fallen;
+      ASSERT_EQ(host.requests.size(), c.camera ? 1u : 0u) << start << " " << c.fallen;
+      if (c.camera) {
+        EXPECT_EQ(host.requests[0].mode, 18);
+        EXPECT_FLOAT_EQ(host.requests[0].travelTime, 60.0f);
+      }
     }
   }
 }

@@ -122,6 +122,40 @@ TEST_F(Controlled, ForwardMotionWithBobAndFootsteps) {
   EXPECT_FLOAT_EQ(controller.forwardSpeed, std::min(0.0f, 2 * v + controller.deceleration));
 }
 
+// Under aim lock forward and back raise and lower the aim; the player who
+// walked before stands while aiming, whichever key it holds.
+TEST_F(Controlled, UnderAimLockForwardAndBackOnlyMoveTheAim) {
+  controller.forwardKey(true, 1.0f);
+  controller.update(hero, 1.0f, host);
+  for (int i = 0; i < 20 && controller.forwardSpeed != 0.0f; ++i) controller.update(hero, 1.0f, host);
+  ASSERT_EQ(controller.forwardSpeed, 0.0f);
+  controller.aimLock(true);
+  struct Case {
+    bool forward;
+    float aim;  // after the key, from 0
+  };
+  for (Case const& c : {Case{true, 3.0f}, Case{false, -3.0f}}) {
+    controller.aim = 0.0f;
+    math::Vec3 const before = hero.position;
+    host.motions.clear();
+    for (int i = 0; i < 3; ++i) {
+      controller.forwardKey(c.forward, 0.5f);
+      controller.update(hero, 1.0f, host);
+    }
+    EXPECT_FLOAT_EQ(controller.aim, c.aim) << c.forward;
+    EXPECT_FLOAT_EQ(controller.aimRadians, c.aim * 0.01745328f) << c.forward;
+    EXPECT_EQ(controller.forwardSpeed, 0.0f) << c.forward;
+    EXPECT_EQ(hero.position, before) << c.forward;
+    ASSERT_EQ(host.motions.size(), 3u);
+    EXPECT_EQ(host.motions.back()[2], 0.0f) << c.forward;
+  }
+  // Without the lock the same key walks again.
+  controller.aimLock(false);
+  controller.forwardKey(true, 1.0f);
+  controller.update(hero, 1.0f, host);
+  EXPECT_FLOAT_EQ(controller.forwardSpeed, -controller.accel);
+}
+
 TEST(PlayerController, NoBobBeforeSetup) {
   Perso hero;
   hero.animator = std::make_unique<CharacterAnimator>(nullptr);
