@@ -61,8 +61,10 @@ void GameView::step(uint64_t timestampUs) {
   keyLatch_.take();
   // A cut breaks the view's continuity with the previous frame.
   if (session.takeCameraCut()) spdlog::debug("Game view: frame {}: camera cut", stepCount_ + 1);
+  // Materials shimmer and scroll with the game's own time, so they stand
+  // still under the pause menu.
   environmentShown_ = environmentRunning_;
-  environmentRunning_.advance(record_.dt);
+  environmentRunning_.advance(session.stepDt());
   clock_.afterStep(timestampUs, session.speechSyncState(), session.paused());
   ++stepCount_;
   if (stepCount_ % 100 == 0) logNewWarnings();

@@ -42,6 +42,10 @@ struct CharacterRecord {
   // into it while the record is loaded, the record otherwise shared read-only.
   mutable std::array<uint8_t, kSize> row{};
 
+  // Whether the row names a text 1 or 2 (offset 0 names none).
+  bool hasText1() const { return textOffset1 != 0; }
+  bool hasText2() const { return textOffset2 != 0; }
+
   // The s32 at a byte offset of the raw row; 0 when it does not fit.
   int32_t rawInt(std::size_t offset) const;
 

@@ -270,7 +270,9 @@ Result<bool> GameTagCharacters::SwapTagActiveCharacter(vm::TagHostCall const& ca
   if (characterId == static_cast<int16_t>(state_.activeCharacterId())) return true;
   formats::CharacterRecord const* record = persos_.findCharacterRecord(characterId);
   if (record == nullptr) return true;
-  if (!state_.storeActiveCharacter(record->row, record->rawText1, true, record->rawText2, true)) {
+  // A text the record does not have leaves the one the state holds.
+  if (!state_.storeActiveCharacter(record->row, record->rawText1, record->hasText1(), record->rawText2,
+                                   record->hasText2())) {
     return Failure{"SwapTagActiveCharacter: record texts of character " + tagNumber(characterId) +
                    " too long for the scenario state"};
   }

@@ -173,19 +173,11 @@ Result<bool> AreaTransition::pump() {
   bool const wasPending = pending_;
   idle_ = true;
   Result<bool> const loaded = slots_->LoadSceneSlotAsync(otherSlot());
+  // A failed load step is tried again by the next pump (a full context pool
+  // empties); the door keeps waiting for its area meanwhile, and the
+  // machine's time-out lets it go when the area never comes.
+  if (!loaded.ok()) return loaded;
   int32_t const waiting = vm_->transitionSlot();
-  if (!loaded.ok()) {
-    // The area will not come: the waiting context goes on without it, the
-    // gate opens and the old area stays.
-    if (waiting != -1) {
-      if (vm::TagContext* ctx = vm_->context(waiting); ctx != nullptr && ctx->state == vm::kTagWaitTransition) {
-        ctx->state = vm::kTagRunning;
-      }
-      resetRecord();
-      vm_->setTransitionSlot(-1);
-    }
-    return loaded;
-  }
   Result<bool> answer = true;
   if (loaded.value() && waiting != -1) {
     vm::TagTransition& record = vm_->transition();

@@ -28,6 +28,10 @@ void ScenarioEngine::step(int command) {
     pendingSaveSlot_ = -1;
     host_->startFade(kFadeWhite, kFadeSteps);
   }
+  execute(command);
+}
+
+void ScenarioEngine::execute(int command) {
   switch (command) {
     case 0:
       host_->restartScenario();
@@ -35,10 +39,12 @@ void ScenarioEngine::step(int command) {
       state_ = 1;
       return;
     case 1:
+      // The restart runs commands 3 and 2 alone: a save chosen meanwhile
+      // stays pending until a later step, after the restart.
       if (restartRequested_) {
-        step(3);
+        execute(3);
         restartRequested_ = false;
-        step(2);
+        execute(2);
         host_->startFade(kFadeWhite, kFadeSteps);
       }
       if (state_ == 0) state_ = 1;
@@ -162,11 +168,15 @@ void ScenarioEngine::refreshBlock(ScenarioBlock& block) {
     ++activeBlocks_;
     taken = !scripted || dry.value() == 1 || host_->isPlayerInMode3();
   }
-  if (taken) {
-    actionTaken_ = true;
-    if (vm::TagContext* live = vm_.resolve(block.context); live != nullptr && vm_.postEvent(*live, vm::kTagEventActivation))
-      vm_.setPendingBlockEvents(vm_.pendingBlockEvents() + 1);
+  if (!taken) {
+    block.state = ScenarioBlock::kStale;
+    return;
   }
+  actionTaken_ = true;
+  if (vm::TagContext* live = vm_.resolve(block.context); live != nullptr && vm_.postEvent(*live, vm::kTagEventActivation))
+    vm_.setPendingBlockEvents(vm_.pendingBlockEvents() + 1);
+  // A one-shot zone (negative tag) is used up only by an action it took:
+  // it then stays spent while the player remains inside.
   block.state = block.zoneTag < 0 ? ScenarioBlock::kOneShotStale : ScenarioBlock::kStale;
 }
 

@@ -78,6 +78,8 @@ class ScenarioEngine : public World::ScenarioHooks {
   int32_t activeBlocks() const { return activeBlocks_; }
 
  private:
+  // One command without the pending-save check that starts a step.
+  void execute(int command);
   void pass();
   void scheduleBlocks();
   void enterBlock(ScenarioBlock& block, std::optional<SceneZone> const& zone);

@@ -531,6 +531,7 @@ class GameSession final : public ViewSession {
   void setGameClockMs(uint32_t ms) override { world.setClockMs(ms); }
   uint32_t worldTimeMs() const override { return world.clockMs(); }
   bool paused() const override { return characters.globals.textMenuSuspended != 0; }
+  float stepDt() const override { return dt; }
   int pauseCounter() const override { return pauseCount; }
   // What the menus hand the front end, and the option block's bindings of
   // the current binding set (session_menu_host.cpp).

@@ -151,6 +151,8 @@ class ViewSession {
   virtual void setGameClockMs(uint32_t /*ms*/) {}
   virtual uint32_t worldTimeMs() const { return 0; }
   virtual bool paused() const { return false; }
+  // The dt the last step ran with: 0 while the pause holds the game.
+  virtual float stepDt() const { return 0.0f; }
   virtual int pauseCounter() const { return 0; }
   virtual SpeechSync speechSyncState() const { return {}; }
 

@@ -7,6 +7,7 @@
 
 #include "tests/debug/fake_session.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/synthetic_game.h"
 #include "tests/support/temp_folder.h"
 
 namespace zalvern::debug {
@@ -442,6 +443,41 @@ TEST_F(GameViewTest, ATapBetweenTwoStepsIsSeenByTheNextStep) {
   EXPECT_EQ(code, 0x1E);
   steps(1);
   EXPECT_FALSE(view_.captureBindingInput(1, code)) << "taken by the step";
+}
+
+// Shimmering and scrolling materials follow the game's time: they move while
+// the game runs, stand still under the pause menu that the menu key opens,
+// and go on once it is closed.
+TEST_F(GameViewTest, MaterialsStandStillUnderThePauseMenu) {
+  testing::writeSyntheticGame(game_);
+  view_.startClock(true, std::nullopt);
+  ASSERT_TRUE(view_.init(nullptr, nullptr, game_.path(), -1, "", true, false)) << view_.lastError();
+  auto const shown = [this] {
+    render::EnvironmentAnimation const& e = view_.environmentAnimation();
+    return std::array<float, 3>{e.x, e.y, e.z};
+  };
+  auto const tapMenuKey = [this] {
+    view_.handleEvent(keyEvent(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+    view_.handleEvent(keyEvent(SDL_EVENT_KEY_UP, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+  };
+  steps(3);
+  std::array<float, 3> const running = shown();
+  steps(1);
+  EXPECT_NE(shown(), running) << "the materials move while the game runs";
+
+  tapMenuKey();
+  steps(1);
+  ASSERT_TRUE(view_.session()->paused());
+  steps(1);  // the step that paused ran with its dt
+  std::array<float, 3> const paused = shown();
+  steps(10);
+  EXPECT_EQ(shown(), paused) << "the materials moved under the pause menu";
+
+  tapMenuKey();
+  for (int i = 0; i < 60 && view_.session()->paused(); ++i) steps(1);
+  ASSERT_FALSE(view_.session()->paused());
+  steps(2);
+  EXPECT_NE(shown(), paused) << "the materials move again";
 }
 
 SDL_Event textEvent(char const* text) {

@@ -263,6 +263,16 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   }
   layout = withEntryScript(layout, true, code, header);
   if (variant.door) layout = withDoorZone(layout, header);
+  // The second character's title, at the end of the record's tail; its row
+  // is the second character row.
+  if (variant.duel || variant.dialogue) {
+    uint32_t const title = sceneTailOffset(layout, true, header) + static_cast<uint32_t>(layout.tail.size());
+    std::string const text = SyntheticGame::kOpponentTitle;
+    layout.tail.insert(layout.tail.end(), text.begin(), text.end());
+    layout.tail.push_back(0);
+    std::vector<uint8_t>& foe = layout.tables[4][1];
+    for (int i = 0; i < 4; ++i) foe[4 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(title >> (8 * i));
+  }
   // The script-table row starts at the entry script (the shooting variant's
   // at the script of an enemy down).
   uint32_t const rowScript =

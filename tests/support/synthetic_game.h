@@ -182,6 +182,8 @@ struct SyntheticGame {
   static constexpr int16_t kOpponentPlacedBit = 3;
   static constexpr std::array<int32_t, 3> kOpponentPosition{-256, 0, -256};
   static constexpr int16_t kOpponentHeading = 3072;
+  // Its record names a second text (a title) and no first text.
+  static constexpr char const* kOpponentTitle = "the stranger";
   static constexpr int16_t kDuelCameraTravel = 40;
   // Stage: the fighting duel (SyntheticGameVariant::duelFight). The duel
   // variant's fight, fought: the fighters' duel graph is

@@ -240,26 +240,32 @@ TEST_F(AreaTransitionTest, VanishedWaitingContextReopensTheGateOnce) {
   EXPECT_EQ(vm.transitionSlot(), next->slot);
 }
 
-// A door into an area whose load fails: the error is passed on, the waiting
-// context goes on, the gate opens and the old area stays shown.
-TEST_F(AreaTransitionTest, LoadErrorsArePassedOnAndReopenTheGate) {
+// A door into an area whose load step fails (the context pool is full when
+// the area's scripts start): the error is passed on and the door keeps
+// waiting with the gate shut; once the step goes through, the transition
+// goes on as if nothing had happened.
+TEST_F(AreaTransitionTest, ALoadStepThatFailsIsTriedAgainWhileTheDoorWaits) {
   vm::TagContext* c = start(doorScript(11, 12, 1));
   ASSERT_TRUE(transition.handleAreas(*c, 7, 11, 12).ok());
   c->state = vm::kTagWaitTransition;
-  slots.loadError = "Scene slots: unknown LoadSceneSlotAsync step 10";
-  auto const pumped = transition.pump();
-  ASSERT_FALSE(pumped.ok());
-  EXPECT_EQ(pumped.error(), slots.loadError);
-  EXPECT_EQ(vm.transitionSlot(), -1);
-  EXPECT_EQ(c->state, vm::kTagRunning);
-  EXPECT_EQ(stage(), AreaTransition::kNone);
+  slots.loadError = "Scene slots: tag context pool full";
+  for (int i = 0; i < 3; ++i) {
+    auto const pumped = transition.pump();
+    ASSERT_FALSE(pumped.ok());
+    EXPECT_EQ(pumped.error(), slots.loadError);
+  }
+  EXPECT_EQ(vm.transitionSlot(), c->slot);
+  EXPECT_EQ(c->state, vm::kTagWaitTransition);
+  EXPECT_EQ(stage(), AreaTransition::kLoadingWithEntry);
   EXPECT_TRUE(calls().empty()) << "no area hidden or shown";
 
-  // Another door can start.
   slots.loadError.clear();
-  vm::TagContext* next = start(doorScript(11, 12, 2));
-  ASSERT_TRUE(transition.handleAreas(*next, 7, 11, 12).value());
-  EXPECT_EQ(vm.transitionSlot(), next->slot);
+  ASSERT_TRUE(transition.pump().ok());
+  EXPECT_EQ(stage(), AreaTransition::kEntryPlaying);
+  EXPECT_EQ(c->state, vm::kTagWaitTransition);
+  EXPECT_EQ(vm.transitionSlot(), -1);
+  ASSERT_FALSE(calls().empty());
+  EXPECT_EQ(calls().front(), "show 7");
 }
 
 // A wait that times out opens the gate as well.

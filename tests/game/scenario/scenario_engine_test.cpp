@@ -19,7 +19,7 @@ struct ZoneSlots : SceneSlotServices {
     entries = {a.at("start"), a.at("act"), 0};
   }
   std::optional<SceneZone> findZone(int16_t tag) const override {
-    if (tag != 7 || !present) return std::nullopt;
+    if (tag != this->tag || !present) return std::nullopt;
     return SceneZone{0, false, 0, code, entries};
   }
   Result<bool> startScript(int kind, int slot, int) override {
@@ -28,6 +28,7 @@ struct ZoneSlots : SceneSlotServices {
   }
   std::vector<uint8_t> code;
   std::array<uint32_t, 3> entries{};
+  int16_t tag = 7;
   bool present = true;
   std::vector<std::pair<int, int>> started;
 };
@@ -35,10 +36,12 @@ struct ZoneSlots : SceneSlotServices {
 struct EngineHost : ScenarioEngine::Host {
   bool isFrozen() override { return frozen; }
   bool isPlayerScripted() override { return scripted; }
+  bool isPlayerInMode3() override { return mode3; }
   void applyPendingSceneChange() override { ++sceneChanges; }
   void LoadPersoAnimBank() override { ++reloads; }
   bool frozen = false;
   bool scripted = false;
+  bool mode3 = false;
   int sceneChanges = 0;
   int reloads = 0;
 };
@@ -50,13 +53,20 @@ class ScenarioEngineTest : public WorldTest {
     engine.setState(1);
   }
   ScenarioBlock& block() { return zones.blocks()[0]; }
-  void enter() {
+  void enter(int16_t tag = 7) {
+    slots.tag = tag;
     block() = ScenarioBlock{};
-    block().zoneTag = 7;
+    block().zoneTag = tag;
     block().state = ScenarioBlock::kEntered;
     zones.setActiveCount(1);
   }
   int32_t variable(int n) { return world.state().variable(n).value(); }
+  // The activation entries' messages so far (the call is unrouted here).
+  uint64_t messages() const {
+    auto const& calls = world.unhandledCalls();
+    auto const found = calls.find(vm::tagCallId(vm::TagOpcode::DisplayTagMessage));
+    return found == calls.end() ? 0 : found->second;
+  }
 
   ZoneSlots slots;
   AreaTransition transition;
@@ -112,6 +122,44 @@ TEST_F(ScenarioEngineTest, ActionRunsTheBlockAndPostsTheActivation) {
   // unrouted), ending its block.
   EXPECT_EQ(world.unhandledCalls().at(vm::tagCallId(vm::TagOpcode::DisplayTagMessage)), 1u);
   EXPECT_EQ(vm.pendingBlockEvents(), 0);
+}
+
+// A one-shot zone (negative tag) is spent by an action it took, and only
+// then: an action its block did not take leaves it to be tried again while
+// the player stays inside.
+TEST_F(ScenarioEngineTest, AOneShotZoneIsSpentOnlyByAnActionItTook) {
+  struct Case {
+    char const* what;
+    int16_t tag;
+    bool scripted;
+    bool mode3;
+    bool taken;
+    uint16_t state;
+  };
+  Case const cases[] = {
+      {"player free: taken", -7, false, false, true, ScenarioBlock::kOneShotStale},
+      {"scripted, the dry run ends before the foreground: not taken", -7, true, false, false, ScenarioBlock::kStale},
+      {"scripted in mode 3: taken", -7, true, true, true, ScenarioBlock::kOneShotStale},
+      {"an ordinary zone not taken", 7, true, false, false, ScenarioBlock::kStale},
+      {"an ordinary zone taken", 7, false, false, true, ScenarioBlock::kStale},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    vm.freeAllContexts();
+    host = EngineHost{};
+    enter(c.tag);
+    engine.step(1);
+    ASSERT_NE(vm.resolve(block().context), nullptr);
+    block().state = ScenarioBlock::kRefreshed;
+    host.scripted = c.scripted;
+    host.mode3 = c.mode3;
+    ASSERT_TRUE(engine.checkScenarioActive(4));
+    uint64_t const before = messages();
+    engine.step(1);
+    EXPECT_EQ(block().state, c.state);
+    // The activation's message ran only when the block took the action.
+    EXPECT_EQ(messages() - before, c.taken ? 1u : 0u);
+  }
 }
 
 TEST_F(ScenarioEngineTest, ActionWithoutBlockStartsTheDefaultScript) {
@@ -222,6 +270,39 @@ TEST_F(ScenarioEngineTest, CinematicRestartsTheScenario) {
   other.step(1);
   EXPECT_EQ(restartHost.calls, (std::vector<std::string>{"end", "reset", "restart", "fade"}));
   EXPECT_FALSE(other.restartRequested());
+}
+
+// A save the player chose while a script held the foreground waits for the
+// foreground to go. When a cinematic restart frees it, the save is loaded at
+// the next step, after the restart, not in the middle of it (where the
+// restart would replace the loaded game with the scenario's start).
+TEST_F(ScenarioEngineTest, ASaveChosenBeforeARestartIsLoadedAfterIt) {
+  struct Host : EngineHost {
+    explicit Host(vm::TagVm& machine) : machine(machine) {}
+    void resetRuntimeState() override {
+      calls.push_back("reset");
+      machine.freeAllContexts();  // the scene slots unload with their scripts
+    }
+    void restartScenarioKeepSeed() override { calls.push_back("restart"); }
+    void loadSaveSlot(int slot) override { calls.push_back("load " + std::to_string(slot)); }
+    void startFade(uint32_t, int) override { calls.push_back("fade"); }
+    vm::TagVm& machine;
+    std::vector<std::string> calls;
+  } restartHost{vm};
+  ScenarioEngine other{world, vm, slots, transition, zones, &restartHost};
+  other.setState(1);
+  std::vector<uint8_t> code{0x02, 0x03};
+  vm.setForeground(vm.allocateContext(0, code, 1, 0, 0));
+  other.setPendingSaveSlot(5);
+  other.requestCinematic();
+
+  other.step(1);
+  EXPECT_EQ(restartHost.calls, (std::vector<std::string>{"reset", "restart", "fade"}));
+  EXPECT_EQ(other.pendingSaveSlot(), 5);
+  restartHost.calls.clear();
+  other.step(1);
+  EXPECT_EQ(restartHost.calls, (std::vector<std::string>{"load 5", "fade"}));
+  EXPECT_EQ(other.pendingSaveSlot(), -1);
 }
 
 }  // namespace
