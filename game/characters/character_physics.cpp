@@ -67,14 +67,6 @@ void CharacterPhysics::requestFallCamera(Perso& perso, int16_t kind) {
   requestCharacterCamera(*updater->persos, *updater->globals.host, *updater, perso, kind, false);
 }
 
-void CharacterPhysics::requestCamera(int mode, int slot) {
-  if (updater == nullptr || updater->globals.host == nullptr) return;
-  CharacterCameraRequest& request = updater->characterCamera;
-  request.mode = static_cast<int16_t>(mode);
-  request.subject = slot;
-  request.secondSubject = slot;
-  updater->sendCameraRequest();
-}
 
 float CharacterPhysics::largestRadius(Perso const& perso) const {
   float largest = 0.0f;
@@ -177,8 +169,7 @@ double CharacterPhysics::followGround(Perso& perso, float const* fall) {
     perso.controlMode = kModeWaterSurface;
     perso.fallState = 0;
     perso.fallHeight = 0.0f;
-    if (updater != nullptr) updater->characterCamera.speed = 50.0f;
-    requestCamera(21, slotOf(perso));
+    if (updater != nullptr) updater->requestCamera(21, slotOf(perso), 50.0f);
   } else {
     float const f = fall != nullptr ? *fall : perso.position[1] - perso.lastValidPosition[1];
     verticalStep(perso, floor, f, before);

@@ -75,7 +75,6 @@ class CharacterPhysics {
   void moveModel(Perso& perso, Vec3 const& delta);
   void backToLastValid(Perso& perso);
   void startGroup(Perso& perso, uint32_t groupId);
-  void requestCamera(int mode, int slot);
   // The camera of a fall or a landing, by camera kind (16, 18, 19).
   void requestFallCamera(Perso& perso, int16_t kind);
   // Whether the character's control is at a move of the group with that id.

@@ -47,15 +47,36 @@ void CharacterUpdater::attach(PersoSystem& p, CharacterHost& host) {
   globals.host = &host;
 }
 
+CameraRequest CharacterCameraRequest::cameraRequest() const {
+  CameraRequest r;
+  r.entity = nullptr;
+  r.mode = mode;
+  r.targetSlot = subject;
+  r.eyeSlot = secondSubject;
+  r.targetSlot2 = -1;
+  r.eyeSlot2 = -1;
+  r.travelTime = speed;
+  r.travelKind = enabled;
+  r.freezePrevious = smooth;
+  r.eventId = -1;
+  r.sceneEntry = target;
+  return r;
+}
+
 void CharacterUpdater::sendCameraRequest() {
-  CameraRequest& r = globals.cameraRequest;
-  r.mode = characterCamera.mode;
-  r.targetSlot = characterCamera.subject;
-  r.eyeSlot = characterCamera.secondSubject;
-  r.travelTime = characterCamera.speed;
-  r.travelKind = characterCamera.smooth != 0 ? 1 : -1;
-  r.targetSlot2 = characterCamera.target;
-  if (globals.host != nullptr) globals.host->SetCameraMode(r);
+  globals.cameraRequest = characterCamera.cameraRequest();
+  characterCamera = CharacterCameraRequest::cleared();
+  if (globals.host != nullptr) globals.host->SetCameraMode(globals.cameraRequest);
+}
+
+void CharacterUpdater::requestCamera(int16_t mode, int32_t slot, float speed) {
+  characterCamera.mode = mode;
+  characterCamera.subject = slot;
+  characterCamera.secondSubject = slot;
+  characterCamera.speed = speed;
+  characterCamera.enabled = 1;
+  characterCamera.target = -1;
+  sendCameraRequest();
 }
 
 void CharacterUpdater::reportError(std::string_view message) {
@@ -274,8 +295,7 @@ void CharacterUpdater::updateLookAround(Perso& p, int slot) {
   rebuildHead(persos, p, slot);
   host.SetCameraFlag(128, (keys & 0xF) != 0 || dx != 0 || dy != 0);
   if (slot == persos->controlledSlot() && host.GetCameraMode() != 3) {
-    characterCamera = {3, slot, slot, 0.0f, 1, characterCamera.smooth, -1};
-    sendCameraRequest();
+    requestCamera(3, slot, 0.0f);
   }
   p.lookAroundEnabled = 0;
 }

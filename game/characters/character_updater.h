@@ -31,10 +31,13 @@ class DuelService;
 class PersoSystem;
 struct Perso;
 
-// A camera request as the characters make it; the updater maps it onto the
-// camera's request record (subject the target slot, second subject the eye
-// slot, speed the travel time, smooth a smooth travel of kind 1 or none,
-// target the second target slot) and hands it to the host.
+// A camera request as the characters make it, word for word the camera's
+// request record: subject is the target slot, second subject the eye slot,
+// speed the travel time, enabled the travel's speed curve, smooth whether
+// the camera being left stands still during the travel, and target the
+// scene entry that must stay shown. The characters bind no second pair of
+// slots and tell no waiting script. A request sets the words it names; the
+// others hold what the last request left, the cleared record.
 struct CharacterCameraRequest {
   int16_t mode = 0;
   int32_t subject = -1;
@@ -43,6 +46,11 @@ struct CharacterCameraRequest {
   int32_t enabled = 0;
   int32_t smooth = 0;
   int32_t target = -1;
+
+  // The record as each request leaves it: no mode, slots or travel.
+  static CharacterCameraRequest cleared() { return {-1, -1, -1, 0.0f, -1, 0, -1}; }
+  // The camera's request that this record is.
+  CameraRequest cameraRequest() const;
 };
 
 // What the mode commands keep between steps.
@@ -145,8 +153,13 @@ class CharacterUpdater {
   static std::array<float, 2> lookAtAngles(math::Mat3 const& frame, math::Vec3 const& own, math::Vec3 const& target);
   // Reports a message through the host, once per text.
   void reportError(std::string_view message);
-  // Maps characterCamera onto the globals' camera request and sends it.
+  // Sends characterCamera through the globals' camera request and clears it,
+  // so that no word of one request carries into the next.
   void sendCameraRequest();
+  // Asks for camera `mode` on the character in `slot` (the target's and the
+  // eye's slot) with a smooth travel of `speed` ticks; the record's other
+  // words go as they are.
+  void requestCamera(int16_t mode, int32_t slot, float speed);
 
   CharacterGlobals globals;
   CharacterCameraRequest characterCamera;

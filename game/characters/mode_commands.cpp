@@ -94,11 +94,6 @@ constexpr std::array<uint32_t, 14> kMenuKeys{0x4,   0x8,   0x1,   0x2,   0x10,  
 
 int modeOf(Perso const& p) { return p.controlMode; }
 
-void sendCamera(ModeCommandContext& c, CharacterCameraRequest const& request) {
-  c.updater.characterCamera = request;
-  c.updater.sendCameraRequest();
-}
-
 void actionKey(ModeCommandContext& c, Perso& p) {
   ModeCommandState& s = c.state;
   int const mode = modeOf(p);
@@ -211,11 +206,11 @@ bool ModeCommandRegistry::registerCommand(Perso const* character, Perso const* c
 
 void releaseObjectCamera(ModeCommandContext& c) {
   if (c.host.GetCameraMode() != 1) return;
-  CharacterCameraRequest r = c.updater.characterCamera;
+  CharacterCameraRequest& r = c.updater.characterCamera;
   r.mode = 16;
   r.speed = 30.0f;
   r.enabled = 1;
-  sendCamera(c, r);
+  c.updater.sendCameraRequest();
 }
 
 void prepareJump(ModeCommandContext& c, Perso& p, float distance) {
@@ -271,7 +266,7 @@ void executeModeCommand(int index, ModeCommandContext& c, Perso& p) {
     case 3: actionKey(c, p); break;
     case 4:
       h.AttachObjectRecordToPersoRef(p, s.targetSlot);
-      sendCamera(c, {1, slot, slot, 30.0f, 1, c.updater.characterCamera.smooth, -1});
+      c.updater.requestCamera(1, slot, 30.0f);
       h.QueryInventoryRecord(s.targetSlot);
       break;
     case 5:
@@ -354,7 +349,7 @@ void executeModeCommand(int index, ModeCommandContext& c, Perso& p) {
       p.controlMode = Perso::kModeControlFile;
       if (h.GetCameraMode() != 0) {
         int const controlled = c.persos.controlledSlot();
-        sendCamera(c, {0, controlled, controlled, 50.0f, 1, c.updater.characterCamera.smooth, -1});
+        c.updater.requestCamera(0, controlled, 50.0f);
       }
       break;
     }

@@ -214,7 +214,7 @@ void GameSession::resetRuntimeState() {
   speech.stop();
   audio.stopVoice();
   sceneCamera->reset();
-  characters.characterCamera = CharacterCameraRequest{};
+  characters.characterCamera = CharacterCameraRequest::cleared();
   globals.cameraRequest = CameraRequest{};
 
   passers.clear();

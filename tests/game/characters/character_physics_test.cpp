@@ -10,8 +10,10 @@
 #include "game/characters/character_host.h"
 #include "game/characters/character_physics.h"
 #include "game/characters/character_updater.h"
+#include "game/characters/perso_move_groups.h"
 #include "game/characters/perso_system.h"
 #include "game/scene/scene_graph.h"
+#include "tests/game/characters/camera_request_checks.h"
 #include "tests/game/characters/collision_fixture.h"
 #include "tests/game/characters/control_fixture.h"
 
@@ -25,6 +27,7 @@ struct PhysicsRecordingHost : CharacterHost {
   void SetCameraMode(CameraRequest& request) override {
     cameraModes.push_back(request.mode);
     cameraSpeeds.push_back(request.travelTime);
+    requests.push_back(request);
   }
   void AddZoneToScene(int kind) override { zones.push_back(kind); }
   int GetCameraMode() override { return cameraMode; }
@@ -32,6 +35,7 @@ struct PhysicsRecordingHost : CharacterHost {
   void ApplyInputBindings(int32_t mode) override { inputBindingMode = mode; }
   std::vector<int> cameraModes;
   std::vector<float> cameraSpeeds;
+  std::vector<CameraRequest> requests;
   std::vector<int> zones;
   int cameraMode = 0;
   int cameraState = 0;
@@ -254,7 +258,17 @@ TEST(CharacterPhysics, WaterConveyorsAndLedges) {
     p.physics.applyCharacterPhysics(*p.hero);
     EXPECT_EQ(p.hero->controlMode, 11);
     EXPECT_EQ(p.host.inputBindingMode, 1);
-    EXPECT_EQ(p.host.cameraModes, (std::vector<int>{21}));
+    ASSERT_EQ(p.host.cameraModes, (std::vector<int>{21}));
+    // Again after the fall's camera, which freezes the camera it leaves.
+    p.placeAt({0, 0, 0});
+    p.hero->controlMode = Perso::kModeControlFile;
+    requestCharacterCamera(p.persos, p.host, p.updater, *p.hero, 18, false);
+    p.physics.applyCharacterPhysics(*p.hero);
+    ASSERT_EQ(p.host.cameraModes, (std::vector<int>{21, 18, 21}));
+    // The swimming camera glides in over 50 ticks on the swimmer, whatever
+    // the characters asked for before.
+    expectSmoothRequestOn(p.host.requests[0], 0, 50.0f, "the first request");
+    expectSmoothRequestOn(p.host.requests[2], 0, 50.0f, "after the fall's camera");
   }
   for (auto const& [surface, velocity] : std::vector<std::pair<uint32_t, Vec3>>{
            {0x10, {2, 0, 0}}, {0x20, {-2, 0, 0}}, {0x40, {0, 0, 2}}, {0x80, {0, 0, -2}}, {0, {0, 0, 0}}}) {

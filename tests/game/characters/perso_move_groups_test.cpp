@@ -110,7 +110,10 @@ TEST(PersoMoveGroupsTest, CameraRequestByKindAndCondition) {
     EXPECT_EQ(r.eyeSlot, 3);
     EXPECT_EQ(r.targetSlot2, -1);
     EXPECT_FLOAT_EQ(r.travelTime, c.speed) << c.kind;
-    EXPECT_EQ(r.travelKind, c.smooth != 0 ? 1 : -1) << c.kind;
+    EXPECT_EQ(r.travelKind, 1) << "enabled: the smooth curve, whatever smooth says " << c.kind;
+    EXPECT_EQ(r.freezePrevious, c.smooth) << "smooth: the camera left stands still " << c.kind;
+    EXPECT_EQ(r.eventId, -1) << c.kind;
+    EXPECT_EQ(r.sceneEntry, -1) << "target: no scene entry to keep shown " << c.kind;
     bool const suspended = !host.calls.empty() && host.calls.back() == "SuspendCameraUpdate";
     EXPECT_EQ(suspended, c.cameraMode == 19) << c.kind;
   }

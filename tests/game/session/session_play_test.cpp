@@ -286,9 +286,16 @@ TEST(SessionPlayTest, ACalledSliderCarriesThePlayerWhoGetsItsOwnRotationBackOnLe
   EXPECT_EQ(player.rotationOverride, slider.rotation);
   EXPECT_EQ(root.extraRotation, slider.rotation);
 
-  // Parked and left: the player's own rotation is back.
+  // Parked and left, with the camera looking at the slider: the player's own
+  // rotation is back, and the camera glides back to the player along the
+  // smooth curve while the slider's camera it leaves stands still.
   for (int i = 0; i < 100 && s.slider->driving != 0; ++i) world.step(SliderDrive::kBackward | SliderDrive::kPark);
   ASSERT_EQ(s.slider->driving, 0);
+  Camera const& camera = *s.sceneCamera;
+  for (int i = 0; i < 100 && camera.travel().active != 0; ++i) world.step();
+  s.passers.followSlotWithCamera(s.passers.currentSlot);
+  for (int i = 0; i < 5; ++i) world.step();
+  ASSERT_EQ(camera.currentMode(), 8);
   s.characterHost.ExitSliderInterfaceMode(player);
   EXPECT_FALSE(player.useRotationOverride);
   EXPECT_EQ(root.extraRotation, player.rotation);
@@ -296,6 +303,19 @@ TEST(SessionPlayTest, ACalledSliderCarriesThePlayerWhoGetsItsOwnRotationBackOnLe
   EXPECT_EQ(player.fallState, 0);
   EXPECT_FALSE(s.characters.fallSuppressed);
   EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+
+  EXPECT_EQ(camera.currentMode(), 0);
+  ASSERT_EQ(camera.travel().active, 1);
+  EXPECT_EQ(camera.travel().time, 60.0f);
+  EXPECT_EQ(camera.travel().kind, 1);
+  EXPECT_EQ(camera.travel().freezePrevious, 1) << "the slider's camera stands still";
+  CameraRig const& left = camera.rig(camera.previousRig());
+  CameraRig const before = left;
+  for (int i = 0; i < 15; ++i) world.step();
+  ASSERT_EQ(camera.travel().active, 1);
+  EXPECT_FLOAT_EQ(camera.travel().progress, 0.125f) << "an eighth of the way at a quarter of the time";
+  EXPECT_EQ(left.eye, before.eye);
+  EXPECT_EQ(left.target, before.target);
 }
 
 // A player riding a slider who is moved to another area at once rides on:
