@@ -910,9 +910,10 @@ TEST_F(GameSessionTest, SwitchingAreasKeepsThePlayersModelAndMoveGraph) {
 }
 
 // An area switch from either scene slot: the new area loads into slot 0,
-// which then becomes current through the slot-change path (the area's own
-// object list is read from its record, its music starts), with the player
-// placed in it.
+// which then becomes current through the slot-change path, with the player
+// placed in it. Loading into the current slot already reads the area's own
+// object list from its record; the slot entry is what records the player's
+// entered area and starts the area's music.
 TEST(GameSessionSwitchTest, ASwitchFromEitherSlotEntersTheNewAreaWithItsMusic) {
   struct Case {
     char const* name;
@@ -956,6 +957,7 @@ TEST(GameSessionSwitchTest, ASwitchFromEitherSlotEntersTheNewAreaWithItsMusic) {
     EXPECT_EQ(s.sceneSlots.areaOf(0), c.area);
     EXPECT_EQ(s.sceneSlots.areaOf(1), -1);
     EXPECT_EQ(lists.indexOf(3, kStale), -1) << "the list holds the new area's ids";
+    EXPECT_EQ(s.sceneSlots.enteredArea(), c.area) << "the player entered the new area's slot";
     Perso const& hero = *s.persos.perso(player);
     EXPECT_EQ(s.persos.controlledSlot(), player);
     EXPECT_EQ(hero.sceneEntry, s.sceneGraph.slotOfArea(c.area)) << "the player is in the new area";
