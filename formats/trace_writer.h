@@ -28,6 +28,7 @@ struct RecordingInfo {
   uint32_t seed = 0;
   int32_t slot = -1;
   bool seedForced = false;
+  uint32_t randomStart = 0;  // the random stream's state when the run began
 };
 
 class TraceWriter {

@@ -43,6 +43,9 @@ std::vector<int16_t> scriptBankIds(formats::Scx const& script) {
 Result<bool> loadAreaEffects(EffectSystem& effects, GameFiles const& files, unsigned area,
                              std::string const& scriptName, formats::Scx const& script,
                              std::vector<std::pair<int32_t, bool>> const& nodeKeys, bool skipEmitters) {
+  // A name of one character has no last-but-one character to turn into
+  // the effect file's: such a script has no effects.
+  if (scriptName.size() < 2) return false;
   std::string const file = sceneEffectsFileName(scriptName);
   auto bytes = files.read("SCPTDATA/" + file);
   if (!bytes.ok()) return false;

@@ -39,7 +39,8 @@ std::vector<int16_t> scriptBankIds(formats::Scx const& script);
 // Reads "SCPTDATA/" + the effect file of the script, parses it, loads the
 // script's sprites and hands everything to the effect system. Most scripts
 // have no effect file: one that cannot be read answers false without a
-// message, as does a file that finds no free scene set. A file that does not
+// message, as do a script name of one character or none and a file that
+// finds no free scene set. A file that does not
 // parse answers "SCPTDATA/" + file + ": " + the parser's message, sprites
 // that do not load their loader's message.
 Result<bool> loadAreaEffects(EffectSystem& effects, GameFiles const& files, unsigned area,

@@ -362,6 +362,8 @@ class GameSession final : public ViewSession {
   static constexpr uint32_t kTitlePage = StartMenu::kMainPageId;
   // The scene script whose data a new game and the intro replay load.
   static inline std::string const kStartScript = "aventure.SCX";
+  // The random stream's state before anything seeds it.
+  static constexpr uint32_t kRandomStartState = 1;
 
   static Result<std::unique_ptr<GameSession>> create(GameFiles const& files);
   ~GameSession() override;
@@ -542,6 +544,7 @@ class GameSession final : public ViewSession {
   ControlBindings controlBindings(int set) const override;
   SpeechSync speechSyncState() const override;
   void seedRandomNow(uint32_t seed) override { random.seed(seed); }
+  void setRandomStart(uint32_t state) override { random.restart(state); }
   void setDrawOverride(std::function<std::optional<int>(uint32_t key)> answer) override {
     random.drawOverride = std::move(answer);
   }
@@ -775,7 +778,9 @@ class GameSession final : public ViewSession {
   int pendingAreaSwitch = -1;
   CollisionTreeList collisionTrees;
   std::unique_ptr<CharacterPhysics> physics;
-  RandomStream random;
+  // Unseeded until a scenario start, a forced seed or a replay seeds it: the
+  // game's draws before then follow the generator from state 1.
+  RandomStream random{kRandomStartState};
   // What the debug window reads: pauses seen, the grayscale mode and a
   // pending save-thumbnail request.
   int pauseCount = 0;

@@ -1,8 +1,9 @@
 // The game's objects in the running session: the object table read on first
 // use, the texts of the object lists, the object shown by a list screen, the
 // places a player can be sent to, combinations, using, moving, buying and
-// selling objects. Every removal names the object by its id in the list it
-// leaves, so that a screen showing another list never takes the wrong entry.
+// selling objects. An object leaves its list at the index the screen passed
+// when the screen shows that list, and by its id otherwise, so that a screen
+// showing another list never takes the wrong entry.
 
 #include <algorithm>
 
@@ -22,6 +23,16 @@ constexpr int kMoneyStat = 4;
 constexpr int kSpareStat = 5;
 constexpr int16_t kAppliedFlag = 0x1;
 constexpr int16_t kDiscardableFlag = 0x2;
+
+// Takes the object out of list `from`: at `index` when that is the list the
+// screen shows, else by its id (the index counts in another list).
+void takeOut(ObjectLists& lists, int from, int shown, int index, int id) {
+  if (shown == from) {
+    lists.removeAt(from, index);
+  } else {
+    lists.remove(from, id);
+  }
+}
 
 }  // namespace
 
@@ -169,7 +180,7 @@ HostResult GameSession::UseObjectFromList(int index) {
   if (header == nullptr || lists.indexOf(0, id) < 0) return {0, HostResult::kRefused};
   if ((header->flags() & kAppliedFlag) != 0) {
     if (lists.applyObject) lists.applyObject(*header);
-    lists.remove(0, id);
+    takeOut(lists, 0, list, index, id);
     return {0, HostResult::kRefused};
   }
   int const area = sceneSlots.slot(sceneSlots.currentSlot()).areaId;
@@ -180,7 +191,7 @@ HostResult GameSession::UseObjectFromList(int index) {
                 std::to_string(area));
     return {0, HostResult::kRefused};
   }
-  lists.remove(0, id);
+  takeOut(lists, 0, list, index, id);
   tagVm.setBlockWatch(true);
   return {slot, HostResult::kDone};
 }
@@ -260,19 +271,20 @@ HostResult GameSession::objectCommand(int index, int command) {
   bool const discardable = (header->flags() & kDiscardableFlag) != 0;
   switch (command) {
     case 6:  // discard from the second list
-      if (!discardable || !lists.remove(1, id)) return {0, HostResult::kRefused};
+      if (!discardable || lists.indexOf(1, id) < 0) return {0, HostResult::kRefused};
+      takeOut(lists, 1, list, index, id);
       return {0, HostResult::kDone};
     case 7:  // from the inventory to the second list
       if (header->type() == 1 || lists.count(1) >= lists.capacity(1) || lists.indexOf(0, id) < 0) {
         return {0, HostResult::kRefused};
       }
       lists.pushFront(1, id);
-      lists.remove(0, id);
+      takeOut(lists, 0, list, index, id);
       return {0, HostResult::kDone};
     case 8:  // from the second list to the inventory
       if (lists.count(0) >= lists.capacity(0) || lists.indexOf(1, id) < 0) return {0, HostResult::kRefused};
       if (lists.admit(0, *header)) lists.pushFront(0, id);
-      lists.remove(1, id);
+      takeOut(lists, 1, list, index, id);
       return {0, HostResult::kDone};
     case 9:
       return {0, header->type() == 1 ? HostResult::kRefused : HostResult::kDone};
@@ -365,7 +377,7 @@ HostResult GameSession::sellObject(int index) {
   int const gain = objectRecordCache.price(id) / 2;
   int const money = playerStat(kMoneyStat).value_or(0);
   setPlayerStat(kMoneyStat, std::min(money + gain, 0xFFFF));
-  lists.remove(0, id);
+  takeOut(lists, 0, list, index, id);
   return {0, HostResult::kDone};
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "game/session/game_session.h"
@@ -909,9 +910,10 @@ TEST_F(GameSessionTest, SwitchingAreasKeepsThePlayersModelAndMoveGraph) {
 }
 
 // An area switch from either scene slot: the new area loads into slot 0,
-// which then becomes current through the slot-change path (the area's own
-// object list is read from its record, its music starts), with the player
-// placed in it.
+// which then becomes current through the slot-change path, with the player
+// placed in it. Loading into the current slot already reads the area's own
+// object list from its record; the slot entry is what records the player's
+// entered area and starts the area's music.
 TEST(GameSessionSwitchTest, ASwitchFromEitherSlotEntersTheNewAreaWithItsMusic) {
   struct Case {
     char const* name;
@@ -955,6 +957,7 @@ TEST(GameSessionSwitchTest, ASwitchFromEitherSlotEntersTheNewAreaWithItsMusic) {
     EXPECT_EQ(s.sceneSlots.areaOf(0), c.area);
     EXPECT_EQ(s.sceneSlots.areaOf(1), -1);
     EXPECT_EQ(lists.indexOf(3, kStale), -1) << "the list holds the new area's ids";
+    EXPECT_EQ(s.sceneSlots.enteredArea(), c.area) << "the player entered the new area's slot";
     Perso const& hero = *s.persos.perso(player);
     EXPECT_EQ(s.persos.controlledSlot(), player);
     EXPECT_EQ(hero.sceneEntry, s.sceneGraph.slotOfArea(c.area)) << "the player is in the new area";
@@ -975,6 +978,54 @@ TEST_F(GameSessionTest, RestartWithoutStartDataKeepsTheRunningGame) {
   EXPECT_TRUE(listsError(s, "IAM/START: Game files: not found"));
   EXPECT_EQ(s.sceneSlots.areaOf(0), SyntheticGame::kArea);
   EXPECT_EQ(s.persos.controlledSlot(), player);
+}
+
+// The session's random stream before anything seeds it, as the scenario's
+// random picks draw from it: from state 1; a seed given on the command line
+// wins at the first draw, a new game seeds it from the game time, and a
+// replay can put it back where the recorded run's stream began.
+TEST(GameSessionRandomTest, TheStreamStartsAtOneUnseededUntilASeedTakesEffect) {
+  auto drawFrom = [](uint32_t state) { return static_cast<int>(((state * 214013u + 2531011u) >> 16) & 0x7FFF); };
+  struct Case {
+    char const* name;
+    std::function<void(GameSession&)> before;
+    uint32_t stateBefore;  // before the first draw
+    int firstDraw;
+  };
+  std::vector<Case> const cases = {
+      {"nothing seeds it", nullptr, 1, 41},
+      {"a seed given on the command line", [](GameSession& s) { s.setRandomSeed(5); }, 1, drawFrom(5)},
+      {"a new game", [](GameSession& s) {
+         s.setGameClockMs(1234);
+         s.restartScenario(true);
+       },
+       1234, drawFrom(1234)},
+      {"a new game under a given seed", [](GameSession& s) {
+         s.setRandomSeed(5);
+         s.setGameClockMs(1234);
+         s.restartScenario(true);
+       },
+       5, drawFrom(5)},
+      {"a replay of a run whose stream began at 0", [](GameSession& s) { s.setRandomStart(0); }, 0, drawFrom(0)},
+      {"a replay of a run whose stream began at 0, under a given seed", [](GameSession& s) {
+         s.setRandomSeed(5);
+         s.setRandomStart(0);
+       },
+       0, drawFrom(5)},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SessionWorld world;
+    ASSERT_TRUE(world.make());
+    GameSession& s = *world.session;
+    if (c.before) c.before(s);
+    EXPECT_EQ(s.randomState(), c.stateBefore);
+    ASSERT_NE(s.tagVm.random(), nullptr);
+    int32_t last = -1;
+    int32_t pick = -1;
+    ASSERT_TRUE(s.tagVm.random()->pickDifferent(last, 0, 32767, pick));
+    EXPECT_EQ(pick, c.firstDraw);
+  }
 }
 
 // Sixty steps of the synthetic game with a floor: the player lands on it and

@@ -103,6 +103,34 @@ TEST_F(SessionContentTest, TheEmitterSwitchOfTheOptionsLeavesNodeEmittersOut) {
   EXPECT_EQ(emitters(), 0);
 }
 
+// A scene script's effect file is its name with the last-but-one character
+// turned into 'f'; a name of one character has none, so nothing is read,
+// even where a file of that very name is there.
+TEST_F(SessionContentTest, AScriptNamedByOneCharacterHasNoEffectFile) {
+  struct Case {
+    char const* script;
+    char const* file;  // junk, where the effect file would be read
+    std::vector<std::string> warnings;
+  };
+  std::vector<Case> const cases = {
+      {"X", "X", {}},
+      {"AB", "fB", {"SCPTDATA/fB: "}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.script);
+    testing::SessionWorld world;
+    world.folder.write(std::string("SCPTDATA/") + c.file, std::vector<uint8_t>{1, 2, 3});
+    ASSERT_TRUE(world.make());
+    GameSession& s = *world.session;
+    ASSERT_TRUE(s.sceneGraph.hooks.sceneScriptLoaded);
+    s.sceneGraph.hooks.sceneScriptLoaded(SyntheticGame::kArea, c.script, formats::Scx{});
+    std::vector<std::string> const warnings = s.effects.warnings();
+    ASSERT_EQ(warnings.size(), c.warnings.size()) << (warnings.empty() ? "" : warnings.front());
+    for (std::size_t i = 0; i < warnings.size(); ++i) EXPECT_EQ(warnings[i].rfind(c.warnings[i], 0), 0u) << warnings[i];
+    EXPECT_LT(s.effects.setOfArea(SyntheticGame::kArea), 0);
+  }
+}
+
 TEST_F(SessionContentTest, ShootEffectsReportWhatIsMissingAndStillLoad) {
   ASSERT_TRUE(make());
   GameSession& s = *session;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "game/session/game_session.h"
@@ -241,7 +242,7 @@ TEST_F(SessionObjectsTest, ACombinationNeedsTheStateItsRowAsksFor) {
 
 // With the second list shown, an object of it is not in the inventory: the
 // inventory keeps every entry, whatever index the screen passes.
-TEST_F(SessionObjectsTest, RemovalsTakeTheObjectByIdFromTheListItLeaves) {
+TEST_F(SessionObjectsTest, RemovalsTakeTheShownEntryOrTheObjectByIdFromTheListItLeaves) {
   ASSERT_TRUE(makeAndStart());
   GameSession& s = *session;
   std::vector<int> const inventory{SyntheticGame::kObjectId, SyntheticGame::kAppliedObject,
@@ -276,6 +277,40 @@ TEST_F(SessionObjectsTest, RemovalsTakeTheObjectByIdFromTheListItLeaves) {
   EXPECT_EQ(stat(4), 100 + SyntheticGame::kKeyPrice / 2);
   EXPECT_EQ(contents(0), (std::vector<int>{SyntheticGame::kAppliedObject, SyntheticGame::kWeaponObject}));
   EXPECT_EQ(contents(1), std::vector<int>{SyntheticGame::kObjectId});
+
+  // Shown with the list it leaves, an object held twice leaves at the index
+  // the screen passed, not where its id comes first.
+  int const key = SyntheticGame::kObjectId;
+  int const gun = SyntheticGame::kWeaponObject;
+  int const purse = SyntheticGame::kAppliedObject;
+  struct Twice {
+    char const* name;
+    int list;
+    std::vector<int> first, second;
+    std::function<ui::HostResult(GameSession&)> operation;  // on index 2
+    int status;
+    std::vector<int> firstAfter, secondAfter;
+  };
+  Twice const twice[] = {
+      {"use", 0, {purse, key, purse}, {}, [](GameSession& g) { return g.UseObjectFromList(2); }, Status::kRefused,
+       {purse, key}, {}},
+      {"sell", 0, {key, gun, key}, {}, [](GameSession& g) { return g.sellObject(2); }, Status::kDone, {key, gun}, {}},
+      {"move to the second list", 0, {gun, key, gun}, {}, [](GameSession& g) { return g.objectCommand(2, 7); },
+       Status::kDone, {gun, key}, {gun}},
+      {"move to the inventory", 1, {}, {gun, key, gun}, [](GameSession& g) { return g.objectCommand(2, 8); },
+       Status::kDone, {gun}, {gun, key}},
+      {"discard", 1, {}, {gun, key, gun}, [](GameSession& g) { return g.objectCommand(2, 6); }, Status::kDone, {},
+       {gun, key}},
+  };
+  for (Twice const& c : twice) {
+    SCOPED_TRACE(c.name);
+    fill(0, c.first);
+    fill(1, c.second);
+    s.setObjectList(c.list);
+    EXPECT_EQ(c.operation(s).status, c.status);
+    EXPECT_EQ(contents(0), c.firstAfter);
+    EXPECT_EQ(contents(1), c.secondAfter);
+  }
 }
 
 TEST_F(SessionObjectsTest, UsingAnObjectAppliesItOrPlacesItInTheArea) {
