@@ -89,9 +89,6 @@ bool GameView::init(SDL_GPUDevice* device, SDL_Window* window, std::filesystem::
     // A run that did not force its seed seeded itself from the game time,
     // which the replay restores.
     if (replayed_->seedForced) session.setRandomSeed(replayed_->seed);
-    // The stream starts from the state the recorded run's started from
-    // (0 in recordings made before the header said).
-    session.setRandomStart(replayed_->randomStart);
   }
   session.setGameClockMs(clockStartMs_);
 

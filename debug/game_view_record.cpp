@@ -50,7 +50,6 @@ bool GameView::startRecording() {
   info.seed = seed_ ? *seed_ : clockStartMs_;
   info.slot = startMenuSlot_;
   info.seedForced = seed_.has_value();
-  info.randomStart = session.randomState();
   fs::path const& folder = automation_.recordFolder;
   fs::path const firstMade = firstMissingFolder(folder);
   auto started = formats::startRecordingFile(folder, info);

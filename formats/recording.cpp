@@ -154,15 +154,12 @@ Result<Recording> RecordingBuilder::finish(std::string_view headerText, std::str
   // Recordings that do not say whether the seed was forced had it forced.
   auto const seedForced = fields.contains("seed_forced") ? decimal<uint32_t>(fields, "seed_forced")
                                                          : std::optional<uint32_t>(1);
-  // Recordings made before the stream's start was kept began at state 0.
-  auto const randomStart = fields.contains(kRecordingRandomStartKey) ? decimal<uint32_t>(fields, kRecordingRandomStartKey)
-                                                                     : std::optional<uint32_t>(0);
   // Recordings made before the count was kept have no count line.
   auto const countLine = fields.find(kRecordingFrameCountKey);
   bool const open = countLine != fields.end() && countLine->second == kRecordingOpen;
   auto const counted = countLine == fields.end() || open ? std::optional<uint32_t>(0)
                                                           : decimal<uint32_t>(fields, kRecordingFrameCountKey);
-  if (!measured || !exactEnd || !startMs || !seed || !slot || !seedForced || !randomStart || !counted) {
+  if (!measured || !exactEnd || !startMs || !seed || !slot || !seedForced || !counted) {
     return Failure{prefix + "incomplete header"};
   }
   recording_.count = countLine == fields.end() ? Recording::Count::none
@@ -175,7 +172,6 @@ Result<Recording> RecordingBuilder::finish(std::string_view headerText, std::str
   recording_.seed = *seed;
   recording_.slot = *slot;
   recording_.seedForced = *seedForced != 0;
-  recording_.randomStart = *randomStart;
   auto const engine = fields.find("engine");
   recording_.engine = engine != fields.end() ? engine->second : std::string();
   recording_.tail = tail;

@@ -24,9 +24,6 @@ namespace zalvern::formats {
 // the recording until its writer closes it whole, then the number of frames.
 inline constexpr std::string_view kRecordingFrameCountKey = "frames";
 inline constexpr std::string_view kRecordingOpen = "open";
-// The header line that holds the random stream's state when the recorded run
-// began; recordings made before it was kept began at 0.
-inline constexpr std::string_view kRecordingRandomStartKey = "random_start";
 
 struct FrameCheck {
   std::array<int32_t, 6> values{};  // random state, area, then the bits of x, y, z and yaw
@@ -43,9 +40,6 @@ struct Recording {
   // Whether the recorded run forced its seed on the random stream; a run that
   // did not let the game seed itself from the game time.
   bool seedForced = true;
-  // The random stream's state when the recorded run began, before anything
-  // seeded it; the replay starts its stream there.
-  uint32_t randomStart = 0;
   std::vector<StepRecord> frames;  // frame N at index N - 1
   std::vector<FrameCheck> checks;  // parallel to frames
   // Where reading the trace ended: bytes left over mean the file is damaged

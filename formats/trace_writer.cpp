@@ -137,8 +137,6 @@ Result<TraceWriter> startRecordingFile(fs::path const& folder, RecordingInfo con
                                                      {"seed", std::to_string(info.seed)},
                                                      {"slot", std::to_string(info.slot)},
                                                      {"seed_forced", flag(info.seedForced)},
-                                                     {std::string(kRecordingRandomStartKey),
-                                                      std::to_string(info.randomStart)},
                                                      {std::string(kRecordingFrameCountKey),
                                                       std::string(kRecordingOpen)}});
 }

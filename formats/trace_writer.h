@@ -28,7 +28,6 @@ struct RecordingInfo {
   uint32_t seed = 0;
   int32_t slot = -1;
   bool seedForced = false;
-  uint32_t randomStart = 0;  // the random stream's state when the run began
 };
 
 class TraceWriter {

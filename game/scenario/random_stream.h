@@ -22,12 +22,6 @@ class RandomStream : public vm::TagRandomSource {
   explicit RandomStream(uint32_t state) : state_(state) {}
 
   void seed(uint32_t seed);
-  // Back to `state`, unseeded; a forced seed stays and still wins at the
-  // first draw or seed.
-  void restart(uint32_t state) {
-    state_ = state;
-    seeded_ = false;
-  }
   // A value from 0 to 32767.
   int next(uint32_t key);
   bool pickDifferent(int32_t& last, int32_t low, int32_t high, int32_t& out) override;

@@ -544,7 +544,6 @@ class GameSession final : public ViewSession {
   ControlBindings controlBindings(int set) const override;
   SpeechSync speechSyncState() const override;
   void seedRandomNow(uint32_t seed) override { random.seed(seed); }
-  void setRandomStart(uint32_t state) override { random.restart(state); }
   void setDrawOverride(std::function<std::optional<int>(uint32_t key)> answer) override {
     random.drawOverride = std::move(answer);
   }
@@ -778,8 +777,8 @@ class GameSession final : public ViewSession {
   int pendingAreaSwitch = -1;
   CollisionTreeList collisionTrees;
   std::unique_ptr<CharacterPhysics> physics;
-  // Unseeded until a scenario start, a forced seed or a replay seeds it: the
-  // game's draws before then follow the generator from state 1.
+  // Unseeded until a scenario start or a forced seed seeds it: the game's
+  // draws before then follow the generator from state 1.
   RandomStream random{kRandomStartState};
   // What the debug window reads: pauses seen, the grayscale mode and a
   // pending save-thumbnail request.

@@ -159,9 +159,6 @@ class ViewSession {
   // The random stream while a trace is replayed: seeding it now, and the
   // answer to its draws by caller key (no value lets the stream draw).
   virtual void seedRandomNow(uint32_t /*seed*/) {}
-  // Puts the stream back, unseeded, to the state a recorded run's stream
-  // started from (a forced seed stays).
-  virtual void setRandomStart(uint32_t /*state*/) {}
   virtual void setDrawOverride(std::function<std::optional<int>(uint32_t key)> /*answer*/) {}
 
   // The save-games file that the session reads and writes (it may not exist).

@@ -110,7 +110,6 @@ class FakeSession : public game::ViewSession {
   std::optional<game::PlayerView> player() const override { return playerView; }
   std::filesystem::path savesFolder() const override { return saveOverride.empty() ? saves : saveOverride; }
   void seedRandomNow(uint32_t value) override { seedNow = value; }
-  void setRandomStart(uint32_t value) override { rand = value; }
   void setDrawOverride(std::function<std::optional<int>(uint32_t)> answer) override {
     drawOverride = std::move(answer);
   }

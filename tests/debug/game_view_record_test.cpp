@@ -2,9 +2,7 @@
 // every frame, and replaying an input trace of the first engine.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <fstream>
 
 #include <sys/stat.h>
 
@@ -52,7 +50,6 @@ class GameViewRecordTest : public ::testing::Test {
     auto owned = std::make_unique<FakeSession>();
     FakeSession* fake = owned.get();
     fake->saves = game_.path() / "IAM" / "GAMES";
-    fake->rand = randomStart_;
     view.setSessionFactory([&owned](GameFiles const&) -> Result<std::unique_ptr<game::ViewSession>> {
       return std::unique_ptr<game::ViewSession>(std::move(owned));
     });
@@ -91,7 +88,6 @@ class GameViewRecordTest : public ::testing::Test {
   fs::path record_;
   FakeSession recorded_;
   bool init_ = false;
-  uint32_t randomStart_ = 0;  // the random state of the next session the view starts
 };
 
 TEST_F(GameViewRecordTest, RecordThenReplayIsIdentical) {
@@ -188,57 +184,6 @@ TEST_F(GameViewRecordTest, TheSeedIsForcedOnlyWhenTheRecordedRunForcedIt) {
   EXPECT_FALSE(fake.seed.has_value());
   EXPECT_EQ(fake.clocks.front(), loaded.value().startMs);
   view.finish();
-}
-
-// A recording says from which state its run's random stream began, and the
-// replay's stream begins there whatever its session would begin from; a
-// recording made before the header said began at 0.
-TEST_F(GameViewRecordTest, TheReplaysRandomStreamBeginsWhereTheRecordedRunsBegan) {
-  struct Case {
-    char const* name;
-    uint32_t recordedFrom;
-    bool headerSays;
-    uint32_t replayedFrom;  // where the replaying session's stream would begin
-  };
-  Case const cases[] = {
-      {"recorded from 1, replayed by a session that begins at 0", 1, true, 0},
-      {"recorded from 0 before the header said, replayed by a session that begins at 1", 0, false, 1},
-  };
-  int run = 0;
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.name);
-    record_ = temp_.path() / "runs" / ("stream" + std::to_string(++run));
-    randomStart_ = c.recordedFrom;
-    record();
-    if (!c.headerSays) {
-      // Take the line out of the header as an older engine wrote it.
-      fs::path const trace = formats::traceFilePath(record_);
-      std::vector<uint8_t> bytes = readFile(trace);
-      std::string const line = "random_start=" + std::to_string(c.recordedFrom) + "\n";
-      auto const at = std::search(bytes.begin(), bytes.begin() + 4096, line.begin(), line.end());
-      ASSERT_NE(at, bytes.begin() + 4096);
-      bytes.erase(at, at + static_cast<std::ptrdiff_t>(line.size()));
-      bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(4096 - line.size()), line.size(), 0);
-      std::ofstream(trace, std::ios::binary | std::ios::trunc)
-          .write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    auto const loaded = formats::loadRecordingFile(record_);
-    ASSERT_TRUE(loaded.ok()) << loaded.error();
-    EXPECT_EQ(loaded.value().randomStart, c.recordedFrom);
-
-    LogCapture log;
-    GameView view;
-    ASSERT_TRUE(view.loadRecording(record_)) << view.lastError();
-    randomStart_ = c.replayedFrom;
-    FakeSession& fake = start(view);
-    ASSERT_TRUE(init_) << view.lastError();
-    fake.textWanted = true;
-    view.runFrames(100);
-    EXPECT_EQ(fake.rand, recorded_.rand);
-    EXPECT_EQ(linesStartingWith(log, warn, "Replay: "), 0u);
-    EXPECT_TRUE(log.has(info, "Replay: end of recording at frame 100, all identical"));
-    view.finish();
-  }
 }
 
 // A start that fails leaves nothing of its own behind: no trace.bin that would

@@ -64,7 +64,6 @@ TEST(RecordingTest, WriterToReaderRoundTrip) {
   info.seed = 0xFFFFFFFFu;
   info.slot = -1;
   info.seedForced = false;
-  info.randomStart = 0xFFFFFFFEu;
   auto started = startRecordingFile(folder, info);
   ASSERT_TRUE(started.ok()) << started.error();
   TraceWriter writer = std::move(started).value();
@@ -96,7 +95,6 @@ TEST(RecordingTest, WriterToReaderRoundTrip) {
   EXPECT_EQ(r.seed, 0xFFFFFFFFu);
   EXPECT_EQ(r.slot, -1);
   EXPECT_FALSE(r.seedForced);
-  EXPECT_EQ(r.randomStart, 0xFFFFFFFEu);
   ASSERT_EQ(r.frames.size(), 3u);
   ASSERT_EQ(r.checks.size(), 3u);
   expectSameStep(r.frame(1), first);
@@ -121,14 +119,13 @@ TEST(RecordingTest, HeaderOfTheEngineAndItsLengthLimit) {
   info.seed = 9;
   info.slot = 12;
   info.seedForced = true;
-  info.randomStart = 1;
   ASSERT_TRUE(startRecordingFile(temp.path(), info).ok());
   auto const bytes = testing::readFile(traceFilePath(temp.path()));
   ASSERT_EQ(bytes.size(), 4096u);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "ZALVTRC2");
   EXPECT_EQ(traceHeaderText(bytes),
             "source=engine\nsession_record=1\nengine=0.1.1\nmeasured=0\nfinish_on_exact_end=0\nstart_ms=33\n"
-            "seed=9\nslot=12\nseed_forced=1\nrandom_start=1\nframes=open\n");
+            "seed=9\nslot=12\nseed_forced=1\nframes=open\n");
 
   // "source=engine\n" and "k=" + value + "\n" make 14 + 3 + the value's length.
   for (size_t const total : {4079u, 4080u}) {
@@ -215,8 +212,6 @@ TEST(RecordingTest, DamagedFiles) {
        "Recording: F: incomplete header"},
       {"malformed seed_forced", [](TraceBuilder& t) { t.headerText += "seed_forced=yes\n"; },
        "Recording: F: incomplete header"},
-      {"malformed random_start", [](TraceBuilder& t) { t.headerText += "random_start=-1\n"; },
-       "Recording: F: incomplete header"},
       {"grouping fault wins over the header",
        [](TraceBuilder& t) {
          t.headerText = "source=engine\n";
@@ -257,7 +252,6 @@ TEST(RecordingTest, HeaderFieldsAndTrailingBytes) {
   EXPECT_FALSE(r.finishOnExactEnd);
   EXPECT_EQ(r.slot, -1);
   EXPECT_TRUE(r.seedForced) << "recordings that do not say had their seed forced";
-  EXPECT_EQ(r.randomStart, 0u) << "recordings that do not say began their random stream at 0";
   ASSERT_EQ(r.frames.size(), 2u);
   EXPECT_TRUE(r.frames[1].pauseKey);
   EXPECT_EQ(r.frames[1].mouseDx, 5);

@@ -982,8 +982,7 @@ TEST_F(GameSessionTest, RestartWithoutStartDataKeepsTheRunningGame) {
 
 // The session's random stream before anything seeds it, as the scenario's
 // random picks draw from it: from state 1; a seed given on the command line
-// wins at the first draw, a new game seeds it from the game time, and a
-// replay can put it back where the recorded run's stream began.
+// wins at the first draw, and a new game seeds it from the game time.
 TEST(GameSessionRandomTest, TheStreamStartsAtOneUnseededUntilASeedTakesEffect) {
   auto drawFrom = [](uint32_t state) { return static_cast<int>(((state * 214013u + 2531011u) >> 16) & 0x7FFF); };
   struct Case {
@@ -1006,12 +1005,6 @@ TEST(GameSessionRandomTest, TheStreamStartsAtOneUnseededUntilASeedTakesEffect) {
          s.restartScenario(true);
        },
        5, drawFrom(5)},
-      {"a replay of a run whose stream began at 0", [](GameSession& s) { s.setRandomStart(0); }, 0, drawFrom(0)},
-      {"a replay of a run whose stream began at 0, under a given seed", [](GameSession& s) {
-         s.setRandomSeed(5);
-         s.setRandomStart(0);
-       },
-       0, drawFrom(5)},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
