@@ -93,9 +93,10 @@ void connectSceneEffects(SceneGraph& graph, EffectSystem& effects, SceneEffectsW
     if (!result.ok() && wiring.warn) wiring.warn(result.error());
   };
   auto unloaded = graph.hooks.areaUnloaded;
+  // An area's effects go before whatever else leaves with it (its sounds).
   graph.hooks.areaUnloaded = [unloaded, &effects](unsigned area) {
-    if (unloaded) unloaded(area);
     effects.unloadArea(area);
+    if (unloaded) unloaded(area);
   };
   effects.nodePosition = [&graph](unsigned area, int node, EffectSystem::Vec3& position) {
     return sceneNodePosition(graph, area, node, position);

@@ -59,9 +59,10 @@ struct SceneEffectsWiring {
   std::function<void(std::string const&)> warn;
 };
 
-// Fills the scene graph's objectActivated, sceneScriptLoaded and
-// areaUnloaded hooks (after whatever they already did) and the effect
-// system's nodePosition and currentArea hooks. Both must outlive the wiring.
+// Fills the scene graph's objectActivated and sceneScriptLoaded hooks (after
+// whatever they already did) and its areaUnloaded hook (before), and the
+// effect system's nodePosition and currentArea hooks. Both must outlive the
+// wiring.
 void connectSceneEffects(SceneGraph& graph, EffectSystem& effects, SceneEffectsWiring wiring);
 
 }  // namespace zalvern::game

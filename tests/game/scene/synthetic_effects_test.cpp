@@ -63,6 +63,20 @@ TEST_F(SyntheticEffectsTest, EmitterSpritesLiveWithTheirArea) {
   EXPECT_EQ(effects.spriteCount(), 0);
 }
 
+// What else leaves with an area (the session unloads its sounds there) finds
+// the area's effects gone already.
+TEST(SyntheticEffectsUnloadTest, AnAreasEffectsGoBeforeWhatElseLeavesWithIt) {
+  SyntheticArea area;
+  EffectSystem effects;
+  int setWhenOthersLeft = 0;
+  area.graph.hooks.areaUnloaded = [&](unsigned id) { setWhenOthersLeft = effects.setOfArea(id); };
+  connectSceneEffects(area.graph, effects, {&area.files, nullptr, nullptr});
+  ASSERT_TRUE(area.load(0, SyntheticGame::kArea).ok());
+  ASSERT_NE(effects.setOfArea(SyntheticGame::kArea), -1);
+  area.slots.unloadSlot(0);
+  EXPECT_EQ(setWhenOthersLeft, -1);
+}
+
 // Most scene scripts have no effect file: a missing one is no problem, a
 // broken one is.
 TEST_F(SyntheticEffectsTest, AMissingEffectFileIsNormalABrokenOneIsReported) {
