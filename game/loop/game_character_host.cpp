@@ -72,7 +72,7 @@ void GameCharacterHost::SetCameraMode(CameraRequest& request) {
   camera->SetCameraMode(request);
   // The globals' own request record is used once.
   CharacterGlobals* g = globals();
-  if (g != nullptr && &request == &g->cameraRequest) g->cameraRequest = CameraRequest{};
+  if (g != nullptr && &request == &g->cameraRequest) g->cameraRequest = CameraRequest::cleared();
 }
 
 void GameCharacterHost::SetScreenFadeMode(int mode) {

@@ -49,6 +49,13 @@ struct CameraRequest {
   int32_t freezePrevious = 0;
   int32_t eventId = -1;
   int32_t sceneEntry = -1;
+
+  // The record as it stands between requests: nothing asked, no mode.
+  static CameraRequest cleared() {
+    CameraRequest r;
+    r.mode = -1;
+    return r;
+  }
 };
 
 // The view of the scene script's own camera.

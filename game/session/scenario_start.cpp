@@ -215,7 +215,7 @@ void GameSession::resetRuntimeState() {
   audio.stopVoice();
   sceneCamera->reset();
   characters.characterCamera = CharacterCameraRequest::cleared();
-  globals.cameraRequest = CameraRequest{};
+  globals.cameraRequest = CameraRequest::cleared();
 
   passers.clear();
   screenFade.reset();

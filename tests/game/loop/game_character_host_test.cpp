@@ -91,7 +91,7 @@ TEST_F(GameCharacterHostTest, CameraOperationsReachTheCurrentRig) {
   globals().cameraRequest.eyeSlot = globals().cameraRequest.targetSlot = 2;
   globals().cameraRequest.eventId = 7;
   host.SetCameraMode(globals().cameraRequest);
-  EXPECT_EQ(globals().cameraRequest.mode, 0);
+  EXPECT_EQ(globals().cameraRequest.mode, -1);
   EXPECT_EQ(globals().cameraRequest.entity, nullptr);
   EXPECT_EQ(globals().cameraRequest.eventId, -1);
   EXPECT_EQ(cameraHost.finished, std::vector<int>{7});
