@@ -35,12 +35,6 @@ std::filesystem::path environmentPath(char const* name) {
   return utf8ToPath(value);
 }
 
-// Set, and neither empty nor "0".
-bool environmentFlag(char const* name) {
-  char const* value = SDL_getenv(name);
-  return value != nullptr && *value != '\0' && std::string_view(value) != "0";
-}
-
 // How the window's loop ended: the frames it drew, and whether a quit event
 // (a closed window, Ctrl+C, a termination signal) ended it before the frames
 // that --frames asks for.
@@ -125,7 +119,6 @@ int runProgram(int argc, char** argv) {
 
   RunOptions options;
   options.gameFolder = environmentPath("ZALVERN_GAME_DIR");
-  options.gpuDebug = environmentFlag("ZALVERN_GPU_DEBUG");
   std::vector<std::string> const refusals = parseCommandLine(argc, argv, options);
   spdlog::info("new-zalvern {}", engineVersion());
   if (!refusals.empty()) {
@@ -159,7 +152,7 @@ int runProgram(int argc, char** argv) {
   if (!options.playName.empty()) return playFile(options.gameFolder, options.playName, options.loop);
 
   AppWindow app;
-  if (!app.open(kWindowTitle, 1280, 960, options.gpuDebug)) {
+  if (!app.open(kWindowTitle, 1280, 960)) {
     if (options.interactive()) {
       showErrorBox(nullptr, (std::string("The game window could not be created.\n\n") + SDL_GetError()).c_str());
     }

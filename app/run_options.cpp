@@ -83,7 +83,7 @@ std::vector<std::string> parseCommandLine(int argc, char const* const* argv, Run
     }
 
     if (arg == "--nofmv" || arg == "NOFMV") o.noMovies = true;
-    if (arg == "--debug") o.debug = o.gpuDebug = true;
+    if (arg == "--debug") o.debug = true;
     if (arg == "--deterministic") o.deterministic = true;
     if (arg == "--realtime") o.realtime = true;
     if (arg == "--force-noise") o.forceNoise = true;

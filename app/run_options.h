@@ -21,9 +21,6 @@ struct RunOptions {
   bool loop = false;
   bool noMovies = false;
   bool debug = false;
-  // The GPU device in debug mode (with Vulkan validation where installed):
-  // with --debug, or when the environment asks for it (the tests do).
-  bool gpuDebug = false;
   bool deterministic = false;
   bool realtime = false;
   std::optional<uint32_t> seed;

@@ -8,7 +8,7 @@
 
 namespace zalvern {
 
-bool AppWindow::open(char const* title, int width, int height, bool gpuDebug) {
+bool AppWindow::open(char const* title, int width, int height) {
   if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
     spdlog::error("SDL_Init: {}", SDL_GetError());
     return false;
@@ -37,7 +37,7 @@ bool AppWindow::open(char const* title, int width, int height, bool gpuDebug) {
     spdlog::error("SDL_CreateWindow: {}", SDL_GetError());
     return false;
   }
-  device = SDL_CreateGPUDevice(SDL_GPU_SHADERFORMAT_SPIRV | SDL_GPU_SHADERFORMAT_MSL, gpuDebug, nullptr);
+  device = SDL_CreateGPUDevice(SDL_GPU_SHADERFORMAT_SPIRV | SDL_GPU_SHADERFORMAT_MSL, true, nullptr);
   if (device == nullptr) {
     spdlog::error("GPU: {}", SDL_GetError());
     return false;

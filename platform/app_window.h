@@ -21,10 +21,10 @@ struct AppWindow {
   SDL_GPUDevice* device = nullptr;
   DebugOverlay overlay;
 
-  // SDL video and gamepads, the window, the GPU device (SPIR-V or MSL shaders;
-  // in debug mode, which loads the driver's validation where it is installed,
-  // only with `gpuDebug`) and the overlay; false with the cause logged.
-  bool open(char const* title, int width, int height, bool gpuDebug);
+  // SDL video and gamepads, the window, the GPU device (SPIR-V or MSL shaders,
+  // in debug mode: the driver's validation runs where it is installed) and the
+  // overlay; false with the cause logged.
+  bool open(char const* title, int width, int height);
   // Overlay, device, window, then SDL itself.
   void close();
 

@@ -27,13 +27,11 @@ TEST(RunOptionsTest, EveryPositionIsExaminedAsAnOption) {
   RunOptions o = parse({"--frames", "3", "--nofmv"});
   EXPECT_EQ(o.frames, 3);
   EXPECT_TRUE(o.noMovies);
-  EXPECT_FALSE(o.gpuDebug) << "a player's run creates the GPU device without debug mode";
 
   // A value equal to an option's name acts as that option too.
   o = parse({"--save", "--debug"});
   EXPECT_EQ(o.saveFile, "--debug");
   EXPECT_TRUE(o.debug);
-  EXPECT_TRUE(o.gpuDebug) << "--debug also creates the GPU device in debug mode";
 }
 
 TEST(RunOptionsTest, OptionsWhoseValuesRunPastTheEndAreIgnored) {

@@ -19,7 +19,7 @@ namespace {
 class WindowMoviePlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(app_.open("Zalvern - The Velmora", 320, 240, true)) << SDL_GetError();
+    ASSERT_TRUE(app_.open("Zalvern - The Velmora", 320, 240)) << SDL_GetError();
     player_ = std::make_unique<WindowMoviePlayer>(app_.device, app_.window, &files_);
   }
   void TearDown() override {

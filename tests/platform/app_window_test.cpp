@@ -17,7 +17,7 @@ TEST(AppWindowTest, BackendNames) {
 
 TEST(AppWindowTest, OpensDrawsTheOverlayAndCloses) {
   AppWindow app;
-  ASSERT_TRUE(app.open("Zalvern - The Velmora", 320, 240, true)) << SDL_GetError();
+  ASSERT_TRUE(app.open("Zalvern - The Velmora", 320, 240)) << SDL_GetError();
   EXPECT_EQ(AppWindow::backendName(app.device), "Vulkan");
 
   // Resizing to a size that is not positive does nothing.

@@ -47,8 +47,7 @@ std::string runnerQuoted(std::string const& text) {
 std::string commandLine(std::vector<std::string> const& args, std::filesystem::path const& home,
                         std::vector<std::string> const& environment, std::vector<std::string> const& launcher,
                         std::filesystem::path const& log) {
-  // The GPU device in debug mode, so that Vulkan validation checks every run.
-  std::string command = "env ASAN_OPTIONS=detect_leaks=0 ZALVERN_GPU_DEBUG=1 HOME=" + runnerQuoted(home.string()) +
+  std::string command = "env ASAN_OPTIONS=detect_leaks=0 HOME=" + runnerQuoted(home.string()) +
                         " XDG_DATA_HOME=" + runnerQuoted((home / "data").string());
   for (auto const& entry : environment) command += " " + runnerQuoted(entry);
   for (auto const& word : launcher) command += " " + runnerQuoted(word);

@@ -27,8 +27,8 @@ std::filesystem::path programPath();
 
 // Runs the program with `args`; `environment` entries ("NAME=value") are added
 // to the child's environment. HOME and XDG_DATA_HOME point into `home` so that
-// the preference folder (engine.ini, the log) stays inside the test, and
-// ZALVERN_GPU_DEBUG=1 creates the GPU device in debug mode (validation on).
+// the preference folder (engine.ini, the log) stays inside the test (the
+// program's GPU device runs in debug mode, so Vulkan validation checks it).
 // `launcher` words come before the program (such as ownDisplay()'s).
 // Each line of the validation layer in the output is a test failure.
 //
