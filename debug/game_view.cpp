@@ -57,6 +57,8 @@ bool GameView::init(SDL_GPUDevice* device, SDL_Window* window, std::filesystem::
 
   audio::SoundDevice* sound = session.soundDevice();
   if (sound == nullptr || !audio_.open(*sound)) spdlog::warn("Audio: continuing without sound");
+  // The texture cache and the renderers; a failure is noted and the run goes on.
+  startRenderers();
 
   if (replayed_) {
     startMenuSlot_ = replayed_->slot;

@@ -115,26 +115,24 @@ bool GameView::startRenderers() {
   if (device_ == nullptr || !gameFiles_ || swapchainFormat_ == SDL_GPU_TEXTUREFORMAT_INVALID) return false;
   std::string error;
   textures_.emplace(device_, *gameFiles_);
+  // Each renderer is tried; one that fails leaves the view without drawing.
+  renderersReady_ = true;
+  auto failed = [this](std::string const& message) {
+    error_ = message;
+    renderersReady_ = false;
+    spdlog::error("Game view: {}", message);
+  };
+  ui_ = std::make_unique<render::UiRenderer>();
+  if (!ui_->init(device_, swapchainFormat_, error)) failed(error);
   for (auto& renderer : mainRenderers_) {
     renderer = std::make_unique<render::Z3deRenderer>();
-    if (!renderer->init(device_, swapchainFormat_, SDL_GPU_TEXTUREFORMAT_D32_FLOAT, error)) {
-      error_ = error;
-      spdlog::error("Game view: {}", error);
-      return false;
-    }
-  }
-  ui_ = std::make_unique<render::UiRenderer>();
-  if (!ui_->init(device_, swapchainFormat_, error)) {
-    error_ = error;
-    spdlog::error("Game view: {}", error);
-    return false;
+    if (!renderer->init(device_, swapchainFormat_, SDL_GPU_TEXTUREFORMAT_D32_FLOAT, error)) failed(error);
   }
   ssaoReady_ = ssao_.init(device_, swapchainFormat_, error);
   if (!ssaoReady_) spdlog::warn("{}: running without ambient occlusion", error);
   filmGrainReady_ = filmGrain_.init(device_, swapchainFormat_, error);
   if (!filmGrainReady_) spdlog::warn("{}: running without film grain", error);
-  renderersReady_ = true;
-  return true;
+  return renderersReady_;
 }
 
 void GameView::releaseDrawing() {
