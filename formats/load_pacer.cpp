@@ -95,9 +95,9 @@ void LoadPacer::cancel() {
 
 void LoadPacer::abort() {
   if (active_) {
+    // The load is still active while its cancel callback runs.
     auto const run = std::exchange(cancel_, nullptr);
     completion_ = nullptr;
-    active_ = false;
     if (run) run();
   }
   completion_ = nullptr;

@@ -95,9 +95,15 @@ TEST_F(PacerFixture, CancelAndModes) {
   pacer.setMode(2);
   pacer.setMode(3);
   EXPECT_EQ(pacer.rate(), 0x10000);
-  ASSERT_TRUE(start("A"));
+  bool activeWhileCancelling = false;
+  ASSERT_TRUE(pacer.start("A", [] { FAIL(); }, [&] {
+    activeWhileCancelling = pacer.active();
+    events.push_back("cancel A");
+  }));
   pacer.cancel();
   EXPECT_EQ(events, std::vector<std::string>{"cancel A"});
+  EXPECT_TRUE(activeWhileCancelling) << "the load ends after its cancel callback";
+  EXPECT_FALSE(pacer.active());
   EXPECT_EQ(pacer.count(), 0);
   EXPECT_EQ(pacer.kind(), -1);
   EXPECT_TRUE(pacer.pollFinished());
