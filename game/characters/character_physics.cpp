@@ -67,7 +67,6 @@ void CharacterPhysics::requestFallCamera(Perso& perso, int16_t kind) {
   requestCharacterCamera(*updater->persos, *updater->globals.host, *updater, perso, kind, false);
 }
 
-
 float CharacterPhysics::largestRadius(Perso const& perso) const {
   float largest = 0.0f;
   if (perso.model) {

@@ -48,17 +48,14 @@ void CharacterUpdater::attach(PersoSystem& p, CharacterHost& host) {
 }
 
 CameraRequest CharacterCameraRequest::cameraRequest() const {
+  // No entity, no second pair of slots, no event: the record's defaults.
   CameraRequest r;
-  r.entity = nullptr;
   r.mode = mode;
   r.targetSlot = subject;
   r.eyeSlot = secondSubject;
-  r.targetSlot2 = -1;
-  r.eyeSlot2 = -1;
   r.travelTime = speed;
   r.travelKind = enabled;
   r.freezePrevious = smooth;
-  r.eventId = -1;
   r.sceneEntry = target;
   return r;
 }

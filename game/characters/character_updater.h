@@ -157,8 +157,8 @@ class CharacterUpdater {
   // so that no word of one request carries into the next.
   void sendCameraRequest();
   // Asks for camera `mode` on the character in `slot` (the target's and the
-  // eye's slot) with a smooth travel of `speed` ticks; the record's other
-  // words go as they are.
+  // eye's slot) with a travel of kind 1 over `speed` ticks and no scene entry;
+  // `smooth` goes as the record holds it.
   void requestCamera(int16_t mode, int32_t slot, float speed);
 
   CharacterGlobals globals;

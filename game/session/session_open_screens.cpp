@@ -284,7 +284,7 @@ void GameSession::drawOpenScreen(ui::Instance const& instance) {
   context.worldShown = worldLayerCount > 0 ? 1 : 0;
   context.missingHooks.clear();
   context.dimmed = 0;
-  context.particlesEnabled = instance.active;  // only the focused screen's highlight glides
+  context.particlesEnabled = instance.active;  // only the focused screen draws its highlight
   context.effectQuads = &uiParticles;
   context.dt = rawDt;
   context.focusedElement = -1;
