@@ -38,7 +38,7 @@ void World::contextFinished(vm::TagContext& context) {
 
 int World::engineState() { return hooks_ != nullptr ? hooks_->state() : 1; }
 
-uint32_t World::nowMs() { return paused_ ? pauseMs_ : clockMs_ - pauseMs_; }
+uint32_t World::nowMs() { return timeMs(); }
 
 void World::waitTimedOut(int32_t exitActivation, int32_t previousArea, int32_t contextSlot, int flag) {
   if (sceneSlots_ != nullptr)

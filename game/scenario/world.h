@@ -94,6 +94,8 @@ class World : public vm::TagHost {
   }
   uint32_t clockMs() const { return clockMs_; }
   uint32_t pauseMs() const { return pauseMs_; }
+  // The World's current time, the one the scripts see: it stands while paused.
+  uint32_t timeMs() const { return paused_ ? pauseMs_ : clockMs_ - pauseMs_; }
   bool paused() const { return paused_; }
   // The in-game clock counter; empty answers 0.
   std::function<uint32_t()> gameClock;

@@ -531,7 +531,7 @@ class GameSession final : public ViewSession {
     pauseRequest = padStart;
   }
   void setGameClockMs(uint32_t ms) override { world.setClockMs(ms); }
-  uint32_t worldTimeMs() const override { return world.clockMs(); }
+  uint32_t worldTimeMs() const override { return world.timeMs(); }
   bool paused() const override { return characters.globals.textMenuSuspended != 0; }
   float stepDt() const override { return dt; }
   int pauseCounter() const override { return pauseCount; }
@@ -563,7 +563,7 @@ class GameSession final : public ViewSession {
   }
   int fadeType() const override { return screenFade.type; }
   bool fadeNoiseRunning() const override { return shiftGenerator.active(); }
-  void startFadeNoise() override { shiftGenerator.start(static_cast<int>(world.clockMs())); }
+  void startFadeNoise() override { shiftGenerator.start(static_cast<int>(world.timeMs())); }
 
   // Drawing: the frame's 2D picture (buildUiFrame; the view knows it as
   // compose2dFrame), the shown areas' world entry frames, the characters'
@@ -608,7 +608,7 @@ class GameSession final : public ViewSession {
   void drawShootScreen(int screen);
   void drawWeaponPanel(ui::UiElementView const& view, ui::PagePosition position, ui::UiDrawContext& frame);
   void drawRadar();
-  void renderShootScreen() { shiftGenerator.start(static_cast<int>(world.clockMs())); }
+  void renderShootScreen() { shiftGenerator.start(static_cast<int>(world.timeMs())); }
   void updateShootOverlay();
   bool ambientOcclusion() const override { return engineSettings.ambientOcclusion; }
   int filmGrain() const override { return static_cast<int>(engineSettings.filmGrain); }

@@ -61,7 +61,7 @@ void GameSession::buildWorldEntryFrame(int slot, formats::Area const& area, rend
   sources.projectiles = &projectileTree;
   sources.lightCache = &lightCache;
   sources.gameTimeMs = world.clockMs();
-  sources.worldTimeMs = world.clockMs();
+  sources.worldTimeMs = world.timeMs();
   sources.cameraUnderwater = cameraModeState.underwater;
   // An area shows crowds and free traffic when its trajectories are loaded.
   sources.showsCrowds = slot >= 0 && slot < SceneGraph::kEntryCount && sceneGraph.entry(slot).pathGraphPresent;

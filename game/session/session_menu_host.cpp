@@ -70,16 +70,20 @@ void GameSession::MenuHost::applyInputBindings(int mode) {
 
 void GameSession::MenuHost::applyInputBindings() { applyInputBindings(session->characterHost.inputBindingMode); }
 
+// While paused the World answers the script time at which the pause began;
+// once resumed, the amount its clock runs ahead of the script time. Every
+// pause adds its length to that amount, so the script time neither moves
+// under the menu nor jumps at a pause or a resume.
 void GameSession::MenuHost::pauseClock() {
   World& world = session->world;
-  world.setPause(world.clockMs(), true);
+  world.setPause(world.timeMs(), true);
 }
 
 int GameSession::MenuHost::resumeClock() {
   World& world = session->world;
-  uint32_t const pausedMs = world.clockMs() - world.pauseMs();
-  world.setPause(pausedMs, false);
-  return static_cast<int>(pausedMs);
+  uint32_t const behindMs = world.clockMs() - world.pauseMs();
+  world.setPause(behindMs, false);
+  return static_cast<int>(behindMs);
 }
 
 void GameSession::MenuHost::pauseAudio() { session->audio.pauseAll(); }

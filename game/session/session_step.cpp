@@ -252,7 +252,7 @@ void GameSession::LoopHost::updateOverlay() {
   s.updateShootOverlay();
   s.updateScreenFade();
   s.updateWeather();
-  s.shiftEffect = s.shiftGenerator.generate(static_cast<int>(s.world.clockMs()), s.options.logicalWidth(),
+  s.shiftEffect = s.shiftGenerator.generate(static_cast<int>(s.world.timeMs()), s.options.logicalWidth(),
                                             s.options.logicalHeight(),
                                             [&s](uint32_t key) { return s.noiseRandom.next(key); });
 }

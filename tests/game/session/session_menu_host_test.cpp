@@ -99,22 +99,29 @@ TEST_F(SessionMenuHostTest, WithoutAPlayerStatisticsReadZeroAndNothingIsSpent) {
   host.setPlayerControlEnabled(false);
 }
 
-TEST_F(SessionMenuHostTest, TheClockPausesAndResumingAnswersThePause) {
+// Pausing keeps the scripts' time; resuming answers how far the scripts'
+// clock now runs behind the game's.
+TEST_F(SessionMenuHostTest, TheClockPausesAndResumingAnswersHowFarTheScriptsClockIsBehind) {
   ASSERT_TRUE(make());
   GameSession& s = *session;
   GameSession::MenuHost& host = s.menuHost;
   s.setGameClockMs(5000);
   EXPECT_EQ(host.resumeClock(), 5000) << "without a pause, the time since the stale mark (0)";
   EXPECT_FALSE(s.world.paused());
+  EXPECT_EQ(s.world.nowMs(), 0u);
 
   s.setGameClockMs(6000);
   host.pauseClock();
   EXPECT_TRUE(s.world.paused());
-  EXPECT_EQ(s.world.pauseMs(), 6000u);
+  EXPECT_EQ(s.world.pauseMs(), 1000u) << "the scripts' time as the pause began";
+  host.pauseClock();
+  EXPECT_EQ(s.world.pauseMs(), 1000u) << "a second call while paused keeps it";
   s.setGameClockMs(6750);
-  EXPECT_EQ(host.resumeClock(), 750);
+  EXPECT_EQ(s.world.nowMs(), 1000u);
+  EXPECT_EQ(host.resumeClock(), 5750);
   EXPECT_FALSE(s.world.paused());
-  EXPECT_EQ(s.world.pauseMs(), 750u);
+  EXPECT_EQ(s.world.pauseMs(), 5750u);
+  EXPECT_EQ(s.world.nowMs(), 1000u);
 
   host.addDelay(500);
   host.addDelay(250);

@@ -90,5 +90,66 @@ TEST_F(SessionPauseTest, ThePauseMenuStopsTheClocksTheCrowdAndTheTrafficUntilThe
   EXPECT_GT(movedBetween(resumed.vehicles, later.vehicles), 10.0f) << "the traffic drives on";
 }
 
+// Two pauses of different lengths through the pause menu, a door taken
+// between them. The scripts' clock stands under each pause, neither jumps as
+// the menu opens nor as it closes, and runs behind the game's clock by every
+// pause so far; so the door's wait, whose time-out of a minute is counted on
+// the scripts' clock, outlasts a second pause after a first that was longer
+// than a minute, and the room is hidden as the player leaves the door.
+TEST(SessionPauseClockTest, ADoorsWaitOutlastsASecondPauseAfterALongFirstOne) {
+  testing::SessionWorld world({.savedGame = true, .door = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  s.menuHost.requestLoad(testing::SyntheticGame::kSavedSlot);
+  for (int i = 0; i < 10; ++i) world.step();
+  ASSERT_EQ(s.world.nowMs(), world.clockMs) << "no pause yet";
+
+  uint32_t pausedMs = 0;
+  auto const pressMenuKey = [&] {
+    s.setStepFlags(true, false);
+    world.step();
+    s.setStepFlags(false, false);
+  };
+  // A pause whose menu stays open for `heldMs` of the game's clock besides
+  // the steps that open and close it.
+  auto const pause = [&](uint32_t heldMs) {
+    uint32_t const before = s.world.nowMs();
+    pressMenuKey();
+    ASSERT_TRUE(s.world.paused());
+    uint32_t const openedAt = world.clockMs;
+    uint32_t const standing = s.world.nowMs();
+    EXPECT_EQ(standing, before + 33) << "the menu opens without a jump";
+    for (int i = 0; i < 5; ++i) world.step();
+    world.clockMs += heldMs;
+    world.step();
+    EXPECT_EQ(s.world.nowMs(), standing) << "the scripts' clock stands under the menu";
+    pressMenuKey();
+    for (int i = 0; i < 60 && s.world.paused(); ++i) world.step();
+    ASSERT_FALSE(s.world.paused());
+    EXPECT_EQ(s.world.nowMs(), standing) << "and takes up where it stood";
+    pausedMs += world.clockMs - openedAt;
+    for (int i = 0; i < 3; ++i) world.step();
+    EXPECT_EQ(s.world.nowMs(), world.clockMs - pausedMs) << "behind the game's clock by every pause so far";
+  };
+
+  pause(61000);
+  vm::TagTransition const* waiting = nullptr;
+  for (int i = 0; i < 300 && waiting == nullptr; ++i) {
+    world.step(testing::SyntheticGame::kForwardInput);
+    if (s.tagVm.transition().stage == 8) waiting = &s.tagVm.transition();
+  }
+  ASSERT_NE(waiting, nullptr) << "the player walked into the door and the hall was shown";
+  world.step();
+
+  pause(4000);
+  EXPECT_EQ(s.tagVm.transition().stage, 8) << "the door still waits for the player to leave it";
+  for (int i = 0; i < 300 && s.sceneGraph.shownAreas().size() > 1; ++i) {
+    world.step(testing::SyntheticGame::kForwardInput);
+  }
+  EXPECT_EQ(s.sceneSlots.enteredArea(), testing::SyntheticGame::kNeighbourArea) << "the player is in the hall";
+  EXPECT_EQ(s.sceneGraph.shownAreas(), std::vector<int>{testing::SyntheticGame::kNeighbourArea})
+      << "and the room behind it is hidden";
+}
+
 }  // namespace
 }  // namespace zalvern::game
