@@ -273,7 +273,7 @@ void GameSession::playStartupMovies(bool splash) {
   if (moviePlayer != nullptr) playIntroMovies(*moviePlayer, noMovies, movieStopRequested, splash);
 }
 
-SpeechSync GameSession::speechSyncState() const { return speechSyncOf(speech, world.clockMs()); }
+SpeechSync GameSession::speechSyncState() const { return speechSyncOf(speech, world.timeMs()); }
 
 bool GameSession::isRightStickAiming() const {
   if (!engineSettings.rightStickAiming || characters.globals.textMenuSuspended != 0) return false;

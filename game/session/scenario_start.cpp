@@ -26,7 +26,7 @@ void GameSession::restartScenario(bool reseed) {
     reportStartFailure("IAM/START: " + state.error());
     return;
   }
-  if (reseed) random.seed(world.clockMs());
+  if (reseed) random.seed(world.timeMs());
   sceneSlots.reset();
   zones.clearBlocks();
   tagVm.setPendingBlockEvents(0);

@@ -234,7 +234,7 @@ void GameSession::fillHooks() {
   };
 
   // The weather.
-  weather.timeMs = [s] { return static_cast<unsigned>(s->world.clockMs()); };
+  weather.timeMs = [s] { return static_cast<unsigned>(s->world.timeMs()); };
   weather.segmentHitsScene = [s](render::WeatherEffect::Vec3 const& from, render::WeatherEffect::Vec3 const& to) {
     SceneRayHit found;
     return s->physics->collision.raycast(from, to, found, 0);
@@ -244,7 +244,7 @@ void GameSession::fillHooks() {
   // The duel.
   duel->duelEnding = [s] { s->shooter.stopShooting(); };
   duel->fightFinished = [s] { s->loop->engine().endDuelWait(); };
-  duel->timeMs = [s] { return static_cast<unsigned>(s->world.clockMs()); };
+  duel->timeMs = [s] { return static_cast<unsigned>(s->world.timeMs()); };
   // The duel's camera rays stop at the scene as the slider's do.
   duel->raycastScene = slider->raycastScene;
   physics->adjustDuelFighter = [s](Perso& perso) { s->duel->keepFightersApart(perso); };
@@ -313,7 +313,7 @@ void GameSession::areaChanged(formats::Area const& area) {
 }
 
 bool GameSession::speak(int slot, std::string const& morph) {
-  bool const started = speech.start(slot, morph, world.clockMs());
+  bool const started = speech.start(slot, morph, world.timeMs());
   audio.playVoice(morph.find('\\') != std::string::npos ? morph : "MORPH\\" + morph);
   return started;
 }

@@ -43,7 +43,7 @@ HudViewport GameSession::HudHost::viewport() {
   return view;
 }
 
-int GameSession::HudHost::timeMs() { return static_cast<int>(session->world.clockMs()); }
+int GameSession::HudHost::timeMs() { return static_cast<int>(session->world.timeMs()); }
 
 int GameSession::HudHost::characterStat(int character, int stat) {
   int const slot = character == -1 ? session->persos.controlledSlot() : character;

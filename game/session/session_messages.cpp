@@ -37,7 +37,7 @@ void playVoiceOff(audio::GameAudio& audio, std::string const& path) {
 }  // namespace
 
 void GameSession::showMessageLine(std::string const& text) {
-  screenMessage.show(text, static_cast<int>(world.clockMs()), textContext(nullptr));
+  screenMessage.show(text, static_cast<int>(world.timeMs()), textContext(nullptr));
 }
 
 void GameSession::DisplayTagMessage(std::span<int32_t const> values) {

@@ -64,7 +64,7 @@ void GameSession::step(float stepDt) {
   }
 
   if (speech.slot >= 0) {
-    uint32_t const now = world.clockMs();
+    uint32_t const now = world.timeMs();
     int face = -1;
     Perso const* speaker = persos.perso(dialogues.speakerSlot);
     if (speaker != nullptr && speaker->lookAtTarget != -1 && speaker->rootNode >= 0 &&
@@ -231,6 +231,9 @@ void GameSession::LoopHost::fireWeapon(Perso* character) {
   if (character != nullptr) session->shooter.fireWeapon(*character);
 }
 
+// The screens run on the game's clock rather than the World's: the pause menu
+// is one of them, and the World's time stands while it is open, which would
+// leave the menu's own blink, pulse and glow standing with it.
 void GameSession::LoopHost::updateScreens() { session->screens.update(session->world.clockMs()); }
 
 void GameSession::LoopHost::updateCamera() { stepCamera(*session->sceneCamera, session->characters.globals); }

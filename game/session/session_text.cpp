@@ -140,7 +140,7 @@ void GameSession::markWorldShownByScreens() {
 
 void GameSession::drawOverlayTexts() {
   if (characters.globals.textMenuSuspended != 0) return;
-  uint32_t const now = world.clockMs();
+  uint32_t const now = world.timeMs();
   DialogueTextMenu const& menu = dialogues.menu;
   if (menu.menuActive && !dialogues.hideText) {
     TextContext const& context = textContext(&hudPanelEntries);

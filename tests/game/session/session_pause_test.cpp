@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "game/session/game_session.h"
@@ -149,6 +150,62 @@ TEST(SessionPauseClockTest, ADoorsWaitOutlastsASecondPauseAfterALongFirstOne) {
   EXPECT_EQ(s.sceneSlots.enteredArea(), testing::SyntheticGame::kNeighbourArea) << "the player is in the hall";
   EXPECT_EQ(s.sceneGraph.shownAreas(), std::vector<int>{testing::SyntheticGame::kNeighbourArea})
       << "and the room behind it is hidden";
+}
+
+// What keeps the World's time holds under the pause menu, however long it
+// stays open: a fade noise and a speech begun before it, and a message line
+// shown then, are where they were once it closes; the clocks that the
+// weather, the duel and the HUD read stand with the scripts' clock.
+TEST(SessionPauseClockTest, WhatRunsOnTheWorldsTimeHoldsUnderThePauseMenu) {
+  testing::SessionWorld world({.dialogue = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  for (int i = 0; i < 10; ++i) world.step();
+  s.startFadeNoise();
+  ASSERT_TRUE(s.speak(s.persos.controlledSlot(), testing::SyntheticGame::kDialogueSpeech + ".3dm"));
+  s.showMessageLine("THE GATE IS SHUT");
+  for (int i = 0; i < 15; ++i) world.step();
+  ASSERT_TRUE(s.fadeNoiseRunning());
+  ASSERT_TRUE(s.speechSyncState().active);
+  ASSERT_EQ(s.screenMessage.visible, 1);
+
+  s.setStepFlags(true, false);
+  world.step();
+  s.setStepFlags(false, false);
+  ASSERT_TRUE(s.world.paused());
+  uint32_t const standing = s.world.nowMs();
+  float const spoken = s.speechSyncState().position;
+  struct Clock {
+    char const* name;
+    std::function<uint32_t()> read;
+  };
+  std::vector<Clock> const clocks{
+      {"the weather's", [&s] { return s.weather.timeMs(); }},
+      {"the duel's", [&s] { return s.duel->timeMs(); }},
+      {"the HUD's", [&s] { return static_cast<uint32_t>(s.hudHost->timeMs()); }},
+  };
+  for (Clock const& c : clocks) EXPECT_EQ(c.read(), standing) << c.name;
+
+  for (int i = 0; i < 30; ++i) world.step();
+  world.clockMs += 5000;
+  world.step();
+  for (Clock const& c : clocks) EXPECT_EQ(c.read(), standing) << c.name << " clock stands under the menu";
+  EXPECT_TRUE(s.fadeNoiseRunning()) << "the fade noise goes on";
+  EXPECT_EQ(s.speechSyncState().position, spoken) << "the speech stands";
+
+  s.setStepFlags(true, false);
+  world.step();
+  s.setStepFlags(false, false);
+  for (int i = 0; i < 60 && s.world.paused(); ++i) world.step();
+  ASSERT_FALSE(s.world.paused());
+  EXPECT_TRUE(s.fadeNoiseRunning()) << "the fade noise takes up where it stood";
+  EXPECT_TRUE(s.speechSyncState().active);
+  EXPECT_EQ(s.speechSyncState().position, spoken) << "and the speech";
+  world.step();
+  EXPECT_EQ(s.screenMessage.visible, 1) << "the message line is still shown";
+  for (int i = 0; i < 90; ++i) world.step();
+  EXPECT_FALSE(s.fadeNoiseRunning()) << "the fade noise ends two seconds of game after it began";
+  EXPECT_EQ(s.screenMessage.visible, 0) << "and the message line after its own";
 }
 
 }  // namespace
