@@ -105,13 +105,11 @@ std::vector<fs::path> steamLibraryInstalls(fs::path const& steamRoot) {
       if (!isAppManifestName(pathToUtf8(it->path().filename()))) continue;
       auto const manifest = parseAppManifest(readTextFile(it->path()));
       if (!manifest || !mentionsGame(manifest->name)) continue;
-      // An absolute installdir replaces the library's folder. The result is
-      // made canonical and logged, so a manifest that leads elsewhere (an
-      // absolute folder, "..") shows where the game was looked for.
-      fs::path const joined = steamapps / "common" / utf8ToPath(manifest->installdir);
-      std::error_code canonicalError;
-      fs::path folder = fs::weakly_canonical(joined, canonicalError);
-      if (canonicalError) folder = joined;
+      // An absolute installdir replaces the library's folder. The folder is
+      // kept as joined (links and ".." are left for the system to follow), and
+      // is what the search answers and engine.ini stores; it is logged so a
+      // manifest that leads elsewhere shows where the game was looked for.
+      fs::path const folder = steamapps / "common" / utf8ToPath(manifest->installdir);
       spdlog::info("Game folder: {} names {}", pathToUtf8(it->path()), pathToUtf8(folder));
       if (auto const install = findInstallIn(folder)) installs.add(*install);
     }

@@ -65,7 +65,8 @@ bool mentionsGame(std::string_view text);
 std::string readTextFile(std::filesystem::path const& path);
 
 // The installed copies that Steam's application manifests under this root
-// (and under the libraries its "libraryfolders.vdf" lists) point to.
+// (and under the libraries its "libraryfolders.vdf" lists) point to, each as
+// the library's folder joined with the manifest's (links left unresolved).
 std::vector<std::filesystem::path> steamLibraryInstalls(std::filesystem::path const& steamRoot);
 
 // Folders in the order they were added, each once: two spellings of one

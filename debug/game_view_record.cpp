@@ -10,7 +10,6 @@
 #include "debug/game_view.h"
 #include "debug/replay_folder.h"
 #include "formats/engine_settings.h"
-#include "formats/games_file.h"
 #include "platform/engine_version.h"
 
 namespace zalvern::debug {
@@ -74,7 +73,9 @@ bool GameView::startRecording() {
   auto const type = saves.empty() ? fs::file_type::not_found : fs::status(saves, ec).type();
   if (type == fs::file_type::none) return fail("Record: GAMES: " + formats::pathText(saves) + ": " + ec.message());
   if (type != fs::file_type::not_found) {
-    auto copied = copyFileStart(saves, folder / "GAMES", formats::kGamesFileSize);
+    // Whole, whatever its size: the replay must read the file the run read,
+    // and refuse it as the run did when it is not a save-games file.
+    auto copied = copyWholeFile(saves, folder / "GAMES");
     if (!copied.ok()) return fail("Record: GAMES: " + copied.error());
     made.push_back(folder / "GAMES");
   }

@@ -1,6 +1,5 @@
 #include "debug/replay_folder.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -9,7 +8,6 @@
 #include <system_error>
 #include <vector>
 
-#include "formats/games_file.h"
 #include "formats/recording.h"
 #include "formats/regular_file.h"
 
@@ -31,7 +29,7 @@ fs::path replayFolderPath(int64_t count) {
   return base / ("new-zalvern-rejeu-" + std::to_string(count));
 }
 
-Result<bool> copyFileStart(fs::path const& source, fs::path const& target, uint64_t maxBytes) {
+Result<bool> copyWholeFile(fs::path const& source, fs::path const& target) {
   std::error_code ec;
   fs::file_status const status = fs::status(source, ec);
   if (ec) return Failure{reason(source, ec)};
@@ -49,14 +47,12 @@ Result<bool> copyFileStart(fs::path const& source, fs::path const& target, uint6
     fs::remove(target, ignored);
     return Failure{std::move(message)};
   };
-  std::vector<char> buffer(uint64_t{1} << 20);
-  uint64_t left = maxBytes;
-  while (left > 0 && in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(std::min<uint64_t>(buffer.size(), left)));
+  std::vector<char> buffer(std::size_t{1} << 20);
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     auto const got = static_cast<size_t>(in.gcount());
     if (got == 0) break;
     if (std::fwrite(buffer.data(), 1, got, out.get()) != got) return abandon(reason(target, errno));
-    left -= got;
   }
   if (in.bad()) return abandon(reason(source, EIO));
   if (std::fclose(out.release()) != 0) return abandon(reason(target, errno));
@@ -70,16 +66,11 @@ Result<bool> makeReplayCopy(fs::path const& recordingFolder, fs::path const& rep
   if (!fs::create_directory(replayFolder, ec)) {
     return Failure{reason(replayFolder, ec ? ec : std::make_error_code(std::errc::file_exists))};
   }
-  struct Copied {
-    char const* name;
-    uint64_t maxBytes;
-  };
-  for (Copied const file : {Copied{"GAMES", formats::kGamesFileSize}, Copied{"engine.ini", UINT64_MAX}}) {
-    fs::path const source = recordingFolder / file.name;
+  for (char const* name : {"GAMES", "engine.ini"}) {
+    fs::path const source = recordingFolder / name;
     fs::file_status const status = fs::status(source, ec);
     if (status.type() == fs::file_type::not_found) continue;
-    auto copied = ec ? Result<bool>(Failure{reason(source, ec)})
-                     : copyFileStart(source, replayFolder / file.name, file.maxBytes);
+    auto copied = ec ? Result<bool>(Failure{reason(source, ec)}) : copyWholeFile(source, replayFolder / name);
     if (!copied.ok()) {
       removeReplayFolder(replayFolder);
       return copied;

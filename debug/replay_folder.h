@@ -16,19 +16,18 @@ namespace zalvern::debug {
 std::filesystem::path replayFolderPath(int64_t count);
 
 // Creates `replayFolder` (failing when anything is there) and copies "GAMES"
-// (at most the save-games file's size of it) and "engine.ini" of the recording
-// folder into it, the ones present; the copied "GAMES" is made writable. On
-// failure nothing is left behind and the error names the file and the reason.
+// and "engine.ini" of the recording folder into it whole, the ones present;
+// the copied "GAMES" is made writable. On failure nothing is left behind and
+// the error names the file and the reason.
 Result<bool> makeReplayCopy(std::filesystem::path const& recordingFolder, std::filesystem::path const& replayFolder);
 
 // Removes the folder, with its contents when it has any; errors are ignored.
 void removeReplayFolder(std::filesystem::path const& replayFolder);
 
-// Copies at most `maxBytes` of the regular file `source` (a link to one is
-// followed) into the new file `target`, which must not exist. A FIFO, device
-// or socket is refused unopened ("not a regular file"); the error names the
-// file and the reason, and a failed copy leaves no target behind.
-Result<bool> copyFileStart(std::filesystem::path const& source, std::filesystem::path const& target,
-                           uint64_t maxBytes);
+// Copies the whole regular file `source` (a link to one is followed) into the
+// new file `target`, which must not exist. A FIFO, device or socket is refused
+// unopened ("not a regular file"); the error names the file and the reason,
+// and a failed copy leaves no target behind.
+Result<bool> copyWholeFile(std::filesystem::path const& source, std::filesystem::path const& target);
 
 }  // namespace zalvern::debug

@@ -469,17 +469,6 @@ std::vector<BadInputCase> const& badInputCases() {
          EXPECT_FALSE(fs::exists(fs::symlink_status(w.home.path() / "rec" / "GAMES")));
          EXPECT_TRUE(fs::is_symlink(w.home.path() / "GAMES"));
        }},
-      {"a huge save file is recorded at its size",
-       [shotArgs, validSaves](RunWorld& w) {
-         fs::path const saves = w.home.write("GAMES", validSaves);
-         fs::resize_file(saves, uint64_t{4} << 30);  // sparse
-         return shotArgs(w, {"--save", saves.string(), "--record", (w.home.path() / "rec").string()});
-       },
-       0, [](RunWorld const& w) { return std::vector<std::string>{"Record: 5 frames in " + (w.home.path() / "rec").string()}; },
-       [](RunWorld const& w, ProgramRun const&) {
-         EXPECT_EQ(fs::file_size(w.home.path() / "rec" / "GAMES"), formats::kGamesFileSize);
-         EXPECT_EQ(fs::file_size(w.home.path() / "GAMES"), uint64_t{4} << 30);
-       }},
       {"a replay copy that fails leaves no folder",
        [shotArgs](RunWorld& w) {
          w.home.write("rec/trace.bin", recordingFrames(10));
@@ -753,6 +742,60 @@ TEST(ProgramHardeningTest, HugeGameFilesAreRefusedFromTheirSize) {
     EXPECT_EQ(fs::file_size(world.game.path() / c.file), uint64_t{2} << 30);
   }
 }
+
+// A recording keeps the save-games file whole, whatever its size, so that
+// its replay reads the very file the recorded run read: the save that the
+// run's file refused (it is not of the save-games size) is refused in the
+// replay too, and the replay stays identical to the recording. Each size is
+// its own test, so that the shards share the runs.
+class ProgramRecordedSavesTest : public ::testing::TestWithParam<std::ptrdiff_t> {};
+
+TEST_P(ProgramRecordedSavesTest, AreReplayedAsRecorded) {
+  RunWorld world;
+  std::vector<uint8_t> saves = testing::syntheticSavesFile();
+  saves.resize(static_cast<size_t>(static_cast<std::ptrdiff_t>(saves.size()) + GetParam()), 0x5A);
+  fs::path const savesPath = world.home.path() / "GAMES";
+  std::vector<std::string> const save = startMenuGame(world, savesPath, saves);
+  fs::path const record = world.home.path() / "rec";
+  // The save menu over the loaded game, its save and the new slot's; the
+  // screen is opened by the view, in the replay as in the run.
+  std::string const validate = testing::hexMask(0x10);
+  std::vector<std::string> const steps = {"--open-screen", "30", "--screenshot", world.shot(), "--run-frames", "200"};
+  std::vector<std::string> recordArgs = {"--game-dir", world.gameDir(), "--slot", "0", "--record", record.string(),
+                                         "--hold", "0", "30", "--hold", validate, "1", "--hold", "0", "40",
+                                         "--hold", validate, "1", "--hold", "0", "10", "--hold", validate, "1"};
+  recordArgs.insert(recordArgs.end(), save.begin(), save.end());
+  recordArgs.insert(recordArgs.end(), steps.begin(), steps.end());
+  std::string const refused = "Game view: error: SaveCurrentGameToSlot: IAM\\GAMES: ";
+  std::string const size =
+      " is " + std::to_string(saves.size()) + " bytes, expected " + std::to_string(formats::kGamesFileSize);
+  std::string const failed = "Game: a save failed: SaveCurrentGameToSlot: slot 1 not saved";
+
+  ProgramRun const recorded = world.run(recordArgs);
+  ASSERT_TRUE(outputHolds(recorded, "Record: 200 frames in " + record.string())) << recorded.output;
+  EXPECT_TRUE(outputHolds(recorded, refused + savesPath.string() + size)) << recorded.output;
+  EXPECT_TRUE(outputHolds(recorded, failed)) << recorded.output;
+  EXPECT_EQ(testing::readFile(record / "GAMES"), saves) << "copied whole";
+
+  std::vector<std::string> replayArgs = {"--game-dir", world.gameDir(), "--replay", record.string()};
+  replayArgs.insert(replayArgs.end(), steps.begin(), steps.end());
+  ProgramRun const replayed = world.run(replayArgs);
+  // The replay's copy, in the run's temporary folder, refused at the same size.
+  EXPECT_TRUE(outputHolds(replayed, refused + (world.temporary.path() / "new-zalvern-rejeu-").string()))
+      << replayed.output;
+  EXPECT_TRUE(outputHolds(replayed, "/GAMES" + size)) << replayed.output;
+  EXPECT_TRUE(outputHolds(replayed, failed)) << replayed.output;
+  EXPECT_TRUE(outputHolds(replayed, "Replay: end of recording at frame 200, all identical")) << replayed.output;
+  EXPECT_FALSE(outputHolds(replayed, "Replay: divergence")) << replayed.output;
+  EXPECT_EQ(replayed.exitCode, recorded.exitCode) << recorded.output << "\n" << replayed.output;
+  EXPECT_EQ(testing::readFile(savesPath), saves);
+  EXPECT_EQ(testing::readFile(record / "GAMES"), saves);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ProgramRecordedSavesTest, ::testing::Values(std::ptrdiff_t{4096}, std::ptrdiff_t{-4096}),
+                         [](::testing::TestParamInfo<std::ptrdiff_t> const& info) {
+                           return std::string(info.param > 0 ? "Larger" : "Smaller");
+                         });
 
 // A recording whose writing fails (here the disk fills up, as a limit on the
 // size of the files the run writes) fails the run, and its end does not claim

@@ -106,8 +106,9 @@ class SteamHome : public ::testing::Test {
 TEST_F(SteamHome, FindsTheGameInTheDefaultLibraryOnce) {
   makeInstall(home, ".local/share/Steam/steamapps/common/Zalvern");
   home.write(".local/share/Steam/steamapps/appmanifest_4242.acf", manifest("Zalvern - The Velmora", "Zalvern"));
-  // Found through three roots that are one folder; given in its canonical form.
-  std::vector<fs::path> const expected{fs::canonical(steam / "steamapps/common/Zalvern")};
+  // Found through three roots that are one folder; given once, as joined
+  // under the first root, ~/.steam/steam, whose link is not followed.
+  std::vector<fs::path> const expected{home.path() / ".steam" / "steam" / "steamapps" / "common" / "Zalvern"};
   EXPECT_EQ(search(), expected);
 }
 
@@ -119,7 +120,7 @@ TEST_F(SteamHome, FindsTheGameInAnotherLibraryListedByTheRoot) {
   home.write(".local/share/Steam/steamapps/libraryfolders.vdf",
              "\"libraryfolders\"\n{\n// libraries\n\t\"0\"\n\t{\n\t\t\"Path\"\t\t\"" + steam.string() +
                  "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + library.path().string() + "\"\n\t}\n}\n");
-  std::vector<fs::path> const expected{fs::canonical(library.path() / "steamapps" / "common" / "Zalvern Velmora")};
+  std::vector<fs::path> const expected{library.path() / "steamapps" / "common" / "Zalvern Velmora"};
   EXPECT_EQ(search(), expected);
 }
 
@@ -130,7 +131,7 @@ TEST_F(SteamHome, OldLayoutOfTheLibraryFile) {
   home.write(".local/share/Steam/steamapps/libraryfolders.vdf",
              "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\"1\"\n\t\"1\"\t\"" + library.path().string() +
                  "\"\n}\n");
-  std::vector<fs::path> const expected{fs::canonical(library.path() / "steamapps" / "common" / "Zalvern")};
+  std::vector<fs::path> const expected{library.path() / "steamapps" / "common" / "Zalvern"};
   EXPECT_EQ(search(), expected);
 }
 
@@ -139,7 +140,7 @@ TEST_F(SteamHome, FlatpakRoot) {
   std::string const rel = flatpak.relative_path().string();
   makeInstall(home, rel + "/steamapps/common/Z");
   home.write(rel + "/steamapps/appmanifest_4242.acf", manifest("Zalvern", "Z"));
-  std::vector<fs::path> const expected{fs::canonical(home.path() / rel / "steamapps/common/Z")};
+  std::vector<fs::path> const expected{home.path() / rel / "steamapps/common/Z"};
   EXPECT_EQ(search(), expected);
 }
 
@@ -161,23 +162,28 @@ TEST_F(SteamHome, AbsoluteInstallFolderIsLookedUpThereAndLogged) {
   makeInstall(elsewhere, "Zalvern");
   fs::path const manifestPath = home.write(".local/share/Steam/steamapps/appmanifest_4242.acf",
                                            manifest("Zalvern", (elsewhere.path() / "Zalvern").string()));
-  std::vector<fs::path> const expected{fs::weakly_canonical(elsewhere.path() / "Zalvern")};
+  std::vector<fs::path> const expected{elsewhere.path() / "Zalvern"};
   EXPECT_EQ(search(), expected);
   EXPECT_FALSE(log.at(info).empty());
 }
 
-TEST_F(SteamHome, InstallFolderLeavingTheLibraryIsCanonicalAndLogged) {
+// The folder a manifest names is kept as joined: through the linked root,
+// "common/../../../../../escaped" is ~/escaped for the system (the link is
+// followed before ".."), though read as text it would leave the home folder.
+// The three roots give one copy, found and logged as joined under the first.
+TEST_F(SteamHome, InstallFolderLeavingTheLibraryIsKeptAsJoinedAndLogged) {
   makeInstall(home, "escaped");
   home.write(".local/share/Steam/steamapps/appmanifest_4242.acf", manifest("Zalvern", "../../../../../escaped"));
-  fs::path const folder = fs::weakly_canonical(home.path() / "escaped");
+  fs::path const folder =
+      home.path() / ".steam" / "steam" / "steamapps" / "common" / ".." / ".." / ".." / ".." / ".." / "escaped";
   std::vector<fs::path> const expected{folder};
   EXPECT_EQ(search(), expected);
-  // Logged once per root through which the manifest was read; the folder is
-  // shown without "..".
+  EXPECT_EQ(fs::canonical(folder), fs::canonical(home.path() / "escaped"));
+  // Logged once per root through which the manifest was read.
   std::vector<std::string> const lines = log.at(info);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_NE(lines.front().find("names " + folder.string()), std::string::npos) << lines.front();
-  EXPECT_EQ(lines.front().find(".."), std::string::npos) << lines.front();
+  ASSERT_EQ(lines.size(), 3u);
+  fs::path const linkedManifest = home.path() / ".steam" / "steam" / "steamapps" / "appmanifest_4242.acf";
+  EXPECT_EQ(lines.front(), "Game folder: " + linkedManifest.string() + " names " + folder.string());
 }
 
 TEST_F(SteamHome, GogCopiesComeBeforeSteamCopies) {
@@ -196,7 +202,7 @@ TEST_F(SteamHome, GogCopiesComeBeforeSteamCopies) {
   auto const found = findInstalls(stores);
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0], gog.path() / "Zalvern GOG");
-  EXPECT_EQ(found[1], fs::canonical(steam / "steamapps/common/Zalvern"));
+  EXPECT_EQ(found[1], home.path() / ".steam" / "steam" / "steamapps" / "common" / "Zalvern");
 }
 
 TEST_F(SteamHome, StaleSettingsAreReplacedByTheSteamCopy) {
@@ -207,8 +213,10 @@ TEST_F(SteamHome, StaleSettingsAreReplacedByTheSteamCopy) {
   old.gameDir = (home.path() / "gone").string();
   ASSERT_TRUE(EngineSettings::save(old, engineIni, nullptr));
 
+  // Found and stored as joined under the first root, through its link.
   fs::path const found = resolveGameFolder(engineIni, UserFolderStoreLocations({home.path(), ""}));
-  EXPECT_EQ(found, fs::canonical(steam / "steamapps/common/Zalvern"));
+  EXPECT_EQ(found, home.path() / ".steam" / "steam" / "steamapps" / "common" / "Zalvern");
+  EXPECT_TRUE(log.has(info, "Game folder: " + found.string() + " (found)"));
   EXPECT_TRUE(log.has(spdlog::level::warn, "Game folder: " + old.gameDir + " (engine.ini) no longer holds an install"));
   auto const stored = EngineSettings::load(engineIni);
   ASSERT_TRUE(stored.ok());

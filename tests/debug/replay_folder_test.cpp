@@ -96,28 +96,36 @@ TEST(ReplayFolderTest, AFailedCopyLeavesNothingAndNamesTheFile) {
   }
 }
 
-// The copy takes at most what is asked, never writes over a file, and reads a
-// link's target; the save-games file of a recording is copied only as far as
-// its fixed size goes.
-TEST(ReplayFolderTest, CopiesTheStartOfARegularFile) {
+// The copy is whole, never writes over a file, and reads a link's target.
+TEST(ReplayFolderTest, CopiesARegularFileWhole) {
   TempFolder temp;
   std::vector<uint8_t> bytes(3000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
   fs::path const source = temp.write("source", bytes);
   fs::create_symlink(source, temp.path() / "link");
-  ASSERT_TRUE(copyFileStart(temp.path() / "link", temp.path() / "first", 1000).ok());
-  EXPECT_EQ(readFile(temp.path() / "first"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 1000));
-  ASSERT_TRUE(copyFileStart(source, temp.path() / "whole", UINT64_MAX).ok());
-  EXPECT_EQ(readFile(temp.path() / "whole"), bytes);
-  auto const over = copyFileStart(source, temp.path() / "first", UINT64_MAX);
+  ASSERT_TRUE(copyWholeFile(temp.path() / "link", temp.path() / "copy").ok());
+  EXPECT_EQ(readFile(temp.path() / "copy"), bytes);
+  temp.write("other", "other");
+  auto const over = copyWholeFile(source, temp.path() / "other");
   ASSERT_FALSE(over.ok());
-  EXPECT_EQ(over.error(), (temp.path() / "first").string() + ": " + std::make_error_code(std::errc::file_exists).message());
-  EXPECT_EQ(readFile(temp.path() / "first").size(), 1000u);
+  EXPECT_EQ(over.error(), (temp.path() / "other").string() + ": " + std::make_error_code(std::errc::file_exists).message());
+  EXPECT_EQ(readFile(temp.path() / "other").size(), 5u);
+}
 
-  fs::path const huge = temp.write("rec/GAMES", std::vector<uint8_t>{});
-  fs::resize_file(huge, uint64_t{4} << 30);  // sparse
-  ASSERT_TRUE(makeReplayCopy(temp.path() / "rec", temp.path() / "copy").ok());
-  EXPECT_EQ(fs::file_size(temp.path() / "copy" / "GAMES"), formats::kGamesFileSize);
+// A recording's save-games file reaches the replay as it was recorded, also
+// when it is not of the save-games size, so that the replayed game refuses it
+// as the recorded one did.
+TEST(ReplayFolderTest, TheSaveGamesFileIsCopiedWholeAtAnySize) {
+  for (size_t const size : {formats::kGamesFileSize + 4096, formats::kGamesFileSize, formats::kGamesFileSize - 1,
+                            size_t{14}}) {
+    SCOPED_TRACE(size);
+    TempFolder temp;
+    std::vector<uint8_t> saves(size);
+    for (size_t i = 0; i < saves.size(); ++i) saves[i] = static_cast<uint8_t>(i * 13 + i / 251);
+    temp.write("rec/GAMES", saves);
+    ASSERT_TRUE(makeReplayCopy(temp.path() / "rec", temp.path() / "copy").ok());
+    EXPECT_EQ(readFile(temp.path() / "copy" / "GAMES"), saves);
+  }
 }
 
 TEST(ReplayFolderTest, NamedAfterTheCountInTheTemporaryFolder) {
