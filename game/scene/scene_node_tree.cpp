@@ -18,6 +18,10 @@ SceneNodeTree::Mat3 localRotation(SceneNodeTree::Node const& n) {
   return n.extraRotationSet ? math::matrixProduct(n.rotation, n.extraRotation) : n.rotation;
 }
 
+bool nameContains(std::string const& name, std::string const& text) {
+  return name.size() >= text.size() && name.find(text) != std::string::npos;
+}
+
 }  // namespace
 
 SceneNodeTree::SceneNodeTree(std::shared_ptr<formats::ThreeDoModel const> model) { addModel(std::move(model)); }
@@ -330,8 +334,15 @@ int SceneNodeTree::find(std::string const& name, int group) const {
 int SceneNodeTree::findSubstring(int node, std::string const& text) const {
   int found = -1;
   forEachInSubtree(node, [&](int index) {
-    std::string const& name = nodes_[static_cast<size_t>(index)].name;
-    if (name.size() >= text.size() && name.find(text) != std::string::npos) found = index;
+    if (nameContains(nodes_[static_cast<size_t>(index)].name, text)) found = index;
+  });
+  return found;
+}
+
+int SceneNodeTree::findFirstSubstring(int node, std::string const& text) const {
+  int found = -1;
+  forEachInSubtree(node, [&](int index) {
+    if (found < 0 && nameContains(nodes_[static_cast<size_t>(index)].name, text)) found = index;
   });
   return found;
 }

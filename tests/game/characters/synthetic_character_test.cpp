@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "formats/ctl_file.h"
+#include "game/characters/character_updater.h"
+#include "math/rotation.h"
 #include "tests/game/characters/character_scene_fixture.h"
+#include "tests/game/characters/recording_character_host.h"
+#include "tests/support/three_do_writer.h"
 
 namespace zalvern::game {
 namespace {
@@ -75,6 +80,91 @@ TEST(SyntheticCharacter, AClearPlacedBitLoadsTheCharacterWithoutShowingIt) {
   EXPECT_EQ(hero.bodyEntry, -1);
   ASSERT_GE(hero.rootNode, 0);
   EXPECT_EQ(scene.graph.entry(0).tree.node(hero.rootNode).group, hero.modelGroup);
+}
+
+// The node of a character's subtree with exactly that name; -1 when none.
+int namedNode(SceneNodeTree const& tree, Perso const& p, std::string const& name) {
+  int found = -1;
+  tree.forEachInSubtree(p.rootNode, [&](int node) {
+    if (tree.node(node).name == name) found = node;
+  });
+  return found;
+}
+
+// A head that carries a node named after it (as the shooters' "D3Tete") is
+// still the head: the character loads with the "Tete" as its head, and when
+// it looks at another character that head turns until it faces the other's,
+// whether the model stores the inner node after the head or before it.
+TEST(SyntheticCharacter, AHeadCarryingANodeNamedAfterItIsStillTheHead) {
+  for (bool innerFirst : {false, true}) {
+    SCOPED_TRACE(innerFirst ? "inner node stored before the head" : "inner node stored after the head");
+    CharacterScene scene;
+    zalvern::testing::ThreeDoModelFixture model = zalvern::testing::characterFixture();
+    auto head = std::find_if(model.nodes.begin(), model.nodes.end(), [](auto const& n) { return n.name == "Tete"; });
+    ASSERT_NE(head, model.nodes.end());
+    // 8 below the head's point and 10 ahead of it (the model faces -z).
+    zalvern::testing::ThreeDoNodeFixture inner;
+    inner.id = 10;
+    inner.name = "D3Tete";
+    inner.parentId = head->id;
+    inner.position = {head->position[0], head->position[1] - 8.0f, head->position[2] - 10.0f};
+    inner.parentOffset = {0, -8, -10};
+    head->childId = inner.id;
+    model.nodes.insert(innerFirst ? head : head + 1, inner);
+    scene.folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO",
+                       zalvern::testing::writeThreeDo(model).data());
+    scene.folder.write("MESHES/PERSOS/PLAIN.3DO",
+                       zalvern::testing::writeThreeDo(zalvern::testing::characterFixture()).data());
+    auto loaded = scene.load(0, SyntheticGame::kArea);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+
+    SceneNodeTree& tree = scene.graph.entry(0).tree;
+    Perso& hero = *scene.persos.perso(0);
+    ASSERT_EQ(hero.state, Perso::kPlaced);
+    int const tete = namedNode(tree, hero, "Tete");
+    int const d3tete = namedNode(tree, hero, "D3Tete");
+    ASSERT_GE(tete, 0);
+    ASSERT_GE(d3tete, 0);
+    EXPECT_EQ(tree.node(hero.bodyPartNodes[PersoSystem::kHeadPart]).name, "Tete");
+
+    // Another character 45 degrees off the hero's facing (its root turned by
+    // the heading the area gives it), its head at the height of the hero's.
+    scene.persos.applyPose(hero);
+    tree.applyTransforms(hero.rootNode);
+    math::Vec3 const facing = math::vectorTimesMatrix({0.0f, 0.0f, -1.0f}, tree.node(hero.rootNode).worldRotation);
+    math::Vec3 const root = tree.node(hero.rootNode).position;
+    scene.slots.characterIds()[1] = 501;
+    ASSERT_TRUE(scene.persos.loadModel(1, "PLAIN.3DO", -1));
+    ASSERT_TRUE(scene.persos.placeInScene(1));
+    Perso& other = *scene.persos.perso(1);
+    scene.persos.placeModel(1, {root[0] + 100.0f * (facing[0] + facing[2]), root[1],
+                                root[2] + 100.0f * (facing[2] - facing[0])});
+
+    RecordingCharacterHost host;
+    CharacterUpdater updater(scene.persos, host);
+    hero.lookAtTarget = 1;
+    for (int step = 0; step < 3; ++step) {
+      updater.globals.dt = 20.0f;
+      updater.update();
+    }
+    float const yaw = hero.headAngles[1] > 180.0f ? hero.headAngles[1] - 360.0f : hero.headAngles[1];
+    EXPECT_NEAR(std::fabs(yaw), 45.0f, 1e-2f);
+    // The turn is the head's alone, and with it the head faces the other's.
+    EXPECT_TRUE(tree.node(tete).extraRotationSet);
+    EXPECT_FALSE(tree.node(d3tete).extraRotationSet);
+    scene.persos.applyPose(hero);
+    tree.applyTransforms(hero.rootNode);
+    scene.persos.applyPose(other);
+    tree.applyTransforms(other.rootNode);
+    math::Vec3 const looks = math::vectorTimesMatrix({0.0f, 0.0f, -1.0f}, tree.node(tete).worldRotation);
+    math::Vec3 const from = tree.node(tete).transformedPosition;
+    math::Vec3 const to = tree.node(other.bodyPartNodes[PersoSystem::kHeadPart]).transformedPosition;
+    // The horizontal angle from where the head looks to the other's head.
+    double const dx = static_cast<double>(to[0]) - from[0];
+    double const dz = static_cast<double>(to[2]) - from[2];
+    double const off = std::atan2(looks[0] * dz - looks[2] * dx, looks[0] * dx + looks[2] * dz);
+    EXPECT_NEAR(off * 57.29578, 0.0, 0.05) << "the head faces the other's head";
+  }
 }
 
 TEST_F(SyntheticCharacterTest, TheStandHoldsTheRootAndTheWalkMovesIt) {

@@ -136,6 +136,49 @@ TEST_F(BossAi, TheSequenceTables) {
   }
 }
 
+// The flier's head and the boss's back are the first nodes holding their
+// names: a node inside them whose name also holds it (a helmet "D3TeteCasque"
+// under the head) does not take their place, and a shot through the outer
+// node meets the reference the hit tests aim at.
+TEST(BossParts, TheHeadAndTheBackAreTheOuterNodesHoldingTheirNames) {
+  struct Case {
+    char const* outer;
+    char const* inner;
+  };
+  for (Case const c : {Case{"D3Tete", "D3TeteCasque"}, Case{"AstDos", "AstDosPlaque"}}) {
+    SCOPED_TRACE(c.outer);
+    auto arena = std::make_unique<BossArena>();
+    BossArena& t = *arena;
+    // The inner node hangs 30 below the outer one, out of a level shot's way.
+    std::vector<ModelNodeSpec> const figure{{"Ombre"},
+                                            {"Hanche", -1, {0, -30, 0}, 4},
+                                            {c.outer, 1, {0, -60, 10}},
+                                            {c.inner, 2, {0, -90, 10}},
+                                            {"Tire1", 1, {0, -40, 10}},
+                                            {"Tire2", 1, {0, -40, -10}}};
+    bool const flier = std::string(c.outer) == "D3Tete";
+    t.models.models[flier ? "FLIER.3DO" : "BOSS.3DO"] = arenaFigure(figure);
+    if (flier) t.flier({55, 0, 95});
+    else t.boss({55, 0, 95});
+    int const slot = flier ? 4 : 5;
+    ObjectRef const& ref = flier ? t.shooter.headNode : t.shooter.backNode;
+    SceneNodeTree& tree = t.graph.entry(0).tree;
+    ASSERT_EQ(ref.tree, &tree);
+    ASSERT_GE(ref.node, 0);
+    EXPECT_EQ(tree.node(ref.node).name, c.outer);
+
+    Perso& p = t.perso(slot);
+    t.persos.applyPose(p);
+    tree.applyTransforms(p.rootNode);
+    int const outer = p.rootNode + 1;  // the node after the root in the model
+    ASSERT_EQ(tree.node(outer).name, c.outer);
+    math::Vec3 const at = tree.node(outer).transformedPosition;
+    Shooter::RayHit hit;
+    EXPECT_TRUE(t.shooter.raycastObjects({at[0] - 200, at[1], at[2], at[0] + 200, at[1], at[2]}, 0, hit, &ref));
+    EXPECT_EQ(hit.node, outer);
+  }
+}
+
 TEST_F(BossAi, CloseAttacksOfTheFlier) {
   struct Case {
     char const* name;
