@@ -298,6 +298,9 @@ void GameSession::drawRadar() {
   record.focalY = transform.scaleY;
   record.viewWidth = view.viewportWidth;
   record.viewHeight = view.viewportHeight;
+  // The characters by their control mode: those fighting in a shooting
+  // sequence (3) are targets; one that leaves it (0, brought down) stays dim
+  // once it was seen. The player has its own square, whatever its mode.
   for (int slot = 0; slot < RadarMap::kEntries; ++slot) {
     RadarEntry& entry = radarEntries[static_cast<std::size_t>(slot)];
     Perso const* perso = persos.perso(slot);
@@ -305,7 +308,7 @@ void GameSession::drawRadar() {
     if (perso == nullptr) continue;
     entry.state = perso->state;
     entry.hidden = slot == controlled ? 1 : 0;
-    entry.kind = perso->shootingMarker != 0 ? 3 : 0;
+    entry.kind = perso->controlMode;
     entry.x = perso->position[0];
     entry.y = perso->position[1];
     entry.z = perso->position[2];

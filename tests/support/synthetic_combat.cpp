@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "tests/support/ani_writer.h"
 #include "tests/support/anim_bank_writer.h"
@@ -10,6 +11,7 @@
 #include "tests/support/scx_writer.h"
 #include "tests/support/sfx_writer.h"
 #include "tests/support/synthetic_game.h"
+#include "tests/support/wre_writer.h"
 
 namespace zalvern::testing {
 
@@ -197,6 +199,14 @@ std::vector<uint8_t> shootingNavMap() {
   for (auto const& [x, z] : SyntheticGame::kPatrolCells) patrol.points.push_back({x, z, 0});
   layer.paths.push_back(patrol);
   return writeMpt(navMap(SyntheticGame::kNavCell, {layer}));
+}
+
+std::vector<uint8_t> areaRadarWireframe() {
+  float const y = -SyntheticGame::kFloorHeight;
+  float const nearZ = SyntheticGame::kWallDistance;
+  return std::move(writeWre({{-260.0f, y, nearZ}, {260.0f, y, nearZ}, {260.0f, y, 110.0f}, {-260.0f, y, 110.0f}},
+                            {{0, 1}, {1, 2}, {2, 3}, {3, 0}}))
+      .take();
 }
 
 std::vector<uint8_t> shootEffectsFile() {

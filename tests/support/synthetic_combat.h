@@ -47,6 +47,10 @@ std::vector<uint8_t> enemyAnimationFile();
 // enemy's patrol path (SyntheticGame::kPatrolPath), back and forth.
 std::vector<uint8_t> shootingNavMap();
 
+// RADAR/AREA0.WRE of the radar variant: the outline of area 0's floor (x -260
+// to 260, z -300 to 110), its vertical axis the way the wireframes store it.
+std::vector<uint8_t> areaRadarWireframe();
+
 // SCPTDATA/shoot2.sfx: the shooting mode's effect of a hit (effect 93), a
 // burst of the sprite SyntheticGame::kHitSprite; SCPTDATA/shoot2.SCX: that
 // sprite, a model of two frames.

@@ -225,6 +225,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   if (variant.shop) addShopScript(entry);
   // The shooting sequence: the player armed with its weapon (the object of
   // its weapon set), the enemy in the sequence and on its patrol path.
+  if (variant.shooting && variant.radar) entry.op(TagOpcode::EnableTagRadar);
   if (variant.shooting && !variant.chained) startShootingSequence(entry);
   // Stage: a dialogue with a character. A dialogue does not hold the script
   // that starts it, so it comes after the screens the script waits for: in a
@@ -250,10 +251,11 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   std::size_t const entrySize = code.size();
   // The shooting variant's script of an enemy down ends the sequence (the
   // player's weapon put away, the shooting mode left) and shows the picture;
-  // its script of the player down follows.
+  // with the radar it does nothing, and the sequence goes on as it does while
+  // enemies are left. Its script of the player down follows.
   std::size_t enemyDownSize = 0;
   if (variant.shooting) {
-    std::vector<uint8_t> const end = enemyDownScript(variant.chained);
+    std::vector<uint8_t> const end = variant.radar ? TagAssembler().end().build() : enemyDownScript(variant.chained);
     std::vector<uint8_t> const down = playerDownScript();
     enemyDownSize = end.size();
     code.insert(code.end(), end.begin(), end.end());
@@ -1149,6 +1151,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
     folder.write("MESHES/PERSOS/" + SyntheticGame::kEnemyModel + ".3DO", writeThreeDo(guard).data());
     folder.write("ANIMS/SOLDIERS.ANI", enemyAnimationFile());
     folder.write("MAP2D/AREA0.MPT", shootingNavMap());
+    if (variant.radar) folder.write("RADAR/" + SyntheticGame::kRadarScene + ".WRE", areaRadarWireframe());
     folder.write("SCPTDATA/shoot2.sfx", shootEffectsFile());
     folder.write("SCPTDATA/shoot2.SCX", shootScriptData());
   }

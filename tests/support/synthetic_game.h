@@ -241,6 +241,10 @@ struct SyntheticGame {
   static constexpr int16_t kMecaKind = 5;
   // The shooting mode's hit sprite (SCPTDATA/shoot2.SCX).
   static constexpr int16_t kHitSprite = 34;
+  // With SyntheticGameVariant::radar: the radar's name of area 0 (its
+  // navigation map's), which a radar table lists for the session to load
+  // RADAR/AREA0.WRE, the outline of area 0's floor.
+  static inline std::string const kRadarScene = "AREA0";
   // The navigation map (MAP2D/AREA0.MPT): cells of kNavCell units over the
   // floor from kNavOrigin (x, z); the patrol runs back and forth between
   // the cells kPatrolCells (column, row).
@@ -540,6 +544,10 @@ struct SyntheticGameVariant {
   bool shooting = false;
   // With the shooting sequence: the player is the Meca (kind kMecaKind).
   bool mecaPlayer = false;
+  // With the shooting sequence: area 0's entry script shows the radar first,
+  // the folder holds area 0's radar wireframe (SyntheticGame::kRadarScene),
+  // and the enemy down does not end the sequence, as when enemies are left.
+  bool radar = false;
   // The whole game: area 0's stages follow one another instead of starting
   // together (tests/support/synthetic_whole): once the dialogue is under
   // way, the shooting sequence (the player's graph walks, talks and shoots),
