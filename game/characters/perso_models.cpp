@@ -49,7 +49,7 @@ void PersoSystem::attachModel(Perso& p, int s, bool useBinding) {
   // Each part is the first node that holds its name: a head "Tete" may carry
   // nodes such as "D3Tete" below it, which must not take the head's turn.
   for (std::size_t i = 0; i < kBodyPartNames.size(); ++i) {
-    p.bodyPartNodes[i] = tree->findFirstSubstring(p.rootNode, kBodyPartNames[i]);
+    p.bodyPartNodes[i] = tree->findSubstring(p.rootNode, kBodyPartNames[i], SceneNodeTree::Match::first);
   }
   p.handNode = p.bodyPartNodes[kLeftHandPart];
   installFireNodes(p, *tree);

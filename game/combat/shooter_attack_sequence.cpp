@@ -84,7 +84,7 @@ void Shooter::startAttackSequence(int slot, Perso& perso) {
   r.attackCooldown = classCooldown(r);
   headNode = {};
   if (SceneNodeTree* tree = persos.treeOf(perso.sceneEntry); tree != nullptr && tree->valid(perso.rootNode)) {
-    int const head = tree->findFirstSubstring(perso.rootNode, "D3Tete");
+    int const head = tree->findSubstring(perso.rootNode, "D3Tete", SceneNodeTree::Match::first);
     if (head >= 0) headNode = {tree, head, 0};
   }
   sequenceRestart = false;

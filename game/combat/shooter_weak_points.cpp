@@ -58,7 +58,7 @@ void Shooter::initializeShootAction(int slot, Perso& perso) {
   shootActionActive = true;
   backNode = {};
   if (SceneNodeTree* tree = persos.treeOf(perso.sceneEntry); tree != nullptr && tree->valid(perso.rootNode)) {
-    int const back = tree->findFirstSubstring(perso.rootNode, "AstDos");
+    int const back = tree->findSubstring(perso.rootNode, "AstDos", SceneNodeTree::Match::first);
     if (back >= 0) backNode = {tree, back, 0};
   }
   for (size_t i = 0; i < weakPoints.size(); ++i) {

@@ -331,18 +331,11 @@ int SceneNodeTree::find(std::string const& name, int group) const {
   return found;
 }
 
-int SceneNodeTree::findSubstring(int node, std::string const& text) const {
+int SceneNodeTree::findSubstring(int node, std::string const& text, Match match) const {
   int found = -1;
   forEachInSubtree(node, [&](int index) {
+    if (match == Match::first && found >= 0) return;
     if (nameContains(nodes_[static_cast<size_t>(index)].name, text)) found = index;
-  });
-  return found;
-}
-
-int SceneNodeTree::findFirstSubstring(int node, std::string const& text) const {
-  int found = -1;
-  forEachInSubtree(node, [&](int index) {
-    if (found < 0 && nameContains(nodes_[static_cast<size_t>(index)].name, text)) found = index;
   });
   return found;
 }

@@ -104,13 +104,13 @@ class SceneNodeTree {
 
   // Queries and traversals.
   int find(std::string const& name, int group) const;
-  // The last node of the node's subtree, in depth-first order, whose name
-  // contains the text; -1 when none (or for a negative node).
-  int findSubstring(int node, std::string const& text) const;
-  // The same search answering the first match. A node is visited before the
-  // nodes below it, so an outer node wins over an inner one whose name also
-  // holds the text (the "Tete" over a "D3Tete" under it).
-  int findFirstSubstring(int node, std::string const& text) const;
+  // The last (or the first) node of the node's subtree, in depth-first order,
+  // whose name contains the text; -1 when none (or for a negative node). A
+  // node comes before the nodes below it, so the first match is an outer
+  // node rather than an inner one whose name also holds the text (the "Tete"
+  // rather than a "D3Tete" under it).
+  enum class Match { last, first };
+  int findSubstring(int node, std::string const& text, Match match = Match::last) const;
   void forEachInGroup(std::function<void(int)> const& visit, int group) const;
   void forEachInSubtree(int node, std::function<void(int)> const& visit) const;
   ModelNode modelNodeOf(int node) const;

@@ -91,15 +91,15 @@ TEST(SceneNodeTree, FindAnswersTheLastMatchInDepthFirstOrder) {
 // A "Tete" whose child "D3Tete" is stored before it: the first match in the
 // subtree's depth-first order is the outer node, whatever the storage order;
 // the last is the inner one.
-TEST(SceneNodeTree, FindFirstSubstringAnswersTheOuterMatch) {
+TEST(SceneNodeTree, TheFirstSubstringMatchIsTheOuterNode) {
   SceneNodeTree tree(model({{"Hanche", -1, 2, -1}, {"D3Tete", 2, -1, 3}, {"Tete", 0, 1, -1}, {"Tetine", 2, -1, -1}}));
-  EXPECT_EQ(tree.findFirstSubstring(0, "Tete"), 2);
+  EXPECT_EQ(tree.findSubstring(0, "Tete", SceneNodeTree::Match::first), 2);
   EXPECT_EQ(tree.findSubstring(0, "Tete"), 1);
-  EXPECT_EQ(tree.findFirstSubstring(0, "Tet"), 2);
+  EXPECT_EQ(tree.findSubstring(0, "Tet", SceneNodeTree::Match::first), 2);
   EXPECT_EQ(tree.findSubstring(0, "Tet"), 3);
-  EXPECT_EQ(tree.findFirstSubstring(1, "Tete"), 1);  // the subtree of the inner node alone
-  EXPECT_EQ(tree.findFirstSubstring(0, "longer than any"), -1);
-  EXPECT_EQ(tree.findFirstSubstring(-1, "Tete"), -1);
+  EXPECT_EQ(tree.findSubstring(1, "Tete", SceneNodeTree::Match::first), 1);  // the subtree of the inner node alone
+  EXPECT_EQ(tree.findSubstring(0, "longer than any", SceneNodeTree::Match::first), -1);
+  EXPECT_EQ(tree.findSubstring(-1, "Tete", SceneNodeTree::Match::first), -1);
 }
 
 TEST(SceneNodeTree, LinkRefusesALinkedNodeUntilDetached) {
