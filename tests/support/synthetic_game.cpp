@@ -838,14 +838,16 @@ TexturedModelFiles shadowModel() {
   return {writeThreeDo(fixture).data(), textures.bytes()};
 }
 
-// A light above area 0's floor, reaching the whole room.
-ThreeDoLightFixture roomLight() {
+// A light above area 0's floor, reaching the whole room, or with `near` the
+// part of it in front of z kNearLightBoxEnd.
+ThreeDoLightFixture roomLight(bool near) {
   ThreeDoLightFixture light;
   light.name = "lamp";
   light.values = {1000, 500, 0, 0, 1};
   light.bytes = {40, 160, 255};
   light.position = {0, SyntheticGame::kFloorHeight - 150.0f, -100};
-  light.points = {{{0, SyntheticGame::kFloorHeight, -100}, {0, 0, 0}, {-300, -300, -400}, {300, 300, 200}, {0, 0, 0}}};
+  float const far = near ? SyntheticGame::kNearLightBoxEnd : -400.0f;
+  light.points = {{{0, SyntheticGame::kFloorHeight, -100}, {0, 0, 0}, {-300, -300, far}, {300, 300, 200}, {0, 0, 0}}};
   return light;
 }
 
@@ -1107,7 +1109,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("IAM/AREA", writeIamArchive(areas));
   folder.write("IAM/SCENE", writeIamArchive({scene0()}));
   ThreeDoModelFixture decor0 = areaDecorFixture();
-  if (variant.decorLight) decor0.lights.push_back(roomLight());
+  if (variant.decorLight) decor0.lights.push_back(roomLight(variant.nearLightBox));
   if (variant.outdoor) addSliderLane(decor0);
   folder.write("MESHES/DECORS/DECOR0.3DO", writeThreeDo(decor0).data());
   folder.write("MESHES/DECORS/DECOR1.3DO",

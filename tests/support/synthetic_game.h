@@ -106,6 +106,12 @@ struct SyntheticGame {
   static constexpr uint32_t kLegsColour = 0x2848A0;
   static constexpr uint32_t kTorsoColour = 0xC03828;
   static constexpr uint32_t kHeadColour = 0xE8C8A0;
+  // The decor's light (SyntheticGameVariant::decorLight) stands above the
+  // room's floor at z -100 and lights it from above. Its box reaches the
+  // whole room, or with SyntheticGameVariant::nearLightBox only the part in
+  // front of z kNearLightBoxEnd, which the walk from the saved game's place
+  // leaves.
+  static constexpr float kNearLightBoxEnd = -160.0f;
 
   // IAM/OBJECT, one record per object id: a weapon (type 2, weapon class,
   // model GUN) that weapon set kWeaponSet names, an object applied when it is
@@ -513,6 +519,9 @@ struct SyntheticGameVariant {
   bool cutsceneCommand = false;
   // A light in its decor.
   bool decorLight = false;
+  // With the light: its box ends at z SyntheticGame::kNearLightBoxEnd
+  // instead of reaching the whole room.
+  bool nearLightBox = false;
   // The start opens the start menu, as a game's first screen does, instead
   // of starting in area 0: an automated run's --slot loads its slot from it.
   bool startMenu = false;

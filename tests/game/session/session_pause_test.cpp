@@ -1,6 +1,7 @@
 // What the pause menu stops and what it lets go on: with the menu open the
 // in-game clock, the scripts' clock, the crowd and the traffic of the outdoor
-// area stand; the menu key closes it and they all go on.
+// area and a light's fade on a character stand; the menu key closes it and
+// they all go on.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "game/session/game_session.h"
+#include "render/scene_lights.h"
 #include "tests/game/session/session_fixture.h"
 
 namespace zalvern::game {
@@ -206,6 +208,110 @@ TEST(SessionPauseClockTest, WhatRunsOnTheWorldsTimeHoldsUnderThePauseMenu) {
   for (int i = 0; i < 90; ++i) world.step();
   EXPECT_FALSE(s.fadeNoiseRunning()) << "the fade noise ends two seconds of game after it began";
   EXPECT_EQ(s.screenMessage.visible, 0) << "and the message line after its own";
+}
+
+// Area 0 drawn as the game view draws it, and the lit colours of the
+// character's torso in the frame.
+struct TorsoColours {
+  std::vector<uint32_t> colours;
+  uint32_t brightness = 0;  // of all channels of all of them
+
+  static TorsoColours draw(GameSession& s, render::WorldEntryFrame& frame) {
+    render::SceneView view;
+    view.eye = {0.0f, -500.0f, 500.0f};
+    view.target = {0.0f, testing::SyntheticGame::kFloorHeight, -100.0f};
+    view.fov = 70.0f;
+    render::DrawListSettings settings;
+    settings.width = 640;
+    render::MaterialsProvider const untextured = [](formats::ThreeDoModel const&) {
+      return render::ModelMaterials{};
+    };
+    s.prepareShadows();
+    s.buildWorldEntryFrame(s.currentAreaSlot(), *s.loadArea(testing::SyntheticGame::kArea), view, settings,
+                           render::EnvironmentAnimation{}, untextured, frame);
+    TorsoColours torso;
+    for (auto const& bucket : frame.buckets) {
+      for (auto const& v : bucket.vertices) {
+        if (v.base != testing::SyntheticGame::kTorsoColour) continue;
+        uint32_t const colour = v.colour & 0xFFFFFFu;
+        torso.colours.push_back(colour);
+        torso.brightness += (colour & 0xFF) + (colour >> 8 & 0xFF) + (colour >> 16);
+      }
+    }
+    return torso;
+  }
+};
+
+// With smooth light transitions the decor's light fades out of the player
+// over half a second of the World's time as the player walks out of its box.
+// The pause menu, opened within the fade and left open for seconds of the
+// game's clock, holds the light's share on the player where it stood in
+// every frame drawn under it; once the menu closes, the fade goes on from
+// there and ends within its half second of the World's time.
+TEST(SessionPauseClockTest, ALightsFadeOnTheCharacterStandsUnderThePauseMenu) {
+  testing::SessionWorld world({.decorLight = true, .nearLightBox = true, .savedGame = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  s.engineSettings.smoothLightTransitions = true;
+  s.menuHost.requestLoad(testing::SyntheticGame::kSavedSlot);
+  render::WorldEntryFrame frame;
+  auto const step = [&](uint32_t mask = 0) {
+    world.step(mask);
+    return TorsoColours::draw(s, frame);
+  };
+  TorsoColours drawn;
+  for (int i = 0; i < 10; ++i) drawn = step();
+  ASSERT_FALSE(drawn.colours.empty()) << "the player is drawn";
+  ASSERT_GT(drawn.brightness, 0u) << "lit by the light it stands in";
+
+  // Walking away from the light, until its share on the player begins to fall.
+  TorsoColours lit = drawn;
+  uint32_t fadeFromMs = 0;  // the World's time of the last frame fully lit
+  for (int i = 0; i < 300 && drawn.colours == lit.colours; ++i) {
+    fadeFromMs = s.world.timeMs();
+    drawn = step(testing::SyntheticGame::kForwardInput);
+  }
+  ASSERT_NE(drawn.colours, lit.colours) << "the player walked out of the light's box";
+  for (int i = 0; i < 3; ++i) drawn = step(testing::SyntheticGame::kForwardInput);
+  ASSERT_LT(drawn.brightness, lit.brightness);
+
+  s.setStepFlags(true, false);
+  world.step();
+  s.setStepFlags(false, false);
+  ASSERT_TRUE(s.world.paused());
+  uint32_t const openedAtClock = world.clockMs;
+  TorsoColours const standing = TorsoColours::draw(s, frame);
+  ASSERT_LT(standing.brightness, drawn.brightness) << "the fade went on up to the menu";
+  ASSERT_GT(standing.brightness, 0u) << "and is not over";
+  int changed = 0;
+  for (int i = 0; i < 30; ++i) changed += step().colours != standing.colours ? 1 : 0;
+  world.clockMs += 5000;
+  for (int i = 0; i < 30; ++i) changed += step().colours != standing.colours ? 1 : 0;
+  ASSERT_TRUE(s.world.paused());
+  EXPECT_EQ(changed, 0) << "frames of 7 s under the menu in which the light's share on the player moved";
+
+  s.setStepFlags(true, false);
+  drawn = step();
+  s.setStepFlags(false, false);
+  for (int i = 0; i < 60 && s.world.paused(); ++i) drawn = step();
+  ASSERT_FALSE(s.world.paused());
+  EXPECT_EQ(drawn.colours, standing.colours) << "the menu closes where the fade stood";
+  // The fade goes on frame after frame until the light no longer shows: the
+  // room's decor has no light level of its own, so a torso that no light
+  // reaches is drawn black.
+  int fading = 0;
+  uint32_t fadedAtMs = s.world.timeMs();
+  for (int i = 0; i < 60 && drawn.brightness > 0; ++i) {
+    TorsoColours const next = step();
+    EXPECT_LT(next.brightness, drawn.brightness) << "the fade goes on in every frame";
+    drawn = next;
+    fadedAtMs = s.world.timeMs();
+    ++fading;
+  }
+  EXPECT_EQ(drawn.brightness, 0u) << "the fade ended";
+  EXPECT_GE(fading, 3) << "in steps, from where it stood";
+  EXPECT_LE(fadedAtMs - fadeFromMs, render::LightCache::kFadeMs) << "within its half second of the World's time";
+  EXPECT_GT(world.clockMs - openedAtClock, 5000u) << "while the game's clock ran on for seconds";
 }
 
 }  // namespace
