@@ -180,7 +180,6 @@ formats::TraceInputs::Frame const* GameView::gatherStepInput(uint64_t timestampU
     queues.masks.assign(kInputQueueCopies, record_.firstQueuedMask);
   } else if (traceFrame != nullptr && !traceFrame->keyEvents.empty()) {
     queues.masks.clear();
-    // A frame with more queued inputs than the queue holds keeps the first ones.
     for (auto const& [order, mask] : traceFrame->keyEvents) queues.masks.push_back(mask);
   } else {
     uint32_t const mouseActions = holdActive || traceInputs_ ? 0u : (mouse & ~suppressed);

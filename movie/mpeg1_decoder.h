@@ -22,9 +22,9 @@ class Mpeg1Decoder {
   using VideoCallback = std::function<void(Mpeg1Decoder&, MpegFrame const&)>;
   using AudioCallback = std::function<void(Mpeg1Decoder&, MpegAudioFrame const&)>;
 
-  // The first capacity of each elementary-stream buffer: one packet of the
-  // largest size; a buffer grows when a picture needs more.
-  static constexpr size_t kElementaryBufferSize = 0x10000;
+  // The first capacity of each elementary-stream buffer; a buffer doubles
+  // when a picture needs more.
+  static constexpr size_t kElementaryBufferSize = 0x20000;
 
   // The bytes stay the caller's and must outlive the decoder.
   static std::unique_ptr<Mpeg1Decoder> createFromMemory(uint8_t const* bytes, size_t size);

@@ -239,11 +239,7 @@ void SpeechMorph::stop() {
   if (slot >= 0) {
     persos->setSpeechPose(slot, nullptr);
     SceneNodeTree* tree = faceNode >= 0 && sceneSlot >= 0 ? persos->treeOf(sceneSlot) : nullptr;
-    // Only the override this speech installed goes: the node may have been
-    // given to another model since.
-    if (tree != nullptr && tree->valid(faceNode) && faceMesh && tree->node(faceNode).meshOverride == faceMesh) {
-      tree->node(faceNode).meshOverride.reset();
-    }
+    if (tree != nullptr && tree->valid(faceNode)) tree->node(faceNode).meshOverride.reset();
   }
   slot = faceNode = sceneSlot = -1;
   loaded = false;

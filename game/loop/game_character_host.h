@@ -5,6 +5,7 @@
 // falls back to the default body. It also owns the queues of input masks and
 // mouse deltas, and the handshake that opens and closes 2D screens.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,7 +13,7 @@
 #include <vector>
 
 #include "game/characters/character_host.h"
-#include "game/loop/fixed_queue.h"
+#include "game/loop/ring_queue.h"
 
 namespace zalvern::game {
 
@@ -27,14 +28,18 @@ class HudGauges;
 struct CharacterGlobals;
 
 // The queues of input masks and mouse deltas that the characters consume.
-// The game view refills them every step, so they hold their values in place:
-// a step queues 16 copies of its mask, or a replayed frame's queued inputs (a
-// handful per frame), and the capacity leaves room to spare. A full queue
-// drops the newest values and keeps the ones the characters read first.
+// The game view refills them every step: a step queues 16 copies of its
+// mask, or a replayed frame's queued inputs, all of them however many. Their
+// storage starts with room for the usual refill and only grows, so a running
+// game refills them without allocating.
 struct CharacterInputQueues {
-  static constexpr std::size_t kCapacity = 64;
-  FixedQueue<uint32_t, kCapacity> masks;
-  FixedQueue<std::pair<int32_t, int32_t>, kCapacity> mouse;
+  static constexpr std::size_t kInitialRoom = 64;
+  CharacterInputQueues() {
+    masks.reserve(kInitialRoom);
+    mouse.reserve(kInitialRoom);
+  }
+  RingQueue<uint32_t> masks;
+  RingQueue<std::pair<int32_t, int32_t>> mouse;
 };
 
 class GameCharacterHost : public CharacterHost {

@@ -242,7 +242,12 @@ int CombinationLocks::markCell(ui::Instance& instance) {
     if (ui_->delayedAction) ui_->delayedAction(kDelayedClose, 1500, instance);
     if (ui_->playSound) ui_->playSound(kGridFullSound);
   }
-  if (cellsFound_ == 15) solved(instance, kGridSolvedSound, 4000);
+  if (cellsFound_ == 15) {
+    // The result and the later close are set before the solved sound.
+    *result_ = 1;
+    if (ui_->delayedAction) ui_->delayedAction(kDelayedClose, 4000, instance);
+    if (ui_->playSound) ui_->playSound(kGridSolvedSound);
+  }
   return 0;
 }
 

@@ -92,7 +92,7 @@ struct UiDrawContext {
   int32_t scrollOffset = 0;             // of the one scrolling text box of the frame
   TextBank const* textBank = nullptr;              // the screen's text bank, or null
   std::map<uint32_t, TextHook> textHooks;          // text sources by key
-  char fallbackChar = 0;  // one-character text of an element whose source has no hook
+  char fallbackChar = 0;  // one-character text of an element without a source or a registered key
   render::Ui2dList* list = nullptr;  // null: nothing is drawn
   uint8_t pulseAlpha = 0;            // cursors, arrows, pulsing frames
   uint8_t blend1 = 1;

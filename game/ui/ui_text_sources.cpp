@@ -87,12 +87,10 @@ void elementText(UiElementView const& view, UiDrawContext const& context, std::s
   if (view.textSource == 0) return fallback();
   if (view.textSource == kBankTextSource) return elementBankText(context.textBank, view, out);
   auto const hook = context.textHooks.find(view.textSource);
-  if (hook != context.textHooks.end() && hook->second) {
-    // Copied, not moved: the kept string keeps its memory.
-    out.assign(hook->second(view));
-    return;
-  }
-  fallback();
+  if (hook == context.textHooks.end()) return fallback();
+  // A key registered with an empty hook shows nothing. The hook's text is
+  // copied, not moved: the kept string keeps its memory.
+  if (hook->second) out.assign(hook->second(view));
 }
 
 std::string cutAtNul(std::string text) {

@@ -519,16 +519,15 @@ TEST_F(GameViewRecordTest, InputTraceDrivesTheStepsAndAnswersDraws) {
 TEST_F(GameViewRecordTest, InputTraceFillsTheQueues) {
   TraceBuilder trace;
   trace.add(12, 1, {0x41}).add(15, 2, {0x8, 0, 2}).add(15, 2, {0x2, 0, 1}).add(16, 2, {5, -4, 0, 1});
-  // A frame with more queued inputs and mouse motions than the queues hold.
-  constexpr auto kHeld = static_cast<int32_t>(game::CharacterInputQueues::kCapacity);
-  std::vector<uint32_t> firstMasks;
-  std::vector<std::pair<int32_t, int32_t>> firstMotions;
-  for (int32_t i = 0; i < kHeld + 3; ++i) {
+  // A frame with more queued inputs and mouse motions than the queues start
+  // with room for: all of them are queued.
+  constexpr int32_t kEvents = 67;
+  std::vector<uint32_t> allMasks;
+  std::vector<std::pair<int32_t, int32_t>> allMotions;
+  for (int32_t i = 0; i < kEvents; ++i) {
     trace.add(15, 4, {0x100 + i, 0, i}).add(16, 4, {i, -i, 0, i});
-    if (i < kHeld) {
-      firstMasks.push_back(static_cast<uint32_t>(0x100 + i));
-      firstMotions.emplace_back(i, -i);
-    }
+    allMasks.push_back(static_cast<uint32_t>(0x100 + i));
+    allMotions.emplace_back(i, -i);
   }
   auto const path = temp_.write("oracle.bin", trace.bytes());
   GameView view;
@@ -547,8 +546,10 @@ TEST_F(GameViewRecordTest, InputTraceFillsTheQueues) {
   view.runFrames(1);
   EXPECT_TRUE(fake.inputQueues().mouse.empty()) << "emptied in every frame";
   view.runFrames(1);
-  EXPECT_EQ(queuedValues(fake.inputQueues().masks), firstMasks) << "the first queued inputs are kept";
-  EXPECT_EQ(queuedValues(fake.inputQueues().mouse), firstMotions);
+  EXPECT_EQ(fake.inputQueues().masks.size(), allMasks.size());
+  EXPECT_EQ(fake.inputQueues().mouse.size(), allMotions.size());
+  EXPECT_EQ(queuedValues(fake.inputQueues().masks), allMasks) << "every queued input, in order";
+  EXPECT_EQ(queuedValues(fake.inputQueues().mouse), allMotions);
   view.finish();
 }
 

@@ -4,7 +4,9 @@
 
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <vector>
 
 #include "tests/game/characters/speech_fixture.h"
 
@@ -155,6 +157,25 @@ TEST_F(SpeechMorphTest, AFaceOfAnotherVertexCountKeepsItsMesh) {
   EXPECT_EQ(tree().node(faceNode()).meshOverride, nullptr);
   speech.update(kSpeechStart + 100);
   expectQuat(poseRotation(1), turnY(31), "the rotations still play");
+}
+
+TEST_F(SpeechMorphTest, StopTakesAnyVertexOverrideOffTheFace) {
+  // Another face mesh laid on the node during the speech, with the speech's
+  // own face mesh installed or not.
+  struct Case {
+    char const* name;
+    uint32_t morphVertices;
+  } const cases[] = {{"over the speech's mesh", kFaceVertices}, {"without a speech mesh", kFaceVertices + 1}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeMorph("LINE.3DM", morphFixture(30, c.morphVertices));
+    ASSERT_TRUE(speech.start(kSpeakerSlot, "LINE.3DM", kSpeechStart));
+    int const face = faceNode();
+    auto const other = std::make_shared<std::vector<formats::ThreeDoModel::VertexRecord>>(kFaceVertices);
+    tree().node(face).meshOverride = other;
+    speech.stop();
+    EXPECT_EQ(tree().node(face).meshOverride, nullptr);
+  }
 }
 
 TEST_F(SpeechMorphTest, FilesThatDoNotPlayCountAsSpeakingForFiveSeconds) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "tests/game/ui/screen_driver.h"
 
 namespace zalvern::game {
@@ -124,6 +127,14 @@ TEST_F(Locks, GridClosesUnsolvedAfterFourMarks) {
 TEST_F(Locks, GridSolvedClosesLater) {
   d.globals.screenResult = 0;
   d.screens.open(CombinationLocks::kGridScreen, -1, -1);
+  // Each sound with the result and the delayed close it finds.
+  using Heard = std::tuple<int, int, uint32_t>;  // sound, result, close ms
+  std::vector<Heard> heard;
+  auto const playSound = d.screens.system.playSound;
+  d.screens.system.playSound = [&](int sound) {
+    heard.push_back({sound, d.globals.screenResult, d.screens.delayedClose.durationMs});
+    playSound(sound);
+  };
   struct Cell {
     int column;
     int row;
@@ -143,6 +154,10 @@ TEST_F(Locks, GridSolvedClosesLater) {
   auto full = std::find(s.begin(), s.end(), 38);
   ASSERT_NE(full, s.end());
   EXPECT_NE(std::find(full, s.end(), 39), s.end());  // the solved sound after the closing one
+  // The fourth mark arms the close and plays the closing sound; the solved
+  // lock then writes its result and arms the later close before its sound.
+  ASSERT_GE(heard.size(), 2u);
+  EXPECT_EQ(std::vector<Heard>(heard.end() - 2, heard.end()), (std::vector<Heard>{{38, 0, 1500}, {39, 1, 4000}}));
   expectClosesAt(CombinationLocks::kGridScreen, 4000);
 }
 

@@ -97,7 +97,7 @@ TEST(UiTextBank, ElementTextRules) {
       {"bit 9 keeps the entry whole", nullptr, 0x476860, 1, 1, bit(9), 0, "[left][right]"},
       {"no entry", nullptr, 0x476860, -1, -1, 0, '?', ""},
       {"a hook", nullptr, 0x49E090, 0, -1, 0, '?', "hook 4"},
-      {"an empty hook", nullptr, 0x4AEF60, 0, -1, 0, '?', "?"},
+      {"an empty hook", nullptr, 0x4AEF60, 0, -1, 0, '?', ""},
       {"no hook", nullptr, 0x123456, 0, -1, 0, 0, ""},
   };
   for (Case const& c : cases) {
