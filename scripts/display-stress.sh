@@ -41,9 +41,13 @@ churn=2
 if [ "${1:-}" = "--round" ]; then
   out=$2 jobs=$3 shards=$4 filter=$5 build=$6 churn=$7
   neighbours=()
-  for _ in $(seq "$churn"); do
+  for neighbour in $(seq "$churn"); do
+    # The keymap goes to a file of the round's: xkbcomp removes its output
+    # file when it fails, and as root it would remove /dev/null.
+    keymap="$out/keymap.$neighbour" said="$out/churn-said.$neighbour"
     while [ ! -e "$out/stop" ]; do
-      xkbcomp -w 0 "$DISPLAY" -xkb /dev/null >/dev/null 2>&1 || echo dropped >>"$out/churn-dropped"
+      xkbcomp -w 0 "$DISPLAY" -xkb "$keymap" >"$said" 2>&1 ||
+        echo "exit $?: $(tr -s ' \n' ' ' <"$said")" >>"$out/churn-dropped"
     done &
     neighbours+=($!)
   done
@@ -59,6 +63,7 @@ if [ "${1:-}" = "--round" ]; then
   seq 0 $((shards - 1)) | xargs -P "$jobs" -I{} bash -c 'run_shard {}'
   : >"$out/stop"
   for pid in "${neighbours[@]}"; do wait "$pid" || true; done
+  rm -f "$out"/keymap.* "$out"/churn-said.*
   exit 0
 fi
 
@@ -101,7 +106,10 @@ for round in $(seq "$rounds"); do
   taskset -c 0,1 bash scripts/on-display.sh bash "$0" --round "$out" "$jobs" "$shards" "$filter" "$build" "$churn" \
     >"$out/on-display.txt" 2>&1 || true
   dropped=0
-  [ ! -f "$out/churn-dropped" ] || dropped=$(wc -l <"$out/churn-dropped")
+  if [ -f "$out/churn-dropped" ]; then
+    dropped=$(grep -c "Cannot open display" "$out/churn-dropped" || true)
+    echo "round $round: the neighbours' failures: $(sort "$out/churn-dropped" | uniq -c | sort -rn | head -n 3 | tr -s ' \n' ' ')"
+  fi
   churn_dropped=$((churn_dropped + dropped))
   round_lost=0 round_repeated=0 round_failed=0
   for index in $(seq 0 $((shards - 1))); do
