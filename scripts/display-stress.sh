@@ -124,7 +124,7 @@ for round in $(seq "$rounds"); do
     if [ "$(cat "$out/shard-$index.status" 2>/dev/null || echo missing)" != 0 ]; then
       round_failed=$((round_failed + 1))
       echo "round $round: shard $index failed: $(grep -m 3 '^\[  FAILED  \]' "$text" | tr '\n' ' ')"
-    elif [ "$n" -eq 0 ]; then
+    elif [ "$((n + r))" -eq 0 ]; then
       rm -f "$text"
     fi
   done
