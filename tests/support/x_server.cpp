@@ -15,11 +15,10 @@ XServer::XServer(std::string const& screen) {
   int fds[2];
   if (::pipe(fds) != 0) return;
   // -displayfd: the server takes the first free number and writes it once it
-  // listens. -noreset: a server resets when its last client leaves, and drops
-  // every client that is still connecting then.
+  // listens.
   std::string const displayFd = std::to_string(fds[1]);
-  char const* argv[] = {"Xvfb",      "-displayfd", displayFd.c_str(), "-screen", "0", screen.c_str(),
-                        "-nolisten", "tcp",        "-ac",             "-noreset", nullptr};
+  char const* argv[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", screen.c_str(),
+                        "-nolisten", "tcp", "-ac", nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
