@@ -6,6 +6,14 @@
 # takes the first number without a lock file, and two of them may take the
 # same). Clients need the server's cookie, kept in a temporary folder.
 #
+# The server never resets (-noreset): by default an X server resets when its
+# last client leaves, and drops every client still connecting at that moment,
+# whose XOpenDisplay then fails ("No available video device" from SDL). The
+# tests run many programs at once on this one server, each coming and going.
+#
+# The server's log is named to the command in ZALVERN_DISPLAY_LOG, and shown
+# on the standard error when the command fails.
+#
 #   scripts/on-display.sh [--screen WxHxD] command [arguments...]
 #
 # The command's exit status is the script's.
@@ -36,7 +44,9 @@ trap 'exit 143' TERM
 cookie=$(mcookie)
 : >"$folder/auth"
 xauth -q -f "$folder/auth" add :0 . "$cookie"
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -auth "$folder/auth" \
+# There before the server opens it, for the wait below to read.
+: >"$folder/number"
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset -auth "$folder/auth" \
   3>"$folder/number" 2>"$folder/server.log" &
 server=$!
 
@@ -58,5 +68,10 @@ fi
 
 xauth -q -f "$folder/auth" add ":$number" . "$cookie"
 status=0
-DISPLAY=":$number" XAUTHORITY="$folder/auth" "$@" || status=$?
+DISPLAY=":$number" XAUTHORITY="$folder/auth" ZALVERN_DISPLAY_LOG="$folder/server.log" "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "on-display: the command failed ($status); the log of the X server on :$number (its last 100 lines):" >&2
+  tail -n 100 "$folder/server.log" >&2
+  echo "on-display: (end of the server's log)" >&2
+fi
 exit "$status"

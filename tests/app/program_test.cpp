@@ -4,9 +4,13 @@
 
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
+#include <system_error>
 
 #include "formats/recording.h"
 #include "formats/trace_file.h"
@@ -20,6 +24,7 @@
 #include "tests/support/trace_builder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wav_writer.h"
+#include "tests/support/x_server.h"
 
 namespace zalvern {
 namespace {
@@ -63,6 +68,82 @@ TEST(ProgramTest, ACaseRunByHandFromAnotherFolderRunsTheProgramOfItsBuild) {
   }
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find("new-zalvern " + std::string(engineVersion())), std::string::npos) << run.output;
+}
+
+// The test run's shared display taken away: while it lives, the test's
+// DISPLAY names a display that no server serves. Xvfb's -displayfd takes the
+// lowest free numbers; this one is far above them, with no server's socket or
+// lock file.
+class NoSharedDisplay {
+ public:
+  NoSharedDisplay() {
+    if (char const* set = std::getenv("DISPLAY")) display_ = set;
+    int number = 60000;
+    auto const taken = [](int n) {
+      std::error_code error;
+      return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n), error) ||
+             std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock", error);
+    };
+    while (taken(number)) ++number;
+    name_ = ":" + std::to_string(number);
+    ::setenv("DISPLAY", name_.c_str(), 1);
+  }
+  ~NoSharedDisplay() {
+    if (display_) ::setenv("DISPLAY", display_->c_str(), 1);
+    else ::unsetenv("DISPLAY");
+  }
+  NoSharedDisplay(NoSharedDisplay const&) = delete;
+  NoSharedDisplay& operator=(NoSharedDisplay const&) = delete;
+
+  std::string const& name() const { return name_; }
+
+ private:
+  std::optional<std::string> display_;
+  std::string name_;
+};
+
+// A run that finds no display on the shared one is run again on an X server
+// of its own, however the test starts it: the run's output is the repeat's,
+// and the test's output names the display that was missing.
+TEST(ProgramTest, ARunThatFindsNoDisplayRunsAgainOnADisplayOfItsOwn) {
+  struct Case {
+    char const* name;
+    std::function<testing::ProgramRun(std::vector<std::string> const&, testing::GameRun const&)> run;
+  };
+  Case const cases[] = {
+      {"a run",
+       [](std::vector<std::string> const& args, testing::GameRun const& game) {
+         return runProgram(args, game.home.path(), testing::programRunEnvironment(game.temporary));
+       }},
+      {"a run under a launcher that gives no display",
+       [](std::vector<std::string> const& args, testing::GameRun const& game) {
+         return runProgram(args, game.home.path(), testing::programRunEnvironment(game.temporary),
+                           {"timeout", "-s", "KILL", "120"});
+       }},
+      {"a program started in the background",
+       [](std::vector<std::string> const& args, testing::GameRun const& game) {
+         testing::RunningProgram program(args, game.home.path(), testing::programRunEnvironment(game.temporary));
+         return program.finish(std::chrono::seconds(120));
+       }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::GameRun const game;
+    testing::ProgramRun run;
+    std::string missing;
+    std::string said;
+    {
+      NoSharedDisplay const gone;
+      missing = gone.name();
+      ::testing::internal::CaptureStderr();
+      run = c.run({"--game-dir", game.game.path().string(), "--nofmv", "--frames", "3"}, game);
+      said = ::testing::internal::GetCapturedStderr();
+    }
+    EXPECT_NE(said.find("The program found no X display at DISPLAY=" + missing + " "), std::string::npos) << said;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(printed(run, "GPU: backend ")) << run.output;
+    EXPECT_FALSE(printed(run, "No available video device")) << run.output;
+  }
 }
 
 // A run whose output shows a message of the Vulkan validation layer fails the
@@ -456,8 +537,10 @@ TEST(ProgramMoviesTest, StartupMoviesThenTheTitleImage) {
 
   // A display of its own: other test windows cannot take the window's focus,
   // which would pause the movies.
+  testing::XServer const screen("640x480x24");
+  ASSERT_TRUE(screen.ready());
   auto const run = testing::runProgram({"--game-dir", game.path().string(), "--frames", "5"}, home.path(),
-                                       {"SDL_AUDIO_DRIVER=dummy"}, testing::ownDisplay("640x480x24"));
+                                       {"SDL_AUDIO_DRIVER=dummy", screen.environment()});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   size_t at = 0;
   for (char const* name : {"FLIS/KORVA.mpg", "FLIS/BRENTIX.mpg", "FLIS/GAME.mpg"}) {

@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/support/x_server.h"
 
 extern char** environ;
 
@@ -75,38 +78,83 @@ void failOnValidationMessages(std::string const& output) {
 
 }  // namespace
 
-std::vector<std::string> ownDisplay(std::string const& screen) {
-  return {"bash", (std::filesystem::path(ZALVERN_SOURCE_DIR) / "scripts" / "on-display.sh").string(), "--screen",
-          screen};
-}
+// Whether a run found no X display, and the one place where it is run again
+// on an X server of its own (see runProgram).
+class DisplayRepeat {
+ public:
+  explicit DisplayRepeat(std::vector<std::string> environment) : environment_(std::move(environment)) {
+    given_ = std::any_of(environment_.begin(), environment_.end(),
+                         [](std::string const& entry) { return entry.starts_with("DISPLAY="); });
+  }
+
+  // The environment of the run's next start.
+  std::vector<std::string> const& environment() const { return environment_; }
+
+  // Whether the run that printed `output` lost the shared display and is to
+  // be started again with environment(), which then names a display of its
+  // own: once a run at most.
+  bool again(std::string const& output) {
+    if (given_ || own_ || output.find("SDL_Init: No available video device") == std::string::npos) return false;
+    std::cerr << "The program found no X display at DISPLAY=" << setting("DISPLAY")
+              << " (XAUTHORITY=" << setting("XAUTHORITY") << ").\n";
+    showSharedServerLog();
+    own_ = std::make_unique<XServer>();
+    if (!own_->ready()) {
+      std::cerr << "No X server of the run's own could be started: the run stands as it ended.\n";
+      return false;
+    }
+    std::cerr << "The program runs again on a display of its own (" << own_->name() << ").\n";
+    environment_.push_back(own_->environment());
+    return true;
+  }
+
+ private:
+  // The value that the run's environment gives `name`, else the test's.
+  std::string setting(std::string const& name) const {
+    std::string const prefix = name + "=";
+    for (auto it = environment_.rbegin(); it != environment_.rend(); ++it) {
+      if (it->starts_with(prefix)) return it->substr(prefix.size());
+    }
+    char const* value = std::getenv(name.c_str());
+    return value != nullptr ? value : "(not set)";
+  }
+
+  // scripts/on-display.sh names its server's log in ZALVERN_DISPLAY_LOG.
+  static void showSharedServerLog() {
+    char const* log = std::getenv("ZALVERN_DISPLAY_LOG");
+    if (log == nullptr || log[0] == '\0') return;
+    std::cerr << "The log of the test run's X server (" << log << "):\n" << fileText(log) << "(end of the log)\n";
+  }
+
+  std::vector<std::string> environment_;
+  bool given_ = false;
+  std::unique_ptr<XServer> own_;
+};
 
 ProgramRun runProgram(std::vector<std::string> const& args, std::filesystem::path const& home,
                       std::vector<std::string> const& environment, std::vector<std::string> const& launcher) {
   std::filesystem::path const log = home / "program-output.txt";
-  auto const once = [&](std::vector<std::string> const& words) {
-    ProgramRun run;
-    int const status = std::system(commandLine(args, home, environment, words, log).c_str());
+  DisplayRepeat display(environment);
+  ProgramRun run;
+  do {
+    int const status = std::system(commandLine(args, home, display.environment(), launcher, log).c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.output = fileText(log);
-    return run;
-  };
-  ProgramRun run = once(launcher);
-  bool const ownDisplayGiven =
-      !launcher.empty() || std::any_of(environment.begin(), environment.end(),
-                                       [](std::string const& entry) { return entry.starts_with("DISPLAY="); });
-  if (!ownDisplayGiven && run.output.find("SDL_Init: No available video device") != std::string::npos) {
-    std::cerr << "The test run's X display was not there; the program runs again on a display of its own.\n";
-    run = once(ownDisplay());
-  }
+  } while (display.again(run.output));
   failOnValidationMessages(run.output);
   return run;
 }
 
 RunningProgram::RunningProgram(std::vector<std::string> const& args, std::filesystem::path const& home,
                                std::vector<std::string> const& environment)
-    : log_(home / "program-output.txt") {
+    : args_(args), home_(home), display_(std::make_unique<DisplayRepeat>(environment)),
+      log_(home / "program-output.txt") {
+  start();
+}
+
+void RunningProgram::start() {
   // "exec": the child's process is the program itself, so signals reach it.
-  std::string const command = "exec " + commandLine(args, home, environment, {}, log_);
+  std::string const command = "exec " + commandLine(args_, home_, display_->environment(), {}, log_);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
@@ -124,7 +172,8 @@ RunningProgram::RunningProgram(std::vector<std::string> const& args, std::filesy
 }
 
 RunningProgram::~RunningProgram() {
-  if (pid_ <= 0 || ended()) return;
+  // Not ended(): a program that ends now is not started again.
+  if (pid_ <= 0 || status_ || ::waitpid(pid_, nullptr, WNOHANG) != 0) return;
   ::kill(pid_, SIGKILL);
   ::waitpid(pid_, nullptr, 0);
 }
@@ -135,6 +184,10 @@ bool RunningProgram::ended() {
   if (pid_ <= 0 || status_) return true;
   int status = 0;
   if (::waitpid(pid_, &status, WNOHANG) == 0) return false;
+  if (display_->again(output())) {
+    start();
+    return pid_ <= 0;
+  }
   status_ = status;
   return true;
 }

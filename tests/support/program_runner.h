@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,26 +30,26 @@ std::filesystem::path programPath();
 // to the child's environment. HOME and XDG_DATA_HOME point into `home` so that
 // the preference folder (engine.ini, the log) stays inside the test (the
 // program's GPU device runs in debug mode, so Vulkan validation checks it).
-// `launcher` words come before the program (such as ownDisplay()'s).
+// `launcher` words come before the program (such as `timeout`'s).
 // Each line of the validation layer in the output is a test failure.
 //
-// The machine may be shared: another engineer's X server can take the test
-// run's display away. A run that finds no display there ("No available video
-// device") without a launcher or a DISPLAY of its own is run again once, on a
-// display of its own; the program never reaches the game without one, so the
-// repeat changes nothing the run checks.
+// The test run's programs share one X display (scripts/on-display.sh's),
+// and the machine may be shared: a run that finds no display there ("No
+// available video device") is run again once on an X server of its own,
+// unless `environment` gave it a display of its own (a DISPLAY entry). The
+// program never reaches the game without a display, so the repeat changes
+// nothing the run checks; the test's output tells the display that was
+// missing and the shared server's log.
 ProgramRun runProgram(std::vector<std::string> const& args, std::filesystem::path const& home,
                       std::vector<std::string> const& environment = {},
                       std::vector<std::string> const& launcher = {});
 
-// Launcher words that start the program on an X server of its own, with a
-// screen of `screen` ("640x480x24"): windows of other tests cannot take its
-// focus.
-std::vector<std::string> ownDisplay(std::string const& screen = "1280x1024x24");
+class DisplayRepeat;
 
 // The program started in the background, for tests that signal it while it
 // runs. Its output goes to the same file as runProgram's. SIGINT and SIGTERM
-// have their default handling in the child, whatever the test's are.
+// have their default handling in the child, whatever the test's are. A start
+// that finds no display is made again as runProgram's run is.
 class RunningProgram {
  public:
   RunningProgram(std::vector<std::string> const& args, std::filesystem::path const& home,
@@ -68,9 +69,14 @@ class RunningProgram {
 
  private:
   std::string output() const;
-  // Whether the program has ended; its wait status is then kept.
+  void start();
+  // Whether the program has ended; its wait status is then kept. A start
+  // that found no display is made again: the program runs then.
   bool ended();
 
+  std::vector<std::string> args_;
+  std::filesystem::path home_;
+  std::unique_ptr<DisplayRepeat> display_;
   pid_t pid_ = -1;
   std::optional<int> status_;
   std::filesystem::path log_;

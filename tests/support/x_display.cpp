@@ -1,14 +1,9 @@
 #include "tests/support/x_display.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string_view>
@@ -18,49 +13,25 @@
 
 // Last: the X headers' macros (None, Bool, Status) would clash with the
 // others'.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-extern char** environ;
-
 namespace zalvern::testing {
 
 using namespace std::chrono_literals;
 
-XDisplay::XDisplay(std::string const& screen) {
-  int fds[2];
-  if (::pipe(fds) != 0) return;
-  std::string const displayFd = std::to_string(fds[1]);
-  char const* argv[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", screen.c_str(),
-                        "-nolisten", "tcp", "-ac", nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t server = -1;
-  if (posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) server = -1;
-  server_ = server;
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  std::string number;
-  char c = 0;
-  while (server_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-  ::close(fds[0]);
-  if (number.empty()) return;
-  name_ = ":" + number;
-  display_ = XOpenDisplay(name_.c_str());
+XDisplay::XDisplay(std::string const& screen) : server_(screen) {
+  if (!server_.ready()) return;
+  display_ = XOpenDisplay(server_.name().c_str());
   // A key held for long is one press, as the player meant it.
   if (display_ != nullptr) XAutoRepeatOff(display_);
 }
 
 XDisplay::~XDisplay() {
   if (display_ != nullptr) XCloseDisplay(display_);
-  if (server_ > 0) {
-    ::kill(server_, SIGTERM);
-    ::waitpid(server_, nullptr, 0);
-  }
 }
 
 void XDisplay::press(std::string const& key, std::chrono::milliseconds held) {
@@ -154,6 +125,36 @@ double XDisplay::share(PictureRegion const& r, uint32_t colour) {
 
 bool XDisplay::waitForColour(PictureRegion const& r, uint32_t colour, double least, std::chrono::seconds timeout) {
   return waitUntil([&] { return share(r, colour) >= least; }, timeout);
+}
+
+bool markRootWindow(std::string const& display, std::string const& name, std::string const& value) {
+  Display* client = XOpenDisplay(display.c_str());
+  if (client == nullptr) return false;
+  XChangeProperty(client, DefaultRootWindow(client), XInternAtom(client, name.c_str(), False), XA_STRING, 8,
+                  PropModeReplace, reinterpret_cast<unsigned char const*>(value.data()),
+                  static_cast<int>(value.size()));
+  XSync(client, False);
+  XCloseDisplay(client);
+  return true;
+}
+
+std::optional<std::string> rootWindowMark(std::string const& display, std::string const& name) {
+  Display* client = XOpenDisplay(display.c_str());
+  if (client == nullptr) return std::nullopt;
+  std::string value;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(client, DefaultRootWindow(client), XInternAtom(client, name.c_str(), False), 0, 1024, False,
+                         XA_STRING, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (type == XA_STRING && format == 8) value.assign(reinterpret_cast<char const*>(data), count);
+    XFree(data);
+  }
+  XCloseDisplay(client);
+  return value;
 }
 
 bool notSeen(std::string const& what) {

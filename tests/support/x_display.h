@@ -1,22 +1,24 @@
 #pragma once
-// XDisplay: an X server of a test's own (Xvfb on a free display) on which the
-// program runs as a player plays it: keys pressed and typed through the XTest
-// extension, pictures of the screen read back by region. With it, the
-// synthetic game's start as a player goes through it: the intro skipped, the
-// start menu's entries, the options screen, a new game named and saved at the
-// save point, and the quit. The X headers stay in the source file: keys are
-// named as X names them ("Return", "Up", "space").
+// XDisplay: an X server of a test's own (XServer) on which the program runs
+// as a player plays it: keys pressed and typed through the XTest extension,
+// pictures of the screen read back by region. With it, the synthetic game's
+// start as a player goes through it: the intro skipped, the start menu's
+// entries, the options screen, a new game named and saved at the save point,
+// and the quit. The X headers stay in the source file: keys are named as X
+// names them ("Return", "Up", "space").
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/picture_region.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/x_server.h"
 
 struct _XDisplay;
 
@@ -32,7 +34,7 @@ class XDisplay {
 
   bool ready() const { return display_ != nullptr; }
   // The environment entry that puts a program on this display.
-  std::string environment() const { return "DISPLAY=" + name_; }
+  std::string environment() const { return server_.environment(); }
 
   // A key held for `held`, then let go. The game keeps a press until a step
   // has seen it: a tap is enough.
@@ -59,10 +61,16 @@ class XDisplay {
   bool placeWindow(PictureRegion const& r);
 
  private:
-  int server_ = -1;
-  std::string name_;
+  XServer server_;
   _XDisplay* display_ = nullptr;
 };
+
+// The root window's string property `name` set to `value` by a client that
+// then leaves `display` (":7"); false when the display could not be opened.
+bool markRootWindow(std::string const& display, std::string const& name, std::string const& value);
+// The root window's string property `name` on `display`: empty when there is
+// none, nothing when the display could not be opened.
+std::optional<std::string> rootWindowMark(std::string const& display, std::string const& name);
 
 // Says on the standard error which effect of a key the screen never showed;
 // false.
