@@ -8,7 +8,7 @@
 # it takes minutes.
 #
 #   scripts/display-stress.sh [--rounds N] [--jobs N] [--shards N] [--filter GTEST_FILTER]
-#                             [--churn N] [--build DIR]
+#                             [--churn N] [--build DIR] [--cores A,B]
 #
 # --rounds: how many times every shard runs (default 3); --jobs: shards run
 # at once (default 6); --shards: the shards the cases are split into (default
@@ -16,6 +16,7 @@
 # those of ctest's numbered tests_app entries); --build: the build folder
 # (default build-test). A filter of the short runs (the bad input cases) with
 # more shards than the default brings more programs' starts and ends at once.
+# --cores: the two cores the run is pinned to and kept busy (default 0,1).
 # --churn: small X clients (xkbcomp, which comes with Xvfb) that connect to
 # the display and leave again and again beside the shards, as the window
 # tests of the other test programs do in a whole ctest run (default 2; their
@@ -36,6 +37,7 @@ filter="-$long_cases"
 build=build-test
 shards=32
 churn=2
+cores=0,1
 
 # Inner: one round of every shard, on the display that on-display.sh gave.
 if [ "${1:-}" = "--round" ]; then
@@ -75,6 +77,7 @@ while [ "$#" -gt 0 ]; do
     --churn) churn=$2; shift 2 ;;
     --filter) filter=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
+    --cores) cores=$2; shift 2 ;;
     *) echo "display-stress: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -93,7 +96,7 @@ stop() {
   for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null || true; done
 }
 trap stop EXIT
-for core in 0 1; do
+for core in ${cores//,/ }; do
   taskset -c "$core" bash -c 'while :; do :; done' &
   busy+=($!)
 done
@@ -103,7 +106,7 @@ for round in $(seq "$rounds"); do
   out="$kept/round-$round"
   mkdir -p "$out"
   started=$SECONDS
-  taskset -c 0,1 bash scripts/on-display.sh bash "$0" --round "$out" "$jobs" "$shards" "$filter" "$build" "$churn" \
+  taskset -c "$cores" bash scripts/on-display.sh bash "$0" --round "$out" "$jobs" "$shards" "$filter" "$build" "$churn" \
     >"$out/on-display.txt" 2>&1 || true
   dropped=0
   if [ -f "$out/churn-dropped" ]; then

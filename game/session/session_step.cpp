@@ -231,10 +231,10 @@ void GameSession::LoopHost::fireWeapon(Perso* character) {
   if (character != nullptr) session->shooter.fireWeapon(*character);
 }
 
-// The screens run on the game's clock rather than the World's: the pause menu
-// is one of them, and the World's time stands while it is open, which would
-// leave the menu's own blink, pulse and glow standing with it.
-void GameSession::LoopHost::updateScreens() { session->screens.update(session->world.clockMs()); }
+// The screens run on the World's time: under the pause menu it stands, and
+// with it the screens' timers, the message line and the menu's own blink,
+// pulse and glow.
+void GameSession::LoopHost::updateScreens() { session->screens.update(session->world.timeMs()); }
 
 void GameSession::LoopHost::updateCamera() { stepCamera(*session->sceneCamera, session->characters.globals); }
 

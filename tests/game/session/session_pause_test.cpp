@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "game/session/game_session.h"
+#include "game/ui/screen_animator.h"
 #include "render/scene_lights.h"
 #include "tests/game/session/session_fixture.h"
 
@@ -157,7 +159,8 @@ TEST(SessionPauseClockTest, ADoorsWaitOutlastsASecondPauseAfterALongFirstOne) {
 // What keeps the World's time holds under the pause menu, however long it
 // stays open: a fade noise and a speech begun before it, and a message line
 // shown then, are where they were once it closes; the clocks that the
-// weather, the duel and the HUD read stand with the scripts' clock.
+// weather, the duel, the HUD and the 2D screens read stand with the scripts'
+// clock, and so does the menu's own animation.
 TEST(SessionPauseClockTest, WhatRunsOnTheWorldsTimeHoldsUnderThePauseMenu) {
   testing::SessionWorld world({.dialogue = true});
   ASSERT_TRUE(world.makeAndStart());
@@ -185,10 +188,16 @@ TEST(SessionPauseClockTest, WhatRunsOnTheWorldsTimeHoldsUnderThePauseMenu) {
       {"the weather's", [&s] { return s.weather.timeMs(); }},
       {"the duel's", [&s] { return s.duel->timeMs(); }},
       {"the HUD's", [&s] { return static_cast<uint32_t>(s.hudHost->timeMs()); }},
+      {"the screens'", [&s] { return s.screens.lastTimeMs; }},
   };
+  std::array<AnimatorChannel, 4> const animated = s.screens.animator.channels;
   for (Clock const& c : clocks) EXPECT_EQ(c.read(), standing) << c.name;
 
   for (int i = 0; i < 30; ++i) world.step();
+  for (std::size_t i = 0; i < animated.size(); ++i) {
+    EXPECT_EQ(s.screens.animator.channels[i].elapsedMs, animated[i].elapsedMs) << "the pause menu's channel " << i;
+    EXPECT_EQ(s.screens.animator.channels[i].value, animated[i].value) << "the pause menu's channel " << i;
+  }
   world.clockMs += 5000;
   world.step();
   for (Clock const& c : clocks) EXPECT_EQ(c.read(), standing) << c.name << " clock stands under the menu";
