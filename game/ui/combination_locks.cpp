@@ -86,8 +86,11 @@ void CombinationLocks::setSymbolSprite(int element, int symbol) {
   }
 }
 
-void CombinationLocks::solved(ui::Instance& instance, int sound, int closeMs) {
+void CombinationLocks::playSound(int sound) {
   if (ui_->playSound) ui_->playSound(sound);
+}
+
+void CombinationLocks::solved(ui::Instance& instance, int closeMs) {
   *result_ = 1;
   if (ui_->delayedAction) ui_->delayedAction(kDelayedClose, closeMs, instance);
 }
@@ -156,7 +159,8 @@ int CombinationLocks::pressSymbolButton(ui::Instance& instance, int element) {
       e->flags2 |= ui::bit(3);
     }
   }
-  solved(instance, kSymbolsSolvedSound, 4000);
+  playSound(kSymbolsSolvedSound);
+  solved(instance, 4000);
   return 0;
 }
 
@@ -196,7 +200,8 @@ int CombinationLocks::wheelInput(ui::Instance& instance) {
   for (int arrow : arrows_) {
     if (ui::Element* e = ui_->elementAt(arrow)) e->flags2 = 0;
   }
-  solved(instance, kWheelsSolvedSound, 2000);
+  playSound(kWheelsSolvedSound);
+  solved(instance, 2000);
   return 0;
 }
 
@@ -240,13 +245,12 @@ int CombinationLocks::markCell(ui::Instance& instance) {
   }
   if (marksPlaced_ == 4) {
     if (ui_->delayedAction) ui_->delayedAction(kDelayedClose, 1500, instance);
-    if (ui_->playSound) ui_->playSound(kGridFullSound);
+    playSound(kGridFullSound);
   }
   if (cellsFound_ == 15) {
-    // The result and the later close are set before the solved sound.
-    *result_ = 1;
-    if (ui_->delayedAction) ui_->delayedAction(kDelayedClose, 4000, instance);
-    if (ui_->playSound) ui_->playSound(kGridSolvedSound);
+    // The grid sets its result and later close before its solved sound.
+    solved(instance, 4000);
+    playSound(kGridSolvedSound);
   }
   return 0;
 }

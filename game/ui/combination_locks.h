@@ -53,7 +53,9 @@ class CombinationLocks {
   int gridInput(ui::Instance& instance);
   int markCell(ui::Instance& instance);
   void setSymbolSprite(int element, int symbol);
-  void solved(ui::Instance& instance, int sound, int closeMs);
+  void playSound(int sound);
+  // The lock's result is 1 and the instance closes `closeMs` later.
+  void solved(ui::Instance& instance, int closeMs);
 
   ui::System* ui_;
   int32_t* result_;
