@@ -4,13 +4,13 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/program_runner.h"
@@ -47,22 +47,21 @@ class ScopedSetting {
 TEST(OnDisplayScriptTest, TheServerKeepsItsStateWhenItsLastClientLeaves) {
   testing::TempFolder folder;
   fs::path const said = folder.path() / "display";
-  fs::path const done = folder.path() / "done";
   // The command, no client itself, tells its display and cookie, then keeps
-  // the server until the test is done.
+  // the server until the test closes the command's standard input.
   std::string const command = "bash '" + testing::onDisplayScript().string() +
                               "' sh -c 'echo \"$DISPLAY\" >\"$0.part\"; echo \"$XAUTHORITY\" >>\"$0.part\"; "
-                              "mv \"$0.part\" \"$0\"; until [ -e \"$1\" ]; do sleep 0.1; done' '" +
-                              said.string() + "' '" + done.string() + "'";
-  std::thread script([&command] { EXPECT_EQ(std::system(command.c_str()), 0) << command; });
-  struct Release {
-    ~Release() {
-      std::ofstream{file};
-      thread.join();
+                              "mv \"$0.part\" \"$0\"; cat >/dev/null' '" +
+                              said.string() + "'";
+  struct Script {
+    ~Script() {
+      if (input == nullptr) return;
+      int const status = ::pclose(input);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
-    fs::path file;
-    std::thread& thread;
-  } const release{done, script};
+    std::FILE* input;
+  } const script{::popen(command.c_str(), "w")};
+  ASSERT_NE(script.input, nullptr) << command;
 
   ASSERT_TRUE(testing::waitUntil([&] { return fs::exists(said); }, std::chrono::seconds(60)));
   std::ifstream in(said);
