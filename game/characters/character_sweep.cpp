@@ -118,11 +118,12 @@ bool SceneCollision::moveAndSlide(CollisionMover& mover, Vec3 const& motion, Vec
 
   math::Mat3 rotation = mover.rotation;
   if (mode == 3) {
-    // Only a rotation set on the own node adds to the mover's: the extra
-    // rotation that places a character is the mover's rotation itself.
+    // A rotation set on the own node turns the spheres before the mover's.
+    // Only the node's own: its world rotation already holds the mover's as
+    // the extra rotation that places the character.
     ResolvedObject const own = resolveObject(mover.object);
     if (own.treeNode != nullptr && (own.treeNode->flags & SceneNodeTree::kFlagRotationSet) != 0) {
-      rotation = math::matrixProduct(own.treeNode->worldRotation, mover.rotation);
+      rotation = math::matrixProduct(own.treeNode->rotation, mover.rotation);
     }
   }
   CollisionQuery q;

@@ -221,12 +221,9 @@ Result<bool> Shooter::StartTagCharacterShooting(int slot) {
     r.nodeMaskTable = kind == 13 ? 2 : 1;
     if (perso->animator) perso->animator->groupTable = nodeGroupsOf(r);
     occupyCell(*perso, r);
-    r.bodyHeight = 0.0f;
-    if (perso->model != nullptr) {
-      for (auto const& sphere : perso->model->touchSpheres) {
-        r.bodyHeight = std::max(r.bodyHeight, sphere.centre()[1] + sphere.radius());
-      }
-    }
+    // How far below its root the body reaches: the lowest point of its
+    // touch spheres, measured when its model was loaded (0 without spheres).
+    r.bodyHeight = perso->boundsMaxY;
     if (r.navLayer != 0xFF) r.floorY = layerFloor(r.navLayer) - r.bodyHeight;
     (void)readCombatStats(slot);
     r.target = playerSlot();

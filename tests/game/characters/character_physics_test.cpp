@@ -1,6 +1,7 @@
 // Character physics over a synthetic floor: the fall-speed cap, walking down
-// small drops, the fall states and landings, water, conveyors, ledges, and a
-// floor found in no scene slot.
+// small drops, the fall states and landings, water, conveyors, ledges, a
+// floor found in no scene slot, and a placed swimmer's spheres turned by its
+// heading and its root's own rotation.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "game/characters/perso_system.h"
 #include "game/scene/scene_graph.h"
 #include "tests/game/characters/camera_request_checks.h"
+#include "tests/game/characters/character_scene_fixture.h"
 #include "tests/game/characters/collision_fixture.h"
 #include "tests/game/characters/control_fixture.h"
 
@@ -468,6 +470,87 @@ TEST(CharacterPhysics, BodiesPushTheMoverApartHorizontally) {
     }
     EXPECT_EQ(push[1], 0);
     EXPECT_EQ(push[2], 0);
+  }
+}
+
+}  // namespace
+}  // namespace zalvern::game
+
+namespace zalvern::game {
+namespace {
+
+// A swimmer placed in the shown scene slot by the character pool, with a wall
+// of that slot's decor 50 units ahead of it, far from the origin and turned a
+// quarter: its root carries that heading as its extra rotation, as every
+// placed character's does. It lies flat, its head's sphere 30 units ahead of
+// its body's at one height, so that both keep their full offsets.
+struct Swimmer : BareScene {
+  static constexpr Vec3 kStart{310, -120, -205};
+  static constexpr float kHeading = 90;  // forward is +x
+
+  // The root's flags from the model, and the rotation its pose gives it.
+  Swimmer(uint32_t rootFlags, math::Mat3 const& rootPose) {
+    float const wallX = kStart[0] + 50;
+    graph.entry(0).tree = SceneNodeTree(testing::buildDecor(
+        {{{wallX, kStart[1], kStart[2]},
+          0,
+          {rectangle({wallX, kStart[1] - 100, kStart[2] - 100}, {wallX, kStart[1] + 100, kStart[2] + 100}, {-1, 0, 0})}}},
+        SceneNodeTree::kIdentity));
+    trees.trees = {&graph.entry(0).tree};
+    auto model = std::make_shared<formats::ThreeDoModel>(
+        *buildModel({{"Hanche", -1, {}, 4}, {"Tete", 0, {0, -10, -30}}}, {{0, -10, 0, 10}, {0, -10, -30, 10}}));
+    model->nodes[0].flags = rootFlags;
+    model->nodes[0].values[0] = std::bit_cast<uint32_t>(60.0f);
+    models.models["SWIMMER.3DO"] = model;
+    slots.characterIds()[0] = 500;
+    EXPECT_TRUE(persos.loadModel(0, "SWIMMER.3DO", -1));
+    EXPECT_TRUE(persos.placeInScene(0));
+    persos.setPosition(0, kStart, kHeading);
+    hero = persos.perso(0);
+    hero->controlMode = 13;
+    hero->animator->pose.rotations[0] = rootPose;
+    persos.applyPose(*hero);
+    updater.persos = &persos;
+    updater.globals.host = &host;
+  }
+  // One swimming step whose stroke carried the swimmer `stroke` units ahead.
+  void swim(float stroke) {
+    persos.translateModel(0, {stroke, 0, 0});
+    hero->position[0] += stroke;
+    physics.applyCharacterPhysics(*hero);
+  }
+
+  CollisionTreeList trees;
+  PhysicsRecordingHost host;
+  CharacterUpdater updater;
+  CharacterPhysics physics{&updater, &graph, &trees};
+  Perso* hero = nullptr;
+};
+
+TEST(CharacterPhysics, ASwimmersSpheresTurnWithItsHeadingOnceAndWithItsRootsOwnRotation) {
+  struct Case {
+    char const* name;
+    uint32_t rootFlags;
+    float rootPoseHeading;  // the pose's turn of the root
+    float advance;          // along +x
+  };
+  // Led by its head, the swimmer stops a unit short of the wall: the head's
+  // sphere reaches 40 ahead, 10 short of it.
+  float const headFirst = 9;
+  std::vector<Case> const cases{
+      {"a root without the rotation flag", 0, 0, headFirst},
+      {"a root with the rotation flag", SceneNodeTree::kFlagRotationSet, 0, headFirst},
+      {"a flagged root its pose turns back a quarter: the head to the side", SceneNodeTree::kFlagRotationSet, -90, 20},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Swimmer s(c.rootFlags, math::eulerDegreesToMatrix(0, c.rootPoseHeading, 0));
+    s.swim(20);
+    EXPECT_NEAR(s.hero->position[0], Swimmer::kStart[0] + c.advance, 1e-3);
+    EXPECT_NEAR(s.hero->position[1], Swimmer::kStart[1], 1e-3);
+    EXPECT_NEAR(s.hero->position[2], Swimmer::kStart[2], 1e-3);
+    EXPECT_NEAR(s.persos.modelPosition(0)[0], s.hero->position[0], 1e-3);  // the model follows
+    EXPECT_TRUE(s.physics.errors.empty());
   }
 }
 

@@ -184,6 +184,42 @@ TEST_F(ShooterScripts, CharactersEnterTheSequence) {
   EXPECT_EQ(c.shootingMarker, 0);
 }
 
+// A character that enters stands on its layer's floor (y 0) by the lowest
+// point of its touch spheres, y growing downward: its root stands as far
+// above the floor as that point lies below the root, and below the floor
+// when every sphere hangs above the root.
+TEST_F(ShooterScripts, ACharacterEntersStandingOnItsLowestTouchSphere) {
+  struct Case {
+    char const* name;
+    std::vector<std::array<float, 4>> spheres;  // x, y, z, radius
+    float bodyHeight;
+  };
+  std::vector<Case> const cases{
+      {"every sphere above the root", {{0, -30, 0, 10}, {0, -12, 0, 4}, {0, -50, 0, 8}}, -8},
+      {"one sphere reaching below the root", {{0, -30, 0, 10}, {0, 5, 0, 10}}, 15},
+      {"no touch spheres", {}, 0},
+  };
+  hero();
+  ASSERT_TRUE(call(0x50, {-1}).ok());
+  int slot = 3;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto model = std::make_shared<formats::ThreeDoModel>(*arenaSoldier());
+    model->touchSpheres = buildModel({{"spheres"}}, c.spheres)->touchSpheres;
+    std::string const name = "SOLDIER" + std::to_string(slot) + ".3DO";
+    models.models[name] = model;
+    Perso& p = enemy(slot, {55, 0, 10.0f * static_cast<float>(slot) + 5}, 3, name);
+    ASSERT_TRUE(call(0x52, {static_cast<int16_t>(500 + slot)}).ok());
+    auto const& r = shooter.records[static_cast<size_t>(slot)];
+    ASSERT_EQ(r.navLayer, 0);
+    EXPECT_FLOAT_EQ(r.bodyHeight, c.bodyHeight);
+    EXPECT_FLOAT_EQ(r.floorY, -c.bodyHeight);
+    EXPECT_FLOAT_EQ(p.position[1], -c.bodyHeight);
+    EXPECT_FLOAT_EQ(persos.modelPosition(slot)[1], -c.bodyHeight);
+    ++slot;
+  }
+}
+
 TEST_F(ShooterScripts, CombatActionsAndFlags) {
   enemy(3, {55, 0, 55});
   ASSERT_TRUE(call(0x6A).ok());  // no sequence yet: nothing
