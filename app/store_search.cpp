@@ -107,11 +107,15 @@ std::vector<fs::path> steamLibraryInstalls(fs::path const& steamRoot) {
       if (!manifest || !mentionsGame(manifest->name)) continue;
       // An absolute installdir replaces the library's folder. The folder is
       // kept as joined (links and ".." are left for the system to follow), and
-      // is what the search answers and engine.ini stores; it is logged so a
-      // manifest that leads elsewhere shows where the game was looked for.
+      // is what the search answers and engine.ini stores. A copy found there is
+      // logged with its manifest, so a manifest that leads elsewhere shows where
+      // the game was found; a folder without a copy goes unsaid.
       fs::path const folder = steamapps / "common" / utf8ToPath(manifest->installdir);
-      spdlog::info("Game folder: {} names {}", pathToUtf8(it->path()), pathToUtf8(folder));
-      if (auto const install = findInstallIn(folder)) installs.add(*install);
+      auto const install = findInstallIn(folder);
+      if (!install) continue;
+      spdlog::info("Game folder: {} names {}", printableText(pathToUtf8(it->path())),
+                   printableText(pathToUtf8(folder)));
+      installs.add(*install);
     }
   }
   return std::move(installs).take();

@@ -61,8 +61,13 @@ Result<bool> copyWholeFile(fs::path const& source, fs::path const& target) {
 
 Result<bool> makeReplayCopy(fs::path const& recordingFolder, fs::path const& replayFolder) {
   std::error_code ec;
-  // Exclusive: a folder that already exists could hold anything, and the
-  // replay's folder is removed with all it holds at the end.
+  // The parents are made as needed; the folder itself exclusively: one that
+  // already exists could hold anything, and the replay's folder is removed
+  // with all it holds at the end.
+  if (fs::path const parent = replayFolder.parent_path(); !parent.empty()) {
+    fs::create_directories(parent, ec);
+    if (ec) return Failure{reason(parent, ec)};
+  }
   if (!fs::create_directory(replayFolder, ec)) {
     return Failure{reason(replayFolder, ec ? ec : std::make_error_code(std::errc::file_exists))};
   }

@@ -15,10 +15,11 @@ namespace zalvern::debug {
 // "new-zalvern-rejeu-" and the count.
 std::filesystem::path replayFolderPath(int64_t count);
 
-// Creates `replayFolder` (failing when anything is there) and copies "GAMES"
-// and "engine.ini" of the recording folder into it whole, the ones present;
-// the copied "GAMES" is made writable. On failure nothing is left behind and
-// the error names the file and the reason.
+// Creates `replayFolder` with its missing parents (failing when the folder
+// itself is there already) and copies "GAMES" and "engine.ini" of the
+// recording folder into it whole, the ones present; the copied "GAMES" is
+// made writable. On failure the new folder is removed again (parents made for
+// it stay) and the error names the file and the reason.
 Result<bool> makeReplayCopy(std::filesystem::path const& recordingFolder, std::filesystem::path const& replayFolder);
 
 // Removes the folder, with its contents when it has any; errors are ignored.

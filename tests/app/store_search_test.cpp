@@ -186,6 +186,24 @@ TEST_F(SteamHome, InstallFolderLeavingTheLibraryIsKeptAsJoinedAndLogged) {
   EXPECT_EQ(lines.front(), "Game folder: " + linkedManifest.string() + " names " + folder.string());
 }
 
+// Of the manifests that name the game, only one whose folder holds a copy is
+// logged, and on one line whatever its folder's name holds; a folder that is
+// missing or holds no copy yields nothing and is not reported.
+TEST_F(SteamHome, OnlyAManifestLeadingToACopyIsLoggedOnOneLine) {
+  std::string const apps = ".local/share/Steam/steamapps/";
+  home.makeFolder(apps + "common/Empty");
+  makeInstall(home, apps + "common/Zal\nvern");
+  home.write(apps + "appmanifest_1.acf", manifest("Zalvern", "Gone"));
+  home.write(apps + "appmanifest_2.acf", manifest("Zalvern", "Empty"));
+  home.write(apps + "appmanifest_3.acf", manifest("Zalvern", "Zal\\nvern"));  // "\n" in the file: a line feed
+  fs::path const common = steam / "steamapps" / "common";
+  std::vector<fs::path> const expected{common / "Zal\nvern"};
+  EXPECT_EQ(steamLibraryInstalls(steam), expected);
+  std::vector<std::string> const expectedLines{"Game folder: " + (steam / "steamapps" / "appmanifest_3.acf").string() +
+                                               " names " + common.string() + "/Zal\\x0Avern"};
+  EXPECT_EQ(log.at(info), expectedLines);
+}
+
 TEST_F(SteamHome, GogCopiesComeBeforeSteamCopies) {
   TempFolder gog;
   makeInstall(gog, "Zalvern GOG");

@@ -59,9 +59,19 @@ TEST(ReplayFolderTest, AnExistingFolderIsRefusedAndLeftAlone) {
   EXPECT_EQ(made.error(), (temp.path() / "taken").string() + ": " + std::make_error_code(std::errc::file_exists).message());
   EXPECT_EQ(readFile(temp.path() / "taken" / "keep.txt").size(), 4u);
   EXPECT_FALSE(fs::exists(temp.path() / "taken" / "GAMES"));
+}
 
-  auto const noParent = makeReplayCopy(temp.path() / "rec", temp.path() / "none" / "copy");
-  EXPECT_FALSE(noParent.ok()) << "the folder is made without its parents";
+// The folder's missing parents are made for it; the folder itself is still new.
+TEST(ReplayFolderTest, MissingParentsAreMade) {
+  TempFolder temp;
+  temp.write("rec/GAMES", "saves");
+  fs::path const copy = temp.path() / "none" / "deeper" / "copy";
+  auto const made = makeReplayCopy(temp.path() / "rec", copy);
+  ASSERT_TRUE(made.ok()) << made.error();
+  EXPECT_EQ(readFile(copy / "GAMES"), readFile(temp.path() / "rec" / "GAMES"));
+  EXPECT_FALSE(makeReplayCopy(temp.path() / "rec", copy).ok()) << "made once only";
+  removeReplayFolder(copy);
+  EXPECT_FALSE(fs::exists(copy));
 }
 
 // A copy that fails takes the new folder with it, whatever it held by then,
