@@ -172,15 +172,16 @@ float Shooter::layerFloor(int layer) const {
 Result<bool> Shooter::StartTagCharacterShooting(int slot) {
   Perso* perso = persos.perso(slot);
   CombatRecord* rp = record(slot);
-  if (!active || perso == nullptr || rp == nullptr || perso->state == Perso::kFree || perso->controlMode != 0) {
-    return false;
-  }
+  if (!active || perso == nullptr || rp == nullptr || perso->controlMode != 0) return false;
   CombatRecord& r = *rp;
   auto const kindStat = tags.GetCharacterStat(slot, 7, 0);
   if (!kindStat.ok()) {
     addMessage("StartTagCharacterShooting: " + kindStat.error());
     return false;
   }
+  // A record no character uses stays out: the stop walks only the
+  // characters in use, so it would keep its cell and its mode.
+  if (perso->state == Perso::kFree) return false;
   int const kind = kindStat.value();
   if (perso->animator) perso->animator->setOrientation(perso->useRotationOverride ? perso->rotationOverride : perso->rotation);
   std::shared_ptr<AnimationClass const> cls = passers.findCharacterAnimation(kind);

@@ -104,6 +104,24 @@ TEST_F(DuelLifecycleTest, FinalControlModesFollowTheOutcome) {
   }
 }
 
+// An opponent slot that names no character record ends the running duel and
+// starts none.
+TEST_F(DuelLifecycleTest, AnOpponentOutsideTheRecordsStartsNoDuel) {
+  for (int slot : {-2, 100}) {
+    SCOPED_TRACE(slot);
+    start();
+    int const before = finished;
+    duel.startPersoDuel(slot, 1);
+    EXPECT_EQ(finished, before + 1) << "the running duel ended";
+    EXPECT_EQ(duel.opponentSlot, -1);
+    EXPECT_EQ(updater.duelOpponent, -1);
+    EXPECT_FALSE(duel.fighters[0].active || duel.fighters[1].active);
+    EXPECT_EQ(player().controlMode, 1);
+    EXPECT_EQ(player().duelIndex, -1);
+    EXPECT_TRUE(duel.messages.entries().empty());
+  }
+}
+
 TEST_F(DuelLifecycleTest, DamageReductionByDifficulty) {
   stats.set(kPlayer, 18, 40);
   stats.set(kOpponent, 18, 40);

@@ -220,6 +220,42 @@ TEST_F(ShooterScripts, ACharacterEntersStandingOnItsLowestTouchSphere) {
   }
 }
 
+// A slot whose record no character uses never enters the sequence: without a
+// character its kind cannot be read, which is said; with one the scene slots
+// still name, it is left out all the same.
+TEST_F(ShooterScripts, AFreeSlotStaysOutOfTheSequence) {
+  struct Case {
+    char const* name;
+    bool kindReads;
+  };
+  for (Case const c : {Case{"no character", false}, Case{"a character named, its record free", true}}) {
+    SCOPED_TRACE(c.name);
+    ScriptArena t;
+    t.hero();
+    ASSERT_TRUE(t.call(0x50, {-1}).ok());
+    constexpr int kFreeSlot = 6;
+    t.slots.characterIds()[kFreeSlot] = 506;
+    ASSERT_EQ(t.persos.perso(kFreeSlot)->state, Perso::kFree);
+    if (c.kindReads) t.stats.set(kFreeSlot, 7, 3);
+    auto const takenCells = [&t] {
+      int taken = 0;
+      for (int x = 0; x < 8; ++x) {
+        for (int z = 0; z < 8; ++z) taken += t.nav.cellValue(0, x, z) == 0x80 ? 1 : 0;
+      }
+      return taken;
+    };
+    int const takenBefore = takenCells();
+    ASSERT_TRUE(t.call(0x52, {506}).ok());
+    std::vector<std::string> said;
+    if (!c.kindReads) said.push_back("StartTagCharacterShooting: " + t.stats.GetCharacterStat(kFreeSlot, 7, 0).error());
+    EXPECT_EQ(t.messageTexts(), said);
+    Perso const& free = *t.persos.perso(kFreeSlot);
+    EXPECT_EQ(free.controlMode, 0);
+    EXPECT_EQ(free.shootingMarker, 0);
+    EXPECT_EQ(takenCells(), takenBefore) << "no cell taken for it";
+  }
+}
+
 TEST_F(ShooterScripts, CombatActionsAndFlags) {
   enemy(3, {55, 0, 55});
   ASSERT_TRUE(call(0x6A).ok());  // no sequence yet: nothing
