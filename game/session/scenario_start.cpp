@@ -217,9 +217,17 @@ void GameSession::resetRuntimeState() {
   characters.characterCamera = CharacterCameraRequest::cleared();
   globals.cameraRequest = CameraRequest::cleared();
 
+  // The slider the player used or called is forgotten before the traffic
+  // goes: it does not come back as the player's own slider.
+  passers.currentSlot = -1;
   passers.clear();
   screenFade.reset();
   world.timer().setFlags(1);
+  // No scripted track nor scene change stays pending, and no context waits
+  // for one; a scene change half played leaves the world shown.
+  globals.pendingVariable = -1;
+  globals.pendingGroup = 0;
+  globals.worldShown = 1;
   dialogues.menu.menuActive = false;
   screenMessage.visible = 0;
   loadPacer.cancel();
@@ -242,6 +250,8 @@ void GameSession::resetRuntimeState() {
     sceneSlots.characterIds()[static_cast<size_t>(slot)] = -1;
   }
   persos.activate(-1);
+  // A fall reaction a script turned off is on again for the next player.
+  characters.fallSuppressed = false;
   sceneSlots.unloadSlot(1 - sceneSlots.currentSlot());
   sceneSlots.unloadSlot(sceneSlots.currentSlot());
 }

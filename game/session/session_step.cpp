@@ -178,9 +178,11 @@ bool GameSession::LoopHost::hostCommand(int code, std::span<int32_t const> args,
     case 144:
       if (args.size() >= 3) {
         // The character is looked for in the calling script's own scene slot.
+        // A placement without a character (slot -1) speaks through the
+        // dialogue's fallback speaker.
         formats::CharacterPlacement const* placement =
             s.sceneSlots.findCharacterPlacement(caller.ownerKind, static_cast<int16_t>(args[0] & 0xFFFF));
-        if (placement != nullptr && placement->slot >= 0 && placement->slot < 100) {
+        if (placement != nullptr && placement->slot < PersoSystem::kSlotCount) {
           char name[16];
           std::snprintf(name, sizeof name, "%06x.3dm",
                         static_cast<unsigned>(((args[2] & 0xFFFF) << 16) | (args[1] & 0xFFFF)));

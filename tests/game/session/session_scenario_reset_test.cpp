@@ -1,0 +1,159 @@
+// What a scenario leaves behind when the next one starts (a saved game loaded
+// over it), and the scenario's speech command through a placement that holds
+// no character.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "game/session/game_session.h"
+#include "game/ui/ui_flags.h"
+#include "tests/game/session/session_fixture.h"
+
+namespace zalvern::game {
+namespace {
+
+using testing::SyntheticGame;
+
+// The character slot of a character placed in the current scene slot.
+int placedSlotOf(GameSession& s, int characterId) {
+  auto const& ids = s.sceneSlots.characterIds();
+  auto const found = std::find(ids.begin(), ids.end(), static_cast<int16_t>(characterId));
+  return found == ids.end() ? -1 : static_cast<int>(found - ids.begin());
+}
+
+// Host command 144 through a placement that holds no character: the line is
+// spoken by the crowds' speaker (the character of kind 1) when there is one.
+// A slot the characters never wrote (below -1) speaks through no one. Either
+// way the speech that ran stops.
+TEST(SessionSpeechCommandTest, APlacementWithoutACharacterSpeaksThroughTheFallbackSpeaker) {
+  struct Case {
+    char const* what;
+    int16_t placementSlot;
+    bool opponentOfKind1;
+    bool speaks;
+  };
+  for (Case const c : {Case{"a crowds' speaker", -1, true, true}, Case{"no crowds' speaker", -1, false, false},
+                       Case{"a slot no character wrote", -2, true, false}}) {
+    SCOPED_TRACE(c.what);
+    testing::SessionWorld world({.dialogue = true});
+    ASSERT_TRUE(world.makeAndStart());
+    GameSession& s = *world.session;
+    int const opponent = placedSlotOf(s, SyntheticGame::kOpponentId);
+    ASSERT_GE(opponent, 0);
+    if (c.opponentOfKind1) {
+      // The opponent's record is of kind 1 (the s32 at row offset 176).
+      std::span<uint8_t> const row = s.persos.editableCharacterRow(SyntheticGame::kOpponentId);
+      ASSERT_GE(row.size(), 180u);
+      std::fill(row.begin() + 176, row.begin() + 180, uint8_t{0});
+      row[176] = 1;
+    }
+    ASSERT_EQ(s.sceneSlots.characterSlotForKey(1), c.opponentOfKind1 ? opponent : -1);
+    formats::CharacterPlacement const* placement =
+        s.sceneSlots.findCharacterPlacement(s.sceneSlots.currentSlot(), SyntheticGame::kCharacterId);
+    ASSERT_NE(placement, nullptr);
+    // As when its character found no free slot (-1), or as the file holds it
+    // before the characters write it.
+    placement->slot = c.placementSlot;
+    // The player speaks: a new line stops that speech in every case.
+    s.startSpeech(s.persos.controlledSlot(), "hello");
+    ASSERT_EQ(s.speech.slot, s.persos.controlledSlot());
+
+    vm::TagContext caller;
+    caller.ownerKind = s.sceneSlots.currentSlot();
+    std::vector<int32_t> const args{SyntheticGame::kCharacterId, 0x3456, 0x12};
+    EXPECT_TRUE(s.loopHost->hostCommand(144, args, caller));
+    EXPECT_EQ(s.speech.slot, c.speaks ? opponent : -1);
+    EXPECT_EQ(s.characters.globals.interrupted, c.speaks ? 0 : 1);
+    EXPECT_EQ(s.persos.perso(opponent)->controlMode == Perso::kModeSpeaking, c.speaks);
+  }
+}
+
+// A saved game loaded over a game that has asked for a scene change (asked
+// for, or half played with the world hidden) or whose script waits for a
+// track of a group its player lacks (kept while the game stood frozen), that
+// has called a slider and turned the fall reaction off: the loaded game has
+// nothing pending and shows its world from its first step, has no slider of
+// the last game, neither called nor kept as the player's own, and its
+// player falls.
+TEST(SessionScenarioResetTest, WhatTheLastGameLeftPendingDoesNotReachTheLoadedOne) {
+  struct Case {
+    char const* what;
+    int32_t pendingGroup;
+    int32_t pendingVariable;
+    uint8_t worldShown;
+  };
+  for (Case const c : {Case{"a scene change asked for", -1, -1, 1}, Case{"a scene change half played", -1, -1, 0},
+                       Case{"a track of a group the player lacks", 0, 3, 1}}) {
+    SCOPED_TRACE(c.what);
+    testing::SessionWorld world({.outdoor = true, .savedGame = true});
+    ASSERT_TRUE(world.makeAndStart());
+    GameSession& s = *world.session;
+    world.step();
+    Perso const* player = s.persos.controlled();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(s.passers.callSlider(player->position));
+    ASSERT_GE(s.passers.currentSlot, 0);
+    ASSERT_LT(s.passers.currentSlot, PasserSystem::kSlotCount);
+    s.characters.fallSuppressed = true;  // as a script's DisableTagCharacterFallReaction
+    CharacterGlobals& globals = s.characters.globals;
+    globals.pendingGroup = c.pendingGroup;
+    globals.pendingVariable = c.pendingVariable;
+    globals.worldShown = c.worldShown;
+
+    s.menuHost.requestLoad(SyntheticGame::kSavedSlot);
+    for (int i = 0; i < 10; ++i) {
+      world.step();
+      ASSERT_EQ(s.savedGames.currentSave.name, SyntheticGame::kSavedName) << "loaded at once";
+      EXPECT_EQ(globals.worldShown, 1) << "step " << i;
+      EXPECT_EQ(globals.pendingGroup, 0) << "step " << i;
+      EXPECT_EQ(globals.pendingVariable, -1) << "step " << i;
+    }
+    EXPECT_EQ(s.passers.currentSlot, -1);
+    EXPECT_EQ(s.passers.playerSlider.present, 0);
+    EXPECT_FALSE(s.characters.fallSuppressed);
+    EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+  }
+}
+
+// A saved game loaded while a scripted track of the last game still plays,
+// its context waiting for the track's end: the loaded game's terminal, which
+// its area script opens and waits for, keeps its waiting script, and its
+// close lets the script go on.
+TEST(SessionScenarioResetTest, ATrackOfTheLastGameDoesNotTakeTheLoadedGamesWaitingScript) {
+  testing::SessionWorld world({.startMenu = true, .savedGame = true, .terminal = true});
+  ASSERT_TRUE(world.make());
+  GameSession& s = *world.session;
+  s.start();
+  for (int i = 0; i < 3; ++i) world.step();
+  ASSERT_TRUE(s.closeStartMenu());
+  CharacterGlobals& globals = s.characters.globals;
+  // The title's script has its menu's answer and ends.
+  for (int i = 0; i < 10 && s.tagVm.foreground() != nullptr; ++i) world.step();
+  ASSERT_EQ(s.tagVm.foreground(), nullptr);
+  ASSERT_EQ(globals.pendingVariable, -1);
+  // A track of group 6 plays; the context in slot 3 waits for its end.
+  globals.pendingGroup = 7;
+  globals.pendingVariable = 3;
+
+  s.menuHost.requestLoad(SyntheticGame::kSavedSlot);
+  for (int i = 0; i < 10 && !s.screens.isOpen(SyntheticGame::kTerminalScreen); ++i) world.step();
+  ASSERT_TRUE(s.screens.isOpen(SyntheticGame::kTerminalScreen));
+  EXPECT_EQ(globals.pendingGroup, 0);
+  EXPECT_NE(globals.pendingVariable, -1) << "the terminal's script waits";
+  EXPECT_NE(globals.pendingVariable, 3);
+  for (int i = 0; i < 400 && s.screens.isOpen(SyntheticGame::kTerminalScreen); ++i) {
+    world.step(i % 2 == 0 ? ui::kInputClose : 0);
+  }
+  ASSERT_FALSE(s.screens.isOpen(SyntheticGame::kTerminalScreen));
+  for (int i = 0; i < 3; ++i) world.step();
+  EXPECT_EQ(globals.pendingVariable, -1);
+  EXPECT_EQ(s.world.state().variable(SyntheticGame::kTerminalVariable).value(), 0) << "the terminal's answer";
+  EXPECT_EQ(s.tagVm.foreground(), nullptr) << "the script went on and ended";
+}
+
+}  // namespace
+}  // namespace zalvern::game
