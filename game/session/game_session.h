@@ -421,10 +421,12 @@ class GameSession final : public ViewSession {
   void displayTagMessage(std::vector<int> const& arguments) override;
   void showSystemMessage(int message);
   void showObjectName(int slot);
+  // A message on the message line, shown from the World's time; clearing
+  // shows an empty one.
   void showMessageLine(std::string const& text);
+  void clearMessageLine();
   // The game audio's errors of the step become engine errors.
   void takeAudioErrors();
-  void clearMessageLine();
 
   // Text: the context every writer lays out with (HUD and overlay writers
   // pass the step's panels: their text goes into the text image), loading

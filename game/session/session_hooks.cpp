@@ -464,9 +464,4 @@ bool GameSession::effectListener(std::array<float, 3>& position, float& fogDista
   return true;
 }
 
-void GameSession::clearMessageLine() {
-  screenMessage.text.clear();
-  screenMessage.visible = 0;
-}
-
 }  // namespace zalvern::game

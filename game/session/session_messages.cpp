@@ -40,6 +40,9 @@ void GameSession::showMessageLine(std::string const& text) {
   screenMessage.show(text, static_cast<int>(world.timeMs()), textContext(nullptr));
 }
 
+// An empty text takes the line's place, shown as any message is.
+void GameSession::clearMessageLine() { showMessageLine(""); }
+
 void GameSession::DisplayTagMessage(std::span<int32_t const> values) {
   if (values.empty() || static_cast<uint32_t>(values[0]) == kNoObject) return;
   uint32_t const id = static_cast<uint32_t>(values[0]);

@@ -256,6 +256,10 @@ void GameSession::LoopHost::updateOverlay() {
   s.drawOverlayTexts();
   s.updateShootOverlay();
   s.updateScreenFade();
+  // Under the pause menu the World holds its time, and the picture that time
+  // drives holds with it: the weather's draws and the fade noise's pattern of
+  // the last step stay as they were, and neither draws a random number.
+  if (s.world.paused()) return;
   s.updateWeather();
   s.shiftEffect = s.shiftGenerator.generate(static_cast<int>(s.world.timeMs()), s.options.logicalWidth(),
                                             s.options.logicalHeight(),

@@ -9,11 +9,14 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "game/session/game_session.h"
 #include "game/ui/screen_animator.h"
 #include "render/scene_lights.h"
+#include "render/shift_effect.h"
+#include "render/weather_effect.h"
 #include "tests/game/session/session_fixture.h"
 
 namespace zalvern::game {
@@ -217,6 +220,180 @@ TEST(SessionPauseClockTest, WhatRunsOnTheWorldsTimeHoldsUnderThePauseMenu) {
   for (int i = 0; i < 90; ++i) world.step();
   EXPECT_FALSE(s.fadeNoiseRunning()) << "the fade noise ends two seconds of game after it began";
   EXPECT_EQ(s.screenMessage.visible, 0) << "and the message line after its own";
+}
+
+// One step with the menu key pressed on it, then let go.
+void pressMenuKey(testing::SessionWorld& world) {
+  world.session->setStepFlags(true, false);
+  world.step();
+  world.session->setStepFlags(false, false);
+}
+
+// Opens the pause menu, runs `steps` steps under it of which the last comes
+// `heldMs` of the game's clock later than the others, and closes it; each
+// step's `underTheMenu` is called after it.
+void pauseThroughTheMenu(testing::SessionWorld& world, int steps, uint32_t heldMs,
+                         std::function<void()> const& underTheMenu = [] {}) {
+  GameSession& s = *world.session;
+  pressMenuKey(world);
+  ASSERT_TRUE(s.world.paused());
+  for (int i = 0; i < steps; ++i) {
+    if (i == steps - 1) world.clockMs += heldMs;
+    world.step();
+    underTheMenu();
+  }
+  ASSERT_TRUE(s.world.paused());
+  pressMenuKey(world);
+  for (int i = 0; i < 60 && s.world.paused(); ++i) world.step();
+  ASSERT_FALSE(s.world.paused());
+}
+
+// The streaks of the rain drawn in the last step, end points in order.
+std::vector<double> rainDrawn(GameSession const& s) {
+  std::vector<double> points;
+  for (render::WeatherDrawData const& record : s.weatherDraws) {
+    for (render::WeatherSegment const& streak : record.streaks) {
+      points.insert(points.end(), streak.start.begin(), streak.start.end());
+      points.insert(points.end(), streak.end.begin(), streak.end.end());
+    }
+  }
+  return points;
+}
+
+// The picture behind the pause menu holds still: a fade noise begun just
+// before the menu keeps the pattern it had, and rain that is ending keeps
+// the streaks it had, however long the menu stays open, and neither takes a
+// number from the random streams for it (the weather's from the recorded
+// stream). Once the menu closes both go on from where they stood: the noise
+// ends two seconds of the World's time after it began, the rain's ending ten
+// seconds after it began.
+TEST(SessionPauseClockTest, TheFadeNoiseAndEndingRainHoldStillUnderThePauseMenu) {
+  testing::SessionWorld world({.weather = 1});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  int placements = 0;  // random draws of the rain's particles
+  s.random.drawOverride = [&placements](uint32_t key) -> std::optional<int> {
+    if (key == render::WeatherEffect::kOffsetXKey) ++placements;
+    return std::nullopt;
+  };
+  for (int i = 0; i < 10; ++i) world.step();
+  // The rain at its full strength runs out at once and begins to end.
+  s.startWeather(render::WeatherEffect::kFull, s.world.timeMs(), 0, render::WeatherEffect::kParticles);
+  world.step();
+  ASSERT_EQ(s.weatherState(), render::WeatherEffect::kEnding);
+  uint32_t const endingFromMs = s.weather.start;
+  for (int i = 0; i < 30; ++i) world.step();
+  s.startFadeNoise();
+  uint32_t const noiseFromMs = s.world.timeMs();
+  for (int i = 0; i < 15; ++i) world.step();
+  ASSERT_TRUE(s.fadeNoiseRunning());
+  ASSERT_NE(s.shiftEffect, nullptr);
+  ASSERT_FALSE(rainDrawn(s).empty()) << "the rain is drawn as it ends";
+
+  // The picture as the menu opens over it.
+  std::shared_ptr<render::ShiftEffect const> const pattern = s.shiftEffect;
+  std::vector<double> const rain = rainDrawn(s);
+  uint32_t const noiseSeed = s.noiseRandom.seed();
+  int const placedBefore = placements;
+  // Steps under the menu in which each changed.
+  struct {
+    int pattern = 0;
+    int noiseDraws = 0;
+    int rain = 0;
+    int rainDraws = 0;
+  } changed;
+  pauseThroughTheMenu(world, 40, 10000, [&] {
+    changed.pattern += s.shiftEffect != pattern ? 1 : 0;
+    changed.noiseDraws += s.noiseRandom.seed() != noiseSeed ? 1 : 0;
+    changed.rain += rainDrawn(s) != rain ? 1 : 0;
+    changed.rainDraws += placements != placedBefore ? 1 : 0;
+    EXPECT_EQ(s.weatherState(), render::WeatherEffect::kEnding);
+    EXPECT_TRUE(s.fadeNoiseRunning());
+  });
+  EXPECT_EQ(changed.pattern, 0) << "steps under the menu with a new pattern of the noise";
+  EXPECT_EQ(changed.noiseDraws, 0) << "steps under the menu after the noise drew a random number";
+  EXPECT_EQ(changed.rain, 0) << "steps under the menu in which the rain's streaks moved";
+  EXPECT_EQ(changed.rainDraws, 0) << "steps under the menu after the rain was placed again";
+
+  // Both go on.
+  int patterns = 0;
+  int rainMoved = 0;
+  int const placedAtResume = placements;
+  uint32_t noiseEndedAtMs = 0;
+  for (int i = 0; i < 400 && s.weatherState() == render::WeatherEffect::kEnding; ++i) {
+    std::shared_ptr<render::ShiftEffect const> const shown = s.shiftEffect;
+    std::vector<double> const drawn = rainDrawn(s);
+    world.step();
+    if (s.fadeNoiseRunning()) patterns += s.shiftEffect != shown ? 1 : 0;
+    if (noiseEndedAtMs == 0 && !s.fadeNoiseRunning()) noiseEndedAtMs = s.world.timeMs();
+    rainMoved += rainDrawn(s) != drawn ? 1 : 0;
+  }
+  EXPECT_GT(patterns, 10) << "a new pattern each step";
+  EXPECT_GT(rainMoved, 10);
+  EXPECT_GT(placements, placedAtResume) << "the rain is placed again each step";
+  EXPECT_GT(noiseEndedAtMs, noiseFromMs + render::ShiftEffectGenerator::kDurationMs);
+  EXPECT_LE(noiseEndedAtMs, noiseFromMs + render::ShiftEffectGenerator::kDurationMs + 34)
+      << "the noise ends two seconds of the World's time after it began";
+  EXPECT_EQ(s.weatherState(), render::WeatherEffect::kIdle) << "the rain has ended";
+  EXPECT_GT(s.world.timeMs(), endingFromMs + 10000);
+  EXPECT_LE(s.world.timeMs(), endingFromMs + 10000 + 34) << "ten seconds of the World's time after its ending began";
+}
+
+// A speech begun after a pause starts from where the World's time stands:
+// the speaker's lips move from its first steps, however long the menu stayed
+// open before.
+TEST(SessionPauseClockTest, ASpeechBegunAfterAPauseMovesAtOnce) {
+  testing::SessionWorld world({.dialogue = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  for (int i = 0; i < 10; ++i) world.step();
+  pauseThroughTheMenu(world, 5, 12000);
+  for (int i = 0; i < 3; ++i) world.step();
+  ASSERT_GT(world.clockMs - s.world.timeMs(), 12000u) << "the World's time is behind the game's clock";
+
+  ASSERT_TRUE(s.speak(s.persos.controlledSlot(), testing::SyntheticGame::kDialogueSpeech + ".3dm"));
+  float spoken = s.speechSyncState().position;
+  EXPECT_EQ(spoken, 0.0f);
+  for (int i = 0; i < 5; ++i) {
+    world.step();
+    SpeechSync const now = s.speechSyncState();
+    EXPECT_TRUE(now.active) << "step " << i;
+    EXPECT_GT(now.position, spoken) << "step " << i;
+    EXPECT_LT(now.position, spoken + 2.0f) << "about a tick a step: step " << i;
+    spoken = now.position;
+  }
+  EXPECT_GT(s.speech.frameIndex, 0u) << "the lips moved";
+}
+
+// The hooks that clear the message line show an empty text in its place at
+// the World's time, as any message is shown: the line stays empty for its
+// two seconds of the World's time, not of the game's clock.
+TEST(SessionPauseClockTest, TheClearingHooksShowAnEmptyLineAtTheWorldsTime) {
+  testing::SessionWorld world;
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  for (int i = 0; i < 10; ++i) world.step();
+  pauseThroughTheMenu(world, 5, 12000);
+  struct Hook {
+    char const* name;
+    std::function<void()> clear;
+  };
+  Hook const hooks[] = {
+      {"the character host's", [&s] { s.characterHost.clearMessageHandler(); }},
+      {"the dialogues'", [&s] { s.dialogues.dialogueLoaded(); }},
+  };
+  for (Hook const& hook : hooks) {
+    SCOPED_TRACE(hook.name);
+    s.showMessageLine("A MESSAGE LONG ENOUGH TO STAY ON THE LINE FOR FOUR SECONDS");
+    world.step();
+    hook.clear();
+    EXPECT_EQ(s.screenMessage.text, "");
+    EXPECT_EQ(s.screenMessage.visible, 1);
+    EXPECT_EQ(s.screenMessage.expiry, static_cast<int32_t>(s.world.timeMs() + 2000));
+    int steps = 0;
+    for (; steps < 200 && s.screenMessage.visible != 0; ++steps) world.step();
+    EXPECT_EQ(steps, 61) << "two seconds of steps of 33 ms";
+  }
 }
 
 // Area 0 drawn as the game view draws it, and the lit colours of the
