@@ -218,8 +218,11 @@ void GameSession::resetRuntimeState() {
   globals.cameraRequest = CameraRequest::cleared();
 
   // The slider the player used or called is forgotten before the traffic
-  // goes: it does not come back as the player's own slider.
+  // goes: it does not come back as the player's own slider. One already kept
+  // as the player's own goes too, with its body, which would otherwise stand
+  // unseen in the next game.
   passers.currentSlot = -1;
+  passers.dropPlayerSlider();
   passers.clear();
   screenFade.reset();
   world.timer().setFlags(1);

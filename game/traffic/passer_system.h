@@ -285,6 +285,9 @@ class PasserSystem : public PathHooks {
   // The player's own slider between areas.
   int restorePlayerSlider(int slot, int object);
   void keepCurrentAsPlayerSlider();
+  // Forgets the player's own slider with its collision body (a new game
+  // starts without the last one's slider).
+  void dropPlayerSlider();
   // The door tracks, read on first use; null when they failed.
   formats::AnimBank const* loadExitTrack();
   formats::AnimBank const* loadEntryTrack();

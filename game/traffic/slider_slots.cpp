@@ -289,6 +289,12 @@ int PasserSystem::restorePlayerSlider(int k, int c) {
   return k;
 }
 
+void PasserSystem::dropPlayerSlider() {
+  if (playerSlider.present == 0) return;
+  bodies->removeBody(kPlayerSliderBodyId);
+  playerSlider = PlayerSlider{};
+}
+
 void PasserSystem::keepCurrentAsPlayerSlider() {
   if (currentSlot == -1 || currentSlot == kPlayerSliderSlot) return;
   TrafficObject* current = currentSlider();

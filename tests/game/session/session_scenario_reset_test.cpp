@@ -72,22 +72,33 @@ TEST(SessionSpeechCommandTest, APlacementWithoutACharacterSpeaksThroughTheFallba
   }
 }
 
+// The collision body of the player's own slider.
+constexpr int kPlayerSliderBody = 0x100F0;
+
+bool hasBody(CollisionEntries const& bodies, int id) {
+  auto const& entries = bodies.entries();
+  return std::any_of(entries.begin(), entries.end(), [id](CollisionEntries::Entry const& e) { return e.id == id; });
+}
+
 // A saved game loaded over a game that has asked for a scene change (asked
 // for, or half played with the world hidden) or whose script waits for a
 // track of a group its player lacks (kept while the game stood frozen), that
-// has called a slider and turned the fall reaction off: the loaded game has
-// nothing pending and shows its world from its first step, has no slider of
-// the last game, neither called nor kept as the player's own, and its
-// player falls.
+// has called a slider (or kept it as the player's own) and turned the fall
+// reaction off: the loaded game has nothing pending and shows its world from
+// its first step, has no slider of the last game, neither called nor kept as
+// the player's own nor its body, and its player falls.
 TEST(SessionScenarioResetTest, WhatTheLastGameLeftPendingDoesNotReachTheLoadedOne) {
   struct Case {
     char const* what;
     int32_t pendingGroup;
     int32_t pendingVariable;
     uint8_t worldShown;
+    bool keptAsOwn;  // the called slider became the player's own, as at an area change
   };
-  for (Case const c : {Case{"a scene change asked for", -1, -1, 1}, Case{"a scene change half played", -1, -1, 0},
-                       Case{"a track of a group the player lacks", 0, 3, 1}}) {
+  for (Case const c : {Case{"a scene change asked for", -1, -1, 1, false},
+                       Case{"a scene change half played", -1, -1, 0, false},
+                       Case{"a track of a group the player lacks", 0, 3, 1, false},
+                       Case{"the player's own slider kept", 0, -1, 1, true}}) {
     SCOPED_TRACE(c.what);
     testing::SessionWorld world({.outdoor = true, .savedGame = true});
     ASSERT_TRUE(world.makeAndStart());
@@ -98,6 +109,11 @@ TEST(SessionScenarioResetTest, WhatTheLastGameLeftPendingDoesNotReachTheLoadedOn
     ASSERT_TRUE(s.passers.callSlider(player->position));
     ASSERT_GE(s.passers.currentSlot, 0);
     ASSERT_LT(s.passers.currentSlot, PasserSystem::kSlotCount);
+    if (c.keptAsOwn) {
+      s.passers.keepCurrentAsPlayerSlider();
+      ASSERT_EQ(s.passers.playerSlider.present, 1);
+      ASSERT_TRUE(hasBody(*s.passers.bodies, kPlayerSliderBody));
+    }
     s.characters.fallSuppressed = true;  // as a script's DisableTagCharacterFallReaction
     CharacterGlobals& globals = s.characters.globals;
     globals.pendingGroup = c.pendingGroup;
@@ -114,6 +130,7 @@ TEST(SessionScenarioResetTest, WhatTheLastGameLeftPendingDoesNotReachTheLoadedOn
     }
     EXPECT_EQ(s.passers.currentSlot, -1);
     EXPECT_EQ(s.passers.playerSlider.present, 0);
+    EXPECT_FALSE(hasBody(*s.passers.bodies, kPlayerSliderBody)) << "no unseen body of the last game's slider";
     EXPECT_FALSE(s.characters.fallSuppressed);
     EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
   }
