@@ -294,7 +294,25 @@ void I2dScreens::releaseInstance(std::size_t index) {
     host_->playScreenSound(info->sounds[I2dScreenInfo::kClose]);
     host_->releaseScreenSounds(info->sounds);
   }
+  disarmTimersOf(instance.serial);
   instances.erase(instances.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+// No timer outlives the instance it was armed for.
+void I2dScreens::disarmTimersOf(uint32_t serial) {
+  for (Timer* timer : {&delayedClose, &inputPause}) {
+    if (timer->armed && timer->serial == serial) timer->armed = false;
+  }
+}
+
+// An armed delayed close or input pause holds the screens' input. The pause
+// menu is held only by a timer of its own: the screens' time stands while it
+// is up, so another screen's timer would hold it for good.
+bool I2dScreens::inputHeld(ui::Instance const& instance) const {
+  auto const holds = [&instance](Timer const& timer) {
+    return timer.armed && (!instance.isPause || timer.serial == instance.serial);
+  };
+  return holds(delayedClose) || holds(inputPause);
 }
 
 // Removes, from the top down, every stacked instance; index follows its
@@ -445,7 +463,7 @@ void I2dScreens::update(uint32_t nowMs) {
       if (instances[i].repeatGuarded && globals_->uiInput != 0) repeatGuard = RepeatGuard{true, 0};
       if (instances[i].active && !instances[i].noInput) {
         instances[i].input = globals_->uiInput;
-        if (!delayedClose.armed && !inputPause.armed) system.update(instances[i]);
+        if (!inputHeld(instances[i])) system.update(instances[i]);
       }
     }
     if (i < instances.size() && instances[i].state == ui::Instance::kClosing) {

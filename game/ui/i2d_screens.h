@@ -183,6 +183,8 @@ class I2dScreens {
   void removeInstance(std::size_t index);
   void removeStacked(std::size_t& index);
   void releaseInstance(std::size_t index);
+  void disarmTimersOf(uint32_t serial);
+  bool inputHeld(ui::Instance const& instance) const;
   void finishClose(std::size_t index);
   void openSneakMain(ui::Instance& instance);
   void openSneak(ui::Instance fresh);

@@ -2,10 +2,12 @@
 // synthetic game and checked in the screenshot by region: over the shooting
 // sequence's screen the world stays under the menu's dimming, and over a
 // terminal the menu's entries stand in a place of their own, away from the
-// terminal's keys.
+// terminal's keys, and take their keys while the terminal's own still wait.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "tests/app/screenshot_pixels.h"
@@ -71,6 +73,51 @@ TEST(ScreensOverScreensProgramTest, ThePauseMenuOverATerminalStandsApartFromItsK
   EXPECT_GT(colourShare(picture, kPauseEntries, {kChosenEntry}), 0.02) << "the pause menu's resume";
   EXPECT_LT(colourShare(picture, kTerminalKeys, {kChosenEntry, kOtherEntry}), 0.001)
       << "no entry of the pause menu among the terminal's keys";
+}
+
+// The frame of the program's log line "Game view: frame N: <what>"; none
+// when it printed no such line.
+std::optional<uint32_t> frameOfLine(testing::ProgramRun const& run, std::string const& what) {
+  std::string const tail = ": " + what;
+  std::size_t const at = run.output.find(tail);
+  if (at == std::string::npos) return std::nullopt;
+  std::string const head = "Game view: frame ";
+  std::size_t const start = run.output.rfind(head, at);
+  if (start == std::string::npos) return std::nullopt;
+  return static_cast<uint32_t>(std::stoul(run.output.substr(start + head.size(), at - start - head.size())));
+}
+
+// The screens' input bits.
+constexpr uint32_t kUp = 0x4;
+constexpr uint32_t kDown = 0x8;
+constexpr uint32_t kValidate = 0x10;
+
+// The menu key at once over the terminal, whose keys wait 7 s after it
+// opens: the pause menu takes its own at once. Down goes to the confirm
+// entry, Up back to resume, and Return there resumes the game in the frame
+// it is pressed; the terminal is left up, the menu gone.
+TEST(ScreensOverScreensProgramTest, ThePauseMenuOverATerminalResumesByItsKeys) {
+  GameRun const game{{.startMenu = true, .savedGame = true, .terminal = true}};
+  constexpr uint32_t kKeysApart = 10;
+  InputScript input;
+  input.menuKey(kPauseFrame);
+  input.press(kDown, kPauseFrame + kKeysApart);
+  input.press(kUp, kPauseFrame + 2 * kKeysApart);
+  input.press(kValidate, kPauseFrame + 3 * kKeysApart);
+  std::string const shot = game.path("resumed.bmp");
+  testing::ProgramRun const run = game.playSlot(0, input, kPausedFrames + 3 * kKeysApart, {"--screenshot", shot});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(testing::engineProblems(run).empty()) << run.output;
+  std::optional<uint32_t> const paused = frameOfLine(run, "game suspended (pause)");
+  std::optional<uint32_t> const resumed = frameOfLine(run, "game resumed");
+  ASSERT_TRUE(paused.has_value()) << run.output;
+  ASSERT_TRUE(resumed.has_value()) << "the pause menu took its keys\n" << run.output;
+  EXPECT_EQ(*resumed - *paused, 3 * kKeysApart) << "resumed by Return, the frame it was pressed";
+  EXPECT_EQ(testing::timesPrinted(run, "game suspended (pause)"), 1u) << run.output;
+  ScreenshotPixels const picture(shot);
+  ASSERT_EQ(picture.width, 1280);
+  EXPECT_LT(colourShare(picture, kPauseEntries, {kChosenEntry}), 0.001) << "no resume entry: the pause menu is gone";
+  EXPECT_GT(colourShare(picture, {0, 0, 1280, 720}, {SyntheticGame::kTerminalColour}), 0.5) << "the terminal is up";
 }
 
 }  // namespace

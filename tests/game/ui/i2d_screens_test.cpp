@@ -284,5 +284,82 @@ TEST(I2dScreensMendedClock, FirstStepAfterOpeningStartsTheClock) {
   EXPECT_EQ(d.screens.inputPause.elapsedMs, ScreenDriver::kStepMs);
 }
 
+// An armed timer holds the input of the screens, as it always has; but the
+// pause menu only by a timer armed for itself.
+TEST(I2dScreensMendedTimers, OnlyThePauseMenuPassesAnotherScreensTimer) {
+  struct Case {
+    char const* what;
+    void (*open)(ScreenDriver&);
+    int screen;  // the one the keys are pressed on
+    bool moves;
+  };
+  Case const cases[] = {
+      {"the pause menu over terminal 5's input pause",
+       [](ScreenDriver& d) {
+         d.screens.open(5, -1, -1);
+         d.step(0);
+         d.screens.open(kPause, -1, -1);
+       },
+       kPause, true},
+      {"the lift over the solved lock's delayed close",
+       [](ScreenDriver& d) {
+         d.screens.open(kSymbolLock, -1, -1);
+         solveSymbolLock(d);
+         d.screens.open(kLift, -1, -1);
+       },
+       kLift, false},
+      {"the pause menu with an input pause of its own",
+       [](ScreenDriver& d) {
+         d.screens.open(kPause, -1, -1);
+         d.screens.system.delayedAction(6, 500, d.screens.instances.back());
+       },
+       kPause, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenDriver d;
+    c.open(d);
+    ASSERT_TRUE(d.screens.delayedClose.armed || d.screens.inputPause.armed);
+    uint32_t const before = d.selectedId(c.screen);
+    ASSERT_NE(before, 0u);
+    d.press(kInputDown);
+    EXPECT_EQ(d.selectedId(c.screen) != before, c.moves);
+  }
+}
+
+// A timer goes with the screen it was armed for: what was left of it does
+// not hold the next screen's keys.
+TEST(I2dScreensMendedTimers, ARemovedScreensTimerGoesWithIt) {
+  struct Case {
+    char const* what;
+    void (*armAndRemove)(ScreenDriver&);
+  };
+  Case const cases[] = {
+      {"the high-score screen's timed close, the screen removed as the lift opens",
+       [](ScreenDriver& d) {
+         d.screens.openHighScore(0, 2);
+         d.step(0);
+         d.screens.open(kLift, -1, -1);
+       }},
+      {"terminal 5's input pause, the terminal closed",
+       [](ScreenDriver& d) {
+         d.screens.open(5, -1, -1);
+         d.step(0);
+         d.screens.close(5);
+         d.screens.open(kLift, -1, -1);
+       }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenDriver d;
+    c.armAndRemove(d);
+    ASSERT_EQ(d.screens.instances.size(), 1u);
+    ASSERT_TRUE(d.screens.isOpen(kLift));
+    int const before = d.screens.system.groups[d.screens.liftGroup].selected;
+    d.press(kInputDown);
+    EXPECT_NE(d.screens.system.groups[d.screens.liftGroup].selected, before) << "the lift takes its keys at once";
+  }
+}
+
 }  // namespace
 }  // namespace zalvern::game

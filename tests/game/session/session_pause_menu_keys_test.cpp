@@ -1,0 +1,228 @@
+// The pause menu answers its keys whatever screen it opens over: over a
+// terminal within its opening input pause, over a solved lock waiting to
+// close and over the high-score screen's timed close, Down and Up move its
+// pointer and Return on resume resumes the game, from the keyboard and from
+// the pad alone. The screen under it keeps the rest of its timer: the
+// terminal still refuses keys until its input pause has run its whole length
+// of the World's time, the lock closes once its delay is over, and the
+// high-score screen, removed as the menu opens, leaves no timer behind.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "game/session/game_session.h"
+#include "game/ui/ui_flags.h"
+#include "tests/game/session/session_fixture.h"
+
+namespace zalvern::game {
+namespace {
+
+using testing::SessionWorld;
+using testing::SyntheticGame;
+
+constexpr uint32_t kStepMs = 33;  // SessionWorld::step's clock
+constexpr uint32_t kTerminalInputPauseMs = 7000;
+constexpr uint32_t kWheelLockCloseMs = 2000;
+
+// The pause page's entries, by their place in its group.
+constexpr int kResumeEntry = 1;
+constexpr int kConfirmEntry = 2;
+
+// The pad as the front end reads it: the stick's and the D-pad's directions
+// are actions 0 to 3 (left, right, up, down), and a button is down for each
+// action the current control set binds to its code, 48 + its index. Start
+// is the pause request.
+constexpr uint32_t kPadUp = 1u << 2;
+constexpr uint32_t kPadDown = 1u << 3;
+constexpr int kPadSouth = 0;
+constexpr int32_t kPadButtonCode = 48;
+
+uint32_t padButton(GameSession const& s, int button) {
+  ControlBindings const bindings = s.controlBindings(std::clamp(s.bindingSet(), 0, 3));
+  uint32_t mask = 0;
+  for (int action = 4; action < ControlBindings::kActions; ++action) {
+    if (bindings.gamepad[static_cast<std::size_t>(action)] == kPadButtonCode + button) mask |= 1u << action;
+  }
+  return mask;
+}
+
+enum class Device { keyboard, pad };
+
+struct Keys {
+  uint32_t up, down, validate;
+
+  static Keys of(GameSession const& s, Device device) {
+    if (device == Device::keyboard) return {ui::kInputUp, ui::kInputDown, ui::kInputValidate};
+    return {kPadUp, kPadDown, padButton(s, kPadSouth)};
+  }
+};
+
+// One step with the menu key, or the pad's Start, then let go.
+void pause(SessionWorld& world, Device device) {
+  world.session->setStepFlags(device == Device::keyboard, device == Device::pad);
+  world.step();
+  world.session->setStepFlags(false, false);
+}
+
+// A key pressed on one step and let go for a few.
+void press(SessionWorld& world, uint32_t mask) {
+  world.step(mask);
+  for (int i = 0; i < 4; ++i) world.step();
+}
+
+int pauseEntry(GameSession& s) {
+  ui::Group const* group = s.screens.system.groupAt(s.screens.pauseMenu.pauseGroup());
+  return group == nullptr ? -1 : group->selected;
+}
+
+// Steps until the screen is open; false when it did not open.
+bool stepUntilOpen(SessionWorld& world, int screen) {
+  for (int i = 0; i < 30 && !world.session->screens.isOpen(screen); ++i) world.step();
+  return world.session->screens.isOpen(screen);
+}
+
+// The screen that is up when the player pauses, with a timer of its own
+// armed. `bringUp` answers the World's time at which that timer runs out
+// (0 when none is left to run); `afterResume` checks what the screen does
+// with the rest of it.
+struct Under {
+  char const* what;
+  testing::SyntheticGameVariant variant;
+  std::function<uint32_t(SessionWorld&)> bringUp;
+  std::function<void(SessionWorld&, uint32_t runsOutAt)> afterResume;
+};
+
+// Area 0's entry script opens terminal 5, whose keys wait 7 s of the
+// World's time.
+uint32_t terminalUp(SessionWorld& world) {
+  GameSession& s = *world.session;
+  EXPECT_TRUE(stepUntilOpen(world, SyntheticGame::kTerminalScreen));
+  uint32_t const openedAt = s.world.timeMs();
+  for (int i = 0; i < 30; ++i) world.step();
+  EXPECT_TRUE(s.screens.inputPause.armed) << "the terminal's input pause";
+  return openedAt + kTerminalInputPauseMs;
+}
+
+// The close key, pressed every other step: the terminal takes it once its
+// input pause is over, and not before.
+void terminalAfterResume(SessionWorld& world, uint32_t runsOutAt) {
+  GameSession& s = *world.session;
+  uint32_t closedAt = 0;
+  for (int i = 0; i < 400 && closedAt == 0; ++i) {
+    world.step(i % 2 == 0 ? ui::kInputClose : 0);
+    if (!s.screens.isOpen(SyntheticGame::kTerminalScreen)) closedAt = s.world.timeMs();
+  }
+  ASSERT_NE(closedAt, 0u) << "the close key closed the terminal";
+  EXPECT_GE(closedAt, runsOutAt) << "not before its input pause was over";
+  EXPECT_LE(closedAt, runsOutAt + 3 * kStepMs) << "but as soon as it was";
+}
+
+// Area 0's entry script opens the wheel lock; its keys solve it (7, 2, 1,
+// 3), and it closes 2 s of the World's time after.
+uint32_t lockUp(SessionWorld& world) {
+  GameSession& s = *world.session;
+  EXPECT_TRUE(stepUntilOpen(world, SyntheticGame::kLockScreen));
+  for (int i = 0; i < 30; ++i) world.step();
+  uint32_t const up = ui::kInputUp, down = ui::kInputDown, right = ui::kInputRight;
+  uint32_t solvedAt = 0;
+  for (uint32_t key : {up, up, up, right, down, down, right, down, right, down, down, down}) {
+    world.step(key);
+    if (solvedAt == 0 && s.screens.delayedClose.armed) solvedAt = s.world.timeMs();
+    for (int i = 0; i < 8; ++i) world.step();
+  }
+  EXPECT_NE(solvedAt, 0u) << "the keys solved the lock";
+  EXPECT_TRUE(s.screens.delayedClose.armed) << "its close waits";
+  return solvedAt + kWheelLockCloseMs;
+}
+
+void lockAfterResume(SessionWorld& world, uint32_t runsOutAt) {
+  GameSession& s = *world.session;
+  EXPECT_TRUE(s.screens.isOpen(SyntheticGame::kLockScreen)) << "the lock's close waited under the menu";
+  uint32_t closedAt = 0;
+  for (int i = 0; i < 200 && closedAt == 0; ++i) {
+    world.step();
+    if (!s.screens.isOpen(SyntheticGame::kLockScreen)) closedAt = s.world.timeMs();
+  }
+  ASSERT_NE(closedAt, 0u) << "the solved lock closed";
+  EXPECT_GE(closedAt, runsOutAt) << "not before its delay was over";
+  EXPECT_LE(closedAt, runsOutAt + kStepMs) << "but once it was";
+  for (int i = 0; i < 5; ++i) world.step();
+  EXPECT_EQ(s.world.state().variable(SyntheticGame::kLockVariable).value(), SyntheticGame::kLockSolved)
+      << "and handed its answer to the script";
+}
+
+// The high-score screen as a timed run shows it: a table with a message,
+// closing itself after 10 s.
+uint32_t highScoreUp(SessionWorld& world) {
+  GameSession& s = *world.session;
+  for (int i = 0; i < 5; ++i) world.step();
+  EXPECT_TRUE(s.screens.openHighScore(-1, 2));
+  for (int i = 0; i < 10; ++i) world.step();
+  EXPECT_TRUE(s.screens.isOpen(I2dScreens::kHighScoreScreen));
+  EXPECT_TRUE(s.screens.delayedClose.armed) << "its close after 10 s";
+  return 0;
+}
+
+void highScoreAfterResume(SessionWorld& world, uint32_t) {
+  GameSession& s = *world.session;
+  EXPECT_FALSE(s.screens.isOpen(I2dScreens::kHighScoreScreen)) << "the pause menu's open removed it";
+  EXPECT_FALSE(s.screens.delayedClose.armed) << "and its close with it";
+  EXPECT_TRUE(s.screens.instances.empty());
+}
+
+// The screen brought up, the pause menu opened over it within its timer and
+// left open long after that timer would have run out on the game's clock;
+// then its keys, and what the screen under it does after.
+void pauseAndResume(Under const& under, Device device) {
+  SessionWorld world(under.variant);
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  uint32_t const runsOutAt = under.bringUp(world);
+
+  pause(world, device);
+  ASSERT_TRUE(s.paused());
+  ASSERT_TRUE(s.screens.isOpen(I2dScreens::kPauseMenuScreen));
+  uint32_t const standing = s.world.timeMs();
+  ASSERT_TRUE(runsOutAt == 0 || standing < runsOutAt) << "paused within the screen's timer";
+  for (int i = 0; i < 5; ++i) world.step();
+  world.clockMs += 10000;
+  world.step();
+  ASSERT_EQ(pauseEntry(s), kResumeEntry);
+
+  Keys const keys = Keys::of(s, device);
+  ASSERT_EQ(keys.validate, ui::kInputValidate) << "the pad's south button validates in the menu";
+  press(world, keys.down);
+  EXPECT_EQ(pauseEntry(s), kConfirmEntry) << "Down moves to the confirm entry";
+  press(world, keys.up);
+  EXPECT_EQ(pauseEntry(s), kResumeEntry) << "Up moves back to resume";
+  world.step(keys.validate);
+  for (int i = 0; i < 5 && s.paused(); ++i) world.step();
+  ASSERT_FALSE(s.paused()) << "Return on resume resumes the game";
+  EXPECT_FALSE(s.screens.isOpen(I2dScreens::kPauseMenuScreen));
+  EXPECT_EQ(s.world.timeMs(), standing) << "the World's time took up where it stood";
+  world.step();
+  EXPECT_EQ(s.world.timeMs(), standing + kStepMs) << "and moves again";
+
+  under.afterResume(world, runsOutAt);
+}
+
+TEST(SessionPauseMenuKeysTest, ThePauseMenuOverATimedScreenAnswersItsKeysAndResumes) {
+  Under const unders[] = {
+      {"terminal 5 within its input pause", {.terminal = true}, terminalUp, terminalAfterResume},
+      {"the wheel lock solved, before it closes", {.lock = true}, lockUp, lockAfterResume},
+      {"the high-score screen's timed close", {}, highScoreUp, highScoreAfterResume},
+  };
+  for (Under const& under : unders) {
+    for (Device device : {Device::keyboard, Device::pad}) {
+      SCOPED_TRACE(std::string(under.what) + (device == Device::keyboard ? ", by the keyboard" : ", by the pad"));
+      pauseAndResume(under, device);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zalvern::game
