@@ -2,10 +2,11 @@
 // terminal within its opening input pause, over a solved lock waiting to
 // close and over the high-score screen's timed close, Down and Up move its
 // pointer and Return on resume resumes the game, from the keyboard and from
-// the pad alone. The screen under it keeps the rest of its timer: the
-// terminal still refuses keys until its input pause has run its whole length
-// of the World's time, the lock closes once its delay is over, and the
-// high-score screen, removed as the menu opens, leaves no timer behind.
+// the pad alone, whose buttons the front end's own pad mapping reads. The
+// screen under it keeps the rest of its timer: the terminal still refuses
+// keys until its input pause has run its whole length of the World's time,
+// the lock closes once its delay is over, and the high-score screen, removed
+// as the menu opens, leaves no timer behind.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 
 #include "game/session/game_session.h"
 #include "game/ui/ui_flags.h"
+#include "platform/frame_input.h"
 #include "tests/game/session/session_fixture.h"
 
 namespace zalvern::game {
@@ -32,22 +34,17 @@ constexpr uint32_t kWheelLockCloseMs = 2000;
 constexpr int kResumeEntry = 1;
 constexpr int kConfirmEntry = 2;
 
-// The pad as the front end reads it: the stick's and the D-pad's directions
-// are actions 0 to 3 (left, right, up, down), and a button is down for each
-// action the current control set binds to its code, 48 + its index. Start
-// is the pause request.
-constexpr uint32_t kPadUp = 1u << 2;
-constexpr uint32_t kPadDown = 1u << 3;
-constexpr int kPadSouth = 0;
-constexpr int32_t kPadButtonCode = 48;
+// The pad's inputs as the front end turns them into the step's input mask,
+// through the current control set's pad bindings.
+enum class PadInput { up, down, south };
 
-uint32_t padButton(GameSession const& s, int button) {
+uint32_t padMask(GameSession const& s, PadInput input) {
+  constexpr uint32_t kSouthButton = 1u << 0;
+  constexpr int kDeadZone = 8000;
+  PadState const pad = FrameInput::makePadState(0, 0, false, false, input == PadInput::up, input == PadInput::down,
+                                                input == PadInput::south ? kSouthButton : 0u, 0, 0, kDeadZone);
   ControlBindings const bindings = s.controlBindings(std::clamp(s.bindingSet(), 0, 3));
-  uint32_t mask = 0;
-  for (int action = 4; action < ControlBindings::kActions; ++action) {
-    if (bindings.gamepad[static_cast<std::size_t>(action)] == kPadButtonCode + button) mask |= 1u << action;
-  }
-  return mask;
+  return FrameInput::padActions(pad, bindings.gamepad);
 }
 
 enum class Device { keyboard, pad };
@@ -57,7 +54,7 @@ struct Keys {
 
   static Keys of(GameSession const& s, Device device) {
     if (device == Device::keyboard) return {ui::kInputUp, ui::kInputDown, ui::kInputValidate};
-    return {kPadUp, kPadDown, padButton(s, kPadSouth)};
+    return {padMask(s, PadInput::up), padMask(s, PadInput::down), padMask(s, PadInput::south)};
   }
 };
 
