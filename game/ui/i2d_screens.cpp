@@ -223,20 +223,23 @@ void I2dScreens::openSneakMain(ui::Instance& instance) {
   system.enterPage(instance);
 }
 
-// The start and save menus: an open pause menu goes first; the start menu
-// then opens the options screen over itself, which finds it already open.
+// The start and save menus: an open pause menu goes once the menu is in the
+// list, so the screens never run out between the two and a script waiting on
+// the menu goes on waiting; the start menu then opens the options screen over
+// itself, which finds it already open.
 void I2dScreens::openMenu(ui::Instance fresh, int argument) {
+  fresh.variant = -1;
+  fresh.argument = argument;
+  fresh.isMenu = 1;
+  host_->setHeldKeys(ui::kMenuEdgeKeys);
+  append(fresh);
   for (std::size_t i = 0; i < instances.size(); ++i) {
     if (instances[i].screenId == kPauseMenuScreen) {
       removeInstance(i);
       break;
     }
   }
-  fresh.variant = -1;
-  fresh.argument = argument;
-  fresh.isMenu = 1;
-  host_->setHeldKeys(ui::kMenuEdgeKeys);
-  startMenu.open(append(fresh));
+  startMenu.open(instances.back());
   if (fresh.screenId == kStartMenuScreen) openOptions();
 }
 

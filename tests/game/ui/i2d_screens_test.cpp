@@ -131,6 +131,25 @@ TEST(I2dScreens, LastCloseClearsTheHeldKeys) {
   EXPECT_EQ(d.host.releases, 1);
 }
 
+// The save menu opened over the pause menu alone, as a script does that
+// waits for the menu's answer: the pause menu goes, but the screens never
+// all close on the way, so the script goes on waiting until the save menu
+// itself closes.
+TEST(I2dScreens, TheSaveMenuTakesThePauseMenusPlaceWithoutClosingTheScreens) {
+  ScreenDriver d;
+  d.screens.open(kPause, -1, -1);
+  d.globals.scriptedScreenState = CharacterGlobals::kScreenOpen;
+  ASSERT_TRUE(d.screens.open(I2dScreens::kSaveMenuScreen, -1, -1));
+  EXPECT_FALSE(d.screens.isOpen(kPause));
+  EXPECT_EQ(d.focused(), std::vector<int>{I2dScreens::kSaveMenuScreen});
+  EXPECT_TRUE(d.host.calls.empty()) << d.host.calls.front();
+  EXPECT_EQ(d.globals.screensClosedCount, 0);
+  EXPECT_EQ(d.globals.textMenuSuspended, 0) << "the pause menu's hold is let go";
+  d.screens.closeAll();
+  EXPECT_EQ(d.host.calls, std::vector<std::string>{"screenClosed"});
+  EXPECT_EQ(d.globals.screensClosedCount, 1);
+}
+
 TEST(I2dScreens, LiftKeypad) {
   struct Move {
     int from;
