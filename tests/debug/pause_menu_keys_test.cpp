@@ -221,5 +221,67 @@ TEST(SessionPauseMenuKeysTest, ThePauseMenuOverATimedScreenAnswersItsKeysAndResu
   }
 }
 
+// Every kind of screen the game opens over the world, opened as the
+// scenario, the shooting mode or the Sneak key opens it: the pause menu over
+// it moves by Down and Up and resumes by validate, by the keyboard and by the
+// pad, and the screen under it has the focus back.
+TEST(SessionPauseMenuKeysTest, ThePauseMenuOverEveryKindOfScreenAnswersAndGivesTheFocusBack) {
+  struct Kind {
+    char const* what;
+    int screen;
+    bool scriptOpensIt;  // the shops' stage: area 0's entry script opens them
+  };
+  Kind const kinds[] = {
+      {"the Sneak main screen", I2dScreens::kSneakMain, false},
+      {"the Sneak's slider call", I2dScreens::kSliderCallScreen, false},
+      {"the Sneak with its options", I2dScreens::kSneakScreen, false},
+      {"the multiplan", I2dScreens::kMultiplanScreen, false},
+      {"the lift keypad", I2dScreens::kLift, false},
+      {"a terminal", 11, false},
+      {"the grid lock", 12, false},
+      {"the symbol lock", 14, false},
+      {"the Meca screen", I2dScreens::kMecaScreen, false},
+      {"the Shoot screen", I2dScreens::kShootScreen, false},
+      {"the buying shop", SyntheticGame::kBuyShopScreen, true},
+  };
+  for (Kind const& kind : kinds) {
+    for (Device device : {Device::keyboard, Device::pad}) {
+      SCOPED_TRACE(std::string(kind.what) + (device == Device::keyboard ? ", by the keyboard" : ", by the pad"));
+      SessionWorld world({.sneak = true, .shop = kind.scriptOpensIt});
+      ASSERT_TRUE(world.makeAndStart());
+      GameSession& s = *world.session;
+      if (!kind.scriptOpensIt) {
+        for (int i = 0; i < 5; ++i) world.step();
+        ASSERT_TRUE(s.screens.instances.empty());
+        ASSERT_TRUE(s.screens.open(kind.screen, -1, -1));
+      }
+      ASSERT_TRUE(stepUntilOpen(world, kind.screen));
+      for (int i = 0; i < 10; ++i) world.step();
+      ASSERT_TRUE(s.screens.isOpen(kind.screen)) << "the screen stays up by itself";
+
+      pause(world, device);
+      ASSERT_TRUE(s.paused());
+      for (int i = 0; i < 3; ++i) world.step();
+      ASSERT_EQ(pauseEntry(s), kResumeEntry);
+      Keys const keys = Keys::of(s, device);
+      press(world, keys.down);
+      EXPECT_EQ(pauseEntry(s), kConfirmEntry) << "Down moves to the confirm entry";
+      press(world, keys.up);
+      EXPECT_EQ(pauseEntry(s), kResumeEntry) << "Up moves back to resume";
+      world.step(keys.validate);
+      for (int i = 0; i < 5 && s.paused(); ++i) world.step();
+      ASSERT_FALSE(s.paused()) << "validate on resume resumes the game";
+      ASSERT_FALSE(s.screens.instances.empty());
+      // The topmost screen of its own: the Sneak's options screen stacked on
+      // it stays undrawn and unfocused.
+      auto const top = std::find_if(s.screens.instances.rbegin(), s.screens.instances.rend(),
+                                    [](ui::Instance const& instance) { return instance.stacked == 0; });
+      ASSERT_NE(top, s.screens.instances.rend());
+      EXPECT_EQ(top->screenId, kind.screen) << "the screen under the menu is on top again";
+      EXPECT_NE(top->active, 0) << "with the focus";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zalvern::game
