@@ -76,6 +76,19 @@ int pauseEntry(GameSession& s) {
   return group == nullptr ? -1 : group->selected;
 }
 
+// On the pause menu's first page: Down to the confirm entry, Up back to
+// resume, and validate there; a few steps for the menu to go.
+void moveAndResume(SessionWorld& world, Device device) {
+  GameSession& s = *world.session;
+  Keys const keys = Keys::of(s, device);
+  press(world, keys.down);
+  EXPECT_EQ(pauseEntry(s), kConfirmEntry) << "Down moves to the confirm entry";
+  press(world, keys.up);
+  EXPECT_EQ(pauseEntry(s), kResumeEntry) << "Up moves back to resume";
+  world.step(keys.validate);
+  for (int i = 0; i < 5 && s.paused(); ++i) world.step();
+}
+
 // Steps until the screen is open; false when it did not open.
 bool stepUntilOpen(SessionWorld& world, int screen) {
   for (int i = 0; i < 30 && !world.session->screens.isOpen(screen); ++i) world.step();
@@ -190,14 +203,8 @@ void pauseAndResume(Under const& under, Device device) {
   world.step();
   ASSERT_EQ(pauseEntry(s), kResumeEntry);
 
-  Keys const keys = Keys::of(s, device);
-  ASSERT_EQ(keys.validate, ui::kInputValidate) << "the pad's south button validates in the menu";
-  press(world, keys.down);
-  EXPECT_EQ(pauseEntry(s), kConfirmEntry) << "Down moves to the confirm entry";
-  press(world, keys.up);
-  EXPECT_EQ(pauseEntry(s), kResumeEntry) << "Up moves back to resume";
-  world.step(keys.validate);
-  for (int i = 0; i < 5 && s.paused(); ++i) world.step();
+  ASSERT_EQ(Keys::of(s, device).validate, ui::kInputValidate) << "the pad's south button validates in the menu";
+  moveAndResume(world, device);
   ASSERT_FALSE(s.paused()) << "Return on resume resumes the game";
   EXPECT_FALSE(s.screens.isOpen(I2dScreens::kPauseMenuScreen));
   EXPECT_EQ(s.world.timeMs(), standing) << "the World's time took up where it stood";
@@ -263,13 +270,7 @@ TEST(SessionPauseMenuKeysTest, ThePauseMenuOverEveryKindOfScreenAnswersAndGivesT
       ASSERT_TRUE(s.paused());
       for (int i = 0; i < 3; ++i) world.step();
       ASSERT_EQ(pauseEntry(s), kResumeEntry);
-      Keys const keys = Keys::of(s, device);
-      press(world, keys.down);
-      EXPECT_EQ(pauseEntry(s), kConfirmEntry) << "Down moves to the confirm entry";
-      press(world, keys.up);
-      EXPECT_EQ(pauseEntry(s), kResumeEntry) << "Up moves back to resume";
-      world.step(keys.validate);
-      for (int i = 0; i < 5 && s.paused(); ++i) world.step();
+      moveAndResume(world, device);
       ASSERT_FALSE(s.paused()) << "validate on resume resumes the game";
       ASSERT_FALSE(s.screens.instances.empty());
       // The topmost screen of its own: the Sneak's options screen stacked on
