@@ -75,18 +75,6 @@ TEST(ScreensOverScreensProgramTest, ThePauseMenuOverATerminalStandsApartFromItsK
       << "no entry of the pause menu among the terminal's keys";
 }
 
-// The frame of the program's log line "Game view: frame N: <what>"; none
-// when it printed no such line.
-std::optional<uint32_t> frameOfLine(testing::ProgramRun const& run, std::string const& what) {
-  std::string const tail = ": " + what;
-  std::size_t const at = run.output.find(tail);
-  if (at == std::string::npos) return std::nullopt;
-  std::string const head = "Game view: frame ";
-  std::size_t const start = run.output.rfind(head, at);
-  if (start == std::string::npos) return std::nullopt;
-  return static_cast<uint32_t>(std::stoul(run.output.substr(start + head.size(), at - start - head.size())));
-}
-
 // The screens' input bits.
 constexpr uint32_t kUp = 0x4;
 constexpr uint32_t kDown = 0x8;
@@ -108,8 +96,8 @@ TEST(ScreensOverScreensProgramTest, ThePauseMenuOverATerminalResumesByItsKeys) {
   testing::ProgramRun const run = game.playSlot(0, input, kPausedFrames + 3 * kKeysApart, {"--screenshot", shot});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(testing::engineProblems(run).empty()) << run.output;
-  std::optional<uint32_t> const paused = frameOfLine(run, "game suspended (pause)");
-  std::optional<uint32_t> const resumed = frameOfLine(run, "game resumed");
+  std::optional<uint32_t> const paused = testing::loggedFrame(run, "game suspended (pause)");
+  std::optional<uint32_t> const resumed = testing::loggedFrame(run, "game resumed");
   ASSERT_TRUE(paused.has_value()) << run.output;
   ASSERT_TRUE(resumed.has_value()) << "the pause menu took its keys\n" << run.output;
   EXPECT_EQ(*resumed - *paused, 3 * kKeysApart) << "resumed by Return, the frame it was pressed";

@@ -843,17 +843,6 @@ std::vector<Stage> wholeGameStages() {
   return stages;
 }
 
-// The number in the log's "Game view: frame N: save 0 requested from the
-// start menu"; 0 when it is not there.
-uint32_t requestFrame(testing::ProgramRun const& run) {
-  std::string const tail = ": save 0 requested from the start menu";
-  std::size_t const end = run.output.find(tail);
-  if (end == std::string::npos) return 0;
-  std::size_t const start = run.output.rfind("frame ", end);
-  if (start == std::string::npos) return 0;
-  return static_cast<uint32_t>(std::stoul(run.output.substr(start + 6, end - start - 6)));
-}
-
 // The whole game recorded: the stages' inputs in one script, the program's
 // run that records them, and pictures of its frames by replays.
 struct WholeRun {
@@ -899,7 +888,7 @@ void recordWholeGame(testing::GameRun const& game, WholeRun& whole, std::filesys
   out.run = game.run(recordArgs);
   ASSERT_EQ(out.run.exitCode, 0) << out.run.output;
   ASSERT_TRUE(testing::printed(out.run, "Record: " + runFrames + " frames in " + record.string())) << out.run.output;
-  out.requestFrame = requestFrame(out.run);
+  out.requestFrame = testing::loggedFrame(out.run, "save 0 requested from the start menu").value_or(0);
   ASSERT_GT(out.requestFrame, 0u) << out.run.output;
   out.frames = testing::recordedFrames(record);
   ASSERT_GE(out.frames.size(), out.programFrame(length)) << "the recording holds every frame of the script";

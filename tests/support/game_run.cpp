@@ -81,6 +81,15 @@ size_t timesPrinted(ProgramRun const& run, std::string const& text) {
   return count;
 }
 
+std::optional<uint32_t> loggedFrame(ProgramRun const& run, std::string const& what) {
+  std::string const head = "Game view: frame ";
+  std::size_t const at = run.output.find(": " + what);
+  if (at == std::string::npos) return std::nullopt;
+  std::size_t const start = run.output.rfind(head, at);
+  if (start == std::string::npos) return std::nullopt;
+  return static_cast<uint32_t>(std::stoul(run.output.substr(start + head.size(), at - start - head.size())));
+}
+
 std::vector<RecordedFrame> recordedFrames(std::filesystem::path const& record) {
   std::vector<RecordedFrame> frames;
   uint32_t gameTime = 0;  // of the frame's inputs, which come before its check

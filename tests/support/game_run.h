@@ -72,6 +72,9 @@ bool printed(ProgramRun const& run, std::string const& text);
 std::vector<std::string> engineProblems(ProgramRun const& run);
 // How many times the output holds `text`.
 size_t timesPrinted(ProgramRun const& run, std::string const& text);
+// The frame N of the first log line "Game view: frame N: " + what; none when
+// the output holds no such line.
+std::optional<uint32_t> loggedFrame(ProgramRun const& run, std::string const& what);
 
 // The frame checks of a recording folder, frame 1 first.
 std::vector<RecordedFrame> recordedFrames(std::filesystem::path const& record);
