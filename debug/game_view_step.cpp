@@ -146,7 +146,7 @@ formats::TraceInputs::Frame const* GameView::gatherStepInput(uint64_t timestampU
   }
   uint32_t const mouse = mouseButtons();
 
-  uint32_t const suppressed = suppression_.update(session.pauseCounter(), keyboard | pad | mouse);
+  uint32_t const suppressed = suppression_.update(session.pauseCounter(), session.paused(), keyboard | pad | mouse);
   uint32_t raw = (keyboard | pad) & ~suppressed;
 
   formats::TraceInputs::Frame const* traceFrame = nullptr;

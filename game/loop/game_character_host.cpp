@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/characters/character_updater.h"
@@ -114,7 +115,22 @@ void GameCharacterHost::AddZoneToScene(int kind, int parameter) {
     CharacterHost::AddZoneToScene(kind);
     return;
   }
-  if (frozen) return;
+  if (frozen) {
+    std::pair<int, int> const asked{kind, parameter};
+    if (std::find(heldZoneScripts_.begin(), heldZoneScripts_.end(), asked) == heldZoneScripts_.end()) {
+      heldZoneScripts_.push_back(asked);
+    }
+    return;
+  }
+  startZoneScript(kind, parameter);
+}
+
+void GameCharacterHost::startHeldZoneScripts() {
+  if (frozen || sceneSlots == nullptr) return;
+  for (auto const& [kind, parameter] : std::exchange(heldZoneScripts_, {})) startZoneScript(kind, parameter);
+}
+
+void GameCharacterHost::startZoneScript(int kind, int parameter) {
   Result<bool> const started = sceneSlots->startScript(kind, sceneSlots->currentSlot(), parameter);
   if (!started.ok()) warnings.push_back(fmt::format("AddZoneToScene({}): {}", kind, started.error()));
 }

@@ -106,6 +106,10 @@ class GameCharacterHost : public CharacterHost {
   // Hands the screen's result to the waiting Tag context.
   void resumeScreenScript();
 
+  // Zone scripts asked for while the game is frozen start, each once, when
+  // the game loop's first step that is not frozen calls this.
+  void startHeldZoneScripts();
+
   bool frozen = false;
   CharacterInputQueues queues;
   uint32_t lastInputMask = 0;
@@ -154,6 +158,10 @@ class GameCharacterHost : public CharacterHost {
   std::vector<std::string> warnings;
 
  private:
+  void startZoneScript(int kind, int parameter);
+
+  // (kind, parameter) of the zone scripts asked for while frozen.
+  std::vector<std::pair<int, int>> heldZoneScripts_;
   CharacterGlobals* globals() const;
   Perso* controlledPerso() const;
   void restoreAfterScreen(Perso& perso);

@@ -117,6 +117,8 @@ void GameLoop::step(float dt) {
   if (!frozen) {
     for (int row : heldWakeUps_) parts_.transition->activationFinished(row);
     heldWakeUps_.clear();
+    engine_.deliverHeldWakeUps();
+    parts_.characterHost->startHeldZoneScripts();
   }
   host_->updateShooter();
   if (trafficStep_) trafficStep_(dt);

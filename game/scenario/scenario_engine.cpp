@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace zalvern::game {
 
 namespace {
@@ -216,13 +219,23 @@ bool ScenarioEngine::checkScenarioActive(int kind) {
 }
 
 void ScenarioEngine::resumeCameraWait(int slot) {
-  if (host_->isFrozen()) return;
   vm::TagContext* context = vm_.context(slot);
+  if (host_->isFrozen()) {
+    vm::TagContextRef const waiting = vm_.ref(context);
+    if (context != nullptr && std::find(held_.cameraWaits.begin(), held_.cameraWaits.end(), waiting) ==
+                                  held_.cameraWaits.end()) {
+      held_.cameraWaits.push_back(waiting);
+    }
+    return;
+  }
   if (context != nullptr && context->state == vm::kTagWaitCamera) context->state = vm::kTagRunning;
 }
 
 void ScenarioEngine::endDuelWait() {
-  if (host_->isFrozen()) return;
+  if (host_->isFrozen()) {
+    held_.duelEnded = true;
+    return;
+  }
   for (int slot = 0; slot < vm::kTagContextCount; ++slot) {
     vm::TagContext* context = vm_.context(slot);
     if (context != nullptr && context->state == vm::kTagWaitDuel) {
@@ -234,16 +247,43 @@ void ScenarioEngine::endDuelWait() {
 }
 
 void ScenarioEngine::SetScenarioVariable(int slot, int32_t value) {
-  if (host_->isFrozen()) return;
+  vm::TagContext* context = vm_.context(slot);
+  if (host_->isFrozen()) {
+    auto& results = held_.screenResults;
+    bool const heldAlready = std::any_of(results.begin(), results.end(), [slot](auto const& r) { return r.slot == slot; });
+    if (!heldAlready) results.push_back({slot, vm_.ref(context), value});
+    return;
+  }
+  takeScreenResult(context, value);
+}
+
+void ScenarioEngine::takeScreenResult(vm::TagContext* context, int32_t value) {
   if (pendingResultVariable_ != -1) {
     if (!world_.writeVariable(pendingResultVariable_, value))
       reportError(fmt::format("SetScenarioVariable: variable {} outside the scenario state", pendingResultVariable_));
     pendingResultVariable_ = -1;
   }
-  vm::TagContext* context = vm_.context(slot);
   if (context == nullptr) return;
   context->state = vm::kTagRunning;
   if (vm_.foreground() == context && value != 0) vm_.setForeground(nullptr);
+}
+
+void ScenarioEngine::deliverHeldWakeUps() {
+  if (host_->isFrozen() || !holdsWakeUps()) return;
+  HeldWakeUps const held = std::exchange(held_, {});
+  for (vm::TagContextRef const& waiting : held.cameraWaits) {
+    vm::TagContext* context = vm_.resolve(waiting);
+    if (context != nullptr && context->state == vm::kTagWaitCamera) context->state = vm::kTagRunning;
+  }
+  for (HeldWakeUps::ScreenResult const& result : held.screenResults) {
+    // A context gone meanwhile still leaves its result in the variable.
+    takeScreenResult(vm_.resolve(result.context), result.value);
+  }
+  if (held.duelEnded) endDuelWait();
+}
+
+bool ScenarioEngine::holdsWakeUps() const {
+  return !held_.cameraWaits.empty() || held_.duelEnded || !held_.screenResults.empty();
 }
 
 void ScenarioEngine::AddSceneZonesToCollision() {

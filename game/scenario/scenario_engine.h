@@ -56,10 +56,16 @@ class ScenarioEngine : public World::ScenarioHooks {
   void requestCinematic() override { restartRequested_ = true; }
 
   bool checkScenarioActive(int kind);
+  // The three wake-ups below do nothing while the game is frozen; what comes
+  // then is held and delivered by `deliverHeldWakeUps` in the first step
+  // that is not, so no script is left waiting for an event that came
+  // under the pause menu.
   void resumeCameraWait(int slot);
   void endDuelWait();
   void endDialogue();
   void SetScenarioVariable(int slot, int32_t value);
+  void deliverHeldWakeUps();
+  bool holdsWakeUps() const;
   void AddSceneZonesToCollision();
 
   // A message that repeats keeps its first entry; the repeats are counted.
@@ -86,6 +92,20 @@ class ScenarioEngine : public World::ScenarioHooks {
   void refreshBlock(ScenarioBlock& block);
   void retireBlock(ScenarioBlock& block);
   void resetTransition();
+  void takeScreenResult(vm::TagContext* context, int32_t value);
+
+  // Wake-ups that came while frozen, each kept once: a context's camera
+  // travel ended, the duel ended, a screen closed with its result.
+  struct HeldWakeUps {
+    std::vector<vm::TagContextRef> cameraWaits;
+    bool duelEnded = false;
+    struct ScreenResult {
+      int slot;
+      vm::TagContextRef context;
+      int32_t value;
+    };
+    std::vector<ScreenResult> screenResults;
+  };
 
   World& world_;
   vm::TagVm& vm_;
@@ -101,6 +121,7 @@ class ScenarioEngine : public World::ScenarioHooks {
   int32_t pendingSaveSlot_ = -1;
   int32_t pendingResultVariable_ = -1;
   int32_t activeBlocks_ = 0;
+  HeldWakeUps held_;
   RepeatedMessages errors_;
 };
 

@@ -191,6 +191,8 @@ class GameSession final : public ViewSession {
     GameSession* session;
     int pauseDelayMs = 0;
     bool quitRequested = false;
+    // The pause menu's own control set, in force while the menu is up.
+    std::optional<int> pauseMenuBindings;
     // While set, the front end queues each typed character; the name entry
     // takes them in the order they were typed.
     void queueTypedChar(char c);
@@ -286,7 +288,7 @@ class GameSession final : public ViewSession {
   class LoopHost : public GameLoop::Host {
    public:
     explicit LoopHost(GameSession& session) : session(&session) {}
-    bool isFrozen() override { return false; }
+    bool isFrozen() override;
     bool isSliderActive() override;
     void cameraEntityRequested(CameraEntityRequest const& request) override;
     void latchInputEdges() override;
@@ -542,7 +544,9 @@ class GameSession final : public ViewSession {
   bool quitRequested() const override { return menuHost.quitRequested; }
   bool wantsTextInput() const override { return menuHost.textCapture; }
   void setTypedChar(int code) override { menuHost.queueTypedChar(static_cast<char>(code)); }
-  int bindingSet() const override { return characterHost.inputBindingMode; }
+  // The set the front end reads the keys with: the pause menu's while it is
+  // up, else the game's.
+  int bindingSet() const override { return menuHost.pauseMenuBindings.value_or(characterHost.inputBindingMode); }
   ControlBindings controlBindings(int set) const override;
   SpeechSync speechSyncState() const override;
   void seedRandomNow(uint32_t seed) override { random.seed(seed); }

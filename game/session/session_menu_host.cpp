@@ -63,8 +63,19 @@ void GameSession::MenuHost::setSneakReleased() { session->loop->engine().setRest
 
 int GameSession::MenuHost::inputBindingMode() { return session->characterHost.inputBindingMode; }
 
+// The pause menu's set is its own: while the menu is up the game's set stays
+// as the game last chose it (a fight or a swim that ended in the step the
+// menu opened, a restart under it), and that set is in force again once the
+// menu closes, rather than the one in force when it opened.
 void GameSession::MenuHost::applyInputBindings(int mode) {
-  session->characterHost.ApplyInputBindings(mode);
+  bool const paused = session->characters.globals.textMenuSuspended != 0;
+  if (paused && !pauseMenuBindings) {
+    pauseMenuBindings = mode;  // the pause menu opens
+  } else if (!paused && pauseMenuBindings) {
+    pauseMenuBindings.reset();  // it closed
+  } else {
+    session->characterHost.ApplyInputBindings(mode);
+  }
   resetPlayerControl();
 }
 

@@ -40,6 +40,10 @@ void GameSession::step(float stepDt) {
     screens.open(I2dScreens::kPauseMenuScreen, -1, -1);
     ++pauseCount;
   }
+  // The pause menu holds the player for as long as it is up: a move group
+  // that starts under it (a put-away, the end of a fight or a swim) would
+  // otherwise let the menu's keys drive the player.
+  if (globals.textMenuSuspended != 0) menuHost.setPlayerControlEnabled(false);
 
   rawDt = stepDt;
   dt = pausedLastStep ? 0.0f : stepDt;
@@ -117,6 +121,13 @@ void GameSession::ScreenHost::screenClosed() {
 }
 
 // The loop host.
+
+// The game stands under the pause menu, from the step that opens it to the
+// step that closes it: no script, scenario block or area load runs, so
+// nothing opens a screen over the menu, changes the control set or moves the
+// player meanwhile. What comes for the scripts then waits for the first step
+// after (see ScenarioEngine::deliverHeldWakeUps).
+bool GameSession::LoopHost::isFrozen() { return session->characters.globals.textMenuSuspended != 0; }
 
 bool GameSession::LoopHost::isSliderActive() { return session->slider->driving != 0; }
 

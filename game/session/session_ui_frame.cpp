@@ -204,7 +204,9 @@ void GameSession::generateNoise() {
   render::Ui2dList& list = uiDrawList;
   list.noiseRects(noiseRectsScratch);
   if (noiseRectsScratch.empty()) return;
-  auto const key = static_cast<int64_t>(loop->stepCount());
+  // Under the pause menu the screens' noise holds still with the rest of the
+  // picture: no step of the game's time has run.
+  auto const key = world.paused() ? noiseCache.key : static_cast<int64_t>(loop->stepCount());
   auto const same = [](render::Ui2dRect const& a, render::Ui2dRect const& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
   };

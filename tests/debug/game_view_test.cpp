@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 
+#include "game/session/game_session.h"
+#include "platform/input_map.h"
 #include "tests/debug/fake_session.h"
+#include "tests/platform/virtual_pad.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/synthetic_game.h"
 #include "tests/support/temp_folder.h"
@@ -480,6 +483,63 @@ TEST_F(GameViewTest, MaterialsStandStillUnderThePauseMenu) {
   EXPECT_NE(shown(), paused) << "the materials move again";
 }
 
+// The press of the pad's bottom button that resumes the game from the pause
+// menu, held on, reaches neither the player nor the picture that the entry
+// script shows under the menu: the button acts again once let go and pressed
+// anew, and then ends the picture.
+TEST_F(GameViewTest, ThePadsPressThatResumesActsOnlyOnceLetGo) {
+  SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
+  ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_GAMEPAD)) << SDL_GetError();
+  testing::VirtualPad pad;
+  ASSERT_TRUE(pad.plugIn()) << SDL_GetError();
+  auto const button = [&pad](SDL_GamepadButton b, bool down) { pad.button(b, down); };
+  auto const padSteps = [this](int count) {
+    for (int i = 0; i < count; ++i) {
+      SDL_UpdateJoysticks();
+      steps(1);
+    }
+  };
+
+  testing::writeSyntheticGame(game_, {.cutsceneCommand = true});
+  view_.startClock(true, std::nullopt);
+  ASSERT_TRUE(view_.init(nullptr, nullptr, game_.path(), -1, "", true, false)) << view_.lastError();
+  auto& s = dynamic_cast<game::GameSession&>(*view_.session());
+  game::GameSession::CutsceneImage const& picture = s.tagMessageState.cutscene;
+  auto const pictureUp = [&picture] { return picture.shown != 0 && picture.freed == 0; };
+  for (int i = 0; i < 30 && !pictureUp(); ++i) padSteps(1);
+  ASSERT_TRUE(pictureUp()) << "the entry script shows its picture";
+  padSteps(5);
+
+  button(SDL_GAMEPAD_BUTTON_START, true);
+  padSteps(1);
+  button(SDL_GAMEPAD_BUTTON_START, false);
+  padSteps(3);
+  ASSERT_TRUE(s.paused()) << "the pad's Start paused";
+
+  button(SDL_GAMEPAD_BUTTON_SOUTH, true);
+  for (int i = 0; i < 10 && s.paused(); ++i) padSteps(1);
+  ASSERT_FALSE(s.paused()) << "the bottom button on resume resumed";
+  for (int i = 0; i < 10; ++i) {
+    padSteps(1);
+    EXPECT_EQ(view_.stepRecord().inputMask, 0u) << "the held press reaches no one";
+  }
+  EXPECT_TRUE(pictureUp()) << "the picture is still up";
+
+  button(SDL_GAMEPAD_BUTTON_SOUTH, false);
+  padSteps(2);
+  button(SDL_GAMEPAD_BUTTON_SOUTH, true);
+  padSteps(1);
+  EXPECT_NE(view_.stepRecord().inputMask, 0u) << "pressed anew, it counts";
+  button(SDL_GAMEPAD_BUTTON_SOUTH, false);
+  padSteps(2);
+  EXPECT_FALSE(pictureUp()) << "and ends the picture";
+
+  view_.finish();
+  pad.unplug();
+  InputMap::pollGamepad(8000);  // forget the pad while SDL still runs
+  SDL_QuitSubSystem(SDL_INIT_GAMEPAD);
+}
+
 SDL_Event textEvent(char const* text) {
   SDL_Event event{};
   event.type = SDL_EVENT_TEXT_INPUT;
@@ -622,21 +682,26 @@ TEST_F(GameViewTest, ClockStatisticsOnlyForMoreThanOneMeasuredStep) {
 TEST(ActionSuppressionTest, HeldActionsWaitForTheirRelease) {
   struct Step {
     int counter;
+    bool paused;
     uint32_t down;
     uint32_t suppressed;
   };
   std::vector<Step> const script = {
-      {0, 0x3, 0x0},  // no change of the pause counter: nothing suppressed
-      {1, 0x3, 0x3},  // the pause menu closes with both held
-      {1, 0x7, 0x3},  // a new press counts
-      {1, 0x5, 0x1},  // action 1 released
-      {1, 0x6, 0x0},  // action 0 released, action 1 pressed again: it counts
-      {2, 0x0, 0x0},
+      {0, false, 0x3, 0x0},  // no change of the pause counter: nothing suppressed
+      {1, true, 0x3, 0x3},   // the pause menu opens with both held
+      {1, true, 0x7, 0x3},   // a new press counts
+      {1, true, 0x5, 0x1},   // action 1 released
+      {1, true, 0x6, 0x0},   // action 0 released, action 1 pressed again: it counts
+      {1, false, 0x6, 0x6},  // the menu closes, the counter as it was: the press that resumed waits too
+      {1, false, 0x4, 0x4},
+      {1, false, 0x0, 0x0},  // released
+      {1, false, 0x4, 0x0},  // and pressed again: it counts
+      {2, false, 0x0, 0x0},
   };
   ActionSuppression suppression;
   for (size_t i = 0; i < script.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(suppression.update(script[i].counter, script[i].down), script[i].suppressed);
+    EXPECT_EQ(suppression.update(script[i].counter, script[i].paused, script[i].down), script[i].suppressed);
   }
 }
 

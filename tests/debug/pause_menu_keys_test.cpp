@@ -284,5 +284,170 @@ TEST(SessionPauseMenuKeysTest, ThePauseMenuOverEveryKindOfScreenAnswersAndGivesT
   }
 }
 
+// ---- The game stands under the pause menu ---------------------------------
+
+// The pad's Start on one step, then let go.
+void pauseByThePad(SessionWorld& world) { pause(world, Device::pad); }
+
+// The pad's bottom button on the pause page's first entry, then a few steps
+// for the menu to go.
+void resumeByThePad(SessionWorld& world) {
+  GameSession& s = *world.session;
+  ASSERT_EQ(pauseEntry(s), kResumeEntry);
+  world.step(Keys::of(s, Device::pad).validate);
+  for (int i = 0; i < 5 && s.paused(); ++i) world.step();
+}
+
+// Long under the menu: steps, then a jump of the game's clock.
+void stayUnderTheMenu(SessionWorld& world) {
+  for (int i = 0; i < 30; ++i) world.step();
+  world.clockMs += 20000;
+  for (int i = 0; i < 30; ++i) world.step();
+}
+
+// The pad's Start pressed in the very step in which area 0's entry script
+// would open terminal 5: the script waits under the menu, the pad's bottom
+// button resumes, and only then does the terminal open, its keys waiting
+// their whole input pause of the World's time.
+TEST(SessionPauseMenuHoldsTheGameTest, ATerminalTheEntryScriptOpensWaitsForTheResume) {
+  SessionWorld world({.terminal = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  pauseByThePad(world);
+  ASSERT_TRUE(s.paused());
+  stayUnderTheMenu(world);
+  EXPECT_FALSE(s.screens.isOpen(SyntheticGame::kTerminalScreen)) << "no script runs under the menu";
+  EXPECT_EQ(s.screens.instances.size(), 1u);
+
+  resumeByThePad(world);
+  ASSERT_FALSE(s.paused()) << "the pad resumed the game";
+  ASSERT_TRUE(stepUntilOpen(world, SyntheticGame::kTerminalScreen)) << "the entry script went on";
+  terminalAfterResume(world, s.world.timeMs() + kTerminalInputPauseMs - kStepMs);
+}
+
+// The pad's Start pressed in the very step in which the entry script would
+// start the shooting sequence: the sequence and its Shoot screen wait for the
+// resume, and then play in the shooting's control set.
+TEST(SessionPauseMenuHoldsTheGameTest, AShootingSequenceTheEntryScriptStartsWaitsForTheResume) {
+  SessionWorld world({.shooting = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  pauseByThePad(world);
+  ASSERT_TRUE(s.paused());
+  stayUnderTheMenu(world);
+  EXPECT_FALSE(s.shooter.active) << "no script runs under the menu";
+  EXPECT_FALSE(s.screens.isOpen(I2dScreens::kShootScreen));
+  EXPECT_EQ(s.bindingSet(), 0) << "the menu's keys";
+
+  resumeByThePad(world);
+  ASSERT_FALSE(s.paused()) << "the pad resumed the game";
+  for (int i = 0; i < 5 && !s.shooter.active; ++i) world.step();
+  ASSERT_TRUE(s.shooter.active) << "the entry script went on";
+  EXPECT_TRUE(s.screens.isOpen(I2dScreens::kShootScreen));
+  EXPECT_EQ(s.bindingSet(), 2) << "the shooting's control set";
+  EXPECT_EQ(s.persos.controlled()->controlMode, 3);
+}
+
+// A door taken, its load under way when the pad's Start pauses: the load and
+// the new area's scripts wait under the menu, and go on after the resume.
+TEST(SessionPauseMenuHoldsTheGameTest, ADoorsLoadWaitsUnderTheMenu) {
+  SessionWorld world({.savedGame = true, .door = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  s.menuHost.requestLoad(SyntheticGame::kSavedSlot);  // the saved game stands before the door
+  for (int i = 0; i < 10; ++i) world.step();
+  for (int i = 0; i < 300 && s.tagVm.transition().stage < 3; ++i) world.step(SyntheticGame::kForwardInput);
+  ASSERT_GE(s.tagVm.transition().stage, 3) << "the player walked into the door";
+  ASSERT_LT(s.tagVm.transition().stage, 8) << "and the hall is still loading";
+
+  int const stage = s.tagVm.transition().stage;
+  std::vector<int> const shown = s.sceneGraph.shownAreas();
+  pauseByThePad(world);
+  ASSERT_TRUE(s.paused());
+  stayUnderTheMenu(world);
+  EXPECT_EQ(s.tagVm.transition().stage, stage) << "the load stands under the menu, from the step that paused";
+  EXPECT_EQ(s.sceneGraph.shownAreas(), shown) << "the hall is not shown under the menu";
+
+  resumeByThePad(world);
+  ASSERT_FALSE(s.paused()) << "the pad resumed the game";
+  for (int i = 0; i < 300 && s.sceneSlots.enteredArea() != SyntheticGame::kNeighbourArea; ++i) {
+    world.step(SyntheticGame::kForwardInput);
+  }
+  EXPECT_EQ(s.sceneSlots.enteredArea(), SyntheticGame::kNeighbourArea) << "the load went on and the hall was entered";
+}
+
+// The control set: the pause menu's keys stay its own under it, whatever set
+// the game applies meanwhile (a fight or a swim ending in the step the menu
+// opened), and the game comes back in the set it last applied, not in the one
+// that was in force when the menu opened; a restart under the menu comes back
+// in the walking set.
+TEST(SessionPauseMenuHoldsTheGameTest, TheGameComesBackInTheControlSetItLastApplied) {
+  struct Case {
+    char const* what;
+    testing::SyntheticGameVariant variant;  // the stage the menu opens over
+    int before;                             // its control set
+    std::function<void(GameSession&)> underTheMenu;
+    int after;
+  };
+  auto const restart = [](GameSession& s) { s.resetRuntimeState(); };
+  Case const cases[] = {
+      {"shooting, nothing applied", {.shooting = true}, 2, [](GameSession&) {}, 2},
+      {"shooting, the walking set applied", {.shooting = true}, 2,
+       [](GameSession& s) { s.characterHost.ApplyInputBindings(0); }, 0},
+      {"shooting, the duel's set applied", {.shooting = true}, 2,
+       [](GameSession& s) { s.characterHost.ApplyInputBindings(3); }, 3},
+      {"shooting, a restart", {.shooting = true}, 2, restart, 0},
+      {"a duel, a restart", {.duel = true}, 3, restart, 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    SessionWorld world(c.variant);
+    ASSERT_TRUE(world.makeAndStart());
+    GameSession& s = *world.session;
+    for (int i = 0; i < 30 && s.bindingSet() != c.before; ++i) world.step();
+    ASSERT_EQ(s.bindingSet(), c.before) << "the stage's set";
+    pauseByThePad(world);
+    ASSERT_TRUE(s.paused());
+    c.underTheMenu(s);
+    if (!s.paused()) {
+      EXPECT_EQ(s.bindingSet(), c.after);
+      continue;
+    }
+    world.step();
+    EXPECT_EQ(s.bindingSet(), 0) << "the menu keeps its keys";
+    EXPECT_EQ(Keys::of(s, Device::pad).validate, ui::kInputValidate) << "the pad's bottom button chooses";
+    resumeByThePad(world);
+    ASSERT_FALSE(s.paused());
+    EXPECT_EQ(s.bindingSet(), c.after);
+  }
+}
+
+// A move group that starts on the player under the menu (a put-away, a
+// fight's end) does not let the menu's keys drive the player: the menu holds
+// the player until it closes.
+TEST(SessionPauseMenuHoldsTheGameTest, AMoveGroupStartedUnderTheMenuLeavesThePlayerHeld) {
+  SessionWorld world;
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  for (int i = 0; i < 5; ++i) world.step();
+  Perso& player = *s.persos.controlled();
+  ASSERT_NE(player.control, nullptr);
+  pauseByThePad(world);
+  ASSERT_TRUE(s.paused());
+  world.step();
+  player.control->startMoveGroup(player.ctlFile->startGroupIndex());
+  std::array<float, 3> const standing = player.position;
+  for (int i = 0; i < 30; ++i) world.step(SyntheticGame::kForwardInput);
+  EXPECT_EQ(player.position, standing) << "the forward key did not walk the player under the menu";
+  EXPECT_TRUE(s.paused());
+  // The forward key is the menu's Up: back to the resume entry.
+  for (int i = 0; i < 4 && pauseEntry(s) != kResumeEntry; ++i) press(world, Keys::of(s, Device::pad).up);
+
+  resumeByThePad(world);
+  ASSERT_FALSE(s.paused());
+  for (int i = 0; i < 30 && player.position == standing; ++i) world.step(SyntheticGame::kForwardInput);
+  EXPECT_NE(player.position, standing) << "it walks once the menu is gone";
+}
+
 }  // namespace
 }  // namespace zalvern::game

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/frame_input.h"
+#include "tests/platform/virtual_pad.h"
 #include "tests/support/log_capture.h"
 
 namespace zalvern {
@@ -118,40 +119,21 @@ class VirtualGamepadTest : public ::testing::Test {
     ASSERT_TRUE(SDL_Init(SDL_INIT_GAMEPAD)) << SDL_GetError();
   }
   void TearDown() override {
-    if (stick_ != nullptr) SDL_CloseJoystick(stick_);
-    if (id_ != 0) SDL_DetachVirtualJoystick(id_);
+    pad_.unplug();
     InputMap::pollGamepad(8000);  // forget the pad while SDL still runs
     SDL_Quit();
   }
 
-  void plugIn() {
-    SDL_VirtualJoystickDesc desc;
-    SDL_INIT_INTERFACE(&desc);
-    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-    desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
-    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
-    desc.name = "Virtual pad";
-    id_ = SDL_AttachVirtualJoystick(&desc);
-    ASSERT_NE(id_, 0u) << SDL_GetError();
-    stick_ = SDL_OpenJoystick(id_);
-    ASSERT_NE(stick_, nullptr) << SDL_GetError();
-  }
-  void unplug() {
-    SDL_CloseJoystick(stick_);
-    stick_ = nullptr;
-    SDL_DetachVirtualJoystick(id_);
-    id_ = 0;
-    SDL_UpdateJoysticks();
-  }
-  void axis(SDL_GamepadAxis a, int16_t value) { SDL_SetJoystickVirtualAxis(stick_, a, value); }
-  void button(SDL_GamepadButton b, bool down) { SDL_SetJoystickVirtualButton(stick_, b, down); }
+  void plugIn() { ASSERT_TRUE(pad_.plugIn()) << SDL_GetError(); }
+  void unplug() { pad_.unplug(); }
+  void axis(SDL_GamepadAxis a, int16_t value) { pad_.axis(a, value); }
+  void button(SDL_GamepadButton b, bool down) { pad_.button(b, down); }
   PadState poll(int deadZone = 8000) {
     SDL_UpdateJoysticks();
     return InputMap::pollGamepad(deadZone);
   }
 
-  SDL_JoystickID id_ = 0;
-  SDL_Joystick* stick_ = nullptr;
+  testing::VirtualPad pad_;
 };
 
 TEST_F(VirtualGamepadTest, ConnectsReadsAndDisconnects) {

@@ -341,6 +341,54 @@ TEST_F(GameLoopTest, ARowFreedWhileFrozenWakesItsContextOnTheNextStep) {
   EXPECT_EQ(context->state, vm::kTagRunning);
 }
 
+// What comes for the scripts while the game is frozen (the pause menu is
+// up) waits for its first step that is not: a camera travel's end, a duel's
+// end, a screen's result and a zone script each wake their context, or start
+// their script, once, then; none is lost.
+TEST_F(GameLoopTest, WakeUpsThatComeWhileFrozenArriveInTheNextStepThatIsNot) {
+  struct Slots : FakeSlots {
+    Result<bool> startScript(int kind, int, int parameter) override {
+      started.push_back({kind, parameter});
+      return true;
+    }
+    std::vector<std::pair<int, int>> started;
+  } zoneScripts;
+  characters.sceneSlots = &zoneScripts;
+  vm::TagContext* camera = waitingContext(vm::kTagWaitCamera);
+  vm::TagContext* duel = waitingContext(vm::kTagWaitDuel);
+  vm::TagContext* screen = waitingContext(vm::kTagWaitScreen);
+  constexpr int kResultVariable = 9;
+  ScenarioEngine& engine = loop.engine();
+  engine.setPendingResultVariable(kResultVariable);
+  int32_t const before = world.state().variable(kResultVariable).value();
+
+  host.frozen = true;
+  loop.step(1.0f);
+  for (int twice = 0; twice < 2; ++twice) {
+    engine.resumeCameraWait(camera->slot);
+    engine.endDuelWait();
+    engine.SetScenarioVariable(screen->slot, 5);
+    characters.AddZoneToScene(18);
+  }
+  loop.step(1.0f);
+  EXPECT_EQ(camera->state, vm::kTagWaitCamera);
+  EXPECT_EQ(duel->state, vm::kTagWaitDuel);
+  EXPECT_EQ(screen->state, vm::kTagWaitScreen);
+  EXPECT_EQ(world.state().variable(kResultVariable).value(), before);
+  EXPECT_EQ(engine.pendingResultVariable(), kResultVariable);
+  EXPECT_TRUE(zoneScripts.started.empty());
+
+  host.frozen = false;
+  loop.step(1.0f);
+  EXPECT_EQ(camera->state, vm::kTagRunning);
+  EXPECT_EQ(duel->state, vm::kTagRunning);
+  EXPECT_EQ(screen->state, vm::kTagRunning);
+  EXPECT_EQ(world.state().variable(kResultVariable).value(), 5);
+  EXPECT_EQ(engine.pendingResultVariable(), -1);
+  EXPECT_EQ(zoneScripts.started, (std::vector<std::pair<int, int>>{{18, 0}})) << "asked twice, started once";
+  EXPECT_FALSE(engine.holdsWakeUps());
+}
+
 TEST_F(GameLoopTest, TrackWithoutWaitingContextStartsTheGroupAndRecordsNothing) {
   Perso& player = controlPlayer();
   loop.parts().world->listener()->playPlayerTrack(kGroupIds + 2, -1);

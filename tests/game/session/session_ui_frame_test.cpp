@@ -59,6 +59,15 @@ render::WorldEntryFrame entryFrameOf(GameSession& session, render::SceneView con
 
 struct UiFrameTest : testing::SessionFixture {
   render::Ui2dList const& frame() { return *session->compose2dFrame(); }
+  // One noise rectangle in a frame: the image it is given.
+  std::shared_ptr<render::NoiseEffect const> noiseOfFrame() {
+    frame();
+    session->uiDrawList.addNoise({20, 30, 64, 48}, 3);
+    session->generateNoise();
+    auto const noise = commandsOf<render::Ui2dNoise>(session->uiDrawList);
+    EXPECT_EQ(noise.size(), 1u);
+    return noise.empty() ? nullptr : std::get<render::Ui2dNoise>(noise[0]->payload).image;
+  }
   render::WorldEntryFrame entryFrame(render::SceneView const& view) { return entryFrameOf(*session, view); }
   // A 1280 x 720 window: its 4:3 band is 960 wide, 160 in from either side.
   void wideWindow() {
@@ -194,14 +203,6 @@ TEST_F(UiFrameTest, AFadeDrawsItsQuadUnlessThePlayerIsInAScreen) {
 TEST_F(UiFrameTest, NoiseImagesLastAStepAndFollowTheForcedState) {
   ASSERT_TRUE(makeAndStart());
   GameSession& s = *session;
-  auto noiseOfFrame = [&] {
-    frame();
-    s.uiDrawList.addNoise({20, 30, 64, 48}, 3);
-    s.generateNoise();
-    auto const noise = commandsOf<render::Ui2dNoise>(s.uiDrawList);
-    EXPECT_EQ(noise.size(), 1u);
-    return noise.empty() ? nullptr : std::get<render::Ui2dNoise>(noise[0]->payload).image;
-  };
   auto const first = noiseOfFrame();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(noiseOfFrame(), first);
@@ -217,6 +218,38 @@ TEST_F(UiFrameTest, NoiseImagesLastAStepAndFollowTheForcedState) {
   bool const dotted = std::any_of(forced->moves.begin(), forced->moves.end(), [](auto const& m) { return m.source == -1; });
   EXPECT_TRUE(dotted) << "a burst draws grey dots";
   EXPECT_LT(s.noiseState.burst, 8) << "the state carries on";
+}
+
+// Under the pause menu a screen's noise holds still with the rest of the
+// picture: every frame shows the pattern it had as the menu opened and draws
+// no number for it, however many steps run; once the menu is gone, a step
+// changes it again.
+TEST_F(UiFrameTest, AScreensNoiseHoldsStillUnderThePauseMenu) {
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  auto const pressMenuKey = [&] {
+    s.setStepFlags(true, false);
+    step();
+    s.setStepFlags(false, false);
+  };
+  step();
+  auto const before = noiseOfFrame();
+  pressMenuKey();
+  ASSERT_TRUE(s.paused());
+  auto const standing = noiseOfFrame();
+  EXPECT_EQ(standing, before) << "no step of the game's time ran";
+  uint32_t const seed = s.noiseRandom.seed();
+  for (int i = 0; i < 10; ++i) {
+    step();
+    EXPECT_EQ(noiseOfFrame(), standing);
+  }
+  EXPECT_EQ(s.noiseRandom.seed(), seed) << "no number drawn for it";
+
+  pressMenuKey();
+  for (int i = 0; i < 30 && s.paused(); ++i) step();
+  ASSERT_FALSE(s.paused());
+  step();
+  EXPECT_NE(noiseOfFrame(), standing) << "a step changes it again";
 }
 
 TEST_F(UiFrameTest, TheCloudLayerWidensWithTheWindowAndAMissingPictureIsReadOnce) {
