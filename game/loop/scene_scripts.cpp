@@ -442,17 +442,19 @@ uint8_t runStopSound(ScriptCommandContext& c) {
   return 0;
 }
 
-bool spriteKnown(ScriptCommandContext& c, char const* routine) {
+// Reports a sprite index outside the scene's table. Only the index is checked
+// here (no sprite is touched), so the caller goes on with its other resets.
+void checkSprite(ScriptCommandContext& c, char const* routine) {
   uint32_t const sprite = c.readParamU32(0);
-  if (sprite < c.script.sprites.size()) return true;
-  c.report(std::string(routine) + ": sprite index " + num(sprite) + " not in the scene table");
-  return false;
+  if (sprite >= c.script.sprites.size()) {
+    c.report(std::string(routine) + ": sprite index " + num(sprite) + " not in the scene table");
+  }
 }
 
 void reinitSprite(ScriptCommandContext& c) {
   uint32_t const code = c.command.code;
   if (code == kDisplay3DSpriteOnPath) {
-    if (!spriteKnown(c, "Script_Reinit_Display3DSpriteOnPath")) return;
+    checkSprite(c, "Script_Reinit_Display3DSpriteOnPath");
     uint32_t const f = c.readParamU32(1);
     if (pathFile(c, f) == nullptr) {
       c.report("Script_Reinit_Display3DSpriteOnPath: path file " + num(f) + " missing");
@@ -461,7 +463,7 @@ void reinitSprite(ScriptCommandContext& c) {
     c.writeParamU32(6, 0);
     if (c.readParamS32(4) != -1) c.resolveNode(4);
   } else if (code >= kSpriteFirst && code <= kSpriteLast) {
-    if (!spriteKnown(c, "Script_Reinit_Sprite")) return;
+    checkSprite(c, "Script_Reinit_Sprite");
     // Parameter 1 holds a float: its value (its bits) goes into parameter 3.
     c.writeParamFloat(3, c.readParamFloat(1));
     c.writeParamU32(5, 0);
@@ -471,7 +473,7 @@ void reinitSprite(ScriptCommandContext& c) {
       c.report("Script_Reinit_MorphPaletteSprite: zero duration");
       return;
     }
-    if (!spriteKnown(c, "Script_Reinit_MorphPaletteSprite")) return;
+    checkSprite(c, "Script_Reinit_MorphPaletteSprite");
     uint32_t const source = c.readParamU32(1);
     if (source >= c.script.nodeCount) {
       c.report("Script_Reinit_MorphPaletteSprite: source palette " + num(source) + " missing");
@@ -483,7 +485,7 @@ void reinitSprite(ScriptCommandContext& c) {
     }
   } else if (code == kDisplay3DSprite) {
     c.writeParamU32(3, 0);
-    if (!spriteKnown(c, "Script_Reinit_Display3DSprite")) return;
+    checkSprite(c, "Script_Reinit_Display3DSprite");
     if (c.readParamFloat(2) == 0.0f) c.report("Script_Reinit_Display3DSprite: zero display duration");
   }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "game/characters/perso.h"
@@ -302,6 +303,45 @@ TEST_F(SceneScriptsTest, SpriteResetsCopyTheirStartValueAndClearTheirProgress) {
     EXPECT_EQ(script.parameterPool[1], bits(2.5f));
   }
   EXPECT_TRUE(scripts.warnings().empty());
+}
+
+TEST_F(SceneScriptsTest, SpriteResetsGoOnPastAnUnknownSprite) {
+  // The scene has no sprites: each reset reports the sprite index and still
+  // clears its progress and makes its later checks.
+  struct Case {
+    uint32_t code;
+    std::string routine;
+    std::vector<uint32_t> pool, after;
+    std::string later;  // the message of a later check, if any
+  };
+  std::vector<Case> const cases = {
+      // path file 0 is there: parameter 6 is cleared and node 0 ("leaf") resolved
+      {0x400000D, "Display3DSpriteOnPath", {1, 0, 0, 0, 0, 0, 9}, {1, 0, 0, 0, 0, 0, 0}, ""},
+      {0x400001B, "Sprite", {2, bits(2.5f), 0, bits(9.0f), 0, 7}, {2, bits(2.5f), 0, bits(2.5f), 0, 0}, ""},
+      {0x4000020, "MorphPaletteSprite", {3, 5, 0, bits(2.0f), 7}, {3, 5, 0, bits(2.0f), 0}, "source palette 5 missing"},
+      {0x4000020, "MorphPaletteSprite", {4, 0, 6, bits(2.0f), 7}, {4, 0, 6, bits(2.0f), 0}, "target palette 6 missing"},
+      {0x4000028, "Display3DSprite", {5, 0, bits(0.0f), 7}, {5, 0, bits(0.0f), 0}, "zero display duration"},
+  };
+  script.nodeCount = 2;
+  ASSERT_EQ(effects.nodeTree().find("leaf", 0), -1);
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.code);
+    script.parameterPool = c.pool;
+    ScxCommand sprite;
+    sprite.code = c.code;
+    size_t const before = scripts.warnings().size();
+    scripts.reinitCommand(script, object, sprite);
+    EXPECT_EQ(script.parameterPool, c.after);
+    char code[16];
+    std::snprintf(code, sizeof code, "%X", c.code);
+    std::string const prefix =
+        "Script: object \"door\", command 0x" + std::string(code) + ": Script_Reinit_" + c.routine;
+    std::vector<std::string> expected = {prefix + ": sprite index " + std::to_string(c.pool[0]) +
+                                         " not in the scene table"};
+    if (!c.later.empty()) expected.push_back(prefix + ": " + c.later);
+    EXPECT_EQ(std::vector<std::string>(scripts.warnings().begin() + before, scripts.warnings().end()), expected);
+  }
+  EXPECT_GE(effects.nodeTree().find("leaf", 0), 0);
 }
 
 // ---- bank animations -----------------------------------------------------------
