@@ -286,7 +286,8 @@ class PasserSystem : public PathHooks {
   int restorePlayerSlider(int slot, int object);
   void keepCurrentAsPlayerSlider();
   // Forgets the player's own slider with its collision body (a new game
-  // starts without the last one's slider).
+  // starts without the last one's slider; one set down where no vehicles
+  // run is gone).
   void dropPlayerSlider();
   // The door tracks, read on first use; null when they failed.
   formats::AnimBank const* loadExitTrack();

@@ -26,9 +26,12 @@ bool PasserSystem::callSlider(Vec3 const& point) {
   Perso* player = h.playerPerso();
 
   if (trafficActive == 0) {
-    // No vehicles here: the player's slider drops the player at the point.
+    // No vehicles here: the player's slider drops the player at the point
+    // and goes. It could not be shown again here, and its body would stand
+    // unseen until the next one is kept.
     if (currentSlot == -1) return false;
     currentSlot = -1;
+    dropPlayerSlider();
     if (player == nullptr) return false;
     cameraBackToPlayer(0.0f, false);
     h.showPlayerModel();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -18,15 +19,20 @@ float distance(Vec3 const& a, Vec3 const& b) {
 // Slot 0's slider alone on path 3, the player beside vehicle path 2.
 struct SliderWorld : TrafficWorld {
   explicit SliderWorld(formats::OptGraph const& graph = zalvern::testing::outdoorGraph()) : TrafficWorld(graph) {
+    leaveSliderAlone();
+    host.player = &player;
+    player.controlMode = Perso::kModeControlFile;
+    player.position = {1050.0f, 0.0f, 200.0f};
+  }
+
+  // After each load of the area.
+  void leaveSliderAlone() {
     emptyPaths();
     // The other vehicles stand far off, out of every path's way.
     for (PasserSystem::Slot const& s : passers.slots) {
       if (s.object >= 0) passers.objects[static_cast<std::size_t>(s.object)].body = {-9999.0f, 0.0f, -9999.0f};
     }
     slider = &place(passers.slots[0].object, 3, 2, 0.0f, 256.0f, 60.0f);
-    host.player = &player;
-    player.controlMode = Perso::kModeControlFile;
-    player.position = {1050.0f, 0.0f, 200.0f};
   }
 
   PasserSystem::Slot& slot() { return passers.slots[0]; }
@@ -232,6 +238,40 @@ TEST(SliderModes, ACallWhereNoVehiclesRunSetsTheRiderDownUpright) {
   EXPECT_EQ(p.controlMode, Perso::kModeControlFile);
   EXPECT_EQ(p.savedControlMode, Perso::kModeControlFile);
   EXPECT_EQ(w.host.calls, (std::vector<std::string>{"fade 0", "release", "show", "floor", "transform"}));
+}
+
+// The player's own slider set down where no vehicles run is gone, not drawn
+// and not standing anywhere as a body; the next slider kept across areas has
+// the only body of the player's slider, and giving it back frees it.
+TEST(SliderModes, ASliderSetDownWhereNoVehiclesRunLeavesNoBodyBehind) {
+  SliderWorld w;
+  PasserSystem& s = w.passers;
+  auto const ownBodies = [&w] {
+    auto const& entries = w.bodies.entries();
+    return std::count_if(entries.begin(), entries.end(), [](auto const& e) { return e.id == 0x100F0; });
+  };
+  CollisionEntries::Body body;
+  ASSERT_TRUE(s.callSlider(w.player.position));
+  s.clear();
+  ASSERT_EQ(s.currentSlot, PasserSystem::kPlayerSliderSlot);
+  ASSERT_EQ(ownBodies(), 1);
+  ASSERT_TRUE(s.callSlider({400.0f, 50.0f, -300.0f}));
+  EXPECT_EQ(s.currentSlot, -1);
+  EXPECT_EQ(s.playerSlider.present, 0);
+  EXPECT_FALSE(s.collisionBody(0x100F0, body)) << "no unseen obstacle";
+  EXPECT_EQ(ownBodies(), 0);
+
+  // Another area with vehicles: a slider called there and kept on leaving.
+  w.load();
+  ASSERT_EQ(s.currentSlot, -1);
+  w.leaveSliderAlone();
+  ASSERT_TRUE(s.callSlider(w.player.position));
+  s.clear();
+  ASSERT_EQ(s.currentSlot, PasserSystem::kPlayerSliderSlot);
+  EXPECT_EQ(ownBodies(), 1);
+  w.load();
+  EXPECT_EQ(s.currentSlot, 0);
+  EXPECT_EQ(ownBodies(), 0);
 }
 
 TEST(SliderModes, ACalledSliderOnALinkStopsAtTheNextPathPoint) {
