@@ -118,13 +118,12 @@ bool SceneCollision::moveAndSlide(CollisionMover& mover, Vec3 const& motion, Vec
 
   math::Mat3 rotation = mover.rotation;
   if (mode == 3) {
-    // A rotation set on the own node turns the spheres before the mover's.
+    // The own node's rotation turns the spheres before the mover's, whoever
+    // set it: the pose writes the root's without marking the node rotated.
     // Only the node's own: its world rotation already holds the mover's as
     // the extra rotation that places the character.
     ResolvedObject const own = resolveObject(mover.object);
-    if (own.treeNode != nullptr && (own.treeNode->flags & SceneNodeTree::kFlagRotationSet) != 0) {
-      rotation = math::matrixProduct(own.treeNode->rotation, mover.rotation);
-    }
+    if (own.treeNode != nullptr) rotation = math::matrixProductDouble(own.treeNode->rotation, mover.rotation);
   }
   CollisionQuery q;
   q.moverRotation = &rotation;

@@ -531,20 +531,28 @@ TEST(CharacterPhysics, ASwimmersSpheresTurnWithItsHeadingOnceAndWithItsRootsOwnR
   struct Case {
     char const* name;
     uint32_t rootFlags;
+    float rootPosePitch;    // the pose's tilt of the root
     float rootPoseHeading;  // the pose's turn of the root
     float advance;          // along +x
   };
   // Led by its head, the swimmer stops a unit short of the wall: the head's
-  // sphere reaches 40 ahead, 10 short of it.
+  // sphere reaches 40 ahead, 10 short of it. Turned to the side or tilted up
+  // by the root's pose, whether or not the root is marked rotated, the head
+  // no longer leads and the stroke is free. The pose turns the spheres
+  // before the heading: tilted after it, the head would still lead.
   float const headFirst = 9;
+  float const free = 20;
   std::vector<Case> const cases{
-      {"a root without the rotation flag", 0, 0, headFirst},
-      {"a root with the rotation flag", SceneNodeTree::kFlagRotationSet, 0, headFirst},
-      {"a flagged root its pose turns back a quarter: the head to the side", SceneNodeTree::kFlagRotationSet, -90, 20},
+      {"a root without the rotation flag", 0, 0, 0, headFirst},
+      {"a root with the rotation flag", SceneNodeTree::kFlagRotationSet, 0, 0, headFirst},
+      {"a flagged root its pose turns back a quarter: the head to the side", SceneNodeTree::kFlagRotationSet, 0, -90,
+       free},
+      {"an unflagged root its pose turns back a quarter: the head to the side", 0, 0, -90, free},
+      {"an unflagged root its pose tilts a quarter: the head up", 0, 90, 0, free},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
-    Swimmer s(c.rootFlags, math::eulerDegreesToMatrix(0, c.rootPoseHeading, 0));
+    Swimmer s(c.rootFlags, math::eulerDegreesToMatrix(c.rootPosePitch, c.rootPoseHeading, 0));
     s.swim(20);
     EXPECT_NEAR(s.hero->position[0], Swimmer::kStart[0] + c.advance, 1e-3);
     EXPECT_NEAR(s.hero->position[1], Swimmer::kStart[1], 1e-3);

@@ -127,6 +127,34 @@ TEST_P(SceneCollisionQueries, GroundAndSpheres) {
   EXPECT_NEAR(sphere.distance, 50 - std::sqrt(25.0f - 9.0f), 1e-2);
 }
 
+// A ramp steeper than 45 degrees, rising 2 for each unit along x: the ground
+// under a point is where the vertical through it meets the ramp, wherever the
+// point stands above it, and no ground lies beside the ramp.
+TEST_P(SceneCollisionQueries, GroundUnderASteepRamp) {
+  float const slope = 1.0f / std::sqrt(5.0f);
+  WorldFace const ramp{{{200, 0, -10}, {210, -20, -10}, {210, -20, 10}, {200, 0, 10}}, {-2 * slope, -slope, 0}};
+  Scene s({{{{205, -10, 0}, 0, {ramp}}}}, rotation());
+  struct Case {
+    char const* name;
+    Vec3 from;
+    bool hit;
+    float distance;
+  };
+  std::vector<Case> const cases{
+      {"above the ramp, higher than its top", {205, -30, 0}, true, 20},
+      {"above its high end, far higher", {209, -60, 0}, true, 42},
+      {"beside the ramp", {212, -60, 0}, false, 0},
+  };
+  for (Case const& c : cases) {
+    GroundHit ground;
+    ground.object = {nullptr, -1, 0};
+    ASSERT_EQ(s.collision.probeGround(c.from[0], c.from[1], c.from[2], ground), c.hit) << c.name;
+    if (!c.hit) continue;
+    EXPECT_EQ(ground.object.node, 1) << c.name;
+    EXPECT_NEAR(ground.distance, c.distance, 1e-3) << c.name;
+  }
+}
+
 TEST_P(SceneCollisionQueries, FloorProbes) {
   float const tolerance = 7.874016f;
   struct Case {
