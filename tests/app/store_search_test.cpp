@@ -187,20 +187,31 @@ TEST_F(SteamHome, InstallFolderLeavingTheLibraryIsKeptAsJoinedAndLogged) {
 }
 
 // Of the manifests that name the game, only one whose folder holds a copy is
-// logged, and on one line whatever its folder's name holds; a folder that is
-// missing or holds no copy yields nothing and is not reported.
+// logged, and on one line whatever its paths hold: a control byte in the
+// folder's name, or in the library's, which both the manifest's path and the
+// folder's go through. A folder that is missing or holds no copy yields
+// nothing and is not reported.
 TEST_F(SteamHome, OnlyAManifestLeadingToACopyIsLoggedOnOneLine) {
   std::string const apps = ".local/share/Steam/steamapps/";
+  std::string const library = "Steam\x1B[2J\nLibrary";  // an escape and a line feed in its name
+  home.write(apps + "libraryfolders.vdf",
+             "\"libraryfolders\"\n{\n\t\"1\"\n\t{\n\t\t\"path\"\t\"" + pathToUtf8(home.path() / library) +
+                 "\"\n\t}\n}\n");
   home.makeFolder(apps + "common/Empty");
   makeInstall(home, apps + "common/Zal\nvern");
+  makeInstall(home, library + "/steamapps/common/Zalvern");
   home.write(apps + "appmanifest_1.acf", manifest("Zalvern", "Gone"));
   home.write(apps + "appmanifest_2.acf", manifest("Zalvern", "Empty"));
   home.write(apps + "appmanifest_3.acf", manifest("Zalvern", "Zal\\nvern"));  // "\n" in the file: a line feed
+  home.write(library + "/steamapps/appmanifest_4.acf", manifest("Zalvern", "Zalvern"));
   fs::path const common = steam / "steamapps" / "common";
-  std::vector<fs::path> const expected{common / "Zal\nvern"};
+  std::vector<fs::path> const expected{common / "Zal\nvern", home.path() / library / "steamapps" / "common" / "Zalvern"};
   EXPECT_EQ(steamLibraryInstalls(steam), expected);
-  std::vector<std::string> const expectedLines{"Game folder: " + (steam / "steamapps" / "appmanifest_3.acf").string() +
-                                               " names " + common.string() + "/Zal\\x0Avern"};
+  std::string const shownApps = home.path().string() + "/Steam\\x1B[2J\\x0ALibrary/steamapps/";
+  std::vector<std::string> const expectedLines{
+      "Game folder: " + (steam / "steamapps" / "appmanifest_3.acf").string() + " names " + common.string() +
+          "/Zal\\x0Avern",
+      "Game folder: " + shownApps + "appmanifest_4.acf names " + shownApps + "common/Zalvern"};
   EXPECT_EQ(log.at(info), expectedLines);
 }
 
