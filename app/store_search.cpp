@@ -35,8 +35,10 @@ fs::path canonicalOrSame(fs::path const& path) {
 
 }  // namespace
 
-void UniqueFolders::add(fs::path const& path) {
-  if (canonical_.insert(canonicalOrSame(path)).second) paths_.push_back(path);
+bool UniqueFolders::add(fs::path const& path) {
+  if (!canonical_.insert(canonicalOrSame(path)).second) return false;
+  paths_.push_back(path);
+  return true;
 }
 
 UserFolders UserFolders::fromEnvironment() {
@@ -88,16 +90,15 @@ std::string readTextFile(fs::path const& path) {
   return text;
 }
 
-std::vector<fs::path> steamLibraryInstalls(fs::path const& steamRoot) {
-  UniqueFolders libraries;
-  libraries.add(steamRoot);
+void SteamLibrarySearch::search(fs::path const& steamRoot, UniqueFolders& installs) {
+  std::vector<fs::path> libraries{steamRoot};
   for (fs::path const& library : parseLibraryFolders(readTextFile(steamRoot / "steamapps" / "libraryfolders.vdf"))) {
-    libraries.add(library);
+    libraries.push_back(library);
   }
 
-  UniqueFolders installs;
-  for (fs::path const& library : libraries.paths()) {
+  for (fs::path const& library : libraries) {
     fs::path const steamapps = library / "steamapps";
+    if (!searched_.add(steamapps)) continue;
     std::error_code ec;
     fs::directory_iterator it(steamapps, ec);
     if (ec) continue;
@@ -118,6 +119,11 @@ std::vector<fs::path> steamLibraryInstalls(fs::path const& steamRoot) {
       installs.add(*install);
     }
   }
+}
+
+std::vector<fs::path> steamLibraryInstalls(fs::path const& steamRoot) {
+  UniqueFolders installs;
+  SteamLibrarySearch().search(steamRoot, installs);
   return std::move(installs).take();
 }
 
@@ -126,9 +132,8 @@ std::vector<fs::path> findInstalls(StoreLocations const& stores) {
   for (fs::path const& path : stores.gogInstallPaths()) {
     if (auto const install = findInstallIn(path)) installs.add(*install);
   }
-  for (fs::path const& root : stores.steamRoots()) {
-    for (fs::path const& install : steamLibraryInstalls(root)) installs.add(install);
-  }
+  SteamLibrarySearch steam;
+  for (fs::path const& root : stores.steamRoots()) steam.search(root, installs);
   return std::move(installs).take();
 }
 

@@ -64,18 +64,14 @@ bool mentionsGame(std::string_view text);
 // The whole regular file as bytes; empty when it is not one or cannot be read.
 std::string readTextFile(std::filesystem::path const& path);
 
-// The installed copies that Steam's application manifests under this root
-// (and under the libraries its "libraryfolders.vdf" lists) point to, each as
-// the library's folder joined with the manifest's (links left unresolved).
-std::vector<std::filesystem::path> steamLibraryInstalls(std::filesystem::path const& steamRoot);
-
 // Folders in the order they were added, each once: two spellings of one
 // folder (a link, "..", a trailing separator) are told apart by their
 // canonical forms, each worked out once, as its folder is added.
 class UniqueFolders {
  public:
-  // Appends `path` as spelled unless the list already names the same folder.
-  void add(std::filesystem::path const& path);
+  // Appends `path` as spelled unless the list already names the same folder;
+  // true when it was appended.
+  bool add(std::filesystem::path const& path);
   std::vector<std::filesystem::path> const& paths() const { return paths_; }
   std::vector<std::filesystem::path> take() && { return std::move(paths_); }
 
@@ -83,6 +79,25 @@ class UniqueFolders {
   std::vector<std::filesystem::path> paths_;
   std::set<std::filesystem::path> canonical_;
 };
+
+// Steam's libraries, searched root after root. A library's "steamapps"
+// folder is searched once however many roots reach it (roots that link to
+// one folder, a library that two roots list), so each manifest is read and
+// its copy logged once; a copy found again would only repeat one found before.
+class SteamLibrarySearch {
+ public:
+  // Adds to `installs` the copies that the application manifests under this
+  // root (and under the libraries its "libraryfolders.vdf" lists) point to,
+  // each as the library's folder joined with the manifest's (links left
+  // unresolved).
+  void search(std::filesystem::path const& steamRoot, UniqueFolders& installs);
+
+ private:
+  UniqueFolders searched_;
+};
+
+// The copies that one root's search finds.
+std::vector<std::filesystem::path> steamLibraryInstalls(std::filesystem::path const& steamRoot);
 
 // Every installed copy: GOG's first, then Steam's; without duplicates.
 std::vector<std::filesystem::path> findInstalls(StoreLocations const& stores);

@@ -179,28 +179,70 @@ TEST_F(SteamHome, InstallFolderLeavingTheLibraryIsKeptAsJoinedAndLogged) {
   std::vector<fs::path> const expected{folder};
   EXPECT_EQ(search(), expected);
   EXPECT_EQ(fs::canonical(folder), fs::canonical(home.path() / "escaped"));
-  // Logged once per root through which the manifest was read.
+  // Logged once, as read under the first root.
   std::vector<std::string> const lines = log.at(info);
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 1u);
   fs::path const linkedManifest = home.path() / ".steam" / "steam" / "steamapps" / "appmanifest_4242.acf";
   EXPECT_EQ(lines.front(), "Game folder: " + linkedManifest.string() + " names " + folder.string());
 }
 
 // Of the manifests that name the game, only one whose folder holds a copy is
-// logged, and on one line whatever its folder's name holds; a folder that is
-// missing or holds no copy yields nothing and is not reported.
+// logged, and on one line whatever its paths hold: a control byte in the
+// folder's name, or in the library's, which both the manifest's path and the
+// folder's go through. A folder that is missing or holds no copy yields
+// nothing and is not reported.
 TEST_F(SteamHome, OnlyAManifestLeadingToACopyIsLoggedOnOneLine) {
   std::string const apps = ".local/share/Steam/steamapps/";
+  std::string const library = "Steam\x1B[2J\nLibrary";  // an escape and a line feed in its name
+  home.write(apps + "libraryfolders.vdf",
+             "\"libraryfolders\"\n{\n\t\"1\"\n\t{\n\t\t\"path\"\t\"" + pathToUtf8(home.path() / library) +
+                 "\"\n\t}\n}\n");
   home.makeFolder(apps + "common/Empty");
   makeInstall(home, apps + "common/Zal\nvern");
+  makeInstall(home, library + "/steamapps/common/Zalvern");
   home.write(apps + "appmanifest_1.acf", manifest("Zalvern", "Gone"));
   home.write(apps + "appmanifest_2.acf", manifest("Zalvern", "Empty"));
   home.write(apps + "appmanifest_3.acf", manifest("Zalvern", "Zal\\nvern"));  // "\n" in the file: a line feed
+  home.write(library + "/steamapps/appmanifest_4.acf", manifest("Zalvern", "Zalvern"));
   fs::path const common = steam / "steamapps" / "common";
-  std::vector<fs::path> const expected{common / "Zal\nvern"};
+  std::vector<fs::path> const expected{common / "Zal\nvern", home.path() / library / "steamapps" / "common" / "Zalvern"};
   EXPECT_EQ(steamLibraryInstalls(steam), expected);
-  std::vector<std::string> const expectedLines{"Game folder: " + (steam / "steamapps" / "appmanifest_3.acf").string() +
-                                               " names " + common.string() + "/Zal\\x0Avern"};
+  std::string const shownApps = home.path().string() + "/Steam\\x1B[2J\\x0ALibrary/steamapps/";
+  std::vector<std::string> const expectedLines{
+      "Game folder: " + (steam / "steamapps" / "appmanifest_3.acf").string() + " names " + common.string() +
+          "/Zal\\x0Avern",
+      "Game folder: " + shownApps + "appmanifest_4.acf names " + shownApps + "common/Zalvern"};
+  EXPECT_EQ(log.at(info), expectedLines);
+}
+
+// A library reached again, through a linked root, listed by a second root,
+// or by another folder whose "steamapps" links to its own, is searched once:
+// the answer is what the first root found, and each manifest logged once.
+TEST_F(SteamHome, EachManifestIsLoggedOnceHoweverManyRootsReachIt) {
+  makeInstall(home, ".local/share/Steam/steamapps/common/Zalvern");
+  home.write(".local/share/Steam/steamapps/appmanifest_1.acf", manifest("Zalvern", "Zalvern"));
+  TempFolder library;
+  makeInstall(library, "steamapps/common/Zalvern Too");
+  library.write("steamapps/appmanifest_2.acf", manifest("Zalvern", "Zalvern Too"));
+  library.makeFolder("linked");
+  fs::create_directory_symlink(library.path() / "steamapps", library.path() / "linked" / "steamapps");
+  auto const libraryFile = [](std::vector<fs::path> const& paths) {
+    std::string vdf = "\"libraryfolders\"\n{\n";
+    for (fs::path const& path : paths) vdf += "\t\"0\"\n\t{\n\t\t\"path\"\t\"" + pathToUtf8(path) + "\"\n\t}\n";
+    return vdf + "}\n";
+  };
+  home.write(".local/share/Steam/steamapps/libraryfolders.vdf", libraryFile({library.path()}));
+  home.write(".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/libraryfolders.vdf",
+             libraryFile({steam, library.path(), library.path() / "linked"}));
+
+  fs::path const first = home.path() / ".steam" / "steam" / "steamapps";
+  std::vector<fs::path> const expected{first / "common" / "Zalvern",
+                                       library.path() / "steamapps" / "common" / "Zalvern Too"};
+  EXPECT_EQ(search(), expected);
+  std::vector<std::string> const expectedLines{
+      "Game folder: " + (first / "appmanifest_1.acf").string() + " names " + (first / "common" / "Zalvern").string(),
+      "Game folder: " + (library.path() / "steamapps" / "appmanifest_2.acf").string() + " names " +
+          (library.path() / "steamapps" / "common" / "Zalvern Too").string()};
   EXPECT_EQ(log.at(info), expectedLines);
 }
 
