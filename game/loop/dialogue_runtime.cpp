@@ -368,8 +368,10 @@ void DialogueRuntime::startSpeech(int slot, std::string const& morphFile) {
   CharacterGlobals& globals = updater_.globals;
   globals.interrupted = 1;
   if (stopSpeech) stopSpeech();
+  // No character in the slot: no one to speak, and the speech is over
+  // before it began, so nothing waits for it.
   Perso* character = persos_.perso(slot);
-  if (character == nullptr) return;
+  if (character == nullptr || character->state == Perso::kFree) return;
   if (character->controlMode == Perso::kModeScripted) {
     formats::ScxObject* object =
         graph_ != nullptr ? graph_->findSceneObject(character->scriptObject, character->scriptObjectArea) : nullptr;

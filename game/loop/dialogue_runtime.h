@@ -65,6 +65,8 @@ class DialogueRuntime : public DialogueSystem {
   Result<bool> StartDialogueScene(int characterSlot, int lineId);
   void UpdateTextMenu(int type, unsigned flags) override;
   void EndDialogue();
+  // Slot -1: the fallback speaker. A slot that holds no character only stops
+  // the speech that plays.
   void startSpeech(int characterSlot, std::string const& morphFile);
   void restartCharacterScript(Perso& character) override;
   // Runs a line script at once; with wantResult the value it leaves on its

@@ -122,7 +122,8 @@ void GameSession::fillHooks() {
     s->speech.stop();
     s->audio.stopVoice();
   };
-  dialogues.fallbackSpeaker = [s] { return s->sceneSlots.characterSlotForKey(1); };
+  // The crowd's speaker, as the crowd's last area load noted it.
+  dialogues.fallbackSpeaker = [s] { return s->passers.dialogueSlot; };
   dialogues.dialogueLoaded = [s] { s->clearMessageLine(); };
   dialogues.subtitlesEnabled = [s] { return s->engineSettings.subtitles; };
   dialogues.textAreaSize = [s] { return s->textAreaSize(); };

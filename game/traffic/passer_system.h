@@ -373,6 +373,8 @@ class PasserSystem : public PathHooks {
   int32_t shadowRoot = -1;
   int32_t serialCounter = 0;
   std::array<uint32_t, 2> nameCounters{};
+  // The character slot of kind 1 noted by the last area load with passer
+  // paths: the speaker of dialogue lines spoken by no one. -1 none.
   int32_t dialogueSlot = -1;
   int32_t pickedPasser = -1;
   RepeatedMessages errors;

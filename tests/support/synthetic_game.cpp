@@ -164,6 +164,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
                            .controlFile2 = SyntheticGame::kDuelAnimations};
     // Statistic 1 (health) at row offset 170, statistic 4 after it.
     if (variant.duelFight) foe.ints.push_back({170, SyntheticGame::kFighterHealth});
+    if (variant.crowdSpeaker) foe.ints.push_back({176, 1});
     layout.tables[4].push_back(characterRow(foe));
   }
   if (variant.shooting) {

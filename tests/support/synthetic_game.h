@@ -535,6 +535,10 @@ struct SyntheticGameVariant {
   // The second character stands in area 0 and area 0's entry script starts
   // a dialogue with it.
   bool dialogue = false;
+  // With the dialogue: the second character is of kind 1 (the s32 at row
+  // offset 176), the character that an area load of the crowd notes as the
+  // speaker of lines spoken by no one.
+  bool crowdSpeaker = false;
   // Area 0's entry script opens the wheel lock and waits for its answer.
   bool lock = false;
   // Area 0 has a door zone into area 1, whose decor is a hall beyond it.

@@ -1,6 +1,6 @@
 // What a scenario leaves behind when the next one starts (a saved game loaded
-// over it), and the scenario's speech command through a placement that holds
-// no character.
+// over it), the scenario's speech command through a placement that holds no
+// character, and a speech for a slot that holds none.
 
 #include <gtest/gtest.h>
 
@@ -26,32 +26,36 @@ int placedSlotOf(GameSession& s, int characterId) {
 }
 
 // Host command 144 through a placement that holds no character: the line is
-// spoken by the crowds' speaker (the character of kind 1) when there is one.
-// A slot the characters never wrote (below -1) speaks through no one. Either
-// way the speech that ran stops.
-TEST(SessionSpeechCommandTest, APlacementWithoutACharacterSpeaksThroughTheFallbackSpeaker) {
+// spoken by the crowd's speaker, the character of kind 1 that the crowd's
+// area load noted, whatever the character rows say when the line comes. An
+// area without a crowd notes none, so no one speaks there, even with a
+// character of kind 1 in it. A slot the characters never wrote (below -1)
+// speaks through no one. Either way the speech that ran stops.
+TEST(SessionSpeechCommandTest, APlacementWithoutACharacterSpeaksThroughTheCrowdsSpeaker) {
   struct Case {
     char const* what;
+    bool crowd;          // area 0 has a crowd, loaded with the opponent of kind 1
+    int32_t kindAtLine;  // the opponent's kind when the line comes
     int16_t placementSlot;
-    bool opponentOfKind1;
     bool speaks;
   };
-  for (Case const c : {Case{"a crowds' speaker", -1, true, true}, Case{"no crowds' speaker", -1, false, false},
-                       Case{"a slot no character wrote", -2, true, false}}) {
+  for (Case const c : {Case{"the crowd's speaker, no longer of kind 1", true, 0, -1, true},
+                       Case{"a character of kind 1 without a crowd", false, 1, -1, false},
+                       Case{"no crowd and no character of kind 1", false, 0, -1, false},
+                       Case{"a slot no character wrote", true, 1, -2, false}}) {
     SCOPED_TRACE(c.what);
-    testing::SessionWorld world({.dialogue = true});
+    testing::SessionWorld world({.outdoor = c.crowd, .dialogue = true, .crowdSpeaker = c.crowd});
     ASSERT_TRUE(world.makeAndStart());
     GameSession& s = *world.session;
     int const opponent = placedSlotOf(s, SyntheticGame::kOpponentId);
     ASSERT_GE(opponent, 0);
-    if (c.opponentOfKind1) {
-      // The opponent's record is of kind 1 (the s32 at row offset 176).
-      std::span<uint8_t> const row = s.persos.editableCharacterRow(SyntheticGame::kOpponentId);
-      ASSERT_GE(row.size(), 180u);
-      std::fill(row.begin() + 176, row.begin() + 180, uint8_t{0});
-      row[176] = 1;
-    }
-    ASSERT_EQ(s.sceneSlots.characterSlotForKey(1), c.opponentOfKind1 ? opponent : -1);
+    ASSERT_EQ(s.passers.dialogueSlot, c.crowd ? opponent : -1);
+    // The opponent's record's kind (the s32 at row offset 176).
+    std::span<uint8_t> const row = s.persos.editableCharacterRow(SyntheticGame::kOpponentId);
+    ASSERT_GE(row.size(), 180u);
+    std::fill(row.begin() + 176, row.begin() + 180, uint8_t{0});
+    row[176] = static_cast<uint8_t>(c.kindAtLine);
+    ASSERT_EQ(s.sceneSlots.characterSlotForKey(1), c.kindAtLine == 1 ? opponent : -1);
     formats::CharacterPlacement const* placement =
         s.sceneSlots.findCharacterPlacement(s.sceneSlots.currentSlot(), SyntheticGame::kCharacterId);
     ASSERT_NE(placement, nullptr);
@@ -69,6 +73,41 @@ TEST(SessionSpeechCommandTest, APlacementWithoutACharacterSpeaksThroughTheFallba
     EXPECT_EQ(s.speech.slot, c.speaks ? opponent : -1);
     EXPECT_EQ(s.characters.globals.interrupted, c.speaks ? 0 : 1);
     EXPECT_EQ(s.persos.perso(opponent)->controlMode == Perso::kModeSpeaking, c.speaks);
+  }
+}
+
+// A speech for a character slot that holds no character (a slot the
+// characters left free) plays no voice and moves no face, and is over at
+// once: the speech that ran stops and the speech-done flag stays set, so
+// nothing waits for it. A character's speech plays its voice until it is
+// done.
+TEST(SessionSpeechCommandTest, ASpeechForAFreeSlotIsOverAtOnce) {
+  testing::SessionWorld world;
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  int const player = s.persos.controlledSlot();
+  ASSERT_GE(player, 0);
+  int freeSlot = -1;
+  for (int slot = PersoSystem::kSlotCount - 1; slot >= 0 && freeSlot < 0; --slot) {
+    if (s.persos.perso(slot)->state == Perso::kFree) freeSlot = slot;
+  }
+  ASSERT_GE(freeSlot, 0);
+  std::string const voice = "VOICEOFF\\" + SyntheticGame::kKeyVoiceOff;
+  struct Case {
+    char const* what;
+    int slot;
+    bool speaks;
+  };
+  // The player's speech is still under way when the free slot's comes.
+  for (Case const c : {Case{"the player", player, true}, Case{"a free slot", freeSlot, false}}) {
+    SCOPED_TRACE(c.what);
+    s.audio.stopVoice();
+    s.startSpeech(c.slot, voice);
+    EXPECT_EQ(s.audio.voice() != audio::GameAudio::kNoSound, c.speaks);
+    EXPECT_EQ(s.speech.slot, c.speaks ? c.slot : -1);
+    EXPECT_EQ(s.persos.perso(c.slot)->controlMode == Perso::kModeSpeaking, c.speaks);
+    world.step();
+    EXPECT_EQ(s.characters.globals.interrupted, c.speaks ? 0 : 1);
   }
 }
 
