@@ -90,7 +90,8 @@ std::string readTextFile(fs::path const& path) {
   return text;
 }
 
-void SteamLibrarySearch::search(fs::path const& steamRoot, UniqueFolders& installs) {
+std::vector<fs::path> steamLibraryInstalls(fs::path const& steamRoot, UniqueFolders& searched) {
+  UniqueFolders installs;
   std::vector<fs::path> libraries{steamRoot};
   for (fs::path const& library : parseLibraryFolders(readTextFile(steamRoot / "steamapps" / "libraryfolders.vdf"))) {
     libraries.push_back(library);
@@ -98,7 +99,7 @@ void SteamLibrarySearch::search(fs::path const& steamRoot, UniqueFolders& instal
 
   for (fs::path const& library : libraries) {
     fs::path const steamapps = library / "steamapps";
-    if (!searched_.add(steamapps)) continue;
+    if (!searched.add(steamapps)) continue;
     std::error_code ec;
     fs::directory_iterator it(steamapps, ec);
     if (ec) continue;
@@ -119,12 +120,12 @@ void SteamLibrarySearch::search(fs::path const& steamRoot, UniqueFolders& instal
       installs.add(*install);
     }
   }
+  return std::move(installs).take();
 }
 
 std::vector<fs::path> steamLibraryInstalls(fs::path const& steamRoot) {
-  UniqueFolders installs;
-  SteamLibrarySearch().search(steamRoot, installs);
-  return std::move(installs).take();
+  UniqueFolders searched;
+  return steamLibraryInstalls(steamRoot, searched);
 }
 
 std::vector<fs::path> findInstalls(StoreLocations const& stores) {
@@ -132,8 +133,10 @@ std::vector<fs::path> findInstalls(StoreLocations const& stores) {
   for (fs::path const& path : stores.gogInstallPaths()) {
     if (auto const install = findInstallIn(path)) installs.add(*install);
   }
-  SteamLibrarySearch steam;
-  for (fs::path const& root : stores.steamRoots()) steam.search(root, installs);
+  UniqueFolders searched;
+  for (fs::path const& root : stores.steamRoots()) {
+    for (fs::path const& install : steamLibraryInstalls(root, searched)) installs.add(install);
+  }
   return std::move(installs).take();
 }
 

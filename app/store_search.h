@@ -80,23 +80,17 @@ class UniqueFolders {
   std::set<std::filesystem::path> canonical_;
 };
 
-// Steam's libraries, searched root after root. A library's "steamapps"
-// folder is searched once however many roots reach it (roots that link to
-// one folder, a library that two roots list), so each manifest is read and
-// its copy logged once; a copy found again would only repeat one found before.
-class SteamLibrarySearch {
- public:
-  // Adds to `installs` the copies that the application manifests under this
-  // root (and under the libraries its "libraryfolders.vdf" lists) point to,
-  // each as the library's folder joined with the manifest's (links left
-  // unresolved).
-  void search(std::filesystem::path const& steamRoot, UniqueFolders& installs);
-
- private:
-  UniqueFolders searched_;
-};
-
-// The copies that one root's search finds.
+// The copies that the application manifests under one Steam root (and under
+// the libraries its "libraryfolders.vdf" lists) point to, each as the
+// library's folder joined with the manifest's (links left unresolved).
+// `searched` holds the "steamapps" folders listed so far in one search, root
+// after root: a folder that the search reaches again (roots that link to one
+// folder, a library that two roots list) is not listed again, so each
+// manifest is read and its copy logged once; a copy found there would only
+// repeat one found before.
+std::vector<std::filesystem::path> steamLibraryInstalls(std::filesystem::path const& steamRoot,
+                                                        UniqueFolders& searched);
+// One root searched on its own.
 std::vector<std::filesystem::path> steamLibraryInstalls(std::filesystem::path const& steamRoot);
 
 // Every installed copy: GOG's first, then Steam's; without duplicates.
