@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 
 #include "formats/load_pacer.h"
 #include "game/characters/character_updater.h"
@@ -115,8 +114,6 @@ void GameLoop::step(float dt) {
   if (!frozen) engine_.step(1);
   parts_.sceneGraph->update(dt);
   if (!frozen) {
-    for (int row : heldWakeUps_) parts_.transition->activationFinished(row);
-    heldWakeUps_.clear();
     engine_.deliverHeldWakeUps();
     parts_.characterHost->startHeldZoneScripts();
   }
@@ -180,9 +177,11 @@ void GameLoop::gameTimer() {
   if (display.expired) parts_.characterHost->AddZoneToScene(kTimerExpiredScript);
 }
 
+// A frozen game cannot deliver the wake-up: the engine keeps it for the
+// first step that is not.
 void GameLoop::TransitionScene(int row) {
   if (host_->isFrozen()) {
-    if (std::find(heldWakeUps_.begin(), heldWakeUps_.end(), row) == heldWakeUps_.end()) heldWakeUps_.push_back(row);
+    engine_.holdActivationFinished(row);
     return;
   }
   parts_.transition->activationFinished(row);

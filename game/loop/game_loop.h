@@ -125,9 +125,6 @@ class GameLoop {
   std::function<void(float)> effectsStep_;
   formats::LoadPacer* loadPacer_ = nullptr;
   uint64_t stepCount_ = 0;
-  // Rows freed while the game was frozen: their contexts wake on the next
-  // step that is not.
-  std::vector<int> heldWakeUps_;
 };
 
 }  // namespace zalvern::game

@@ -10,6 +10,11 @@ namespace zalvern::game {
 namespace {
 constexpr uint32_t kFadeWhite = 0xFFFFFF;
 constexpr int kFadeSteps = 15;
+
+template <typename T>
+void appendOnce(std::vector<T>& list, T const& value) {
+  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+}
 }  // namespace
 
 ScenarioEngine::ScenarioEngine(World& world, vm::TagVm& vm, SceneSlotServices& slots, AreaTransition& transition,
@@ -221,11 +226,7 @@ bool ScenarioEngine::checkScenarioActive(int kind) {
 void ScenarioEngine::resumeCameraWait(int slot) {
   vm::TagContext* context = vm_.context(slot);
   if (host_->isFrozen()) {
-    vm::TagContextRef const waiting = vm_.ref(context);
-    if (context != nullptr && std::find(held_.cameraWaits.begin(), held_.cameraWaits.end(), waiting) ==
-                                  held_.cameraWaits.end()) {
-      held_.cameraWaits.push_back(waiting);
-    }
+    if (context != nullptr) appendOnce(held_.cameraWaits, vm_.ref(context));
     return;
   }
   if (context != nullptr && context->state == vm::kTagWaitCamera) context->state = vm::kTagRunning;
@@ -268,9 +269,12 @@ void ScenarioEngine::takeScreenResult(vm::TagContext* context, int32_t value) {
   if (vm_.foreground() == context && value != 0) vm_.setForeground(nullptr);
 }
 
+void ScenarioEngine::holdActivationFinished(int row) { appendOnce(held_.activations, row); }
+
 void ScenarioEngine::deliverHeldWakeUps() {
   if (host_->isFrozen() || !holdsWakeUps()) return;
   HeldWakeUps const held = std::exchange(held_, {});
+  for (int row : held.activations) transition_.activationFinished(row);
   for (vm::TagContextRef const& waiting : held.cameraWaits) {
     vm::TagContext* context = vm_.resolve(waiting);
     if (context != nullptr && context->state == vm::kTagWaitCamera) context->state = vm::kTagRunning;
@@ -283,7 +287,8 @@ void ScenarioEngine::deliverHeldWakeUps() {
 }
 
 bool ScenarioEngine::holdsWakeUps() const {
-  return !held_.cameraWaits.empty() || held_.duelEnded || !held_.screenResults.empty();
+  return !held_.activations.empty() || !held_.cameraWaits.empty() || held_.duelEnded ||
+         !held_.screenResults.empty();
 }
 
 void ScenarioEngine::AddSceneZonesToCollision() {

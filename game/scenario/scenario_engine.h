@@ -57,13 +57,15 @@ class ScenarioEngine : public World::ScenarioHooks {
 
   bool checkScenarioActive(int kind);
   // The three wake-ups below do nothing while the game is frozen; what comes
-  // then is held and delivered by `deliverHeldWakeUps` in the first step
-  // that is not, so no script is left waiting for an event that came
-  // under the pause menu.
+  // then is held, with the activation rows the game loop hands over while
+  // frozen, and delivered by `deliverHeldWakeUps` in the first step that is
+  // not, so no script is left waiting for an event that came under the
+  // pause menu.
   void resumeCameraWait(int slot);
   void endDuelWait();
   void endDialogue();
   void SetScenarioVariable(int slot, int32_t value);
+  void holdActivationFinished(int row);
   void deliverHeldWakeUps();
   bool holdsWakeUps() const;
   void AddSceneZonesToCollision();
@@ -94,9 +96,11 @@ class ScenarioEngine : public World::ScenarioHooks {
   void resetTransition();
   void takeScreenResult(vm::TagContext* context, int32_t value);
 
-  // Wake-ups that came while frozen, each kept once: a context's camera
-  // travel ended, the duel ended, a screen closed with its result.
+  // Wake-ups that came while frozen, each kept once: a scene object's
+  // activation row freed, a context's camera travel ended, the duel ended, a
+  // screen closed with its result.
   struct HeldWakeUps {
+    std::vector<int> activations;
     std::vector<vm::TagContextRef> cameraWaits;
     bool duelEnded = false;
     struct ScreenResult {
