@@ -125,9 +125,19 @@ void GameCharacterHost::AddZoneToScene(int kind, int parameter) {
   startZoneScript(kind, parameter);
 }
 
-void GameCharacterHost::startHeldZoneScripts() {
-  if (frozen || sceneSlots == nullptr) return;
-  for (auto const& [kind, parameter] : std::exchange(heldZoneScripts_, {})) startZoneScript(kind, parameter);
+void GameCharacterHost::startHeld() {
+  if (frozen) return;
+  if (sceneSlots != nullptr) {
+    for (auto const& [kind, parameter] : std::exchange(heldZoneScripts_, {})) startZoneScript(kind, parameter);
+  }
+  if (std::optional<HeldScreen> const screen = std::exchange(heldScreen_, std::nullopt)) {
+    openI2dScreen(screen->screen, screen->argument1, screen->argument2);
+  }
+}
+
+void GameCharacterHost::dropHeld() {
+  heldZoneScripts_.clear();
+  heldScreen_.reset();
 }
 
 void GameCharacterHost::startZoneScript(int kind, int parameter) {
@@ -372,6 +382,12 @@ bool GameCharacterHost::openI2dScreen(int screen, int argument1, int argument2) 
   CharacterGlobals* g = globals();
   Perso* controlled = controlledPerso();
   if (g == nullptr || controlled == nullptr || screenRefused(screen)) return false;
+  // Only the player's moves run under the pause menu: their screen waits
+  // for it to go.
+  if (frozen) {
+    heldScreen_ = HeldScreen{screen, argument1, argument2};
+    return true;
+  }
   if (g->scriptedScreenState == CharacterGlobals::kScreenNone) {
     g->scriptedScreenState = CharacterGlobals::kScreenOpening;
     PauseAllVoices(true);

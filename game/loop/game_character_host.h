@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,9 +107,13 @@ class GameCharacterHost : public CharacterHost {
   // Hands the screen's result to the waiting Tag context.
   void resumeScreenScript();
 
-  // Zone scripts asked for while the game is frozen start, each once, when
-  // the game loop's first step that is not frozen calls this.
-  void startHeldZoneScripts();
+  // What the game asks for while it is frozen waits for the game loop's
+  // first step that is not: the zone scripts asked for start then, each
+  // once, and a screen the player's moves opened under the pause menu opens
+  // then, over the game rather than over the menu. A restart or a load
+  // drops it.
+  void startHeld();
+  void dropHeld();
 
   bool frozen = false;
   CharacterInputQueues queues;
@@ -162,6 +167,12 @@ class GameCharacterHost : public CharacterHost {
 
   // (kind, parameter) of the zone scripts asked for while frozen.
   std::vector<std::pair<int, int>> heldZoneScripts_;
+  struct HeldScreen {
+    int screen;
+    int argument1;
+    int argument2;
+  };
+  std::optional<HeldScreen> heldScreen_;
   CharacterGlobals* globals() const;
   Perso* controlledPerso() const;
   void restoreAfterScreen(Perso& perso);

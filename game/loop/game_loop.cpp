@@ -111,12 +111,16 @@ void GameLoop::step(float dt) {
   globals.dt = dt;
   host_->latchInputEdges();
   globals.stepFlags = 0;
-  if (!frozen) engine_.step(1);
-  parts_.sceneGraph->update(dt);
   if (!frozen) {
+    // What came for the scripts while frozen reaches them before they step
+    // again, so it goes to the game it came for, even when this step's
+    // scenario restarts or loads another, and never over what this step's
+    // scripts start.
     engine_.deliverHeldWakeUps();
-    parts_.characterHost->startHeldZoneScripts();
+    parts_.characterHost->startHeld();
+    engine_.step(1);
   }
+  parts_.sceneGraph->update(dt);
   host_->updateShooter();
   if (trafficStep_) trafficStep_(dt);
   host_->beforeCharacterControl();
@@ -185,6 +189,11 @@ void GameLoop::TransitionScene(int row) {
     return;
   }
   parts_.transition->activationFinished(row);
+}
+
+void GameLoop::dropHeldWakeUps() {
+  engine_.dropHeldWakeUps();
+  parts_.characterHost->dropHeld();
 }
 
 std::vector<std::string> GameLoop::collectWarnings() const {

@@ -94,6 +94,9 @@ class GameLoop {
   void step(float dt);
   // A scene object activation row ended.
   void TransitionScene(int row);
+  // A restart or a load ends the game: what was held for its scripts while
+  // frozen, and the variable its open screen was to answer into, go with it.
+  void dropHeldWakeUps();
   // The engine's errors, then the character host's warnings.
   std::vector<std::string> collectWarnings() const;
 

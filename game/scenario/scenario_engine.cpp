@@ -269,12 +269,16 @@ void ScenarioEngine::takeScreenResult(vm::TagContext* context, int32_t value) {
   if (vm_.foreground() == context && value != 0) vm_.setForeground(nullptr);
 }
 
-void ScenarioEngine::holdActivationFinished(int row) { appendOnce(held_.activations, row); }
+void ScenarioEngine::holdActivationFinished(int row) {
+  if (vm::TagContext const* context = vm_.context(row)) appendOnce(held_.activations, vm_.ref(context));
+}
 
 void ScenarioEngine::deliverHeldWakeUps() {
   if (host_->isFrozen() || !holdsWakeUps()) return;
   HeldWakeUps const held = std::exchange(held_, {});
-  for (int row : held.activations) transition_.activationFinished(row);
+  for (vm::TagContextRef const& row : held.activations) {
+    if (vm::TagContext const* context = vm_.resolve(row)) transition_.activationFinished(context->slot);
+  }
   for (vm::TagContextRef const& waiting : held.cameraWaits) {
     vm::TagContext* context = vm_.resolve(waiting);
     if (context != nullptr && context->state == vm::kTagWaitCamera) context->state = vm::kTagRunning;
@@ -284,6 +288,11 @@ void ScenarioEngine::deliverHeldWakeUps() {
     takeScreenResult(vm_.resolve(result.context), result.value);
   }
   if (held.duelEnded) endDuelWait();
+}
+
+void ScenarioEngine::dropHeldWakeUps() {
+  held_ = {};
+  pendingResultVariable_ = -1;
 }
 
 bool ScenarioEngine::holdsWakeUps() const {

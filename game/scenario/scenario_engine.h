@@ -58,9 +58,9 @@ class ScenarioEngine : public World::ScenarioHooks {
   bool checkScenarioActive(int kind);
   // The three wake-ups below do nothing while the game is frozen; what comes
   // then is held, with the activation rows the game loop hands over while
-  // frozen, and delivered by `deliverHeldWakeUps` in the first step that is
-  // not, so no script is left waiting for an event that came under the
-  // pause menu.
+  // frozen, and delivered by `deliverHeldWakeUps` at the start of the first
+  // step that is not, before the scripts run, so no script is left waiting
+  // for an event that came under the pause menu.
   void resumeCameraWait(int slot);
   void endDuelWait();
   void endDialogue();
@@ -68,6 +68,9 @@ class ScenarioEngine : public World::ScenarioHooks {
   void holdActivationFinished(int row);
   void deliverHeldWakeUps();
   bool holdsWakeUps() const;
+  // The game these were held for ended (a restart, a load): they go, with
+  // the variable its open screen's result was to go into.
+  void dropHeldWakeUps();
   void AddSceneZonesToCollision();
 
   // A message that repeats keeps its first entry; the repeats are counted.
@@ -97,10 +100,11 @@ class ScenarioEngine : public World::ScenarioHooks {
   void takeScreenResult(vm::TagContext* context, int32_t value);
 
   // Wake-ups that came while frozen, each kept once: a scene object's
-  // activation row freed, a context's camera travel ended, the duel ended, a
-  // screen closed with its result.
+  // activation row freed (held by its context, so that another context
+  // taking the row's slot meanwhile is not woken), a context's camera travel
+  // ended, the duel ended, a screen closed with its result.
   struct HeldWakeUps {
-    std::vector<int> activations;
+    std::vector<vm::TagContextRef> activations;
     std::vector<vm::TagContextRef> cameraWaits;
     bool duelEnded = false;
     struct ScreenResult {

@@ -257,6 +257,9 @@ void GameSession::resetRuntimeState() {
   characters.fallSuppressed = false;
   sceneSlots.unloadSlot(1 - sceneSlots.currentSlot());
   sceneSlots.unloadSlot(sceneSlots.currentSlot());
+  // Nothing the old game's scripts were owed reaches the next game's: not a
+  // wake-up held under the pause menu, nor a screen's answer.
+  loop->dropHeldWakeUps();
 }
 
 }  // namespace zalvern::game

@@ -17,64 +17,27 @@
 
 #include "game/session/game_session.h"
 #include "game/ui/ui_flags.h"
-#include "platform/frame_input.h"
+#include "tests/debug/pause_menu_pad.h"
 #include "tests/game/session/session_fixture.h"
 
 namespace zalvern::game {
 namespace {
 
+using testing::Device;
+using testing::pauseEntry;
 using testing::SessionWorld;
+using testing::stepUntilOpen;
 using testing::SyntheticGame;
+using Keys = testing::MenuKeys;
 
 constexpr uint32_t kStepMs = 33;  // SessionWorld::step's clock
 constexpr uint32_t kTerminalInputPauseMs = 7000;
 constexpr uint32_t kWheelLockCloseMs = 2000;
+constexpr int kResumeEntry = testing::kPauseResumeEntry;
+constexpr int kConfirmEntry = testing::kPauseConfirmEntry;
 
-// The pause page's entries, by their place in its group.
-constexpr int kResumeEntry = 1;
-constexpr int kConfirmEntry = 2;
-
-// The pad's inputs as the front end turns them into the step's input mask,
-// through the current control set's pad bindings.
-enum class PadInput { up, down, south };
-
-uint32_t padMask(GameSession const& s, PadInput input) {
-  constexpr uint32_t kSouthButton = 1u << 0;
-  constexpr int kDeadZone = 8000;
-  PadState const pad = FrameInput::makePadState(0, 0, false, false, input == PadInput::up, input == PadInput::down,
-                                                input == PadInput::south ? kSouthButton : 0u, 0, 0, kDeadZone);
-  ControlBindings const bindings = s.controlBindings(std::clamp(s.bindingSet(), 0, 3));
-  return FrameInput::padActions(pad, bindings.gamepad);
-}
-
-enum class Device { keyboard, pad };
-
-struct Keys {
-  uint32_t up, down, validate;
-
-  static Keys of(GameSession const& s, Device device) {
-    if (device == Device::keyboard) return {ui::kInputUp, ui::kInputDown, ui::kInputValidate};
-    return {padMask(s, PadInput::up), padMask(s, PadInput::down), padMask(s, PadInput::south)};
-  }
-};
-
-// One step with the menu key, or the pad's Start, then let go.
-void pause(SessionWorld& world, Device device) {
-  world.session->setStepFlags(device == Device::keyboard, device == Device::pad);
-  world.step();
-  world.session->setStepFlags(false, false);
-}
-
-// A key pressed on one step and let go for a few.
-void press(SessionWorld& world, uint32_t mask) {
-  world.step(mask);
-  for (int i = 0; i < 4; ++i) world.step();
-}
-
-int pauseEntry(GameSession& s) {
-  ui::Group const* group = s.screens.system.groupAt(s.screens.pauseMenu.pauseGroup());
-  return group == nullptr ? -1 : group->selected;
-}
+void pause(SessionWorld& world, Device device) { testing::pauseBy(world, device); }
+void press(SessionWorld& world, uint32_t mask) { testing::pressMenuKey(world, mask); }
 
 // On the pause menu's first page: Down to the confirm entry, Up back to
 // resume, and validate there; a few steps for the menu to go.
@@ -85,14 +48,7 @@ void moveAndResume(SessionWorld& world, Device device) {
   EXPECT_EQ(pauseEntry(s), kConfirmEntry) << "Down moves to the confirm entry";
   press(world, keys.up);
   EXPECT_EQ(pauseEntry(s), kResumeEntry) << "Up moves back to resume";
-  world.step(keys.validate);
-  for (int i = 0; i < 5 && s.paused(); ++i) world.step();
-}
-
-// Steps until the screen is open; false when it did not open.
-bool stepUntilOpen(SessionWorld& world, int screen) {
-  for (int i = 0; i < 30 && !world.session->screens.isOpen(screen); ++i) world.step();
-  return world.session->screens.isOpen(screen);
+  testing::validateAndLeave(world, keys);
 }
 
 // The screen that is up when the player pauses, with a timer of its own
@@ -134,19 +90,7 @@ void terminalAfterResume(SessionWorld& world, uint32_t runsOutAt) {
 // Area 0's entry script opens the wheel lock; its keys solve it (7, 2, 1,
 // 3), and it closes 2 s of the World's time after.
 uint32_t lockUp(SessionWorld& world) {
-  GameSession& s = *world.session;
-  EXPECT_TRUE(stepUntilOpen(world, SyntheticGame::kLockScreen));
-  for (int i = 0; i < 30; ++i) world.step();
-  uint32_t const up = ui::kInputUp, down = ui::kInputDown, right = ui::kInputRight;
-  uint32_t solvedAt = 0;
-  for (uint32_t key : {up, up, up, right, down, down, right, down, right, down, down, down}) {
-    world.step(key);
-    if (solvedAt == 0 && s.screens.delayedClose.armed) solvedAt = s.world.timeMs();
-    for (int i = 0; i < 8; ++i) world.step();
-  }
-  EXPECT_NE(solvedAt, 0u) << "the keys solved the lock";
-  EXPECT_TRUE(s.screens.delayedClose.armed) << "its close waits";
-  return solvedAt + kWheelLockCloseMs;
+  return testing::solveWheelLock(world) + kWheelLockCloseMs;
 }
 
 void lockAfterResume(SessionWorld& world, uint32_t runsOutAt) {
@@ -288,15 +232,7 @@ TEST(SessionPauseMenuKeysTest, ThePauseMenuOverEveryKindOfScreenAnswersAndGivesT
 
 // The pad's Start on one step, then let go.
 void pauseByThePad(SessionWorld& world) { pause(world, Device::pad); }
-
-// The pad's bottom button on the pause page's first entry, then a few steps
-// for the menu to go.
-void resumeByThePad(SessionWorld& world) {
-  GameSession& s = *world.session;
-  ASSERT_EQ(pauseEntry(s), kResumeEntry);
-  world.step(Keys::of(s, Device::pad).validate);
-  for (int i = 0; i < 5 && s.paused(); ++i) world.step();
-}
+using testing::resumeByThePad;
 
 // Long under the menu: steps, then a jump of the game's clock.
 void stayUnderTheMenu(SessionWorld& world) {

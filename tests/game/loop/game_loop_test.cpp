@@ -98,6 +98,9 @@ class GameLoopTest : public ::testing::Test {
     giveControl(player, file);
     return player;
   }
+  // Every kind of wake-up comes while frozen; then, the game ended
+  // meanwhile or not, the first step that is not frozen.
+  void holdWakeUpsThenStep(bool gameEnded);
   vm::TagContext* waitingContext(uint16_t state) {
     vm::TagContext* context = vm.allocateContext(0, script, 1, 0, 0);
     context->state = state;
@@ -338,14 +341,17 @@ TEST_F(GameLoopTest, ARowFreedWhileFrozenWakesItsContextOnTheNextStep) {
   EXPECT_EQ(context->state, vm::kTagWaitActivation);
   host.frozen = false;
   loop.step(1.0f);
-  EXPECT_EQ(context->state, vm::kTagRunning);
+  EXPECT_EQ(context->state, vm::kTagIdle) << "woken, it ran to its end in that step";
 }
 
 // What comes for the scripts while the game is frozen (the pause menu is
 // up) waits for its first step that is not: a camera travel's end, a duel's
-// end, a screen's result and a zone script each wake their context, or start
-// their script, once, then; none is lost.
-TEST_F(GameLoopTest, WakeUpsThatComeWhileFrozenArriveInTheNextStepThatIsNot) {
+// end, a screen's result, an activation row freed and a zone script each
+// wake their context, or start their script, once, then, before the scripts
+// run, so that a woken context runs in that step; none is lost. A restart
+// or a load that ends the game meanwhile drops them all, with the variable
+// its open screen was to answer into.
+void GameLoopTest::holdWakeUpsThenStep(bool gameEnded) {
   struct Slots : FakeSlots {
     Result<bool> startScript(int kind, int, int parameter) override {
       started.push_back({kind, parameter});
@@ -357,6 +363,10 @@ TEST_F(GameLoopTest, WakeUpsThatComeWhileFrozenArriveInTheNextStepThatIsNot) {
   vm::TagContext* camera = waitingContext(vm::kTagWaitCamera);
   vm::TagContext* duel = waitingContext(vm::kTagWaitDuel);
   vm::TagContext* screen = waitingContext(vm::kTagWaitScreen);
+  vm::TagContext* activation = waitingContext(vm::kTagWaitActivation);
+  std::array<vm::TagContext*, 4> const waiting{camera, duel, screen, activation};
+  std::array<uint16_t, 4> const waits{vm::kTagWaitCamera, vm::kTagWaitDuel, vm::kTagWaitScreen,
+                                      vm::kTagWaitActivation};
   constexpr int kResultVariable = 9;
   ScenarioEngine& engine = loop.engine();
   engine.setPendingResultVariable(kResultVariable);
@@ -368,25 +378,94 @@ TEST_F(GameLoopTest, WakeUpsThatComeWhileFrozenArriveInTheNextStepThatIsNot) {
     engine.resumeCameraWait(camera->slot);
     engine.endDuelWait();
     engine.SetScenarioVariable(screen->slot, 5);
+    loop.TransitionScene(activation->slot);
     characters.AddZoneToScene(18);
   }
   loop.step(1.0f);
-  EXPECT_EQ(camera->state, vm::kTagWaitCamera);
-  EXPECT_EQ(duel->state, vm::kTagWaitDuel);
-  EXPECT_EQ(screen->state, vm::kTagWaitScreen);
+  for (std::size_t i = 0; i < waiting.size(); ++i) EXPECT_EQ(waiting[i]->state, waits[i]) << "context " << i;
   EXPECT_EQ(world.state().variable(kResultVariable).value(), before);
   EXPECT_EQ(engine.pendingResultVariable(), kResultVariable);
   EXPECT_TRUE(zoneScripts.started.empty());
+  EXPECT_TRUE(engine.holdsWakeUps());
+  if (gameEnded) loop.dropHeldWakeUps();
 
   host.frozen = false;
   loop.step(1.0f);
-  EXPECT_EQ(camera->state, vm::kTagRunning);
-  EXPECT_EQ(duel->state, vm::kTagRunning);
-  EXPECT_EQ(screen->state, vm::kTagRunning);
-  EXPECT_EQ(world.state().variable(kResultVariable).value(), 5);
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    if (gameEnded) EXPECT_EQ(waiting[i]->state, waits[i]) << "context " << i << " waits on";
+    else EXPECT_EQ(waiting[i]->state, vm::kTagIdle) << "context " << i << ", woken, ran to its end in that step";
+  }
+  EXPECT_EQ(world.state().variable(kResultVariable).value(), gameEnded ? before : 5);
   EXPECT_EQ(engine.pendingResultVariable(), -1);
-  EXPECT_EQ(zoneScripts.started, (std::vector<std::pair<int, int>>{{18, 0}})) << "asked twice, started once";
+  using Started = std::vector<std::pair<int, int>>;
+  Started const expected = gameEnded ? Started{} : Started{{18, 0}};
+  EXPECT_EQ(zoneScripts.started, expected) << "asked twice, started at most once";
   EXPECT_FALSE(engine.holdsWakeUps());
+}
+
+TEST_F(GameLoopTest, WakeUpsThatComeWhileFrozenArriveInTheNextStepThatIsNot) { holdWakeUpsThenStep(false); }
+
+TEST_F(GameLoopTest, WakeUpsHeldForAGameThatEndedAreDropped) { holdWakeUpsThenStep(true); }
+
+// A screen's answer held while frozen goes, in the first step that is not,
+// before that step's scripts run: to its own script and variable, and not
+// into the variable of a screen that a script opens in that step.
+TEST_F(GameLoopTest, AnAnswerHeldWhileFrozenGoesBeforeTheScriptsOfTheStepThatDeliversIt) {
+  controlPlayer();
+  std::vector<int> opened;
+  characters.openI2dScreenHandler = [&](int screen, int, int) { opened.push_back(screen); };
+  constexpr int kHeldVariable = 9;
+  constexpr int kNewVariable = 4;
+  constexpr int kNewScreen = 13;
+  ScenarioEngine& engine = loop.engine();
+  vm::TagContext* answered = waitingContext(vm::kTagWaitScreen);
+  engine.setPendingResultVariable(kHeldVariable);
+  int32_t const newBefore = world.state().variable(kNewVariable).value();
+
+  host.frozen = true;
+  loop.step(1.0f);
+  engine.SetScenarioVariable(answered->slot, 5);
+  // A script that opens a screen of its own as soon as the scripts run.
+  std::vector<uint8_t> const opener = [] {
+    testing::TagAssembler a;
+    a.op(0x02).op(vm::TagOpcode::ShowTagI2DBitmap).v(kNewScreen).v(-1).v(kNewVariable).end();
+    return a.build();
+  }();
+  vm::TagContext* opening = vm.allocateContext(0, opener, 1, 0, 0);
+  vm.postEvent(*opening, vm::kTagEventStart);
+  loop.step(1.0f);
+  EXPECT_TRUE(opened.empty());
+
+  host.frozen = false;
+  loop.step(1.0f);
+  EXPECT_EQ(opened, std::vector<int>{kNewScreen});
+  EXPECT_EQ(answered->state, vm::kTagIdle) << "woken, it ran to its end";
+  EXPECT_EQ(world.state().variable(kHeldVariable).value(), 5) << "the held answer in its own variable";
+  EXPECT_EQ(world.state().variable(kNewVariable).value(), newBefore);
+  EXPECT_EQ(engine.pendingResultVariable(), kNewVariable) << "the new screen answers into its own";
+}
+
+// An activation row freed while frozen is held for the context that waited
+// on it: a context that takes the row's slot meanwhile is not woken by it,
+// while a context still there is.
+TEST_F(GameLoopTest, AnActivationRowHeldWhileFrozenWakesOnlyTheContextItCameFor) {
+  vm::TagContext* kept = waitingContext(vm::kTagWaitActivation);
+  vm::TagContext* freed = waitingContext(vm::kTagWaitActivation);
+  int const row = freed->slot;
+  host.frozen = true;
+  loop.step(1.0f);
+  loop.TransitionScene(kept->slot);
+  loop.TransitionScene(row);
+  EXPECT_EQ(kept->state, vm::kTagWaitActivation);
+  vm.freeContext(freed);
+  vm::TagContext* taker = waitingContext(vm::kTagWaitActivation);
+  ASSERT_EQ(taker->slot, row);
+
+  host.frozen = false;
+  loop.step(1.0f);
+  EXPECT_EQ(kept->state, vm::kTagIdle) << "woken, it ran to its end";
+  EXPECT_EQ(taker->state, vm::kTagWaitActivation) << "the row was another context's";
+  EXPECT_FALSE(loop.engine().holdsWakeUps());
 }
 
 TEST_F(GameLoopTest, TrackWithoutWaitingContextStartsTheGroupAndRecordsNothing) {

@@ -1,0 +1,198 @@
+// What comes for the scripts while the pause menu is up waits for the menu
+// to go, and then reaches the game it came for: resumed, the game that was
+// running; left by a restart ("yes") or by a load, nothing. The next game
+// starts with nothing owed by the old one: its own screens answer into its
+// own variables, and its own shooting sequence runs on. The pause menu is
+// worked by the pad alone.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "game/session/game_session.h"
+#include "game/ui/ui_flags.h"
+#include "tests/debug/pause_menu_pad.h"
+#include "tests/game/session/session_fixture.h"
+
+namespace zalvern::game::pause_new_game {
+namespace {
+
+using testing::Device;
+using testing::SessionWorld;
+using testing::SyntheticGame;
+
+constexpr uint32_t kStepMs = 33;  // SessionWorld::step's clock
+// A lock closed without its combination answers what the script's open
+// left in the answer: -1.
+constexpr int32_t kUnsolved = -1;
+
+enum class Leave { resume, restart, load };
+
+struct LeaveCase {
+  char const* what;
+  Leave leave;
+};
+constexpr LeaveCase kLeaves[] = {
+    {"resumed", Leave::resume},
+    {"\"yes\", a restart", Leave::restart},
+    {"a load chosen before the pause", Leave::load},
+};
+
+// The menu left by the pad alone; a load is asked for under it, as a save
+// screen or an automated run's slot asks for one just before the pause,
+// and runs once the menu is gone.
+void leaveTheMenu(SessionWorld& world, Leave leave) {
+  GameSession& s = *world.session;
+  if (leave == Leave::load) s.menuHost.requestLoad(SyntheticGame::kSavedSlot);
+  if (leave == Leave::restart) testing::restartByThePad(world);
+  else testing::resumeByThePad(world);
+}
+
+int32_t lockVariable(GameSession& s) { return s.world.state().variable(SyntheticGame::kLockVariable).value(); }
+
+// The wheel lock solved, and the pad's Start pressed in the very step in
+// which its close runs out: the lock goes in that step, under the menu, and
+// its answer waits for the menu to go. Resumed, the answer reaches the script
+// that opened the lock. Left by a restart or a load, the next game's entry
+// script opens its own lock at once: its variable holds its start value, and
+// the new lock closed unsolved answers unsolved.
+TEST(SessionPauseMenuNewGameTest, AScreensAnswerHeldUnderTheMenuReachesOnlyTheGameItCameFrom) {
+  for (LeaveCase const& c : kLeaves) {
+    SCOPED_TRACE(c.what);
+    SessionWorld world({.savedGame = true, .lock = true});
+    ASSERT_TRUE(world.makeAndStart());
+    GameSession& s = *world.session;
+    int32_t const startValue = lockVariable(s);
+    ASSERT_NE(startValue, SyntheticGame::kLockSolved);
+    testing::solveWheelLock(world);
+    I2dScreens::Timer const& close = s.screens.delayedClose;
+    while (close.armed && close.elapsedMs + kStepMs < close.durationMs) world.step();
+    ASSERT_TRUE(close.armed);
+
+    testing::pauseBy(world, Device::pad);
+    ASSERT_TRUE(s.paused());
+    ASSERT_FALSE(s.screens.isOpen(SyntheticGame::kLockScreen)) << "the lock went in the step that paused";
+    for (int i = 0; i < 10; ++i) world.step();
+    EXPECT_EQ(lockVariable(s), startValue) << "no answer under the menu";
+    leaveTheMenu(world, c.leave);
+    ASSERT_FALSE(s.paused()) << "the pad left the menu";
+    ASSERT_TRUE(s.loop->engine().holdsWakeUps()) << "the lock's answer waits for the first step after the menu";
+
+    if (c.leave == Leave::resume) {
+      for (int i = 0; i < 3; ++i) world.step();
+      EXPECT_EQ(lockVariable(s), SyntheticGame::kLockSolved) << "the answer reached the script that opened the lock";
+      EXPECT_EQ(s.characters.globals.pendingVariable, -1) << "which waits no more";
+      continue;
+    }
+    world.step();
+    ASSERT_TRUE(s.screens.isOpen(SyntheticGame::kLockScreen)) << "the next game's entry script opened its lock";
+    if (c.leave == Leave::load) EXPECT_EQ(s.savedGames.currentSave.name, SyntheticGame::kSavedName);
+    EXPECT_FALSE(s.loop->engine().holdsWakeUps());
+    EXPECT_EQ(lockVariable(s), startValue) << "the next game's variable holds its start value";
+    EXPECT_EQ(s.loop->engine().pendingResultVariable(), SyntheticGame::kLockVariable)
+        << "and its lock answers into it";
+    for (int i = 0; i < 200 && s.screens.isOpen(SyntheticGame::kLockScreen); ++i) {
+      world.step(i % 2 == 0 ? ui::kInputClose : 0);
+    }
+    ASSERT_FALSE(s.screens.isOpen(SyntheticGame::kLockScreen)) << "the close key closed the new lock";
+    for (int i = 0; i < 3; ++i) world.step();
+    EXPECT_EQ(lockVariable(s), kUnsolved) << "the new lock's own answer reached its script";
+  }
+}
+
+// The shooting sequence of area 0's entry script: its enemy's fall ends in
+// the pause's own step (that step runs the shooter with the step's time),
+// and the shooter asks for the script of an enemy down, which ends the
+// sequence. Resumed, that script runs and ends the sequence; left by a
+// restart or a load, the next game's sequence, started by its own entry
+// script, runs on.
+TEST(SessionPauseMenuNewGameTest, AZoneScriptAskedForUnderTheMenuStartsOnlyInTheGameItCameFrom) {
+  for (LeaveCase const& c : kLeaves) {
+    SCOPED_TRACE(c.what);
+    SessionWorld world({.savedGame = true, .shooting = true});
+    ASSERT_TRUE(world.makeAndStart());
+    GameSession& s = *world.session;
+    world.step();
+    ASSERT_TRUE(s.shooter.active) << "the entry script started the sequence";
+    int enemy = -1;
+    for (int i = 0; i < PersoSystem::kSlotCount; ++i) {
+      if (s.sceneSlots.characterIds()[static_cast<std::size_t>(i)] == SyntheticGame::kEnemyId) enemy = i;
+    }
+    ASSERT_NE(enemy, -1);
+
+    testing::pauseBy(world, Device::pad);
+    ASSERT_TRUE(s.paused());
+    s.characterHost.AddZoneToScene(SyntheticGame::kEnemyDownZone, enemy);  // as Shooter::addZone asks it
+    for (int i = 0; i < 10; ++i) world.step();
+    EXPECT_TRUE(s.shooter.active) << "no script runs under the menu";
+    leaveTheMenu(world, c.leave);
+    ASSERT_FALSE(s.paused()) << "the pad left the menu";
+
+    if (c.leave == Leave::resume) {
+      for (int i = 0; i < 10 && s.shooter.active; ++i) world.step();
+      EXPECT_FALSE(s.shooter.active) << "the script of the enemy down ended the sequence";
+      continue;
+    }
+    if (c.leave == Leave::load) {
+      // The load waits for the running game's foreground script.
+      for (int i = 0; i < 60 && s.savedGames.currentSave.name != SyntheticGame::kSavedName; ++i) world.step();
+      ASSERT_EQ(s.savedGames.currentSave.name, SyntheticGame::kSavedName) << "the saved game was loaded";
+    } else {
+      world.step();
+    }
+    for (int i = 0; i < 10 && !s.shooter.active; ++i) world.step();
+    ASSERT_TRUE(s.shooter.active) << "the next game's entry script started its sequence";
+    for (int i = 0; i < 30; ++i) {
+      world.step();
+      ASSERT_TRUE(s.shooter.active) << "the next game's sequence runs on, step " << i;
+      ASSERT_EQ(s.openScreenCode, I2dScreens::kShootScreen) << "step " << i;
+    }
+  }
+}
+
+// A screen that the player's moves open in the pause's own step, which runs
+// the characters on the step's time (a move entered then, whose mode
+// command opens the Sneak or, getting into a slider, the slider's screen),
+// waits for the menu to go, which stands alone meanwhile: resumed, it opens
+// over the game; left by a restart or a load, it never opens.
+TEST(SessionPauseMenuNewGameTest, AScreenThePlayersMovesOpenUnderTheMenuWaitsForItToGo) {
+  struct Opener {
+    char const* what;
+    int screen;
+    std::function<void(GameSession&, Perso&)> open;  // as the mode command does
+  };
+  Opener const openers[] = {
+      {"the Sneak", I2dScreens::kSneakScreen,
+       [](GameSession& s, Perso& player) { s.characterHost.ExecuteSneakModeCommand(player, 0, 0); }},
+      {"the slider's screen", I2dScreens::kSliderCallScreen,
+       [](GameSession& s, Perso& player) { s.characterHost.SetGlobalI2DBitmapSlot(player); }},
+  };
+  for (Opener const& opener : openers) {
+    for (LeaveCase const& c : kLeaves) {
+      SCOPED_TRACE(std::string(opener.what) + ", " + c.what);
+      SessionWorld world({.savedGame = true, .sneak = true});
+      ASSERT_TRUE(world.makeAndStart());
+      GameSession& s = *world.session;
+      for (int i = 0; i < 5; ++i) world.step();
+      ASSERT_TRUE(s.screens.instances.empty());
+
+      testing::pauseBy(world, Device::pad);
+      ASSERT_TRUE(s.paused());
+      opener.open(s, *s.persos.controlled());
+      for (int i = 0; i < 10; ++i) world.step();
+      EXPECT_FALSE(s.screens.isOpen(opener.screen)) << "the menu stands alone";
+      EXPECT_EQ(s.screens.instances.size(), 1u);
+      leaveTheMenu(world, c.leave);
+      ASSERT_FALSE(s.paused()) << "the pad left the menu";
+
+      for (int i = 0; i < 5; ++i) world.step();
+      EXPECT_EQ(s.screens.isOpen(opener.screen), c.leave == Leave::resume)
+          << "opened after a resume, and in no next game";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zalvern::game::pause_new_game
