@@ -179,8 +179,9 @@ Result<bool> GameTagCharacters::LoadTagCharacterModelBank(unsigned slot) {
     return Failure{"LoadTagCharacterModelBank: slot " + tagNumber(slot) + " out of the table"};
   }
   int const n = static_cast<int>(slot);
+  // A slot without an id (-1) takes id -1's record: the active character's.
   int const id = slots_.characterIdOfSlot(n);
-  formats::CharacterRecord const* record = id == -1 ? nullptr : persos_.findCharacterRecord(id);
+  formats::CharacterRecord const* record = persos_.findCharacterRecord(id);
   if (record == nullptr) {
     return Failure{"LoadTagCharacterModelBank: record of character " + tagNumber(id) + " not found"};
   }
@@ -204,7 +205,7 @@ Result<bool> GameTagCharacters::LoadPersoAnimBank(int slot, int bank) {
   Perso* p = loadedPerso(slot);
   if (!inPool(slot) || p == nullptr) return true;
   int const id = slots_.characterIdOfSlot(slot);
-  formats::CharacterRecord const* record = id == -1 ? nullptr : persos_.findCharacterRecord(id);
+  formats::CharacterRecord const* record = persos_.findCharacterRecord(id);
   if (record == nullptr) return Failure{"LoadPersoAnimBank: record of character " + tagNumber(id) + " not found"};
   std::string const& name = bank == 1 ? record->text81 : bank == 2 ? record->text90 : record->animationSet;
   std::string const path = "ANIMS/" + name + ".CTL";

@@ -308,9 +308,4 @@ CameraView GameSession::camera() const {
   return view;
 }
 
-void GameSession::startSpeech(int character, std::string const& text) {
-  if (persos.perso(character) == nullptr) return;
-  dialogues.startSpeech(character, text);
-}
-
 }  // namespace zalvern::game

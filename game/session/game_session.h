@@ -561,7 +561,7 @@ class GameSession final : public ViewSession {
   CameraView camera() const override;
   bool closeStartMenu() override { return screens.closeStartMenu(); }
   void requestLoad(int slot) override { loop->engine().setPendingSaveSlot(slot); }
-  void startSpeech(int character, std::string const& text) override;
+  void startSpeech(int character, std::string const& text) override { dialogues.startSpeech(character, text); }
   void openScreen(int screen, int first, int second) override { screens.open(screen, first, second); }
   void setFadeCurtain(bool closed) override { screenFade.setCurtain(closed); }
   bool startFade(int type, uint32_t colour, int duration, int delay) override {

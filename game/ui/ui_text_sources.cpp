@@ -47,7 +47,8 @@ std::string textBankEntry(TextBank const* bank, int index, int section) {
 
 void textBankEntry(TextBank const* bank, int index, int section, std::string& out) {
   out.clear();
-  if (bank == nullptr) return;
+  // Nothing to pick a section from: no text at all, not the pick's error.
+  if (bank == nullptr || index < 0 || bank->empty()) return;
   std::string_view const entry = bank->entry(index);
   if (section == -1) {
     out.assign(entry);

@@ -43,9 +43,13 @@ Rotation lookRotation(float dx, float dy, float dz, float rollDegrees) {
   double const t = x * std::sin(yaw) + z * std::cos(yaw);
   double const r = x * std::cos(yaw) - z * std::sin(yaw);
   double const length = std::sqrt(y * y + r * r + t * t);
-  double pitch = 0.0;  // a zero direction looks level
-  if (length > 0.0 && std::isfinite(length)) {
-    pitch = std::acos(std::fmin(1.0, std::fmax(-1.0, t / length)));
+  // A zero direction, or one whose horizontal and whole lengths are both
+  // infinite (no cosine), looks level; straight up stays straight up however
+  // far.
+  double pitch = 0.0;
+  double const cosine = length > 0.0 ? t / length : std::numeric_limits<double>::quiet_NaN();
+  if (!std::isnan(cosine)) {
+    pitch = std::acos(std::fmin(1.0, std::fmax(-1.0, cosine)));
     if (y > 0.0) pitch = -pitch;
   }
   // The angles are kept in single precision, as the matrix is.

@@ -184,13 +184,21 @@ TEST_F(TagCharactersTest, ActivatingPointsTheCameraAtALoadedCharacter) {
 
 TEST_F(TagCharactersTest, ControlFilesAreReadFromTheRecord) {
   EXPECT_EQ(characters.LoadTagCharacterModelBank(100).error(), "LoadTagCharacterModelBank: slot 100 out of the table");
-  EXPECT_EQ(characters.LoadTagCharacterModelBank(9).error(), "LoadTagCharacterModelBank: record of character -1 not found");
   // An unloaded slot: nothing to do.
   EXPECT_TRUE(characters.LoadTagCharacterModelBank(kAreaSlot).ok());
   EXPECT_TRUE(characters.LoadPersoAnimBank(kAreaSlot, 1).ok());
   persos.perso(kAreaSlot)->state = Perso::kLoaded;
   EXPECT_EQ(characters.LoadTagCharacterModelBank(kAreaSlot).error().rfind("ANIMS/.CTL: ", 0), 0u);
   EXPECT_EQ(characters.LoadPersoAnimBank(kAreaSlot, 1).error().rfind("ANIMS/.CTL: ", 0), 0u);
+  // A slot that holds no character id (-1) takes the record of id -1, the
+  // active character's, kept in the scenario state.
+  putText(activeRow(), 72, std::string("HERO\0\0\0\0\0", 9));
+  putText(activeRow(), 81, std::string("HEROB\0\0\0\0", 9));
+  auto const unloaded = characters.LoadTagCharacterModelBank(kFreeSlot);
+  EXPECT_TRUE(unloaded.ok()) << unloaded.error();
+  persos.perso(kFreeSlot)->state = Perso::kLoaded;
+  EXPECT_EQ(characters.LoadTagCharacterModelBank(kFreeSlot).error().rfind("ANIMS/HERO.CTL: ", 0), 0u);
+  EXPECT_EQ(characters.LoadPersoAnimBank(kFreeSlot, 1).error().rfind("ANIMS/HEROB.CTL: ", 0), 0u);
 }
 
 TEST_F(TagCharactersTest, VisibilityNeedsTheControlledCharactersControl) {

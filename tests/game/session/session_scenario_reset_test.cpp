@@ -77,10 +77,10 @@ TEST(SessionSpeechCommandTest, APlacementWithoutACharacterSpeaksThroughTheCrowds
 }
 
 // A speech for a character slot that holds no character (a slot the
-// characters left free) plays no voice and moves no face, and is over at
-// once: the speech that ran stops and the speech-done flag stays set, so
-// nothing waits for it. A character's speech plays its voice until it is
-// done.
+// characters left free, one past the table, or -1 with no speaker noted for
+// the area) plays no voice and moves no face, and is over at once: the speech
+// that ran stops and the speech-done flag stays set, so nothing waits for it.
+// A character's speech plays its voice until it is done.
 TEST(SessionSpeechCommandTest, ASpeechForAFreeSlotIsOverAtOnce) {
   testing::SessionWorld world;
   ASSERT_TRUE(world.makeAndStart());
@@ -98,14 +98,19 @@ TEST(SessionSpeechCommandTest, ASpeechForAFreeSlotIsOverAtOnce) {
     int slot;
     bool speaks;
   };
-  // The player's speech is still under way when the free slot's comes.
-  for (Case const c : {Case{"the player", player, true}, Case{"a free slot", freeSlot, false}}) {
+  ASSERT_EQ(s.passers.dialogueSlot, -1);
+  for (Case const c : {Case{"the player", player, true}, Case{"a free slot", freeSlot, false},
+                       Case{"a slot past the table", PersoSystem::kSlotCount, false},
+                       Case{"no slot and no speaker", -1, false}}) {
     SCOPED_TRACE(c.what);
+    // The player's speech is still under way when the case's comes.
+    s.startSpeech(player, voice);
+    ASSERT_EQ(s.speech.slot, player);
     s.audio.stopVoice();
     s.startSpeech(c.slot, voice);
     EXPECT_EQ(s.audio.voice() != audio::GameAudio::kNoSound, c.speaks);
     EXPECT_EQ(s.speech.slot, c.speaks ? c.slot : -1);
-    EXPECT_EQ(s.persos.perso(c.slot)->controlMode == Perso::kModeSpeaking, c.speaks);
+    if (Perso const* p = s.persos.perso(c.slot)) EXPECT_EQ(p->controlMode == Perso::kModeSpeaking, c.speaks);
     world.step();
     EXPECT_EQ(s.characters.globals.interrupted, c.speaks ? 0 : 1);
   }

@@ -36,6 +36,10 @@ TEST(UiTextBank, EntriesByTheLowSixteenBits) {
       {65537, -1, "first"},
       {32768, -1, ""},
       {-1, -1, ""},
+      // A negative index names no entry, so no section is picked from it; an
+      // entry past the end is an empty entry, whose sections are missing.
+      {-1, 1, ""},
+      {5, 1, "{TEXT ERROR!}"},
   };
   for (Case const& c : cases) {
     EXPECT_EQ(textBankEntry(&bank, c.index, c.section), c.text) << c.index << " " << c.section;
@@ -43,6 +47,7 @@ TEST(UiTextBank, EntriesByTheLowSixteenBits) {
   EXPECT_EQ(textBankEntry(nullptr, 1, -1), "");
   TextBank const empty;
   EXPECT_EQ(textBankEntry(&empty, 0, -1), "");
+  EXPECT_EQ(textBankEntry(&empty, 0, 1), "");
   TextBank const unterminated(std::vector<uint8_t>{'a', 'b', 0, 'c', 'd'});
   EXPECT_EQ(textBankEntry(&unterminated, 0, -1), "ab");
   EXPECT_EQ(textBankEntry(&unterminated, 1, -1), "cd");
@@ -321,15 +326,21 @@ TEST_F(SelectionTexts, SneakSelectionByElementId) {
     uint32_t id;
     int32_t textWord;
     std::string text;
+    bool bankMissing = false;  // the screen's text bank could not be read
   };
+  TextBank const missing;
   Case const cases[] = {
       {0x4DE380, wholeEntry(1), "one 500"},
       {0x4DE338, wholeEntry(1), "one 400"},
       {0x4DE3C8, 0x00010002, "s1"},
       {0x4DE230, 2, "s1"},
+      // Section 1 of no text is no text.
+      {0x4DE230, -1, ""},
+      {0x4DE230, 2, "", true},
   };
   for (Case const& c : cases) {
-    SCOPED_TRACE(c.id);
+    SCOPED_TRACE(::testing::Message() << c.id << " " << c.textWord << (c.bankMissing ? " without a bank" : ""));
+    source.bank = c.bankMissing ? &missing : &bank;
     int const row = system.elementIndex(c.id);
     ASSERT_GE(row, 0);
     // A page of its own with one group that selects the element.

@@ -27,6 +27,8 @@ TEST(LookRotation, TableOfDirections) {
       {"vertical -y", 0, -1, 0, 0, {1, 0, 0, 0, 0, -1, 0, 1, 0}},
       // A zero direction looks level along +z.
       {"zero direction", 0, 0, 0, 0, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+      // Straight up however far: no horizontal part, so still pitch -90.
+      {"infinitely far up", 0, std::numeric_limits<float>::infinity(), 0, 0, {1, 0, 0, 0, 0, 1, 0, -1, 0}},
       {"roll 90 along +z", 0, 0, 1, 90, {0, -1, 0, 1, 0, 0, 0, 0, 1}},
       {"diagonal x z", 1, 0, 1, 0, {s, 0, s, 0, 1, 0, -s, 0, s}},
   };
