@@ -257,6 +257,10 @@ void GameSession::resetRuntimeState() {
   characters.fallSuppressed = false;
   sceneSlots.unloadSlot(1 - sceneSlots.currentSlot());
   sceneSlots.unloadSlot(sceneSlots.currentSlot());
+  // A door's passage under way goes with its game: its record, and the area
+  // gate it holds shut, which nothing of the next game would open again.
+  tagVm.resetTransition(world.timeMs());
+  tagVm.setTransitionSlot(-1);
   // Nothing the old game's scripts were owed reaches the next game's: not a
   // wake-up held under the pause menu, nor a screen's answer.
   loop->dropHeldWakeUps();

@@ -194,5 +194,42 @@ TEST(SessionPauseMenuNewGameTest, AScreenThePlayersMovesOpenUnderTheMenuWaitsFor
   }
 }
 
+// A door's passage under way, the hall still loading, when the pad's Start
+// pauses; the game is left by a restart or by a load. The door's record and
+// the area gate it holds shut go with that game: in the saved game, loaded
+// at once or after the restart, the player walks through the door into the
+// hall.
+TEST(SessionPauseMenuNewGameTest, ADoorsPassageUnderWayGoesWithItsGame) {
+  for (LeaveCase const& c : kLeaves) {
+    if (c.leave == Leave::resume) continue;  // ADoorsLoadWaitsUnderTheMenu
+    SCOPED_TRACE(c.what);
+    SessionWorld world({.savedGame = true, .door = true});
+    ASSERT_TRUE(world.makeAndStart());
+    GameSession& s = *world.session;
+    s.menuHost.requestLoad(SyntheticGame::kSavedSlot);  // the saved game stands before the door
+    for (int i = 0; i < 10; ++i) world.step();
+    for (int i = 0; i < 300 && s.tagVm.transition().stage < 3; ++i) world.step(SyntheticGame::kForwardInput);
+    ASSERT_GE(s.tagVm.transition().stage, 3) << "the player walked into the door";
+    ASSERT_LT(s.tagVm.transition().stage, 8) << "and the hall is still loading";
+
+    testing::pauseBy(world, Device::pad);
+    ASSERT_TRUE(s.paused());
+    s.savedGames.currentSave.name.clear();
+    leaveTheMenu(world, c.leave);
+    ASSERT_FALSE(s.paused()) << "the pad left the menu";
+    world.step();
+    if (c.leave == Leave::restart) s.menuHost.requestLoad(SyntheticGame::kSavedSlot);
+    for (int i = 0; i < 60 && s.savedGames.currentSave.name != SyntheticGame::kSavedName; ++i) world.step();
+    ASSERT_EQ(s.savedGames.currentSave.name, SyntheticGame::kSavedName) << "the saved game was loaded";
+    EXPECT_EQ(s.tagVm.transitionSlot(), -1) << "the area gate is open";
+    EXPECT_EQ(s.tagVm.transition().stage, 0);
+
+    for (int i = 0; i < 600 && s.sceneSlots.enteredArea() != SyntheticGame::kNeighbourArea; ++i) {
+      world.step(SyntheticGame::kForwardInput);
+    }
+    EXPECT_EQ(s.sceneSlots.enteredArea(), SyntheticGame::kNeighbourArea) << "the player walked into the hall";
+  }
+}
+
 }  // namespace
 }  // namespace zalvern::game::pause_new_game
