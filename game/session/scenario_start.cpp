@@ -258,9 +258,13 @@ void GameSession::resetRuntimeState() {
   sceneSlots.unloadSlot(1 - sceneSlots.currentSlot());
   sceneSlots.unloadSlot(sceneSlots.currentSlot());
   // A door's passage under way goes with its game: its record, and the area
-  // gate it holds shut, which nothing of the next game would open again.
+  // gate it holds shut, which nothing of the next game would open again; so
+  // do the scenario blocks of the zones the last player stood in, which would
+  // start their scripts in the next game.
   tagVm.resetTransition(world.timeMs());
   tagVm.setTransitionSlot(-1);
+  zones.clearBlocks();
+  tagVm.setPendingBlockEvents(0);
   // Nothing the old game's scripts were owed reaches the next game's: not a
   // wake-up held under the pause menu, nor a screen's answer.
   loop->dropHeldWakeUps();

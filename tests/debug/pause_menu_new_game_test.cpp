@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "game/scenario/scenario_zones.h"
 #include "game/session/game_session.h"
 #include "game/ui/ui_flags.h"
 #include "tests/debug/pause_menu_pad.h"
@@ -229,6 +230,43 @@ TEST(SessionPauseMenuNewGameTest, ADoorsPassageUnderWayGoesWithItsGame) {
     }
     EXPECT_EQ(s.sceneSlots.enteredArea(), SyntheticGame::kNeighbourArea) << "the player walked into the hall";
   }
+}
+
+// The player steps into the door's zone, and the pad's Start pauses in the
+// very next step, before the zone's script could start; a load was chosen.
+// The loaded game's player stands before the door, outside its zone: the
+// door's script waits for it to walk in.
+TEST(SessionPauseMenuNewGameTest, AZoneTheLastPlayerJustEnteredStartsNothingInTheLoadedGame) {
+  SessionWorld world({.savedGame = true, .door = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  s.menuHost.requestLoad(SyntheticGame::kSavedSlot);  // the saved game stands before the door
+  for (int i = 0; i < 10; ++i) world.step();
+  auto const doorBlock = [&s] {
+    for (ScenarioBlock const& block : s.zones.blocks()) {
+      if (block.zoneTag == SyntheticGame::kDoorZoneTag) return block.state;
+    }
+    return uint16_t{ScenarioBlock::kEmpty};
+  };
+  for (int i = 0; i < 300 && doorBlock() == ScenarioBlock::kEmpty; ++i) world.step(SyntheticGame::kForwardInput);
+  ASSERT_EQ(doorBlock(), ScenarioBlock::kEntered) << "the player stepped into the door's zone";
+
+  testing::pauseBy(world, Device::pad);
+  ASSERT_TRUE(s.paused());
+  ASSERT_EQ(s.tagVm.transition().stage, 0) << "the door's script has not started";
+  s.savedGames.currentSave.name.clear();
+  leaveTheMenu(world, Leave::load);
+  ASSERT_FALSE(s.paused()) << "the pad left the menu";
+  for (int i = 0; i < 60 && s.savedGames.currentSave.name != SyntheticGame::kSavedName; ++i) world.step();
+  ASSERT_EQ(s.savedGames.currentSave.name, SyntheticGame::kSavedName) << "the saved game was loaded";
+  for (int i = 0; i < 30; ++i) {
+    world.step();
+    ASSERT_EQ(s.tagVm.transition().stage, 0) << "no door opens in the loaded game, step " << i;
+  }
+  for (int i = 0; i < 600 && s.sceneSlots.enteredArea() != SyntheticGame::kNeighbourArea; ++i) {
+    world.step(SyntheticGame::kForwardInput);
+  }
+  EXPECT_EQ(s.sceneSlots.enteredArea(), SyntheticGame::kNeighbourArea) << "until its player walks into the hall";
 }
 
 }  // namespace
