@@ -241,6 +241,8 @@ void GameSession::resetRuntimeState() {
   dialogues.menu.menuActive = false;
   screenMessage.visible = 0;
   dropCutscenePicture();
+  // The last player's health gauge does not slide on into the next game.
+  hud->changeTime = 0;
   loadPacer.cancel();
   cameraModeState.value = 0;
 

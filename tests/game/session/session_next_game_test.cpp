@@ -2,8 +2,8 @@
 // and a load of a saved game start the new game as a fresh session starts
 // its first, whatever the last game left set: its music's fades, a jump in
 // the air, a screen's message line, a boss's weak points, the shooting
-// sequence's suspended AI, weapon set and truce, and the picture a message
-// held the player with.
+// sequence's suspended AI, weapon set and truce, the health gauge's slide,
+// and the picture a message held the player with.
 
 #include <gtest/gtest.h>
 
@@ -78,6 +78,14 @@ void untilTheSequenceRuns(SessionWorld& world) {
   for (int i = 0; i < 5 && !world.session->shooter.active; ++i) world.step();
   ASSERT_TRUE(world.session->shooter.active) << "the new game's sequence";
 }
+
+// Counts what the HUD draws.
+struct HudDraws : Hud::Host {
+  void drawGauge(HudGaugeDraw const&) override { ++count; }
+  void drawLevelBar(HudLevelBarDraw const&) override { ++count; }
+  void drawStatsPanel(HudStatsPanelDraw const&) override { ++count; }
+  int count = 0;
+};
 
 // The node the weak point below stands on: a node of area 0's decor.
 constexpr int kWeakPointNode = 2;
@@ -184,6 +192,21 @@ TEST(SessionNextGameTest, TheNewGameStartsAsAFreshSessionsFirstGame) {
        [](SessionWorld& world) {
          untilTheSequenceRuns(world);
          EXPECT_EQ(world.session->shooter.weaponSet, SyntheticGame::kWeaponSet);
+       }},
+      // The health gauge's animation of a change (3 s long) runs on the
+      // last game's clock.
+      {"the last player's health gauge sliding", {.savedGame = true},
+       [](SessionWorld& world) {
+         world.session->characterHost.UpdateHudGaugesOnStatChange(1, 40, 100);  // the player hurt
+         world.step();
+       },
+       [](SessionWorld& world) {
+         GameSession& s = *world.session;
+         HudDraws draws;
+         s.hudObserver = &draws;
+         for (int i = 0; i < 30; ++i) world.step();
+         s.hudObserver = nullptr;
+         EXPECT_EQ(draws.count, 0);
        }},
       // Host call 106: the new game's enemy is not held back by it.
       {"a truce the script called", {.savedGame = true, .shooting = true},
