@@ -55,6 +55,9 @@ class GameAudio {
   void fadeMusicTo(int32_t level, int32_t steps);
   // Scripted music attenuation in dB, reached at 1 per tick of dt.
   void setMusicVolumeTarget(int32_t target) { scriptedTarget_ = target; }
+  // The ramp of fadeMusicTo and the scripted attenuation back at rest, as
+  // before any game: the next game's tracks play at the option block's level.
+  void resetMusicLevels();
 
   // Plays a voice or jingle file in place of the last one; true when it
   // started (a missing or unreadable file is silent).

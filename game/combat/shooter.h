@@ -331,8 +331,13 @@ class Shooter : public ShooterService {
   void setCombatFlag(bool on) override;
   // Starts a sequence around the player; the error of its camera set-up.
   Result<bool> start();
-  // Ends the sequence: every character returns to its ordinary control.
+  // Ends the sequence: every character returns to its ordinary control, and
+  // the bosses' node references go with their fight.
   void stopShooting();
+  // What one game leaves that the next must not inherit: its weapon set, its
+  // truce, its suspended AI and its bosses' node references. The next game's
+  // first sequence starts as a fresh session's does.
+  void resetGameState();
   // Opens the shooting screen of the character's kind.
   void LoadI2DBitmap(int slot);
   // Puts a character into the running sequence; false when it cannot take
@@ -485,6 +490,9 @@ class Shooter : public ShooterService {
   void turnWithAnimation(Perso& perso, CombatRecord& record, int kind, float turn, float fallback);
   void restartPlayerControls(Perso& player, int slot);
   void dropShootEffects();
+  // The weak points, the shoot action and the bosses' head and back
+  // references: each points into a scene tree that a later area reuses.
+  void dropBossNodes();
   float layerFloor(int layer) const;
   static int classCooldown(CombatRecord const& record);
   Animation const* animationById(CombatRecord const& record, int id) const;

@@ -90,6 +90,7 @@ Result<bool> Shooter::start() {
   player->controlMode = kSequenceShootingMode;
   player->shootingMarker = 1;
   dropShootEffects();
+  dropBossNodes();
   if (readFile) {
     auto bytes = readFile("SCPTDATA\\shoot2.sfx");
     if (!bytes.ok()) {
@@ -120,6 +121,14 @@ void Shooter::dropShootEffects() {
   // Projectiles point at the descriptors: none may fly on without them.
   for (Projectile& p : projectiles) p.active = false;
   shootEffects.clear();
+}
+
+void Shooter::dropBossNodes() {
+  shootActionActive = false;
+  weakPoints = {};
+  weakPointsDestroyed = 0;
+  backNode = {};
+  headNode = {};
 }
 
 void Shooter::LoadI2DBitmap(int slot) {
@@ -311,8 +320,20 @@ void Shooter::stopShooting() {
     }
   }
   active = false;
+  // A boss's weak points end with its fight: the next area's tree may take
+  // the entry their nodes were found in.
+  dropBossNodes();
   if (int const player = playerSlot(); player >= 0) persos.setModelHiddenUnlessPinned(player, false);
   releasePlayerController();
+}
+
+void Shooter::resetGameState() {
+  weaponSet = -1;
+  weaponChosen = false;
+  cycleWeapon = false;
+  combatFlagDefault = false;
+  controlSuspended = false;
+  dropBossNodes();
 }
 
 }  // namespace zalvern::game

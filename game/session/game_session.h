@@ -465,6 +465,9 @@ class GameSession final : public ViewSession {
   // object is one); the next message ends a picture a message started.
   bool startMessagePicture(int objectId);
   void endMessagePicture();
+  // The picture of the last game goes with it, whatever started it: the next
+  // game's first message then has no picture of it to end.
+  void dropCutscenePicture();
 
   // Object records and object lists. The list, shop and combination
   // operations answer for the shown list (objectListIndex).

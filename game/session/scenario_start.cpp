@@ -198,6 +198,8 @@ void GameSession::resetRuntimeState() {
   CharacterGlobals& globals = characters.globals;
   playMusic(0, 1);
   sceneSlots.setMusicTrack(-1);
+  // No fade of the last game's scripts lies over the next game's tracks.
+  audio.resetMusicLevels();
   static_cast<PauseMenu::Host&>(menuHost).applyInputBindings(0);
 
   Perso* controlled = persos.controlled();
@@ -208,7 +210,12 @@ void GameSession::resetRuntimeState() {
   }
   slider->driving = 0;
   if (shooter.active) duel->end();
+  // The next game's sequences pick their own weapon set and start with no
+  // truce, no suspended AI and no boss's weak points.
+  shooter.resetGameState();
   if (!screens.instances.empty()) closeAllScreens();
+  // Nor does the next game's first screen show the last game's message.
+  screens.message = I2dScreens::MessageLine{};
 
   globals.interrupted = 1;
   speech.stop();
@@ -233,6 +240,9 @@ void GameSession::resetRuntimeState() {
   globals.worldShown = 1;
   dialogues.menu.menuActive = false;
   screenMessage.visible = 0;
+  dropCutscenePicture();
+  // The last player's health gauge does not slide on into the next game.
+  hud->changeTime = 0;
   loadPacer.cancel();
   cameraModeState.value = 0;
 
@@ -253,8 +263,11 @@ void GameSession::resetRuntimeState() {
     sceneSlots.characterIds()[static_cast<size_t>(slot)] = -1;
   }
   persos.activate(-1);
-  // A fall reaction a script turned off is on again for the next player.
+  // A fall reaction a script turned off is on again for the next player,
+  // and the mode commands forget the last player's jump, approach and idle
+  // moves: a jump that never landed would keep the next player from falling.
   characters.fallSuppressed = false;
+  characters.modeState = ModeCommandState{};
   sceneSlots.unloadSlot(1 - sceneSlots.currentSlot());
   sceneSlots.unloadSlot(sceneSlots.currentSlot());
   // A door's passage under way goes with its game: its record, and the area

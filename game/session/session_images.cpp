@@ -221,4 +221,10 @@ void GameSession::endMessagePicture() {
   if (Perso* player = persos.controlled()) player->controlMode = Perso::kModeControlFile;
 }
 
+void GameSession::dropCutscenePicture() {
+  CutsceneImage& cutscene = tagMessageState.cutscene;
+  if (cutscene.index >= 0) imageCache.erase(cutscene.index + kCutsceneKeyOffset);
+  cutscene = CutsceneImage{};
+}
+
 }  // namespace zalvern::game

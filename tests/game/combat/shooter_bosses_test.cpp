@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include "math/rotation.h"
 #include "tests/game/combat/shooter_fixture.h"
@@ -262,6 +263,39 @@ TEST_F(BossAi, WeakPoints) {
     EXPECT_EQ(t.shooter.shootActionActive, c.destroyed < 6);
     EXPECT_TRUE(t.graph.entry(0).tree.node(t.nodes["PAame0" + std::to_string(c.hits[0])]).flags &
                 SceneNodeTree::kFlagHidden);
+  }
+}
+
+// A fight that ends before its weak points are down takes them with it, when
+// its sequence stops or another starts: their nodes are nodes of a tree that
+// a later area's load reuses, where a shot must neither hide a node nor count
+// a weak point.
+TEST(BossAiWeakPointsTest, AFightEndedEarlyTakesItsWeakPointsWithIt) {
+  struct Case {
+    char const* what;
+    std::function<void(Shooter&)> end;
+  };
+  for (Case const& c : {Case{"the sequence stopped", [](Shooter& s) { s.stopShooting(); }},
+                        Case{"another sequence started", [](Shooter& s) { (void)s.start(); }}}) {
+    SCOPED_TRACE(c.what);
+    auto arena = std::make_unique<BossArena>();
+    BossArena& t = *arena;
+    t.weakPointNodes();
+    t.boss({55, 0, 95});
+    t.shooter.handleProjectileImpact(t.weakPoint(1));
+    ASSERT_TRUE(t.shooter.shootActionActive);
+    ASSERT_NE(t.shooter.backNode.tree, nullptr);
+    c.end(t.shooter);
+    EXPECT_FALSE(t.shooter.shootActionActive);
+    for (Shooter::WeakPoint const& point : t.shooter.weakPoints) EXPECT_EQ(point.node.tree, nullptr);
+    EXPECT_EQ(t.shooter.backNode.tree, nullptr);
+    for (int i = 1; i <= 6; ++i) {
+      for (int hit = 0; hit < 3; ++hit) t.shooter.handleProjectileImpact(t.weakPoint(i));
+      EXPECT_EQ(t.graph.entry(0).tree.node(t.nodes["PAame0" + std::to_string(i)]).flags & SceneNodeTree::kFlagHidden,
+                0u);
+    }
+    EXPECT_TRUE(t.host.zones.empty());
+    EXPECT_EQ(t.shooter.weakPointsDestroyed, 0);
   }
 }
 
