@@ -290,11 +290,8 @@ TEST(SessionPauseMenuHoldsTheGameTest, ADoorsLoadWaitsUnderTheMenu) {
   SessionWorld world({.savedGame = true, .door = true});
   ASSERT_TRUE(world.makeAndStart());
   GameSession& s = *world.session;
-  s.menuHost.requestLoad(SyntheticGame::kSavedSlot);  // the saved game stands before the door
-  for (int i = 0; i < 10; ++i) world.step();
-  for (int i = 0; i < 300 && s.tagVm.transition().stage < 3; ++i) world.step(SyntheticGame::kForwardInput);
-  ASSERT_GE(s.tagVm.transition().stage, 3) << "the player walked into the door";
-  ASSERT_LT(s.tagVm.transition().stage, 8) << "and the hall is still loading";
+  testing::walkIntoTheDoor(world);
+  if (HasFatalFailure()) return;
 
   int const stage = s.tagVm.transition().stage;
   std::vector<int> const shown = s.sceneGraph.shownAreas();

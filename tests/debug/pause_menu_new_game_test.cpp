@@ -207,11 +207,8 @@ TEST(SessionPauseMenuNewGameTest, ADoorsPassageUnderWayGoesWithItsGame) {
     SessionWorld world({.savedGame = true, .door = true});
     ASSERT_TRUE(world.makeAndStart());
     GameSession& s = *world.session;
-    s.menuHost.requestLoad(SyntheticGame::kSavedSlot);  // the saved game stands before the door
-    for (int i = 0; i < 10; ++i) world.step();
-    for (int i = 0; i < 300 && s.tagVm.transition().stage < 3; ++i) world.step(SyntheticGame::kForwardInput);
-    ASSERT_GE(s.tagVm.transition().stage, 3) << "the player walked into the door";
-    ASSERT_LT(s.tagVm.transition().stage, 8) << "and the hall is still loading";
+    testing::walkIntoTheDoor(world);
+    if (HasFatalFailure()) return;
 
     testing::pauseBy(world, Device::pad);
     ASSERT_TRUE(s.paused());

@@ -89,6 +89,17 @@ inline uint32_t solveWheelLock(SessionWorld& world) {
   return solvedAt;
 }
 
+// The door variant's saved game, which stands before the door, loaded; the
+// player walks into the door, and its hall is still loading.
+inline void walkIntoTheDoor(SessionWorld& world) {
+  game::GameSession& s = *world.session;
+  s.menuHost.requestLoad(SyntheticGame::kSavedSlot);
+  for (int i = 0; i < 10; ++i) world.step();
+  for (int i = 0; i < 300 && s.tagVm.transition().stage < 3; ++i) world.step(SyntheticGame::kForwardInput);
+  ASSERT_GE(s.tagVm.transition().stage, 3) << "the player walked into the door";
+  ASSERT_LT(s.tagVm.transition().stage, 8) << "and the hall is still loading";
+}
+
 // Validate until the menu is gone, a few steps at most.
 inline void validateAndLeave(SessionWorld& world, MenuKeys const& keys) {
   game::GameSession& s = *world.session;
