@@ -32,12 +32,6 @@ using namespace std::chrono_literals;
 using testing::SyntheticGame;
 using testing::XDisplay;
 
-// The shoot screen's centre cross, and the duel's gauge of the opponent's
-// health, in columns of the X screen (the window stands within its height).
-constexpr PictureRegion kShootCross{620, 0, 660, 1024};
-constexpr uint32_t kCrossWhite = 0xFFFFFF;
-constexpr PictureRegion kDuelGaugeColumn{1200, 0, 1260, 1024};
-
 // A saved game of the variant loaded from the start menu and played by keys
 // on the display, recorded as it goes.
 struct KeyedRun {
@@ -123,7 +117,7 @@ TEST(ModesByKeysTest, TheShootingSequenceIsAimedByTheArrowsAndWonByTheFireKeyAft
   display.pointAt(600, 400);
   float const heading = static_cast<float>(SyntheticGame::kSavedHeading) * 360.0f / 4096.0f;
   auto const down = [&display] { return display.share(testing::kGamePicture, SyntheticGame::kPlayerDownColour); };
-  bool const aiming = display.waitForColour(kShootCross, kCrossWhite, 0.01, 120s) &&
+  bool const aiming = display.waitForMark(testing::shootScreenShown, 120s) &&
                       testing::waitUntil([&run] { return run.frame().has_value(); }, 30s);
   bool const turned = aiming && turnAwayAndBack(display, run, heading);
   // The enemy's shots, about one a second of game time, floor the player in
@@ -158,7 +152,7 @@ TEST(ModesByKeysTest, TheDuelIsWonByThePunchKey) {
   testing::RunningProgram program = run.start(display);
   ASSERT_TRUE(program.started());
   display.pointAt(600, 400);
-  bool const fighting = display.waitForColour(kDuelGaugeColumn, SyntheticGame::kOpponentGaugeColour, 0.01, 120s);
+  bool const fighting = display.waitForMark(testing::duelGaugesShown, 120s);
   bool const won = fighting && tapUntil(display, run, "q", SyntheticGame::kCutsceneColour, 12);
   program.signal(SIGTERM);
   testing::ProgramRun const ended = program.finish(60s);

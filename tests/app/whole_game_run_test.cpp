@@ -1016,7 +1016,7 @@ TEST(WholeGameRunTest, TheGameSavedAtTheStartIsTheOneTheWholeRunPlays) {
       if (!testing::nameNewGame(display, SyntheticGame::kSavedName)) return false;
       if (!testing::walkAndSave(display, saves)) return false;
       // Area 0's terminal, once the game was saved.
-      if (!display.waitForColour(testing::kGamePicture, SyntheticGame::kTerminalColour, 0.3, std::chrono::seconds(60))) {
+      if (!display.waitForMark(testing::terminalShown, std::chrono::seconds(60))) {
         return false;
       }
       return testing::quitThroughTheMenus(display, record);
