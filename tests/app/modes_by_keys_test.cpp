@@ -52,10 +52,18 @@ struct KeyedRun {
 
   // The last frame recorded so far; none before the first.
   std::optional<testing::RecordedFrame> frame() const { return testing::lastRecordedFrame(record); }
+  // Whether the saved game has loaded: the recording shows area 0.
+  bool loaded() const {
+    std::optional<testing::RecordedFrame> const last = frame();
+    return last && last->area == SyntheticGame::kArea;
+  }
 
   testing::GameRun game;
   std::filesystem::path record = game.home.path() / "keyed";
 };
+
+// A load's fade from white (15 steps) is over within this much game time.
+constexpr uint32_t kLoadsFadeMs = 1000;
 
 // A tap's outcome has played out within this much of the run's game time:
 // the shot or the punch, the fall of the one it brings down and the
@@ -122,8 +130,12 @@ TEST(ModesByKeysTest, TheShootingSequenceIsAimedByTheArrowsAndWonByTheFireKeyAft
   display.pointAt(600, 400);
   float const heading = static_cast<float>(SyntheticGame::kSavedHeading) * 360.0f / 4096.0f;
   auto const down = [&display] { return display.share(testing::kGamePicture, SyntheticGame::kPlayerDownColour); };
-  bool const aiming = display.waitForMark(testing::shootScreenShown, 120s) &&
-                      testing::waitUntil([&run] { return run.frame().has_value(); }, 30s);
+  // The shoot screen, which area 0's script opens as the game loads, waited
+  // for once the load's fade is over: what shows it then is the screen's own
+  // mark.
+  bool const aiming = testing::waitUntil([&run] { return run.loaded(); }, 120s) &&
+                      testing::waitForGameTime(run.record, kLoadsFadeMs, 60s) &&
+                      display.waitForMark(testing::shootScreenShown, 120s);
   bool const turned = aiming && turnAwayAndBack(display, run, heading);
   // The enemy's shots, about one a second of game time, floor the player in
   // twenty hits or so.
@@ -225,14 +237,10 @@ TEST(ModesByKeysTest, NoScreenIsSeenInALoadsFade) {
       }
     }
   };
-  auto const loaded = [&run] {
-    std::optional<testing::RecordedFrame> const frame = run.frame();
-    return frame && frame->area == SyntheticGame::kArea;
-  };
   bool const load = testing::waitUntil(
       [&] {
         look();
-        return loaded();
+        return run.loaded();
       },
       120s);
   if (load) {
