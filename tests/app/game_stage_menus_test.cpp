@@ -155,7 +155,7 @@ std::unique_ptr<GameStageMenusTest::FirstRun> GameStageMenusTest::playFirstRun()
     if (!testing::nameNewGame(display, kTypedName)) return "the new game named";
     if (!testing::walkAndSave(display, first->saves)) return "the walk and the save";
     // The game proper: area 0, whose script opens the terminal.
-    first->terminalShown = display.waitForColour(testing::kGamePicture, SyntheticGame::kTerminalColour, 0.3, 60s);
+    first->terminalShown = display.waitForMark(testing::terminalShown, 60s);
     if (!first->terminalShown) return "area 0's terminal shown";
     first->startMenuAgain = testing::quitThroughTheMenus(display, first->record);
     if (!first->startMenuAgain) return "the quit through the pause menu and the start menu";
@@ -423,7 +423,7 @@ TEST(GameStageSettingsTest, TheOptionsScreenWritesItsSettingToEngineIni) {
   testing::RunningProgram program({"--game-dir", game.game.path().string(), "--nofmv", "--frames", "100000"},
                                   game.home.path(), environment);
   ASSERT_TRUE(program.started());
-  ASSERT_TRUE(display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 120s));
+  ASSERT_TRUE(testing::waitForStartMenu(display, 0, 120s));
   EXPECT_FALSE(std::filesystem::exists(engineIni));
   display.pointAt(600, 400);
   bool const optionsDone = testing::subtitlesOffOnTheOptionsScreen(display);

@@ -19,8 +19,6 @@ namespace zalvern {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::kSelectedEntry;
-using testing::startMenuEntry;
 
 // The frames a second of a run on the measured clock, as its last log line
 // of the clock says; negative without one.
@@ -43,7 +41,7 @@ TEST(KeyInputProgramTest, TapsAtALowFrameRateAllMoveTheSelectionAndAFastTypedNam
   testing::RunningProgram program({"--game-dir", game.game.path().string(), "--nofmv", "--frames", "100000"},
                                   game.home.path(), environment);
   ASSERT_TRUE(program.started());
-  if (!display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 120s) ||
+  if (!testing::waitForStartMenu(display, 0, 120s) ||
       !testing::waitForStill(display, testing::kMenuArea, 60s)) {
     program.signal(SIGINT);
     FAIL() << "no start menu\n" << program.finish(60s).output;

@@ -7,10 +7,13 @@
 // picture; up again, the player is turned by the arrows, and the fire key's
 // shots bring the enemy down and the script shows its picture. The duel: the
 // punch key's punches knock the opponent out and the script, resumed, shows
-// the same picture.
+// the same picture. And a load's fade from white, which none of the screens'
+// marks that the keyed runs wait for takes for its screen.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -21,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/app/screenshot_pixels.h"
 #include "tests/support/game_run.h"
 #include "tests/support/synthetic_game.h"
 #include "tests/support/x_display.h"
@@ -29,14 +33,9 @@ namespace zalvern::modes_by_keys {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::ScreenPicture;
 using testing::SyntheticGame;
 using testing::XDisplay;
-
-// The shoot screen's centre cross, and the duel's gauge of the opponent's
-// health, in columns of the X screen (the window stands within its height).
-constexpr PictureRegion kShootCross{620, 0, 660, 1024};
-constexpr uint32_t kCrossWhite = 0xFFFFFF;
-constexpr PictureRegion kDuelGaugeColumn{1200, 0, 1260, 1024};
 
 // A saved game of the variant loaded from the start menu and played by keys
 // on the display, recorded as it goes.
@@ -53,10 +52,18 @@ struct KeyedRun {
 
   // The last frame recorded so far; none before the first.
   std::optional<testing::RecordedFrame> frame() const { return testing::lastRecordedFrame(record); }
+  // Whether the saved game has loaded: the recording shows area 0.
+  bool loaded() const {
+    std::optional<testing::RecordedFrame> const last = frame();
+    return last && last->area == SyntheticGame::kArea;
+  }
 
   testing::GameRun game;
   std::filesystem::path record = game.home.path() / "keyed";
 };
+
+// A load's fade from white (15 steps) is over within this much game time.
+constexpr uint32_t kLoadsFadeMs = 1000;
 
 // A tap's outcome has played out within this much of the run's game time:
 // the shot or the punch, the fall of the one it brings down and the
@@ -123,8 +130,12 @@ TEST(ModesByKeysTest, TheShootingSequenceIsAimedByTheArrowsAndWonByTheFireKeyAft
   display.pointAt(600, 400);
   float const heading = static_cast<float>(SyntheticGame::kSavedHeading) * 360.0f / 4096.0f;
   auto const down = [&display] { return display.share(testing::kGamePicture, SyntheticGame::kPlayerDownColour); };
-  bool const aiming = display.waitForColour(kShootCross, kCrossWhite, 0.01, 120s) &&
-                      testing::waitUntil([&run] { return run.frame().has_value(); }, 30s);
+  // The shoot screen, which area 0's script opens as the game loads, waited
+  // for once the load's fade is over: what shows it then is the screen's own
+  // mark.
+  bool const aiming = testing::waitUntil([&run] { return run.loaded(); }, 120s) &&
+                      testing::waitForGameTime(run.record, kLoadsFadeMs, 60s) &&
+                      display.waitForMark(testing::shootScreenShown, 120s);
   bool const turned = aiming && turnAwayAndBack(display, run, heading);
   // The enemy's shots, about one a second of game time, floor the player in
   // twenty hits or so.
@@ -158,13 +169,112 @@ TEST(ModesByKeysTest, TheDuelIsWonByThePunchKey) {
   testing::RunningProgram program = run.start(display);
   ASSERT_TRUE(program.started());
   display.pointAt(600, 400);
-  bool const fighting = display.waitForColour(kDuelGaugeColumn, SyntheticGame::kOpponentGaugeColour, 0.01, 120s);
+  bool const fighting = display.waitForMark(testing::duelGaugesShown, 120s);
   bool const won = fighting && tapUntil(display, run, "q", SyntheticGame::kCutsceneColour, 12);
   program.signal(SIGTERM);
   testing::ProgramRun const ended = program.finish(60s);
   ASSERT_TRUE(fighting) << "the duel's gauges never showed\n" << ended.output;
   EXPECT_TRUE(won) << "the punch key never knocked the opponent out\n" << ended.output;
   EXPECT_TRUE(testing::engineProblems(ended).empty()) << ended.output;
+}
+
+// The screens that the keyed runs wait for, each by its mark.
+struct Mark {
+  char const* screen;
+  bool (*shown)(ScreenPicture const&);
+};
+constexpr std::array<Mark, 6> kMarks{{{"the shoot screen", testing::shootScreenShown},
+                                      {"the duel's gauges", testing::duelGaugesShown},
+                                      {"the save menu", testing::saveMenuShown},
+                                      {"the save menu's slot page", testing::slotPageShown},
+                                      {"the pause menu", testing::pauseMenuShown},
+                                      {"a terminal", testing::terminalShown}}};
+
+// A screenshot of the game's picture read as the display's screen shows the
+// window: laid over kGameWindow, each of its pixels the screenshot's nearest.
+ScreenPicture laidOnTheWindow(ScreenshotPixels const& shot) {
+  return [&shot](PictureRegion const& r) {
+    PictureRegion const w = testing::kGameWindow;
+    std::vector<uint32_t> pixels;
+    for (int y = r.y0; y < r.y1; ++y) {
+      for (int x = r.x0; x < r.x1; ++x) {
+        bool const inside = x >= w.x0 && x < w.x1 && y >= w.y0 && y < w.y1;
+        pixels.push_back(inside ? shot.at((x - w.x0) * shot.width / (w.x1 - w.x0),
+                                          (y - w.y0) * shot.height / (w.y1 - w.y0))
+                                : 0u);
+      }
+    }
+    return pixels;
+  };
+}
+
+// How long the display is watched after the load: the fade and the first
+// seconds of the game after it.
+constexpr auto kWatchedAfterTheLoad = 10s;
+// The load's frames replayed: the fade from white lasts 15 steps.
+constexpr uint32_t kLoadFrames = 16;
+
+// A saved game without a fight or a screen of its own, loaded from the start
+// menu: it fades from white as every load does, then area 0 stands around the
+// player. None of the screens that the keyed runs wait for opens, and no
+// wait for one sees it: not on the display, watched from the program's start
+// until some seconds after the load, nor in any of the load's frames
+// replayed from the run's recording, among them the white ones; nor does the
+// start menu, closed by the load, show in those.
+TEST(ModesByKeysTest, NoScreenIsSeenInALoadsFade) {
+  XDisplay display;
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+  KeyedRun const run({.startMenu = true, .savedGame = true});
+  testing::RunningProgram program = run.start(display);
+  ASSERT_TRUE(program.started());
+  display.pointAt(600, 400);
+  ScreenPicture const screen = display.screen();
+  std::vector<std::string> seen;
+  auto const look = [&] {
+    for (Mark const& mark : kMarks) {
+      if (std::find(seen.begin(), seen.end(), mark.screen) == seen.end() && mark.shown(screen)) {
+        seen.push_back(mark.screen);
+      }
+    }
+  };
+  bool const load = testing::waitUntil(
+      [&] {
+        look();
+        return run.loaded();
+      },
+      120s);
+  if (load) {
+    testing::waitUntil(
+        [&] {
+          look();
+          return false;
+        },
+        kWatchedAfterTheLoad);
+  }
+  program.signal(SIGTERM);
+  testing::ProgramRun const ended = program.finish(60s);
+  ASSERT_TRUE(load) << "the saved game never loaded\n" << ended.output;
+  EXPECT_TRUE(seen.empty()) << "seen where none opened: " << ::testing::PrintToString(seen);
+
+  std::optional<uint32_t> const requested = testing::loggedFrame(ended, "save 0 requested from the start menu");
+  ASSERT_TRUE(requested.has_value()) << ended.output;
+  uint32_t const last = *requested + kLoadFrames;
+  testing::ProgramRun const replayed =
+      run.game.run({"--replay", run.record.string(), "--screenshot", run.game.path("load.bmp"), "--run-frames",
+                    std::to_string(last), "--screenshot-sequence", std::to_string(kLoadFrames)});
+  ASSERT_EQ(replayed.exitCode, 0) << replayed.output;
+  int white = 0;
+  for (uint32_t frame = *requested + 1; frame <= last; ++frame) {
+    SCOPED_TRACE(::testing::Message() << "frame " << frame);
+    std::string const name = frame == last ? "load" : "load_" + std::to_string(frame);
+    ScreenshotPixels const picture(run.game.path(name + ".bmp"));
+    ASSERT_GT(picture.width, 0) << name;
+    white += colourShare(picture, {0, 0, picture.width, picture.height}, {0xFFFFFF}) > 0.9 ? 1 : 0;
+    ScreenPicture const shown = laidOnTheWindow(picture);
+    for (Mark const& mark : kMarks) EXPECT_FALSE(mark.shown(shown)) << mark.screen;
+    EXPECT_FALSE(testing::startMenuShown(shown, 0)) << "the start menu";
+  }
+  EXPECT_GT(white, 0) << "the load fades from white";
 }
 
 }  // namespace

@@ -22,16 +22,10 @@ namespace zalvern::screens_by_keys {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::inWindow;
 using testing::kSelectedEntry;
 using testing::SyntheticGame;
 using testing::XDisplay;
-
-// A region of the screen's 640 x 480 units in the window's pixels.
-PictureRegion inWindow(PictureRegion const& window, PictureRegion const& units) {
-  int const w = window.x1 - window.x0, h = window.y1 - window.y0;
-  return {window.x0 + units.x0 * w / 640, window.y0 + units.y0 * h / 480, window.x0 + units.x1 * w / 640,
-          window.y0 + units.y1 * h / 480};
-}
 
 // The program on the synthetic game with the display's environment.
 testing::RunningProgram startOn(XDisplay const& display, testing::GameRun const& game,
@@ -158,6 +152,17 @@ double edgeLikeInside(XDisplay& display, PictureRegion const& window) {
   return static_cast<double>(alike) / static_cast<double>(right.size() + bottom.size());
 }
 
+// The share of the right and bottom edges' pixels that nothing has drawn
+// yet: a window grown on the screen shows black where the program has not
+// drawn at its new size, alike at the edge and inside it.
+double unpaintedEdge(XDisplay& display, PictureRegion const& window) {
+  std::vector<uint32_t> edges = display.picture({window.x1 - 1, window.y0, window.x1, window.y1});
+  std::vector<uint32_t> const bottom = display.picture({window.x0, window.y1 - 1, window.x1, window.y1});
+  edges.insert(edges.end(), bottom.begin(), bottom.end());
+  if (edges.empty()) return 1.0;
+  return static_cast<double>(std::count(edges.begin(), edges.end(), 0u)) / static_cast<double>(edges.size());
+}
+
 // The start menu over its clouds covers the whole window: on a 1024 x 768
 // screen, where the window opens 1024 x 768, and once dragged to a wide
 // window of 1366 x 768. Its last columns and rows show the clouds, as the
@@ -171,10 +176,10 @@ TEST(ScreensByKeysTest, TheStartMenuCoversTheWholeWindowAtEachSize) {
   std::optional<PictureRegion> const first = shownWindow(display);
   ASSERT_TRUE(first.has_value());
   display.pointAt((first->x0 + first->x1) / 2, (first->y0 + first->y1) / 2);
-  // The menu's first entry, selected, where the start menu draws it (its
-  // entries stand 80 units apart from there).
+  // The start menu's entries where it draws them at the window's size, the
+  // first one selected.
   auto const menuShown = [&](PictureRegion const& window) {
-    return display.share(inWindow(window, {80, 140, 180, 160}), kSelectedEntry) > 0.1;
+    return testing::startMenuShown(display.screen(), 0, window);
   };
   struct Size {
     PictureRegion window;
@@ -196,12 +201,19 @@ TEST(ScreensByKeysTest, TheStartMenuCoversTheWholeWindowAtEachSize) {
     PictureRegion const window = now.empty() ? size.window : now.front();
     shown = testing::waitUntil([&] { return menuShown(window); }, 120s);
     if (!shown) break;
-    // The edges drawn: a page that covers the window shows it within a few
-    // frames; a strip left uncovered keeps showing the world.
-    bool const covered = testing::waitUntil([&] { return edgeLikeInside(display, window) > 0.9; }, 30s);
+    // The edges drawn, in a picture of the menu at the window's size: a page
+    // that covers the window shows it within a few frames; a strip left
+    // uncovered keeps showing the world, and one not drawn yet at the new
+    // size, black.
+    bool const covered = testing::waitUntil(
+        [&] {
+          return edgeLikeInside(display, window) > 0.9 && unpaintedEdge(display, window) < 0.01 && menuShown(window);
+        },
+        30s);
     if (!covered) {
       uncovered.push_back(std::string(size.what) + ": " + std::to_string(edgeLikeInside(display, window)) +
-                          " of the edge like the page inside it");
+                          " of the edge like the page inside it, " + std::to_string(unpaintedEdge(display, window)) +
+                          " not drawn");
     }
   }
   program.signal(SIGTERM);
@@ -249,10 +261,10 @@ TEST(ScreensByKeysTest, TheShopsChosenRowReadsThroughItsHighlight) {
     for (std::size_t i = 0; i < pixels.size(); ++i) mask[i] = nearColour(pixels[i], kSelectedEntry, 6);
     return mask;
   };
-  auto const letters = [](std::vector<bool> const& mask) { return std::count(mask.begin(), mask.end(), true); };
   // The shop's page stands over the world (the room and the player show
   // through it), with the lantern's name in its row.
-  bool const shown = testing::waitUntil([&] { return letters(nameMask(display.picture(row))) > 50; }, 120s);
+  bool const shown = testing::waitUntil(
+      [&] { return testing::letterBlocks(display.screen(), row, kSelectedEntry) >= testing::kWordLetters; }, 120s);
   bool const still = shown && testing::waitForStill(display, page, 60s);
   std::vector<uint32_t> const before = still ? display.picture(row) : std::vector<uint32_t>{};
   std::vector<bool> const mask = nameMask(before);

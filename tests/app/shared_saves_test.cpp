@@ -34,8 +34,6 @@ std::span<uint8_t const> slotOf(std::vector<uint8_t> const& saves, int slot) {
   return std::span<uint8_t const>(saves).subspan(formats::saveSlotOffset(slot), formats::kSaveSlotSize);
 }
 
-using testing::kNewSaveRow;
-
 TEST(SharedSavesTest, TwoRunsSavingInTurnOnOneFileKeepBothGames) {
   testing::SavedGameRun game({});
   testing::TempFolder secondHome;  // the second run's log and output, apart from the first's
@@ -55,7 +53,7 @@ TEST(SharedSavesTest, TwoRunsSavingInTurnOnOneFileKeepBothGames) {
                                 game.run.home.path(), environment);
   ASSERT_TRUE(first.started());
   display.pointAt(600, 400);
-  bool const listed = display.waitForColour(kNewSaveRow, 0xFFFFFF, 0.3, 120s);
+  bool const listed = display.waitForMark(testing::slotPageShown, 120s);
   ASSERT_TRUE(listed) << first.finish(60s).output;
   EXPECT_FALSE(std::filesystem::exists(stale)) << "the start removed the killed save's temporary file";
   std::vector<uint8_t> const listedFile = testing::readFile(game.saves);

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -153,11 +154,19 @@ std::size_t logLine(Outcome const& out, uint32_t scriptFrame, std::string const&
   return out.run.output.find("Game view: frame " + std::to_string(out.programFrame(scriptFrame)) + ": " + what);
 }
 
-// A picture's mean brightness (the sum of its three channels, 0 to 765).
-double meanBrightness(ScreenshotPixels const& picture) {
+// A region's mean brightness (the sum of its pixels' three channels, 0 to
+// 765); the whole picture's without one.
+double meanBrightness(ScreenshotPixels const& picture, std::optional<PictureRegion> const& region = std::nullopt) {
+  PictureRegion const r = region.value_or(PictureRegion{0, 0, picture.width, picture.height});
+  if (r.x1 <= r.x0 || r.y1 <= r.y0) return 0.0;
   double sum = 0.0;
-  for (uint32_t p : picture.pixels) sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
-  return picture.pixels.empty() ? 0.0 : sum / static_cast<double>(picture.pixels.size());
+  for (int y = r.y0; y < r.y1; ++y) {
+    for (int x = r.x0; x < r.x1; ++x) {
+      uint32_t const p = picture.at(x, y);
+      sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+    }
+  }
+  return sum / static_cast<double>((r.x1 - r.x0) * (r.y1 - r.y0));
 }
 
 // The share of a region's pixels for which `keep` holds.
@@ -622,6 +631,13 @@ Stage outdoorWalkStage() {
             auto const [hallEarly, hallLate] = out.pictures(first + 2, first + 8, "hall");
             for (PictureRegion const side : {PictureRegion{0, 0, 300, 720}, PictureRegion{980, 0, 1280, 720}}) {
               EXPECT_EQ(changedShare(hallEarly, hallLate, side), 0.0) << "no rain in the hall";
+              for (ScreenshotPixels const* picture : {&hallEarly, &hallLate}) {
+                EXPECT_GT(colourShare(*picture, side,
+                                      {SyntheticGame::kHallWallColour, SyntheticGame::kHallFloorColour,
+                                       SyntheticGame::kHallAmbientColour}),
+                          0.9)
+                    << "the hall's own picture on both sides of the player";
+              }
             }
             // Leaving the door, the picture fades in from the fade's dark
             // colour: much darker at first than once the fade is over.
@@ -631,6 +647,12 @@ Stage outdoorWalkStage() {
             ScreenshotPixels const fading = out.picture(left + 2, "fading");
             ScreenshotPixels const faded = out.picture(left + 60, "faded");
             EXPECT_LT(meanBrightness(fading), meanBrightness(faded) / 2) << "the fade from dark";
+            // The outdoor area dimmed, not a frame left undrawn: its floor
+            // already lighter than its sky.
+            constexpr PictureRegion kFloorRows{0, 620, 1280, 720};
+            constexpr PictureRegion kSkyRows{0, 0, 1280, 100};
+            EXPECT_GT(meanBrightness(fading, kFloorRows), meanBrightness(fading, kSkyRows))
+                << "the outdoor area's picture under the fade";
           }};
 }
 
@@ -1016,7 +1038,7 @@ TEST(WholeGameRunTest, TheGameSavedAtTheStartIsTheOneTheWholeRunPlays) {
       if (!testing::nameNewGame(display, SyntheticGame::kSavedName)) return false;
       if (!testing::walkAndSave(display, saves)) return false;
       // Area 0's terminal, once the game was saved.
-      if (!display.waitForColour(testing::kGamePicture, SyntheticGame::kTerminalColour, 0.3, std::chrono::seconds(60))) {
+      if (!display.waitForMark(testing::terminalShown, std::chrono::seconds(60))) {
         return false;
       }
       return testing::quitThroughTheMenus(display, record);

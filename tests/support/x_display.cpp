@@ -123,8 +123,13 @@ double XDisplay::share(PictureRegion const& r, uint32_t colour) {
   return static_cast<double>(shown) / static_cast<double>(pixels.size());
 }
 
-bool XDisplay::waitForColour(PictureRegion const& r, uint32_t colour, double least, std::chrono::seconds timeout) {
-  return waitUntil([&] { return share(r, colour) >= least; }, timeout);
+ScreenPicture XDisplay::screen() {
+  return [this](PictureRegion const& r) { return picture(r); };
+}
+
+bool XDisplay::waitForMark(std::function<bool(ScreenPicture const&)> const& mark, std::chrono::seconds timeout) {
+  ScreenPicture const shown = screen();
+  return waitUntil([&] { return mark(shown); }, timeout);
 }
 
 bool markRootWindow(std::string const& display, std::string const& name, std::string const& value) {
@@ -219,6 +224,10 @@ bool MenuWatch::tap(std::string const& key, std::chrono::seconds timeout, std::c
   return acted && settle(timeout);
 }
 
+bool waitForStartMenu(XDisplay& display, int selected, std::chrono::seconds timeout) {
+  return display.waitForMark([selected](ScreenPicture const& s) { return startMenuShown(s, selected); }, timeout);
+}
+
 bool waitForStill(XDisplay& display, PictureRegion const& r, std::chrono::seconds timeout) {
   return MenuWatch(display, r).settle(timeout);
 }
@@ -257,7 +266,7 @@ bool skipIntro(XDisplay& display, RunningProgram& program) {
     return notSeen("the title image skipped");
   }
   // The start menu shown and done with its coming in.
-  bool const shown = display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 60s);
+  bool const shown = waitForStartMenu(display, 0, 60s);
   return (shown && waitForStill(display, kMenuArea, 60s)) || notSeen("the start menu");
 }
 
@@ -294,14 +303,14 @@ bool walkAndSave(XDisplay& display, std::filesystem::path const& saves) {
   // The walk up to the title's wall: Up held until the save point's save
   // menu shows, its first entry (save) selected.
   display.hold("Up");
-  bool const walked = display.waitForColour(kSaveMenuEntry, kSelectedEntry, 0.2, 120s);
+  bool const walked = display.waitForMark(saveMenuShown, 120s);
   display.release("Up");
   if (!walked) return notSeen("the save point's save menu");
   return saveThroughTheMenu(display, saves);
 }
 
 bool moveOnStartMenu(MenuWatch& menu, std::string const& key, int row, std::chrono::milliseconds held) {
-  return (menu.tap(key, 60s, held) && menu.display().share(startMenuEntry(row), kSelectedEntry) >= 0.2) ||
+  return (menu.tap(key, 60s, held) && startMenuShown(menu.display().screen(), row)) ||
          notSeen("the start menu's entry " + std::to_string(row) + " after " + key);
 }
 
@@ -339,7 +348,7 @@ bool subtitlesOffOnTheOptionsScreen(XDisplay& display) {
     if (!shown) return notSeen("the options screen's key " + std::to_string(step) + " (" + key + ")");
   }
   display.press("space");
-  return display.waitForColour(startMenuEntry(2), kSelectedEntry, 0.2, 60s);
+  return waitForStartMenu(display, 2, 60s);
 }
 
 bool quitThroughTheMenus(XDisplay& display, std::filesystem::path const& record) {
@@ -348,7 +357,7 @@ bool quitThroughTheMenus(XDisplay& display, std::filesystem::path const& record)
   // time from now, when the terminal has been seen.
   if (!waitForGameTime(record, kTerminalOpeningPauseMs, 120s)) return notSeen("the terminal's opening pause over");
   // The pause menu: the menu key again until it shows.
-  auto paused = [&display] { return display.waitForColour(kPauseEntries, kSelectedEntry, 0.02, 10s); };
+  auto paused = [&display] { return display.waitForMark(pauseMenuShown, 10s); };
   MenuWatch pause(display, kPauseEntries);
   if (!tapUntil(display, "Escape", paused, 120s) || !pause.settle(60s)) return notSeen("the pause menu");
   // Its second entry and its yes lead back to the title and its start menu.
@@ -357,7 +366,7 @@ bool quitThroughTheMenus(XDisplay& display, std::filesystem::path const& record)
   }
   display.press("Return");
   MenuWatch menu(display, kMenuArea);
-  if (!display.waitForColour(startMenuEntry(0), kSelectedEntry, 0.2, 60s) || !menu.settle(60s)) {
+  if (!waitForStartMenu(display, 0, 60s) || !menu.settle(60s)) {
     return notSeen("the title's start menu");
   }
   // The start menu's last entry and its yes end the program.

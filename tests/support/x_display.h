@@ -17,6 +17,7 @@
 
 #include "tests/support/picture_region.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/screen_marks.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_server.h"
 
@@ -50,10 +51,12 @@ class XDisplay {
   void pointAt(int x, int y);
   // The share of the region's pixels that show `colour`, on the screen now.
   double share(PictureRegion const& r, uint32_t colour);
-  // Waits until the region shows `colour` on at least `least` of its pixels.
-  bool waitForColour(PictureRegion const& r, uint32_t colour, double least, std::chrono::seconds timeout);
   // The region's pixels now (0xRRGGBB, row by row); empty when it cannot be read.
   std::vector<uint32_t> picture(PictureRegion const& r);
+  // The screen, read by region as a screen's mark reads it.
+  ScreenPicture screen();
+  // Waits until the screen shows `mark` (a screen's mark, screen_marks.h).
+  bool waitForMark(std::function<bool(ScreenPicture const&)> const& mark, std::chrono::seconds timeout);
   // The shown windows straight under the screen's root, where they are on it.
   std::vector<PictureRegion> windows();
   // The first shown window moved and sized to `r` (the player's drag of its
@@ -115,6 +118,8 @@ class MenuWatch {
 // (half a second each in game time).
 constexpr std::chrono::milliseconds kRest{2000};
 
+// Waits until the start menu shows, its entry `selected` selected.
+bool waitForStartMenu(XDisplay& display, int selected, std::chrono::seconds timeout);
 // Waits until the region's menu is at rest.
 bool waitForStill(XDisplay& display, PictureRegion const& r, std::chrono::seconds timeout);
 // The key tapped once the region's menu is at rest, then the wait for what
@@ -125,12 +130,6 @@ bool tapAndSettle(XDisplay& display, std::string const& key, PictureRegion const
 // frames drawn where the picture moves (a menu's animated background).
 bool waitForFrames(XDisplay& display, PictureRegion const& r, int count, std::chrono::seconds timeout);
 
-// The start menu's entries as the screen shows them: the selected one bright,
-// the others dim, four rows down the left of the window (which Xvfb's screen
-// holds centred, from y 32).
-constexpr uint32_t kSelectedEntry = 0xE6D2A0;
-constexpr uint32_t kEntry = 0x736950;
-inline PictureRegion startMenuEntry(int row) { return {170, 320 + 160 * row, 345, 355 + 160 * row}; }
 // The menus' pages, where their entries and buttons show.
 inline constexpr PictureRegion kMenuArea{0, 32, 1280, 992};
 // The start menu's name page: the typed name, a block a letter on the row
@@ -142,19 +141,11 @@ inline constexpr PictureRegion kNameButtons{600, 520, 900, 760};
 int textRuns(std::vector<uint8_t> const& text, PictureRegion const& r, int y);
 // The blocks on the name page's row of the typed name.
 int typedBlocks(XDisplay& display);
-// The save menu's first entry, over the game, from the left of its row.
-inline constexpr PictureRegion kSaveMenuEntry{85, 160, 225, 200};
-// The save menu's slot page: the selected row of the list (the new-save
-// row) in white, and the save button, bright once the buttons have the focus.
-inline constexpr PictureRegion kNewSaveRow{120, 350, 240, 370};
+// The save menu's save button, bright once the buttons of its slot page
+// have the focus.
 inline constexpr PictureRegion kSaveButton{842, 606, 992, 616};
 // How long a terminal takes no key after it opens, in game time.
 constexpr uint32_t kTerminalOpeningPauseMs = 7000;
-// The pause menu's entries in the middle of the screen.
-inline constexpr PictureRegion kPauseEntries{400, 400, 900, 620};
-// The middle of the game's picture on the screen, where a 2D screen's
-// background shows.
-inline constexpr PictureRegion kGamePicture{200, 300, 1080, 700};
 
 // The steps of the game's start as a player takes them, each from the
 // screen the one before leaves, each key's effect seen before the next key;
