@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-
 #include "formats/load_pacer.h"
 #include "game/characters/character_updater.h"
 #include "game/characters/perso_move_groups.h"
