@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "debug/game_view.h"
+#include "game/ui/i2d_screens.h"
 #include "platform/frame_input.h"
 #include "platform/input_map.h"
 
@@ -121,7 +122,12 @@ void GameView::runAutomation() {
     session.displayTagMessage({a.tagMessageId});
     a.tagMessageId = -1;
   }
-  if (a.openScreen >= 0 && due(a.openScreenDelay)) {
+  // No screen comes over the pause menu, the menu itself aside: one due
+  // while the game stands under it opens once the menu is gone. Over the
+  // menu, on the standing time, a terminal would never take a key, and a
+  // screen without a close button would keep a pad player there for good.
+  bool const overTheMenu = session.paused() && a.openScreen != game::I2dScreens::kPauseMenuScreen;
+  if (a.openScreen >= 0 && due(a.openScreenDelay) && !overTheMenu) {
     session.openScreen(a.openScreen, -1, -1);
     a.openScreen = -1;
   }

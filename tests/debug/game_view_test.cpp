@@ -233,6 +233,34 @@ TEST_F(GameViewTest, AutomationWaitsForTheSlotRequest) {
   EXPECT_EQ(fake.masks, std::vector<uint32_t>(300, 0u));
 }
 
+// --open-screen due while the game stands under the pause menu: the screen
+// waits for the menu to go, since nothing may come over it (a terminal there
+// would never take a key on the standing time); the pause menu itself opens.
+TEST_F(GameViewTest, AScreenDueUnderThePauseMenuOpensOnceTheMenuIsGone) {
+  FakeSession& fake = start(true, 0);
+  steps(5);
+  ASSERT_EQ(fake.loads, std::vector<int>{0}) << "the slot is requested";
+  AutomationSettings& a = view_.automation();
+  a.openScreenDelay = 10;
+  for (int const screen : {7, 11, 31}) {
+    SCOPED_TRACE(screen);
+    fake.screens.clear();
+    a.openScreen = screen;
+    fake.gamePaused = true;
+    steps(30);
+    if (screen == 31) {
+      EXPECT_EQ(fake.screens, std::vector<int>{31}) << "the pause menu opens when due";
+      continue;
+    }
+    EXPECT_TRUE(fake.screens.empty()) << "nothing over the pause menu";
+    fake.gamePaused = false;
+    steps(1);
+    EXPECT_EQ(fake.screens, std::vector<int>{screen}) << "opened in the first step after the menu";
+    steps(30);
+    EXPECT_EQ(fake.screens.size(), 1u) << "once";
+  }
+}
+
 // A slot that no start menu lets the run request: one warning once 300
 // steps have passed without it, which the end of an automated run does not
 // repeat.
