@@ -47,6 +47,12 @@ void CharacterUpdater::attach(PersoSystem& p, CharacterHost& host) {
   globals.host = &host;
 }
 
+void CharacterUpdater::resetForNewGame() {
+  static_cast<CharacterGlobalsPlay&>(globals) = {};
+  static_cast<CharacterUpdaterPlay&>(*this) = {};
+  player.resetForNewGame();
+}
+
 CameraRequest CharacterCameraRequest::cameraRequest() const {
   // No entity, no second pair of slots, no event: the record's defaults.
   CameraRequest r;

@@ -327,13 +327,4 @@ void Shooter::stopShooting() {
   releasePlayerController();
 }
 
-void Shooter::resetGameState() {
-  weaponSet = -1;
-  weaponChosen = false;
-  cycleWeapon = false;
-  combatFlagDefault = false;
-  controlSuspended = false;
-  dropBossNodes();
-}
-
 }  // namespace zalvern::game

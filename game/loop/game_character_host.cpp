@@ -135,11 +135,6 @@ void GameCharacterHost::startHeld() {
   }
 }
 
-void GameCharacterHost::dropHeld() {
-  heldZoneScripts_.clear();
-  heldScreen_.reset();
-}
-
 void GameCharacterHost::startZoneScript(int kind, int parameter) {
   Result<bool> const started = sceneSlots->startScript(kind, sceneSlots->currentSlot(), parameter);
   if (!started.ok()) warnings.push_back(fmt::format("AddZoneToScene({}): {}", kind, started.error()));

@@ -43,7 +43,21 @@ struct CharacterInputQueues {
   RingQueue<std::pair<int32_t, int32_t>> mouse;
 };
 
-class GameCharacterHost : public CharacterHost {
+// What the character host holds for one game: the zone scripts and the
+// screen asked for while the game stood frozen. Put back whole by
+// GameCharacterHost::resetForNewGame.
+struct GameCharacterHostPlay {
+  // (kind, parameter) of the zone scripts asked for while frozen.
+  std::vector<std::pair<int, int>> heldZoneScripts_;
+  struct HeldScreen {
+    int screen;
+    int argument1;
+    int argument2;
+  };
+  std::optional<HeldScreen> heldScreen_;
+};
+
+class GameCharacterHost : public CharacterHost, private GameCharacterHostPlay {
  public:
   // Screens a character may not open.
   static bool screenRefused(int screen) { return screen == 31 || screen == 33 || screen == 34; }
@@ -110,10 +124,17 @@ class GameCharacterHost : public CharacterHost {
   // What the game asks for while it is frozen waits for the game loop's
   // first step that is not: the zone scripts asked for start then, each
   // once, and a screen the player's moves opened under the pause menu opens
-  // then, over the game rather than over the menu. A restart or a load
-  // drops it.
+  // then, over the game rather than over the menu.
   void startHeld();
-  void dropHeld();
+  // A new game starts with nothing held for the last one. What is held is
+  // delivered at the start of the first step that is not frozen, before a
+  // restart or a load can run there (the title's replay runs before that
+  // delivery): this is a guard.
+  void resetForNewGame() { static_cast<GameCharacterHostPlay&>(*this) = {}; }
+
+  // Kept from game to game: the frozen flag, which the game loop sets every
+  // step, the input queues and the last mask taken (the front end's input),
+  // the hooks and the back pointers, wired once, and the warnings.
 
   bool frozen = false;
   CharacterInputQueues queues;
@@ -165,14 +186,6 @@ class GameCharacterHost : public CharacterHost {
  private:
   void startZoneScript(int kind, int parameter);
 
-  // (kind, parameter) of the zone scripts asked for while frozen.
-  std::vector<std::pair<int, int>> heldZoneScripts_;
-  struct HeldScreen {
-    int screen;
-    int argument1;
-    int argument2;
-  };
-  std::optional<HeldScreen> heldScreen_;
   CharacterGlobals* globals() const;
   Perso* controlledPerso() const;
   void restoreAfterScreen(Perso& perso);

@@ -387,7 +387,10 @@ void GameLoopTest::holdWakeUpsThenStep(bool gameEnded) {
   EXPECT_EQ(engine.pendingResultVariable(), kResultVariable);
   EXPECT_TRUE(zoneScripts.started.empty());
   EXPECT_TRUE(engine.holdsWakeUps());
-  if (gameEnded) loop.dropHeldWakeUps();
+  if (gameEnded) {
+    loop.resetForNewGame();
+    characters.resetForNewGame();
+  }
 
   host.frozen = false;
   loop.step(1.0f);
