@@ -169,6 +169,9 @@ class Shooter : public ShooterService {
     uint8_t navLayer = 0;
     uint8_t cellKind = 0;
     uint8_t shotCount = 0;
+    // The character's mark is on its cell (and, on a door cell, it counts
+    // in the door) until it lets go of it.
+    bool cellHeld = false;
   };
 
   struct Projectile {
@@ -394,6 +397,8 @@ class Shooter : public ShooterService {
   bool steerOnDistanceField(Perso& perso, CombatRecord& record, bool approach);
   void occupyCell(Perso& perso, CombatRecord& record);
   void releaseCell(CombatRecord& record);
+  // Lets go of the cell the character holds; nothing when it holds none.
+  void leaveCell(CombatRecord& record);
   int moveOnGrid(CombatRecord& record, float x, float z, float stepX, float stepZ, int steps);
   void advanceAiAnimation(Perso& perso, CombatRecord& record, Pose const& pose, float dt);
   bool advanceOneShot(Perso& perso, CombatRecord& record, Pose const& pose, float dt);

@@ -190,10 +190,21 @@ void Shooter::occupyCell(Perso& perso, CombatRecord& r) {
   }
   r.cellKind = static_cast<uint8_t>(v);
   nav.setCellValue(r.navLayer, r.cellX, r.cellZ, 0x80);
+  r.cellHeld = true;
 }
 
 void Shooter::releaseCell(CombatRecord& r) {
   if (r.state == 2 && r.health >= 0) return;
+  leaveCell(r);
+}
+
+// Only what is held is given back: a fallen character is released on every
+// step it is still stepped, and a second release would take it out of its
+// door's count again (the door then never moves) and put its old value over
+// the mark of whoever stands there now.
+void Shooter::leaveCell(CombatRecord& r) {
+  if (!r.cellHeld) return;
+  r.cellHeld = false;
   if (r.navLayer == 0xFF) return;
   nav.leaveDoorCell(r.navLayer, r.cellKind);
   nav.setCellValue(r.navLayer, r.cellX, r.cellZ, r.cellKind);

@@ -222,7 +222,7 @@ void Shooter::patrolAndEngageAi(Perso& perso, CombatRecord& r) {
 
   if (r.flags & kOneShot) {
     if (advanceOneShot(perso, r, own, dt)) return;
-    // The cell was released above already: a second release would leave a door's count one short.
+    // The cell was let go of above, and the one-shot's last frame took none.
     if (r.health <= 0) {
       addZone(3, n);
       return;
@@ -485,6 +485,7 @@ void Shooter::crossIntoPassage(Perso& perso, CombatRecord& r, Pose const& own) {
   if (r.navLayer != 0xFF) nav.setCellValue(r.navLayer, r.cellX, r.cellZ, r.cellKind);
   r.cellKind = static_cast<uint8_t>(v);
   nav.setCellValue(layer, cx, cz, 0x80);
+  r.cellHeld = true;
   if (cx != r.cellX || cz != r.cellZ) r.flags |= kCellChanged;
   r.cellX = cx;
   r.cellZ = cz;
@@ -514,10 +515,7 @@ void Shooter::crossPassage(Perso& perso, CombatRecord& r, Pose const& own) {
   int const layer = passage->targetLayer;
   r.navLayer = layer < 0 || layer > 0xFE ? 0xFF : static_cast<uint8_t>(layer);
   r.floorY = floor;
-  if (r.navLayer != 0xFF) {
-    nav.leaveDoorCell(r.navLayer, r.cellKind);
-    nav.setCellValue(r.navLayer, r.cellX, r.cellZ, r.cellKind);
-  }
+  leaveCell(r);
 }
 
 void Shooter::holdWeapon(Perso& perso, CombatRecord& r) {

@@ -267,6 +267,101 @@ TEST_F(PatrolAi, ADoorCountStaysBalancedAcrossAOneShot) {
   EXPECT_FALSE(r.flags & Shooter::kOneShot);
 }
 
+// The arena stepped as the game steps it: the character update runs every
+// character in the shooting mode through the Shooter, the player (slot 0)
+// first, whose step drives the doors. Door slot 0 (the door cell (2, 2))
+// joins scene object 10, which opens it, and 11, which shuts it; both rest.
+struct SteppedPatrolArena : PatrolArena {
+  struct Host : CombatHost {
+    explicit Host(Shooter& s) : shooter(s) {}
+    void UpdatePlayerCharacter(Perso& perso) override { shooter.updateCharacter(perso); }
+    Shooter& shooter;
+  };
+  struct Doors : NavMap::Host {
+    int doorPassage(int, int) override { return 0; }
+    bool isAreaLoaded() override { return true; }
+    void activateDoor(int objectId) override { activated.push_back(objectId); }
+    std::vector<int> activated;
+  };
+
+  SteppedPatrolArena() {
+    updater.attach(persos, game);
+    nav.host = &doors;
+    door().objectA = 10;
+    door().objectB = 11;
+  }
+  NavDoorSlot& door() { return nav.data.doorSlots[0]; }
+  // An enemy standing in the door that does not see the player.
+  Shooter::CombatRecord& doorKeeper(int slot) {
+    auto& r = enemy(slot, 2, 2);
+    r.sightRange = 0.0f;
+    return r;
+  }
+  // One game step; the door objects it activated.
+  std::vector<int> step() {
+    doors.activated.clear();
+    updater.update();
+    return doors.activated;
+  }
+
+  Host game{shooter};
+  Doors doors;
+};
+
+// An enemy that falls in a door, by a hit (its death one-shot plays first)
+// or by a script that sets its health to 0 (none plays), leaves the door
+// counted as it found it: the door shuts behind it and opens for the next.
+TEST(PatrolDoors, AnEnemyFallenInADoorLeavesItToShutAndOpenForTheNext) {
+  struct Case {
+    char const* name;
+    std::function<void(SteppedPatrolArena&)> kill;
+  };
+  std::vector<Case> const cases{
+      {"a hit",
+       [](SteppedPatrolArena& t) {
+         ASSERT_EQ(t.shooter.damageCharacter(3, 500, {1.0f, 0.0f, 0.0f}), 0);
+         ASSERT_TRUE(t.shooter.records[3].flags & Shooter::kOneShot);
+       }},
+      {"a script", [](SteppedPatrolArena& t) { ASSERT_TRUE(t.stats.SetCharacterStat(3, 1, 0).ok()); }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto arena = std::make_unique<SteppedPatrolArena>();
+    SteppedPatrolArena& t = *arena;
+    t.doorKeeper(3);
+    EXPECT_EQ(t.step(), std::vector<int>{10}) << "the door opens for it";
+    c.kill(t);
+    ASSERT_LE(t.shooter.records[3].health, 0) << "fallen";
+    for (int i = 0; i < 30 && t.perso(3).controlMode == 3; ++i) (void)t.step();
+    ASSERT_EQ(t.perso(3).controlMode, 0) << "out of the sequence";
+    EXPECT_EQ(t.door().occupants, 0);
+    EXPECT_EQ(t.step(), std::vector<int>{11}) << "the door shuts behind it";
+    EXPECT_EQ(t.nav.cellValue(0, 2, 2), 0x10) << "the door cell is free";
+
+    t.doorKeeper(4);
+    EXPECT_EQ(t.step(), std::vector<int>{10}) << "the door opens for the next";
+    EXPECT_EQ(t.door().occupants, 1);
+  }
+}
+
+// An enemy the script holds still in a door (combat action 5) leaves no
+// mark while it stands so, and the door shuts; set going again, it counts in
+// the door again and opens it.
+TEST(PatrolDoors, AnEnemyHeldStillInADoorOpensItAgainWhenItGoesOn) {
+  auto arena = std::make_unique<SteppedPatrolArena>();
+  SteppedPatrolArena& t = *arena;
+  t.doorKeeper(3);
+  EXPECT_EQ(t.step(), std::vector<int>{10});
+  ASSERT_TRUE(t.shooter.PersoCombatAction(3, 5, 0));
+  for (int i = 0; i < 5; ++i) (void)t.step();
+  EXPECT_EQ(t.door().occupants, 0);
+  EXPECT_EQ(t.step(), std::vector<int>{11}) << "shut while it stands still";
+  ASSERT_TRUE(t.shooter.PersoCombatAction(3, 0, 0));
+  (void)t.step();
+  EXPECT_EQ(t.door().occupants, 1);
+  EXPECT_EQ(t.step(), std::vector<int>{10}) << "open again";
+}
+
 // A guard of kind 12 patrolling path 4 of a long layer, away from its start:
 // path 5 starts nearer. Whatever takes it off its path (a scripted action,
 // the player seen), when it walks on it walks its own path, not the nearest
