@@ -358,7 +358,8 @@ void Shooter::patrolAndEngageAi(Perso& perso, CombatRecord& r) {
     case 28: {
       r.flags = F;
       int const p = perceive(r, own, t, target);
-      turnWith(turnTowardTarget(perso, true), r.state == 8 ? 0x425C5E : 0x425E71);
+      // The key is the step's own: perception may have changed the state.
+      turnWith(turnTowardTarget(perso, true), startState == 8 ? 0x425C5E : 0x425E71);
       mode = onChange(p != 0 ? 1 : 0);
       break;
     }

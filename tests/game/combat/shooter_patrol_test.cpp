@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 
 #include "tests/game/combat/shooter_fixture.h"
@@ -251,6 +252,35 @@ TEST_F(PatrolAi, TheSideStepIsChosenAgainWhenItEnds) {
     EXPECT_EQ(r.state, 13);
   }
   EXPECT_EQ(draws, 4);
+}
+
+// A back-off (8) or hold (9, 28) step whose perception turns it into the
+// chase, the player straight behind: its turn draws the key of the state the
+// step began in, as a recorded trace has it.
+TEST(PatrolTurns, ATurnDrawsTheKeyOfTheStateItsStepBeganIn) {
+  struct Case {
+    int state;
+    uint32_t key;
+    uint32_t other;
+  };
+  for (Case const c : std::vector<Case>{{8, 0x425C5E, 0x425E71}, {9, 0x425E71, 0x425C5E}, {28, 0x425E71, 0x425C5E}}) {
+    SCOPED_TRACE(c.state);
+    auto arena = std::make_unique<PatrolArena>();
+    PatrolArena& t = *arena;
+    auto& r = t.enemy(3, 10, 1);  // facing +x, the player 50 units behind
+    r.state = c.state;
+    r.flags |= Shooter::kAlerted;
+    r.fireRange = 10.0f;  // too far to strike or back off
+    std::vector<uint32_t> keys;
+    t.shooter.random.override = [&](uint32_t key) {
+      keys.push_back(key);
+      return 0;
+    };
+    t.shooter.updateAi(t.perso(3));
+    EXPECT_EQ(r.state, 6);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), c.key), 1);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), c.other), 0);
+  }
 }
 
 TEST_F(PatrolAi, ADoorCountStaysBalancedAcrossAOneShot) {
