@@ -242,8 +242,8 @@ void Shooter::patrolAndEngageAi(Perso& perso, CombatRecord& r) {
       if (!inPassage) releaseCell(r);
       perso.controlMode = 0;
       r.flags &= ~uint32_t{kFilled};
+      // Free for others; started again, it walks it again as a patrol taken off it does.
       nav.releasePath(r.path);
-      r.path = {};
     }
     return;
   }

@@ -394,8 +394,8 @@ TEST(PatrolDoors, AnEnemyHeldStillInADoorOpensItAgainWhenItGoesOn) {
 
 // A guard of kind 12 patrolling path 4 of a long layer, away from its start:
 // path 5 starts nearer. Whatever takes it off its path (a scripted action,
-// the player seen), when it walks on it walks its own path, not the nearest
-// free one.
+// a fall and a new start, the player seen), when it walks on it walks its
+// own path, not the nearest free one.
 TEST_F(PatrolAi, AGuardTakenOffItsPatrolWalksItsOwnPathAgain) {
   struct Case {
     char const* name;
@@ -403,6 +403,16 @@ TEST_F(PatrolAi, AGuardTakenOffItsPatrolWalksItsOwnPathAgain) {
   };
   std::vector<Case> const cases{
       {"a scripted action", [](PatrolArena& t) { ASSERT_TRUE(t.shooter.PersoCombatAction(3, 0, 0)); }},
+      {"a fall, then a new start by the script",
+       [](PatrolArena& t) {
+         ASSERT_TRUE(t.stats.SetCharacterStat(3, 1, 0).ok());
+         t.shooter.updateAi(t.perso(3));
+         ASSERT_EQ(t.perso(3).controlMode, 0) << "out of the sequence";
+         t.stats.set(3, 1, 50);
+         t.stats.set(3, 7, 12);
+         ASSERT_TRUE(t.shooter.StartTagCharacterShooting(3).value());
+         ASSERT_TRUE(t.shooter.PersoCombatAction(3, 0, 0));
+       }},
       {"the player seen, then lost",
        [](PatrolArena& t) {
          t.persos.setPosition(0, {105.0f, 0.0f, 15.0f}, 0.0f);  // ahead of it
@@ -419,6 +429,10 @@ TEST_F(PatrolAi, AGuardTakenOffItsPatrolWalksItsOwnPathAgain) {
     ground.paths.push_back({4, NavPath::kBackAndForth, {{5, 1, 0}, {12, 1, 0}}});
     ground.paths.push_back({5, NavPath::kBackAndForth, {{22, 1, 0}, {30, 1, 0}}});
     t.nav.load(zalvern::testing::navMap(kCell, {ground}), 0);
+    auto file = std::make_shared<formats::AniFile>(*t.passers.animations);
+    file->classes.push_back(file->classes[0]);
+    file->classes.back().id = 12;  // the guards' kind
+    t.passers.animations = file;
     t.persos.setPosition(0, {305.0f, 0.0f, 15.0f}, 0.0f);  // behind it
     auto& r = t.enemy(3, 20, 1);
     t.perso(3).angles[1] = 270.0f;  // facing -x, toward the start of path 4
