@@ -169,9 +169,16 @@ class Shooter : public ShooterService {
     uint8_t navLayer = 0;
     uint8_t cellKind = 0;
     uint8_t shotCount = 0;
-    // The character's mark is on its cell (and, on a door cell, it counts
-    // in the door) until it lets go of it.
-    bool cellHeld = false;
+    // What the character holds on the map until it lets go, given back as
+    // it was taken: the cell its mark is on (layer 0xFF: none), which gets
+    // cellKind back, and whether that cell's door counts the character.
+    struct CellHold {
+      uint8_t layer = 0xFF;
+      bool inDoor = false;
+      int32_t x = 0;
+      int32_t z = 0;
+    };
+    CellHold held;
   };
 
   struct Projectile {
@@ -397,7 +404,10 @@ class Shooter : public ShooterService {
   bool steerOnDistanceField(Perso& perso, CombatRecord& record, bool approach);
   void occupyCell(Perso& perso, CombatRecord& record);
   void releaseCell(CombatRecord& record);
-  // Lets go of the cell the character holds; nothing when it holds none.
+  // Marks the cell as the character's; its value goes to cellKind, and
+  // inDoor says whether the cell's door counted the character in.
+  void holdCell(CombatRecord& record, int layer, int x, int z, int value, bool inDoor);
+  // Lets go of what the character holds; nothing when it holds nothing.
   void leaveCell(CombatRecord& record);
   int moveOnGrid(CombatRecord& record, float x, float z, float stepX, float stepZ, int steps);
   void advanceAiAnimation(Perso& perso, CombatRecord& record, Pose const& pose, float dt);

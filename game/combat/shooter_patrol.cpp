@@ -483,10 +483,10 @@ void Shooter::crossIntoPassage(Perso& perso, CombatRecord& r, Pose const& own) {
   float const dz = passage->bz - passage->az;
   perso.angles[1] = static_cast<float>(std::atan2(dz, dx) * kPatrolToDegrees + 90.0);
   r.travel = std::sqrt(dx * dx + dz * dz);
-  if (r.navLayer != 0xFF) nav.setCellValue(r.navLayer, r.cellX, r.cellZ, r.cellKind);
-  r.cellKind = static_cast<uint8_t>(v);
-  nav.setCellValue(layer, cx, cz, 0x80);
-  r.cellHeld = true;
+  // The passage's end is marked ahead of it; that cell's door counts it
+  // only once it stands there, after the crossing.
+  leaveCell(r);
+  holdCell(r, layer, cx, cz, v, false);
   if (cx != r.cellX || cz != r.cellZ) r.flags |= kCellChanged;
   r.cellX = cx;
   r.cellZ = cz;
@@ -516,6 +516,8 @@ void Shooter::crossPassage(Perso& perso, CombatRecord& r, Pose const& own) {
   int const layer = passage->targetLayer;
   r.navLayer = layer < 0 || layer > 0xFE ? 0xFF : static_cast<uint8_t>(layer);
   r.floorY = floor;
+  // The end cell it marked ahead is given back; the advance takes it again
+  // as the cell it stands on, door and all.
   leaveCell(r);
 }
 

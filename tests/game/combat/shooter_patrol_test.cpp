@@ -32,14 +32,15 @@ struct PatrolArena : ShooterArena {
     (void)hero;
   }
 
-  // An enemy on layer 0 at the centre of a cell, facing +x, idle, with wide
-  // ranges and the player as its target.
-  Shooter::CombatRecord& enemy(int slot, int cx, int cz) {
-    Perso& p = fighter(slot, {cx * 10.0f + 5.0f, 0.0f, cz * 10.0f + 5.0f});
+  // An enemy at the centre of a cell of a layer (0 unless said), facing +x,
+  // idle, with wide ranges and the player as its target.
+  Shooter::CombatRecord& enemy(int slot, int cx, int cz, int layer = 0) {
+    float const floor = nav.data.layers[static_cast<size_t>(layer)].floorY;
+    Perso& p = fighter(slot, {cx * 10.0f + 5.0f, floor, cz * 10.0f + 5.0f});
     p.angles[1] = 90.0f;
     auto& r = shooter.records[static_cast<size_t>(slot)];
     r.behaviour = Shooter::kPatrolAndEngage;
-    r.navLayer = 0;
+    r.navLayer = static_cast<uint8_t>(layer);
     r.cellX = cx;
     r.cellZ = cz;
     r.target = 0;
@@ -390,6 +391,143 @@ TEST(PatrolDoors, AnEnemyHeldStillInADoorOpensItAgainWhenItGoesOn) {
   (void)t.step();
   EXPECT_EQ(t.door().occupants, 1);
   EXPECT_EQ(t.step(), std::vector<int>{10}) << "open again";
+}
+
+// An alerted enemy (slot 3) crosses the passage toward the player, who
+// waits on layer 1 at (15, -100, 35). The passage starts on cell (2, 2) of
+// layer 0, one of the two cells of door slot 0 (objects 10 and 11), or on
+// the plain cell (2, 1) beside it, and ends on cell (4, 1) of layer 1, one
+// of the two cells of that layer's door slot 0 (objects 20 and 21), or on a
+// plain cell there. A keeper stands in the other cell of each door (slots 1
+// and 2, stepped before the enemy), so both doors stay open. However the
+// enemy leaves (a fall on the far side, a fall in the passage, the
+// sequence's end), each door counts it only while it stands in it: no door
+// ever shuts on its keeper, and each count is its keeper's again.
+TEST(PatrolDoors, ACrossingLeavesEveryDoorCountedAsItFoundIt) {
+  enum class Leaves { FallsThereByAScript, FallsThereByAHit, FallsInThePassageByAHit, StopsInThePassage };
+  struct Case {
+    char const* name;
+    bool fromDoor;
+    bool ontoDoor;
+    Leaves leaves;
+  };
+  std::vector<Case> const cases{
+      {"from a door, then a fall on the far side", true, false, Leaves::FallsThereByAScript},
+      {"onto a door, then a fall there", false, true, Leaves::FallsThereByAScript},
+      {"from a door onto a door, then a fall there by a hit", true, true, Leaves::FallsThereByAHit},
+      {"onto a door, a fall in the passage by a hit", false, true, Leaves::FallsInThePassageByAHit},
+      {"from a door onto a door, the sequence ends in the passage", true, true, Leaves::StopsInThePassage},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto arena = std::make_unique<SteppedPatrolArena>();
+    SteppedPatrolArena& t = *arena;
+    std::string const row(40, '.');
+    std::string doorRow = row;
+    doorRow[2] = doorRow[3] = 'a';
+    NavMapData map = zalvern::testing::navMap(
+        ShooterArena::kCell,
+        {zalvern::testing::gridLayer({row, row, doorRow, row}),
+         zalvern::testing::gridLayer({"......", c.ontoDoor ? "....a." : "......", "....a.", "......"}, 0.0f, 0.0f,
+                                     -100.0f)});
+    map.layers[0].passages.push_back({1, 25.0f, 0.0f, c.fromDoor ? 25.0f : 15.0f, 45.0f, -100.0f, 15.0f});
+    t.nav.load(std::move(map), 0);
+    NavDoorSlot& nearDoor = t.nav.data.doorSlots[0];
+    NavDoorSlot& farDoor = t.nav.data.doorSlots[NavMapData::kDoorSlotsPerLayer];
+    nearDoor.objectA = 10;
+    nearDoor.objectB = 11;
+    farDoor.objectA = 20;
+    farDoor.objectB = 21;
+    t.persos.setPosition(0, {15.0f, -100.0f, 35.0f}, 0.0f);
+    for (auto [slot, cx, cz, layer] : {std::array{1, 3, 2, 0}, std::array{2, 4, 2, 1}}) {
+      auto& keeper = t.enemy(slot, cx, cz, layer);
+      keeper.sightRange = 0.0f;
+      keeper.fireRange = 0.0f;
+    }
+    int stepNumber = 0;
+    auto step = [&] {
+      ++stepNumber;
+      EXPECT_EQ(t.step(), (std::vector<int>{10, 20})) << "step " << stepNumber << ": both doors open on their keepers";
+    };
+
+    auto& r = t.enemy(3, 2, c.fromDoor ? 2 : 1);  // on the passage's first point
+    r.flags |= Shooter::kAlerted;
+    r.fireRange = 10.0f;  // nothing to fire at or strike from afar
+    Perso& p = t.perso(3);
+    step();
+    EXPECT_EQ(nearDoor.occupants, c.fromDoor ? 2 : 1);
+    for (int i = 0; i < 5 && r.state != 2; ++i) step();
+    ASSERT_EQ(r.state, 2) << "in the passage";
+    EXPECT_EQ(t.nav.cellValue(1, 4, 1), 0x80) << "its end cell is taken ahead of it";
+    EXPECT_EQ(nearDoor.occupants, 1);
+    EXPECT_EQ(farDoor.occupants, 1);
+
+    if (c.leaves == Leaves::FallsInThePassageByAHit) {
+      ASSERT_EQ(t.shooter.damageCharacter(3, 500, {1.0f, 0.0f, 0.0f}), 0);
+    } else if (c.leaves == Leaves::StopsInThePassage) {
+      t.shooter.stopShooting();
+    } else {
+      // It walks the passage to its end.
+      t.persos.setPosition(3, {45.0f, p.position[1], 15.0f}, p.angles[1]);
+      step();
+      ASSERT_EQ(r.navLayer, 1) << "across";
+      ASSERT_NE(r.state, 2);
+      step();
+      EXPECT_EQ(farDoor.occupants, c.ontoDoor ? 2 : 1) << "the far door counts it where it stands";
+      if (c.leaves == Leaves::FallsThereByAHit) {
+        ASSERT_EQ(t.shooter.damageCharacter(3, 500, {1.0f, 0.0f, 0.0f}), 0);
+      } else {
+        ASSERT_TRUE(t.stats.SetCharacterStat(3, 1, 0).ok());
+      }
+    }
+    if (c.leaves == Leaves::StopsInThePassage) {
+      // Every character leaves the doors; ended in the passage, the enemy
+      // keeps its mark there and takes no door.
+      EXPECT_EQ(nearDoor.occupants, 0);
+      EXPECT_EQ(farDoor.occupants, 0);
+      EXPECT_EQ(t.nav.cellValue(1, 4, 1), 0x80);
+      continue;
+    }
+    for (int i = 0; i < 30 && p.controlMode == 3; ++i) step();
+    ASSERT_EQ(p.controlMode, 0) << "out of the sequence";
+    step();
+    EXPECT_EQ(nearDoor.occupants, 1);
+    EXPECT_EQ(farDoor.occupants, 1);
+    EXPECT_EQ(t.nav.cellValue(0, 2, 2), 0x10) << "the near door cell is free";
+    EXPECT_EQ(t.nav.cellValue(1, 4, 1), c.ontoDoor ? 0x10 : 1) << "the end cell is free";
+    EXPECT_EQ(t.nav.cellValue(0, 4, 1), 1) << "the cell above the end is as it was";
+  }
+}
+
+// The player counts in a door while it stands there, whatever its health:
+// a script that sets it to 0 keeps its mark between steps, and it still
+// counts once, leaves the door as it walks off, and the door shuts.
+TEST(PatrolDoors, APlayerWithoutHealthCountsOnceInADoorAndLeavesIt) {
+  for (bool const healthBackFirst : {false, true}) {
+    SCOPED_TRACE(healthBackFirst ? "its health back, then off the door" : "off the door, its health still 0");
+    auto arena = std::make_unique<SteppedPatrolArena>();
+    SteppedPatrolArena& t = *arena;
+    t.persos.setPosition(0, {25.0f, 0.0f, 25.0f}, 0.0f);  // on the door cell
+    EXPECT_EQ(t.step(), std::vector<int>{10});
+    ASSERT_TRUE(t.stats.SetCharacterStat(0, 1, 0).ok());
+    ASSERT_EQ(t.shooter.records[0].health, 0);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(t.step(), std::vector<int>{10}) << "step " << i;
+      EXPECT_EQ(t.door().occupants, 1) << "step " << i;
+    }
+    if (healthBackFirst) {
+      ASSERT_TRUE(t.stats.SetCharacterStat(0, 1, 50).ok());
+      EXPECT_EQ(t.step(), std::vector<int>{10});
+    }
+    t.persos.setPosition(0, {55.0f, 0.0f, 15.0f}, 0.0f);
+    (void)t.step();
+    EXPECT_EQ(t.door().occupants, 0);
+    EXPECT_EQ(t.step(), std::vector<int>{11}) << "shut behind it";
+    EXPECT_EQ(t.nav.cellValue(0, 2, 2), 0x10) << "the door cell is free";
+    t.doorKeeper(3);
+    EXPECT_EQ(t.step(), std::vector<int>{10}) << "open for the next";
+    EXPECT_EQ(t.door().occupants, 1);
+  }
 }
 
 // A guard of kind 12 patrolling path 4 of a long layer, away from its start:
