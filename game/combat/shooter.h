@@ -120,6 +120,16 @@ struct ShooterPlay {
     uint8_t navLayer = 0;
     uint8_t cellKind = 0;
     uint8_t shotCount = 0;
+    // What the character holds on the map until it lets go, given back as
+    // it was taken: the cell its mark is on (layer 0xFF: none), which gets
+    // cellKind back, and whether that cell's door counts the character.
+    struct CellHold {
+      uint8_t layer = 0xFF;
+      bool inDoor = false;
+      int32_t x = 0;
+      int32_t z = 0;
+    };
+    CellHold held;
   };
 
   struct Projectile {
@@ -447,6 +457,11 @@ class Shooter : public ShooterService, public ShooterPlay {
   bool steerOnDistanceField(Perso& perso, CombatRecord& record, bool approach);
   void occupyCell(Perso& perso, CombatRecord& record);
   void releaseCell(CombatRecord& record);
+  // Marks the cell as the character's; its value goes to cellKind, and
+  // inDoor says whether the cell's door counted the character in.
+  void holdCell(CombatRecord& record, int layer, int x, int z, int value, bool inDoor);
+  // Lets go of what the character holds; nothing when it holds nothing.
+  void leaveCell(CombatRecord& record);
   int moveOnGrid(CombatRecord& record, float x, float z, float stepX, float stepZ, int steps);
   void advanceAiAnimation(Perso& perso, CombatRecord& record, Pose const& pose, float dt);
   bool advanceOneShot(Perso& perso, CombatRecord& record, Pose const& pose, float dt);
