@@ -18,6 +18,8 @@ struct ModeCommandState;
 struct Perso;
 
 inline constexpr int kModeCommandCount = 66;
+// "MDSLIDIN": the player gets into the slider.
+inline constexpr int kSliderEntryCommand = 12;
 
 struct ModeCommandRow {
   char const* name;

@@ -7,6 +7,7 @@
 
 #include "game/characters/character_updater.h"
 #include "game/characters/hud.h"
+#include "game/characters/mode_commands.h"
 #include "game/characters/perso_system.h"
 #include "game/scenario/combat_services.h"
 #include "game/scenario/scenario_engine.h"
@@ -130,6 +131,9 @@ void GameCharacterHost::startHeld() {
   if (sceneSlots != nullptr) {
     for (auto const& [kind, parameter] : std::exchange(heldZoneScripts_, {})) startZoneScript(kind, parameter);
   }
+  if (std::exchange(heldSliderEntry_, false) && characterUpdater != nullptr) {
+    if (Perso* player = controlledPerso()) characterUpdater->runModeCommand(kSliderEntryCommand, *player);
+  }
   if (std::optional<HeldScreen> const screen = std::exchange(heldScreen_, std::nullopt)) {
     openI2dScreen(screen->screen, screen->argument1, screen->argument2);
   }
@@ -138,6 +142,7 @@ void GameCharacterHost::startHeld() {
 void GameCharacterHost::dropHeld() {
   heldZoneScripts_.clear();
   heldScreen_.reset();
+  heldSliderEntry_ = false;
 }
 
 void GameCharacterHost::startZoneScript(int kind, int parameter) {
@@ -239,6 +244,12 @@ void GameCharacterHost::SpawnAttachedScenarioObject(Perso& perso) {
 }
 
 bool GameCharacterHost::EnterSliderInterfaceMode(Perso& perso) {
+  // Under the pause menu the way in waits whole, the slider's screen with it:
+  // not entered now, the command runs again once the menu is gone.
+  if (frozen) {
+    heldSliderEntry_ = true;
+    return false;
+  }
   return enterSliderInterfaceModeHandler ? enterSliderInterfaceModeHandler(perso)
                                          : CharacterHost::EnterSliderInterfaceMode(perso);
 }

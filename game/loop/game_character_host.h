@@ -109,9 +109,11 @@ class GameCharacterHost : public CharacterHost {
 
   // What the game asks for while it is frozen waits for the game loop's
   // first step that is not: the zone scripts asked for start then, each
-  // once, and a screen the player's moves opened under the pause menu opens
-  // then, over the game rather than over the menu. A restart or a load
-  // drops it.
+  // once; the player's way into a slider, taken in the pause menu's own step,
+  // runs then whole (the player stays seen and on foot, the slider open,
+  // until the menu goes); and a screen the player's moves opened under the
+  // pause menu opens then, over the game rather than over the menu. A
+  // restart or a load drops it.
   void startHeld();
   void dropHeld();
 
@@ -173,6 +175,7 @@ class GameCharacterHost : public CharacterHost {
     int argument2;
   };
   std::optional<HeldScreen> heldScreen_;
+  bool heldSliderEntry_ = false;
   CharacterGlobals* globals() const;
   Perso* controlledPerso() const;
   void restoreAfterScreen(Perso& perso);
