@@ -249,7 +249,7 @@ void executeModeCommand(int index, ModeCommandContext& c, Perso& p) {
     return;
   }
   switch (index) {
-    case 0: h.ExecuteSneakModeCommand(p, 0, 0); break;
+    case kSneakCommand: h.ExecuteSneakModeCommand(p, 0, 0); break;
     case 1:
       if (s.discardMouse != 0) {
         int32_t dx = 0;
