@@ -216,6 +216,12 @@ void CharacterUpdater::runModeCommands(Perso& perso) {
   registry.commands.clear();
 }
 
+void CharacterUpdater::runModeCommand(int index, Perso& perso) {
+  if (persos == nullptr || globals.host == nullptr) return;
+  registry.commands.push_back(index);
+  runModeCommands(perso);
+}
+
 void CharacterUpdater::updateTextMenu() {
   if (globals.textMenuSuspended != 0 || globals.textMenuState > 8 || globals.textMenuState < 0) return;
   int kind = globals.textMenuState;

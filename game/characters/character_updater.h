@@ -171,6 +171,9 @@ class CharacterUpdater : public CharacterUpdaterPlay {
   static std::array<float, 2> lookAtAngles(math::Mat3 const& frame, math::Vec3 const& own, math::Vec3 const& target);
   // Reports a message through the host, once per text.
   void reportError(std::string_view message);
+  // Runs mode command `index` for the character (after any still pending),
+  // as the step runs those its control asked for.
+  void runModeCommand(int index, Perso& perso);
   // Sends characterCamera through the globals' camera request and clears it,
   // so that no word of one request carries into the next.
   void sendCameraRequest();

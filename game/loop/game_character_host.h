@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,12 +48,8 @@ struct CharacterInputQueues {
 struct GameCharacterHostPlay {
   // (kind, parameter) of the zone scripts asked for while frozen.
   std::vector<std::pair<int, int>> heldZoneScripts_;
-  struct HeldScreen {
-    int screen;
-    int argument1;
-    int argument2;
-  };
-  std::optional<HeldScreen> heldScreen_;
+  // The mode commands that open a screen, asked for while frozen, in order.
+  std::vector<int> heldModeCommands_;
 };
 
 class GameCharacterHost : public CharacterHost, private GameCharacterHostPlay {
@@ -123,8 +118,13 @@ class GameCharacterHost : public CharacterHost, private GameCharacterHostPlay {
 
   // What the game asks for while it is frozen waits for the game loop's
   // first step that is not: the zone scripts asked for start then, each
-  // once, and a screen the player's moves opened under the pause menu opens
-  // then, over the game rather than over the menu.
+  // once, and so do the player's mode commands that open a screen (the
+  // Sneak's, the way into a slider), each run again then, whole. Such a
+  // command comes in the pause menu's own step, which runs the characters on
+  // the step's time; under the menu it changes nothing, so that the menu
+  // stands alone over the world as it was, and no screen opens over it. What
+  // is held is delivered before the step's scripts can restart or load
+  // another game.
   void startHeld();
   // A new game starts with nothing held for the last one. What is held is
   // delivered at the start of the first step that is not frozen, before a
@@ -185,6 +185,10 @@ class GameCharacterHost : public CharacterHost, private GameCharacterHostPlay {
 
  private:
   void startZoneScript(int kind, int parameter);
+
+  // Holds mode command `index` when frozen (once however often it comes);
+  // true when held, and the command then does nothing now.
+  bool heldWhileFrozen(int index);
 
   CharacterGlobals* globals() const;
   Perso* controlledPerso() const;

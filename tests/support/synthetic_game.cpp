@@ -999,7 +999,13 @@ std::vector<uint8_t> characterControlFile(bool startGroup, int frames, Character
   if (extra.sneakKey) {
     constexpr uint32_t kSneakMove = 12;
     for (CtlMoveSpec& move : moves) move.childIds.push_back(kSneakMove);
-    moves.push_back(sneakKeyMove(kSneakMove));
+    if (extra.sneakReach) {
+      for (CtlMoveSpec const& move : sneakReachMoves(kSneakMove, stand.id, characterBank(false, frames))) {
+        moves.push_back(move);
+      }
+    } else {
+      moves.push_back(sneakKeyMove(kSneakMove));
+    }
   }
   std::vector<CtlGroupSpec> sliderGroups;
   if (extra.ridesSliders) addSliderMoves(moves, sliderGroups, stand.id, 50, frames);
@@ -1130,6 +1136,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
                    : characterControlFile(true, 4,
                                           {.talks = variant.dialogue,
                                            .sneakKey = variant.sneak,
+                                           .sneakReach = variant.sneakReach,
                                            .shoots = variant.shooting,
                                            .ridesSliders = variant.outdoor || variant.street}));
   if (variant.shooting) {

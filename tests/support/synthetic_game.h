@@ -545,6 +545,9 @@ struct SyntheticGameVariant {
   bool door = false;
   // The Sneak stage: the Sneak key and the player's belongings.
   bool sneak = false;
+  // With the Sneak stage: the Sneak key reaches into the bag first
+  // (CharacterMoves::sneakReach).
+  bool sneakReach = false;
   // The Sneak stage's shops: area 0's entry script opens a buying and a
   // selling shop.
   bool shop = false;
@@ -622,6 +625,10 @@ struct CharacterMoves {
   // The stand and the walk also offer an instant move on the Sneak key
   // that runs the mode command "MDSNEAK0".
   bool sneakKey = false;
+  // With the Sneak key: the key opens the Sneak only once a reach into the
+  // bag has played out (sneakReachMoves), as a way in that a player may
+  // take in any step, the pause menu's own among them.
+  bool sneakReach = false;
   // The stand is also the shooting mode's: it offers the shot and the turns
   // on their keys, and the file has the mode's groups (as the shooting
   // variant's graph, tests/support/synthetic_combat).
