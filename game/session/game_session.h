@@ -397,6 +397,9 @@ class GameSession final : public ViewSession {
   // Settings: the option block from the save-games file and engine.ini, then
   // their values copied into the parts.
   void loadSettings();
+  // A screen size of the option block that cannot be used (unusableScreenSize)
+  // is dropped, said once: the session runs as if none were stored.
+  void forgetUnusableScreenSize(std::filesystem::path const& saves);
   void applySettings();
 
   // Hook bodies with more than a forward.

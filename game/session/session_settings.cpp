@@ -1,10 +1,13 @@
 // The session's settings: the option block at the head of the save-games
 // file and engine.ini, read at start, and the option values the parts copy.
+#include <spdlog/spdlog.h>
+
 #include <fstream>
 
 #include "formats/games_file.h"
 #include "formats/regular_file.h"
 #include "game/session/game_session.h"
+#include "game/ui/display_modes.h"
 
 namespace zalvern::game {
 
@@ -35,6 +38,7 @@ void GameSession::loadSettings() {
       savedGames.optionBlockUnreadable = true;
     }
   }
+  forgetUnusableScreenSize(path);
   engineSettings = EngineSettings{};
   auto loaded = EngineSettings::load(engineIniPath);
   if (!loaded.ok()) {
@@ -44,6 +48,22 @@ void GameSession::loadSettings() {
   }
   applySettings();
   sceneGraph.setLightMarking(options.rendererChoice2);
+}
+
+void GameSession::forgetUnusableScreenSize(std::filesystem::path const& saves) {
+  int const width = options.screenWidth;
+  int const height = options.screenHeight;
+  if (width == 0 || height == 0) return;
+  // The options screen stores only the display's own modes: another size
+  // comes from a damaged or edited file, and the window and the screens'
+  // layout would be made at it.
+  WindowDisplayModes const window = viewHooks.displayModes ? viewHooks.displayModes() : WindowDisplayModes{};
+  auto const reason = unusableScreenSize(width, height, window.desktopWidth, window.desktopHeight);
+  if (!reason) return;
+  spdlog::warn("Game: the screen size {} x {} of {} is not used, as if none were stored: {}", width, height,
+               saves.string(), *reason);
+  options.screenWidth = 0;
+  options.screenHeight = 0;
 }
 
 void GameSession::applySettings() {

@@ -12,6 +12,7 @@
 #include "math/units.h"
 #include "tests/game/session/session_fixture.h"
 #include "tests/support/games_writer.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/start_writer.h"
 
 namespace zalvern::game {
@@ -51,6 +52,46 @@ struct SessionSavesTest : testing::SessionFixture {
   testing::TempFolder copies;
   std::filesystem::path savesPath;
 };
+
+// A stored screen size the display cannot take is dropped as the settings
+// load, said once: the screens lay out at 640 x 480 and the window keeps its
+// size. A size the screen holds stays, a screen's mode or not.
+TEST_F(SessionSavesTest, AStoredScreenSizeTheScreenCannotTakeIsDroppedAsTheSettingsLoad) {
+  struct Case {
+    uint16_t width;
+    uint16_t height;
+    char const* reason;  // none: kept
+  };
+  Case const cases[] = {
+      {1024, 768, nullptr},
+      {1000, 700, nullptr},
+      {1920, 1080, "larger than the screen's 1280 x 1024"},
+      {640, 1, "no display mode has its shape (one side more than 8 times the other)"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    std::vector<uint8_t> const image = testing::writeSaveGamesImage(
+        testing::writeOptionBlock({.width = c.width, .height = c.height}), {});
+    ASSERT_TRUE(makeOverCopy(image));
+    GameSession& s = *session;
+    ViewHooks hooks;
+    hooks.displayModes = [] { return WindowDisplayModes{{{1280, 1024}, {1024, 768}}, 1280, 1024}; };
+    s.setViewHooks(hooks);
+    testing::LogCapture log;
+    s.start();
+    std::string const said = "Game: the screen size " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                             " of " + savesPath.string() + " is not used, as if none were stored: ";
+    if (c.reason == nullptr) {
+      EXPECT_EQ(s.storedResolution(), (std::pair<uint16_t, uint16_t>{c.width, c.height}));
+      EXPECT_EQ(s.screenSize(), (std::pair<int, int>{c.width, c.height}));
+      EXPECT_TRUE(log.at(spdlog::level::warn).empty());
+    } else {
+      EXPECT_EQ(s.storedResolution(), (std::pair<uint16_t, uint16_t>{0, 0}));
+      EXPECT_EQ(s.screenSize(), (std::pair<int, int>{640, 480}));
+      EXPECT_EQ(log.at(spdlog::level::warn), std::vector<std::string>{said + c.reason});
+    }
+  }
+}
 
 TEST_F(SessionSavesTest, ASavedSlotLoadsThePlayerBackIntoItsPlaceAndArea) {
   std::vector<uint8_t> const before = savesCopyWithNeighbours();
