@@ -280,17 +280,34 @@ TEST(EngineSettingsFile, SaveIntoAFolderPathFails) {
   EXPECT_FALSE(EngineSettings::save(EngineSettings{}, path, nullptr));
 }
 
-TEST(EngineSettingsFile, GameFolderWithControlCharacterIsRefused) {
+// The other settings are always written; the game folder's line only when
+// it reads back as the same folder: a name with a line feed would add lines
+// to the file, one with white space at either end would come back trimmed.
+// A control byte inside a line reads back as it was.
+TEST(EngineSettingsFile, TheGameFolderIsWrittenOnlyWhenItReadsBackTheSame) {
   TempFolder folder;
   fs::path const path = folder.path() / "engine.ini";
-  for (std::string name : {std::string("/games/a\nmsaa = 8"), std::string("/games/a\rb"), std::string("/g\x01")}) {
+  struct Case {
+    std::string name;
+    bool written;
+  };
+  Case const cases[] = {
+      {"/games/a\x01" "b", true},       {std::string("/g\0x", 4), true}, {"/games/a\rb", true},
+      {"/games/a\tb", true},         {"/games/a\nmsaa = 8", false},   {"/games/Zalvern ", false},
+      {" /games/Zalvern", false},    {"/games/Zalvern\t", false},     {"/games/Zalvern\r", false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.name));
     EngineSettings s;
-    s.gameDir = name;
+    s.msaa = 4;
+    s.gameDir = c.name;
     std::string error;
-    EXPECT_FALSE(EngineSettings::save(s, path, &error));
-    EXPECT_EQ(error, "Engine settings: cannot write " + path.string() +
-                         ": the game folder's name holds a control character");
-    EXPECT_FALSE(fs::exists(path));
+    ASSERT_TRUE(EngineSettings::save(s, path, &error)) << error;
+    auto const loaded = EngineSettings::load(path);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    EXPECT_EQ(loaded.value().msaa, 4);
+    EXPECT_EQ(loaded.value().gameDir, c.written ? c.name : std::string());
+    EXPECT_EQ(gameDirReadsBack(c.name), c.written);
   }
 }
 

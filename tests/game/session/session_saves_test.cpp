@@ -53,6 +53,26 @@ struct SessionSavesTest : testing::SessionFixture {
   std::filesystem::path savesPath;
 };
 
+// An engine.ini whose game folder holds a control byte loads; the options
+// screen's save then writes the changed settings, and the folder's line as
+// it was.
+TEST_F(SessionSavesTest, TheOptionsSaveWritesTheSettingsBesideAGameFolderWithAControlByte) {
+  ASSERT_TRUE(makeOverCopy(savesCopyWithNeighbours()));
+  GameSession& s = *session;
+  std::string const folderLine = "game_dir = /games/Zal\x01vern";
+  std::filesystem::path const ini = copies.write("prefs/engine.ini", "msaa = 2\n" + folderLine + "\n");
+  s.setEngineIniPath(ini);
+  s.start();
+  ASSERT_EQ(s.msaa(), 2);
+  s.menuHost.engineSettings().msaa = 4;
+  EXPECT_TRUE(s.menuHost.saveSettings().ok());
+  EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+  std::vector<uint8_t> const bytes = testing::readFile(ini);
+  std::string const text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("msaa = 4"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n" + folderLine + "\n"), std::string::npos) << text;
+}
+
 // A stored screen size the display cannot take is dropped as the settings
 // load, said once: the screens lay out at 640 x 480 and the window keeps its
 // size. A size the screen holds stays, a screen's mode or not.
