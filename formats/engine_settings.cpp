@@ -170,11 +170,17 @@ Result<EngineSettings> EngineSettings::load(fs::path const& path) {
   if (in.bad()) return Failure{failure};
   text.resize(static_cast<std::size_t>(in.gcount()));
   if (text.size() > kMaxFileBytes) return tooLarge(text.size());
+  // Saved as "Unicode" by an editor: every other byte a zero, no line read.
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+    return Failure{failure + ": it is UTF-16 text; engine.ini is read as UTF-8"};
+  }
   return parse(text);
 }
 
 EngineSettings EngineSettings::parse(std::string_view text) {
   EngineSettings settings;
+  // Some editors begin a UTF-8 file with its byte-order mark.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   while (!text.empty()) {
     auto const end = text.find('\n');
     applyLine(settings, text.substr(0, end));

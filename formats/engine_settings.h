@@ -43,10 +43,12 @@ struct EngineSettings {
   static constexpr uintmax_t kMaxFileBytes = 1 << 20;
 
   // Defaults when the path is empty or nothing is there; an error when
-  // something is there that cannot be read, or a file larger than
-  // kMaxFileBytes. Bad lines are skipped silently.
+  // something is there that cannot be read, a file larger than
+  // kMaxFileBytes, or UTF-16 text (which this reader does not decode). Bad
+  // lines are skipped silently.
   static Result<EngineSettings> load(std::filesystem::path const& path);
-  // The defaults with the valid lines of the text applied in order.
+  // The defaults with the valid lines of the text applied in order; a UTF-8
+  // byte-order mark before the first line is skipped.
   static EngineSettings parse(std::string_view text);
   // The whole file text, line feeds only. A game folder whose line would not
   // read back the same (gameDirReadsBack) is left out.

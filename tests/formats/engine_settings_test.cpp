@@ -178,7 +178,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LastValidLineWins", "msaa = 2\nmsaa = 4\nmsaa = 16",
                  [](S const& s) { return s.msaa == 4; }},
         LineCase{"LineWithoutEquals", "msaa 8\n=\n#msaa=8", [](S const& s) { return s.msaa == 1; }},
-        LineCase{"LastLineWithoutLineFeed", "widescreen = on", [](S const& s) { return s.widescreen; }}),
+        LineCase{"LastLineWithoutLineFeed", "widescreen = on", [](S const& s) { return s.widescreen; }},
+        LineCase{"Utf8ByteOrderMarkBeforeTheFirstLine", "\xEF\xBB\xBFmsaa = 8\nwidescreen = on",
+                 [](S const& s) { return s.msaa == 8 && s.widescreen; }}),
     [](auto const& info) { return std::string(info.param.name); });
 
 TEST(EngineSettingsParse, CarriageReturnsParseTheSame) {
@@ -308,6 +310,24 @@ TEST(EngineSettingsFile, TheGameFolderIsWrittenOnlyWhenItReadsBackTheSame) {
     EXPECT_EQ(loaded.value().msaa, 4);
     EXPECT_EQ(loaded.value().gameDir, c.written ? c.name : std::string());
     EXPECT_EQ(gameDirReadsBack(c.name), c.written);
+  }
+}
+
+// An editor's "Unicode" file: every other byte a zero, so that no line would
+// apply. It is refused with its reason, and the file is not read.
+TEST(EngineSettingsFile, AUtf16FileIsRefusedWithItsReason) {
+  TempFolder folder;
+  fs::path const path = folder.path() / "engine.ini";
+  for (std::string const& mark : {std::string("\xFF\xFE"), std::string("\xFE\xFF")}) {
+    std::string text = mark;
+    for (char c : std::string_view("msaa = 8\r\n")) {
+      text += mark == "\xFF\xFE" ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    folder.write("engine.ini", text);
+    auto const loaded = EngineSettings::load(path);
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error(),
+              "Engine settings: cannot read " + path.string() + ": it is UTF-16 text; engine.ini is read as UTF-8");
   }
 }
 
