@@ -123,13 +123,9 @@ int SavedGames::saveCurrentGame(int slot) {
 
   // The session runs on defaults when the file's own block could not be
   // read: writing the defaults would wipe the player's bindings and best
-  // times, so the slot goes in beside the block that is there.
+  // times, so the slot goes in beside the block that is there, unreported as
+  // the bad block itself is.
   bool const keepFileBlock = optionBlockUnreadable;
-  if (keepFileBlock && !unreadableBlockReported_) {
-    unreadableBlockReported_ = true;
-    report("SaveCurrentGameToSlot: the option block of " + savesFolder().string() +
-           " could not be read; it is kept as it is");
-  }
   std::vector<uint8_t> const header = keepFileBlock ? std::vector<uint8_t>{} : parts_.options.serialize();
   int written = -1;
   std::size_t writtenDigest = 0;

@@ -176,7 +176,6 @@ class SavedGames {
   static bool readAt(std::istream& in, std::size_t offset, std::span<uint8_t> out);
 
   Parts parts_;
-  bool unreadableBlockReported_ = false;
   bool readOnlyIniReported_ = false;
   // What each slot of the file held when the menu last listed it (a digest
   // of its bytes, brought up to date by this run's own saves and clears);

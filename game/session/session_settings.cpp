@@ -25,8 +25,7 @@ void GameSession::loadSettings() {
   std::error_code error;
   if (!path.empty() && std::filesystem::exists(path, error)) {
     // A file that is there but whose block cannot be had keeps the defaults,
-    // silently: the first slot save of the session, which keeps the header the
-    // file holds, is the one that tells.
+    // silently; the slot saves keep the block the file holds.
     std::vector<uint8_t> header(formats::GameSettingsBlock::kSize, 0);
     std::ifstream in = formats::openRegularFile(path);
     in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));

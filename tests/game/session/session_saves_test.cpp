@@ -186,8 +186,8 @@ TEST_F(SessionSavesTest, ASavedSlotLoadsThePlayerBackIntoItsPlaceAndArea) {
 
 // A save-games file whose option block the session cannot take: the start
 // keeps the defaults without a word, and the slot saves keep the file's own
-// block, which is reported once for the whole session.
-TEST_F(SessionSavesTest, AnUnreadableOptionBlockIsReportedOnceASession) {
+// block, without a word either.
+TEST_F(SessionSavesTest, AnUnreadableOptionBlockIsKeptBySlotSavesUnreported) {
   std::vector<uint8_t> image = savesCopyWithNeighbours();
   std::fill_n(image.begin(), 64, uint8_t{0xEE});
   std::vector<uint8_t> const block(image.begin(), image.begin() + formats::kGamesHeaderSize);
@@ -201,8 +201,7 @@ TEST_F(SessionSavesTest, AnUnreadableOptionBlockIsReportedOnceASession) {
   ASSERT_TRUE(s.menuHost.saveToSlot(3).ok());
   ASSERT_TRUE(s.menuHost.saveToSlot(5).ok());
   ASSERT_TRUE(s.menuHost.saveToSlot(3).ok());
-  ASSERT_EQ(s.engineErrors().size(), 1u);
-  EXPECT_EQ(s.engineErrorCounts().occurrences(s.engineErrors().front()), 1u) << s.engineErrors().front();
+  EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
   std::vector<uint8_t> const after = testing::readFile(savesPath);
   EXPECT_TRUE(std::equal(block.begin(), block.end(), after.begin())) << "the player's block stays";
   EXPECT_EQ(after[formats::saveSlotOffset(5)], 'K');
