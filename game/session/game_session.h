@@ -398,8 +398,9 @@ class GameSession final : public ViewSession {
   // their values copied into the parts.
   void loadSettings();
   // A screen size of the option block that cannot be used (unusableScreenSize)
-  // is dropped, said once: the session runs as if none were stored.
-  void forgetUnusableScreenSize(std::filesystem::path const& saves);
+  // is set aside, said once: the session runs as if none were stored, and
+  // its saves write the size back until the player chooses one.
+  void setAsideUnusableScreenSize(std::filesystem::path const& saves);
   void applySettings();
 
   // Hook bodies with more than a forward.

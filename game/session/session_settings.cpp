@@ -22,6 +22,7 @@ void GameSession::loadSettings() {
   if (savedGames.savesWritable) formats::removeStaleGamesTemporary(savedGames.savesFolder());
   options.setDefaults();
   savedGames.optionBlockUnreadable = false;
+  savedGames.unusedScreenSize = {0, 0};
   std::error_code error;
   if (!path.empty() && std::filesystem::exists(path, error)) {
     // A file that is there but whose block cannot be had keeps the defaults,
@@ -37,7 +38,7 @@ void GameSession::loadSettings() {
       savedGames.optionBlockUnreadable = true;
     }
   }
-  forgetUnusableScreenSize(path);
+  setAsideUnusableScreenSize(path);
   engineSettings = EngineSettings{};
   auto loaded = EngineSettings::load(engineIniPath);
   if (!loaded.ok()) {
@@ -49,7 +50,7 @@ void GameSession::loadSettings() {
   sceneGraph.setLightMarking(options.rendererChoice2);
 }
 
-void GameSession::forgetUnusableScreenSize(std::filesystem::path const& saves) {
+void GameSession::setAsideUnusableScreenSize(std::filesystem::path const& saves) {
   int const width = options.screenWidth;
   int const height = options.screenHeight;
   if (width == 0 || height == 0) return;
@@ -61,6 +62,9 @@ void GameSession::forgetUnusableScreenSize(std::filesystem::path const& saves) {
   if (!reason) return;
   spdlog::warn("Game: the screen size {} x {} of {} is not used, as if none were stored: {}", width, height,
                saves.string(), *reason);
+  // The file keeps it: it may be a real size of another screen, which the
+  // player finds again there.
+  savedGames.unusedScreenSize = {options.screenWidth, options.screenHeight};
   options.screenWidth = 0;
   options.screenHeight = 0;
 }

@@ -89,6 +89,40 @@ struct SessionOptionBlockTest : ::testing::Test, testing::SessionWorld {
   uint32_t nowMs = 0;
 };
 
+// A size made for a larger screen than this one (2560 x 1440 on a 1920 x 1080
+// desktop) is not used here, and stays in the file through a slot save, a
+// settings save and a new file, until the player chooses a size on the
+// options screen: that size is then the file's.
+TEST_F(SessionOptionBlockTest, ASizeForALargerScreenStaysInTheFileUntilThePlayerChoosesOne) {
+  ASSERT_TRUE(startOver({.width = 2560, .height = 1440}));
+  GameSession& s = *session;
+  EXPECT_EQ(s.storedResolution(), (std::pair<uint16_t, uint16_t>{0, 0}));
+  EXPECT_EQ(s.screenSize(), (std::pair<int, int>{640, 480}));
+  EXPECT_TRUE(resized.empty()) << "the window is not resized to it";
+  optionsOn(kVideoPage);
+  EXPECT_EQ(s.screens.options.modeTexts,
+            (std::vector<std::string>{"1024 x 768 x 32 bpp", "1280 x 720 x 32 bpp", "1920 x 1080 x 32 bpp"}))
+      << "the options screen does not list it";
+
+  ASSERT_TRUE(s.menuHost.saveToSlot(3).ok());
+  EXPECT_EQ(sizeInFile(), (std::pair<int, int>{2560, 1440})) << "a slot save";
+  ASSERT_TRUE(s.menuHost.saveSettings().ok());
+  EXPECT_EQ(sizeInFile(), (std::pair<int, int>{2560, 1440})) << "a settings save";
+  std::filesystem::remove(savesPath);
+  s.menuHost.WriteSaveGameData();
+  EXPECT_EQ(sizeInFile(), (std::pair<int, int>{2560, 1440})) << "a new file";
+  EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+
+  // The player chooses the next mode of the list: 1280 x 720.
+  ASSERT_EQ(s.screens.options.item(2).value(), 2) << "the last mode is shown chosen";
+  pressOnRow(1, ui::kInputLeft);
+  EXPECT_EQ(resized, (std::vector<std::pair<int, int>>{{1280, 720}}));
+  ASSERT_TRUE(s.menuHost.saveToSlot(3).ok());
+  EXPECT_EQ(sizeInFile(), (std::pair<int, int>{1280, 720}));
+  ASSERT_TRUE(s.menuHost.saveSettings().ok());
+  EXPECT_EQ(sizeInFile(), (std::pair<int, int>{1280, 720}));
+}
+
 // Volumes past the sliders' range, from a damaged file: each slider shows
 // within 0-100 as the nearest volume the options set (a negative
 // attenuation as full volume, past 40 as none), where a very negative one

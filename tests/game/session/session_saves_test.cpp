@@ -73,9 +73,10 @@ TEST_F(SessionSavesTest, TheOptionsSaveWritesTheSettingsBesideAGameFolderWithACo
   EXPECT_NE(text.find("\n" + folderLine + "\n"), std::string::npos) << text;
 }
 
-// A stored screen size the display cannot take is dropped as the settings
-// load, said once: the screens lay out at 640 x 480 and the window keeps its
-// size. A size the screen holds stays, a screen's mode or not.
+// A stored screen size the display cannot take is dropped from the session
+// as the settings load, said once: the screens lay out at 640 x 480 and the
+// window keeps its size (the file keeps it, SessionOptionBlockTest). A size
+// the screen holds stays, a screen's mode or not.
 TEST_F(SessionSavesTest, AStoredScreenSizeTheScreenCannotTakeIsDroppedAsTheSettingsLoad) {
   struct Case {
     uint16_t width;
