@@ -126,7 +126,7 @@ int SavedGames::saveCurrentGame(int slot) {
   // times, so the slot goes in beside the block that is there, unreported as
   // the bad block itself is.
   bool const keepFileBlock = optionBlockUnreadable;
-  std::vector<uint8_t> const header = keepFileBlock ? std::vector<uint8_t>{} : optionBlockToWrite();
+  std::vector<uint8_t> const header = keepFileBlock ? std::vector<uint8_t>{} : optionBlockToWrite().serialize();
   int written = -1;
   std::size_t writtenDigest = 0;
   bool const saved = editSavesFile("SaveCurrentGameToSlot", [&](std::span<uint8_t> bytes) -> Result<bool> {
@@ -202,16 +202,17 @@ void SavedGames::loadSavedGame(int slot) {
   parts_.tagVm.setForeground(parts_.sceneSlots.areaContext(parts_.sceneSlots.currentSlot()));
 }
 
-std::vector<uint8_t> SavedGames::optionBlockToWrite() const {
-  if (parts_.options.screenWidth != 0 && parts_.options.screenHeight != 0) return parts_.options.serialize();
+formats::GameSettingsBlock SavedGames::optionBlockToWrite() const {
   formats::GameSettingsBlock block = parts_.options;
-  block.screenWidth = unusedScreenSize.first;
-  block.screenHeight = unusedScreenSize.second;
-  return block.serialize();
+  if (block.screenWidth == 0 || block.screenHeight == 0) {
+    block.screenWidth = unusedScreenSize.first;
+    block.screenHeight = unusedScreenSize.second;
+  }
+  return block;
 }
 
 bool SavedGames::writeNewFile(char const* name, fs::path const& path) {
-  auto image = formats::newGamesImage(optionBlockToWrite());
+  auto image = formats::newGamesImage(optionBlockToWrite().serialize());
   return reportFailure(name, image) && reportFailure(name, formats::writeGamesFile(path, image.value()));
 }
 
@@ -231,7 +232,7 @@ void SavedGames::WriteSaveGameData() {
 }
 
 Result<bool> SavedGames::saveSettings() {
-  std::vector<uint8_t> const header = optionBlockToWrite();
+  std::vector<uint8_t> const header = optionBlockToWrite().serialize();
   if (!settingsWritable) return true;
   bool ok = true;
   fs::path const& ini = parts_.engineIniPath;

@@ -166,9 +166,9 @@ class SavedGames {
   bool editLocked(char const* name, std::filesystem::path const& path,
                   std::function<Result<bool>(std::span<uint8_t>)> const& edit);
   bool writeNewFile(char const* name, std::filesystem::path const& path);
-  // The option block every save writes: the session's, with
+  // The option block every save serializes: the session's, with
   // unusedScreenSize while it holds no size.
-  std::vector<uint8_t> optionBlockToWrite() const;
+  formats::GameSettingsBlock optionBlockToWrite() const;
   // saveCurrentGameToSlot: the slot written into; -1 when none was.
   int saveCurrentGame(int slot);
   static std::size_t slotDigest(std::span<uint8_t const> slot);
