@@ -435,6 +435,10 @@ class GameSession final : public ViewSession, public SessionPlay {
   // Settings: the option block from the save-games file and engine.ini, then
   // their values copied into the parts.
   void loadSettings();
+  // A screen size of the option block that cannot be used (unusableScreenSize)
+  // is set aside, said once: the session runs as if none were stored, and
+  // its saves write the size back until the player chooses one.
+  void setAsideUnusableScreenSize(std::filesystem::path const& saves);
   void applySettings();
 
   // Hook bodies with more than a forward.
