@@ -1,9 +1,10 @@
 #pragma once
 // What a player meets of a running game, taken after a step as printable
 // values, one entry per part: where the player stands and how it is driven,
-// the screens and their pages, the music, the radar, the scenario engine,
-// the scene slot, the foreground script, the camera, the HUD's drawing, the
-// shooter, the inventory and the frame's 2D picture. Two sessions that
+// its jump and fall, the screens and their pages, the music, the radar, the
+// scenario engine, the scene slot, the foreground script, the zones' blocks,
+// the camera, the HUD's drawing, the shooter, the inventory and the frame's
+// 2D picture. Two sessions that
 // should play alike are held against each other entry by entry. A part's
 // state joins the digest with one line in `entries`.
 
@@ -53,6 +54,7 @@ class SessionDigest {
         {"the player's position", [](SessionDigest&, GameSession& s) { return player(s, Part::position); }},
         {"the player's heading", [](SessionDigest&, GameSession& s) { return player(s, Part::heading); }},
         {"the player's control mode", [](SessionDigest&, GameSession& s) { return player(s, Part::mode); }},
+        {"the player's jump and fall", [](SessionDigest&, GameSession& s) { return jumpAndFall(s); }},
         {"the screens open and their pages", [](SessionDigest&, GameSession& s) { return screens(s); }},
         {"the screens' message line",
          [](SessionDigest&, GameSession& s) {
@@ -78,6 +80,7 @@ class SessionDigest {
            return fmt::format("slot {}, area {}", slot, s.sceneSlots.areaOf(slot));
          }},
         {"the foreground script", [](SessionDigest&, GameSession& s) { return foreground(s); }},
+        {"the zones' scenario blocks", [](SessionDigest&, GameSession& s) { return zoneBlocks(s); }},
         {"the camera", [](SessionDigest&, GameSession& s) { return camera(s); }},
         {"the HUD's drawing", [](SessionDigest& d, GameSession&) { return d.hud_.text(); }},
         {"the shooter", [](SessionDigest&, GameSession& s) { return shooter(s); }},
@@ -119,6 +122,24 @@ class SessionDigest {
       case Part::mode: return std::to_string(view->state);
     }
     return "";
+  }
+
+  // Whether the mode commands hold a jump under way (no fall begins while
+  // they do), and how the player falls.
+  static std::string jumpAndFall(game::GameSession& s) {
+    game::Perso const* player = s.persos.controlled();
+    return fmt::format("jump {} fall {}", s.characters.modeState.jumping,
+                       player != nullptr ? std::to_string(player->fallState) : std::string("-"));
+  }
+
+  // The zones the scenario's blocks are taken by, each with its block's
+  // state: entered (its script still to start), or its script running on.
+  static std::string zoneBlocks(game::GameSession& s) {
+    std::vector<std::string> used;
+    for (game::ScenarioBlock const& block : s.zones.blocks()) {
+      if (block.zoneTag != -1) used.push_back(fmt::format("zone {} state {}", block.zoneTag, block.state));
+    }
+    return used.empty() ? "none" : fmt::format("{}", fmt::join(used, "; "));
   }
 
   static std::string screens(game::GameSession& s) {

@@ -107,10 +107,11 @@ struct Played {
 // What the busy game does, in order, each reached as the game reaches it: by
 // keys, host calls, the Tag machine running scripts, the menus' calls. Its
 // last moves (a camera travel waited for, the Sneak's main screen, a
-// message's picture, the player hurt, a dialogue, a message on the screens'
-// line, the pause menu over a wake-up) are the ways' own, below, as their
-// order with the way matters. Every state is left as it is: nothing of it
-// ends before the game does.
+// message's picture, the player hurt, a dialogue where the way leaves one, a
+// message on the screens' line, the pause menu over a wake-up) are the ways'
+// own, below, as their order with the way matters. Every state is left as it
+// is: nothing of it ends before the game does, but for the approach's scale,
+// which the dialogue's pose ends.
 struct Busy {
   char const* what;
   std::function<void(Played&)> bring;
@@ -127,7 +128,8 @@ std::vector<Busy> const kBusyGame = {
        p.steps(10);
      }},
     // Within reach of the key the action key steps up to it; the approach's
-    // scale of the root motion stays on, as nothing of the step ends it.
+    // scale of the root motion stays on, as nothing of the step ends it, nor
+    // anything the busy game does after it but a dialogue.
     {"an approach to the key cut short",
      [](Played& p) {
        p.steps(20, SyntheticGame::kForwardInput);
@@ -231,21 +233,30 @@ void runTogether(Played& p, std::vector<TagAssembler> const& scripts) {
   p.step();
 }
 
-// The Sneak's main screen opened and the dialogue started (with the way's
-// own script first) in the step before the one the camera's travel ends in;
-// a refused combination's message on the screens' line; then the pause menu
-// opens in the very step that the travel ends, so the script's wake-up waits
-// under the menu.
-void pauseAsTheTravelEnds(Played& p, std::vector<TagAssembler> scripts) {
+// Whether the way leaves a dialogue under way. The speaker's pose is a move
+// of the player's own, which ends the approach's scale: a way without the
+// dialogue leaves the game with the scale still on.
+enum class Dialogue { underWay, none };
+
+// The Sneak's main screen opened and, unless the way leaves none, the
+// dialogue started (with the way's own script first) in the step before the
+// one the camera's travel ends in; a refused combination's message on the
+// screens' line; then the pause menu opens in the very step that the travel
+// ends, so the script's wake-up waits under the menu.
+void pauseAsTheTravelEnds(Played& p, std::vector<TagAssembler> scripts, Dialogue dialogue = Dialogue::underWay) {
   CameraTravel const& travel = p.s().sceneCamera->travel();
   // The travel ends in the step after the one that brings it to its time.
   ASSERT_TRUE(p.stepUntil([&] { return travel.elapsed + 1.0f >= travel.time; }, kTravelTicks));
   scripts.push_back(sneakMainScript());
   scripts.push_back(pictureAndHealthScript());
-  scripts.push_back(dialogueScript());
+  if (dialogue == Dialogue::underWay) scripts.push_back(dialogueScript());
   runTogether(p, scripts);
   ASSERT_TRUE(p.s().screens.isOpen(I2dScreens::kSneakMain));
-  ASSERT_EQ(p.s().loop->engine().state(), 3) << "the dialogue under way";
+  if (dialogue == Dialogue::underWay) {
+    ASSERT_EQ(p.s().loop->engine().state(), 3) << "the dialogue under way";
+  } else {
+    ASSERT_TRUE(p.s().characters.rootMotionScaling) << "the approach's scale still on";
+  }
   ASSERT_EQ(p.s().tagMessageState.cutscene.shown, 1) << "the picture holds the player";
   ASSERT_EQ(p.health(), SyntheticGame::kPlayerHealth / 2);
   p.s().screenHost.showSneakMessage(Sneak::kCombineRefusedMessage);
@@ -269,11 +280,12 @@ struct Way {
 
 std::vector<Way> const kWays = {
     // The pause menu worked by its own keys: Down to the confirm entry,
-    // validate, Up to "yes" (the page comes up on "no"), validate.
+    // validate, Up to "yes" (the page comes up on "no"), validate. No
+    // dialogue: the player leaves the game walking with the approach's scale.
     {"the pause menu's \"yes\"", false,
      [](Played& p) {
        startCameraTravel(p);
-       pauseAsTheTravelEnds(p, {});
+       pauseAsTheTravelEnds(p, {}, Dialogue::none);
        p.pressKey(ui::kInputDown);
        p.pressKey(ui::kInputValidate);
        p.pressKey(ui::kInputUp);
