@@ -16,8 +16,5 @@ std::vector<uint8_t> newGameTitleScript();
 // The script of the title's save point, entered (see
 // SyntheticGame::kTitleSavePointTag).
 std::vector<uint8_t> titleSavePointScript();
-// The script of the title's save point, entered (see
-// SyntheticGame::kTitleSavePointTag).
-std::vector<uint8_t> titleSavePointScript();
 
 }  // namespace zalvern::testing
