@@ -50,6 +50,13 @@ void XDisplay::release(std::string const& key) {
   XFlush(display_);
 }
 
+bool XDisplay::held(std::string const& key) {
+  char keys[32] = {};
+  XQueryKeymap(display_, keys);
+  KeyCode const code = XKeysymToKeycode(display_, XStringToKeysym(key.c_str()));
+  return (keys[code / 8] & (1 << (code % 8))) != 0;
+}
+
 void XDisplay::type(std::string const& text, std::chrono::milliseconds perKey) {
   KeyCode const shift = XKeysymToKeycode(display_, XK_Shift_L);
   for (char c : text) {
@@ -299,13 +306,24 @@ bool nameNewGame(XDisplay& display, std::string const& name) {
   return page.tap("Return", 60s) || notSeen("the name page closed");
 }
 
-bool walkAndSave(XDisplay& display, std::filesystem::path const& saves) {
+bool walkAndSave(XDisplay& display, std::filesystem::path const& saves, std::chrono::seconds timeout) {
   // The walk up to the title's wall: Up held until the save point's save
-  // menu shows, its first entry (save) selected.
+  // menu shows. Held on, Up moves the menu's choice on to close about a
+  // second after the menu opens: once the menu shows, whichever entry is
+  // chosen, the key is let go, and the menu's own Up brings the choice back
+  // onto save.
   display.hold("Up");
-  bool const walked = display.waitForMark(saveMenuShown, 120s);
+  bool const walked = display.waitForMark(saveMenuOpen, timeout);
   display.release("Up");
   if (!walked) return notSeen("the save point's save menu");
+  MenuWatch menu(display, kMenuArea);
+  if (!menu.settle(60s)) return notSeen("the save menu at rest");
+  ScreenPicture const shown = display.screen();
+  auto const onSave = [&shown] { return saveMenuShown(shown, 0); };
+  for (int key = 0; key < 2 && !onSave(); ++key) {
+    if (!menu.tap("Up", 60s)) return notSeen("the save menu's Up");
+  }
+  if (!onSave()) return notSeen("the save menu's save entry chosen");
   return saveThroughTheMenu(display, saves);
 }
 
@@ -351,16 +369,23 @@ bool subtitlesOffOnTheOptionsScreen(XDisplay& display) {
   return waitForStartMenu(display, 2, 60s);
 }
 
+bool pauseByKey(XDisplay& display, std::chrono::seconds timeout) {
+  // The menu key once: a key is kept until a step has seen it, and a second
+  // press would close the menu again.
+  display.press("Escape");
+  MenuWatch pause(display, kPauseEntries);
+  return (display.waitForMark(pauseMenuShown, timeout) && pause.settle(60s)) || notSeen("the pause menu");
+}
+
 bool quitThroughTheMenus(XDisplay& display, std::filesystem::path const& record) {
   // For seven seconds of game time after a terminal opens, no screen takes
   // a key, a menu opened over it included: the keys wait for that much game
   // time from now, when the terminal has been seen.
   if (!waitForGameTime(record, kTerminalOpeningPauseMs, 120s)) return notSeen("the terminal's opening pause over");
-  // The pause menu: the menu key again until it shows.
-  auto paused = [&display] { return display.waitForMark(pauseMenuShown, 10s); };
+  if (!pauseByKey(display)) return false;
+  // The pause menu's second entry and its yes lead back to the title and its
+  // start menu.
   MenuWatch pause(display, kPauseEntries);
-  if (!tapUntil(display, "Escape", paused, 120s) || !pause.settle(60s)) return notSeen("the pause menu");
-  // Its second entry and its yes lead back to the title and its start menu.
   for (char const* key : {"Down", "Return", "Up"}) {
     if (!pause.tap(key, 60s)) return notSeen(std::string("the pause menu's ") + key);
   }
