@@ -80,6 +80,12 @@ void saveGameFolder(fs::path const& engineIniPath, fs::path const& folder) {
     spdlog::warn("Game folder: {} not stored in engine.ini: its name holds a control character", printableText(text));
     return;
   }
+  // The file's reader trims its lines: the next start would look in another folder.
+  if (!gameDirReadsBack(text)) {
+    spdlog::warn("Game folder: \"{}\" not stored in engine.ini: its name starts or ends with white space",
+                 printableText(text));
+    return;
+  }
   auto settings = EngineSettings::load(engineIniPath);
   if (!settings.ok()) return;
   settings.value().gameDir = text;

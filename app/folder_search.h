@@ -40,8 +40,10 @@ std::filesystem::path resolveGameFolder(std::filesystem::path const& engineIniPa
 std::filesystem::path resolveGameFolder(std::filesystem::path const& engineIniPath);
 
 // Stores the folder as game_dir. Nothing is written when the path is empty or
-// the file cannot be read (it is never overwritten then), nor when the
-// folder's name holds a control character (it would add lines to the file).
+// the file cannot be read (it is never overwritten then), nor, said once,
+// when the folder's name holds a control character (the folder search
+// ignores such a name) or starts or ends with white space (the file's reader
+// trims it: the next start would look in another folder).
 void saveGameFolder(std::filesystem::path const& engineIniPath, std::filesystem::path const& folder);
 
 }  // namespace zalvern

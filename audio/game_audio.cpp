@@ -154,17 +154,6 @@ void GameAudio::fadeMusicTo(int32_t level, int32_t steps) {
   }
 }
 
-void GameAudio::resetMusicLevels() {
-  rampStep_ = 0;
-  rampTarget_ = 0;
-  rampCurrent_ = 0;
-  scriptedCurrent_ = 0;
-  scriptedTarget_ = 0;
-  scriptedFraction_ = 0.0f;
-  // The next update works the volume out again.
-  appliedMusicAttenuation_ = -1;
-}
-
 bool GameAudio::playVoice(std::string const& path) {
   stopVoice();
   std::string slashed = path;

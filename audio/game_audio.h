@@ -23,7 +23,23 @@
 
 namespace zalvern::audio {
 
-class GameAudio {
+// The music's levels of one game: its fade-in, the ramp of fadeMusicTo, the
+// scripted attenuation, and the attenuations last applied (-1: work them out
+// at the next update). Put back whole by GameAudio::resetForNewGame.
+struct GameAudioPlay {
+  int32_t fadeIn_ = 0;
+  int32_t rampStep_ = 0;
+  int32_t rampTarget_ = 0;
+  int32_t rampCurrent_ = 0;
+  int32_t scriptedCurrent_ = 0;
+  int32_t scriptedTarget_ = 0;
+  float scriptedFraction_ = 0.0f;
+  int32_t appliedMusicAttenuation_ = -1;
+  int32_t appliedVoiceAttenuation_ = -1;
+  int32_t appliedEffectAttenuation_ = -1;
+};
+
+class GameAudio : private GameAudioPlay {
  public:
   using Vec3 = std::array<float, 3>;
   static constexpr uint16_t kNoSound = SoundDevice::kNoSound;
@@ -55,9 +71,11 @@ class GameAudio {
   void fadeMusicTo(int32_t level, int32_t steps);
   // Scripted music attenuation in dB, reached at 1 per tick of dt.
   void setMusicVolumeTarget(int32_t target) { scriptedTarget_ = target; }
-  // The ramp of fadeMusicTo and the scripted attenuation back at rest, as
-  // before any game: the next game's tracks play at the option block's level.
-  void resetMusicLevels();
+  // The music's levels of a new game: the ramp of fadeMusicTo, the scripted
+  // attenuation and the fade-in back at rest, as before any game, so that
+  // the next game's tracks play at the option block's level. The tracks and
+  // the voice are stopped by their own calls.
+  void resetForNewGame() { static_cast<GameAudioPlay&>(*this) = {}; }
 
   // Plays a voice or jingle file in place of the last one; true when it
   // started (a missing or unreadable file is silent).
@@ -120,6 +138,13 @@ class GameAudio {
   // The checked WAV at a game path loaded into a slot; kNoSound on failure.
   uint16_t loadWavFile(std::string const& path);
 
+  // Kept from game to game: the files and the mixer; the area banks, which
+  // go with their areas, and the decoded sounds; the option block's
+  // attenuations and the step; the errors; the volumes worked out each
+  // update; the music track and the voice that play (stopped by the run-time
+  // reset's own calls); the pause of the pause menu; the engine and screen
+  // sounds loaded once; the listener, which follows the camera; the lock's
+  // place name; the count of sounds started.
   GameFiles const& files_;
   SoundDevice device_;
   std::map<uint32_t, Bank> banks_;
@@ -129,16 +154,6 @@ class GameAudio {
   int32_t effectAttenuation_ = 0;
   float dt_ = 1.0f;
   std::vector<std::string> errors_;
-  int32_t fadeIn_ = 0;
-  int32_t rampStep_ = 0;
-  int32_t rampTarget_ = 0;
-  int32_t rampCurrent_ = 0;
-  int32_t scriptedCurrent_ = 0;
-  int32_t scriptedTarget_ = 0;
-  float scriptedFraction_ = 0.0f;
-  int32_t appliedMusicAttenuation_ = -1;
-  int32_t appliedVoiceAttenuation_ = -1;
-  int32_t appliedEffectAttenuation_ = -1;
   int32_t musicVolume_ = 0;
   int32_t voiceVolume_ = 0;
   uint16_t music_ = kNoSound;

@@ -224,8 +224,8 @@ void GameView::keyToGame(int code) {
 
 void GameView::finish() {
   logNewWarnings();
-  logClockStatistics();
   finishRecording();
+  logClockStatistics();
   areaStats_.clear();
   releaseDrawing();
   audio_.close();

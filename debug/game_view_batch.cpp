@@ -28,10 +28,14 @@ struct GpuReleases {
   }
 };
 
-bool submitAndWait(SDL_GPUDevice* device, SDL_GPUCommandBuffer* commands) {
+// Submits the commands and waits for them; `waitMs`, when given, receives
+// the time of the wait alone.
+bool submitAndWait(SDL_GPUDevice* device, SDL_GPUCommandBuffer* commands, double* waitMs = nullptr) {
   SDL_GPUFence* fence = SDL_SubmitGPUCommandBufferAndAcquireFence(commands);
   if (fence == nullptr) return false;
+  double const start = perfNowMs();
   bool const waited = SDL_WaitForGPUFences(device, true, &fence, 1);
+  if (waitMs != nullptr) *waitMs = perfNowMs() - start;
   SDL_ReleaseGPUFence(device, fence);
   return waited;
 }
@@ -153,9 +157,7 @@ bool GameView::benchFrame(int width, int height, BenchRecord& record) {
   record.batch = timings_.batch;
   record.upload = timings_.upload;
   record.encode = timings_.encode;
-  start = perfNowMs();
-  if (!submitAndWait(device_, commands)) return false;
-  record.gpuWait = perfNowMs() - start;
+  if (!submitAndWait(device_, commands, &record.gpuWait)) return false;
   postFrame();
   record.total = record.render + record.sim + record.gpuWait;
   record.area = areaStats_.empty() ? 0 : areaStats_.front().area;

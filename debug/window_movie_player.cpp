@@ -269,19 +269,23 @@ void WindowMoviePlayer::showSplash(std::string const& path, int milliseconds) {
   } else if (auto image = formats::parseBitmap(bytes.value()); !image.ok()) {
     spdlog::warn("Splash: {}: {}", path, image.error());
   } else {
+    // The image's size, whether or not the GPU takes it; without a texture
+    // the screen stays black.
     formats::Bitmap const& bitmap = image.value();
+    width = bitmap.width;
+    height = bitmap.height;
     size_t const size = bitmap.pixels.size() * 4;
     texture = createTexture(device_, bitmap.width, bitmap.height);
     SDL_GPUTransferBuffer* transfer = texture != nullptr ? createUpload(device_, size) : nullptr;
-    if (texture == nullptr || transfer == nullptr || !copyInto(device_, transfer, bitmap.pixels.data(), size)) {
+    bool const copied = transfer != nullptr && copyInto(device_, transfer, bitmap.pixels.data(), size);
+    SDL_GPUCommandBuffer* commands = copied ? SDL_AcquireGPUCommandBuffer(device_) : nullptr;
+    if (commands == nullptr) {
       spdlog::warn("Splash: {}: {}", path, SDL_GetError());
       if (texture != nullptr) SDL_ReleaseGPUTexture(device_, texture);
       texture = nullptr;
-    } else if (SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(device_)) {
+    } else {
       upload(commands, transfer, texture, bitmap.width, bitmap.height);
       SDL_SubmitGPUCommandBuffer(commands);
-      width = bitmap.width;
-      height = bitmap.height;
     }
     if (transfer != nullptr) SDL_ReleaseGPUTransferBuffer(device_, transfer);
   }

@@ -134,6 +134,10 @@ std::string_view nameOf(std::array<std::string_view, N> const& names, int value)
 
 }  // namespace
 
+bool gameDirReadsBack(std::string_view text) {
+  return text.find('\n') == std::string_view::npos && trimmed(text) == text;
+}
+
 bool holdsControlCharacter(std::string_view text) {
   for (char c : text) {
     auto const byte = static_cast<unsigned char>(c);
@@ -166,11 +170,17 @@ Result<EngineSettings> EngineSettings::load(fs::path const& path) {
   if (in.bad()) return Failure{failure};
   text.resize(static_cast<std::size_t>(in.gcount()));
   if (text.size() > kMaxFileBytes) return tooLarge(text.size());
+  // Saved as "Unicode" by an editor: every other byte a zero, no line read.
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+    return Failure{failure + ": it is UTF-16 text; engine.ini is read as UTF-8"};
+  }
   return parse(text);
 }
 
 EngineSettings EngineSettings::parse(std::string_view text) {
   EngineSettings settings;
+  // Some editors begin a UTF-8 file with its byte-order mark.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   while (!text.empty()) {
     auto const end = text.find('\n');
     applyLine(settings, text.substr(0, end));
@@ -208,7 +218,7 @@ std::string EngineSettings::format(EngineSettings const& s) {
   line("subtitles", onOff(s.subtitles), "  # on | off (page Interface Enhancement)");
   line("left_stick_sensitivity", std::to_string(s.leftStickSensitivity), "  # 0 .. 100 (page Joypad Enhancement)");
   line("right_stick_sensitivity", std::to_string(s.rightStickSensitivity), "  # 0 .. 100 (page Joypad Enhancement)");
-  if (!s.gameDir.empty()) {
+  if (!s.gameDir.empty() && gameDirReadsBack(s.gameDir)) {
     out += "# Game installation folder (found or chosen on first launch)\n";
     out += "game_dir = " + s.gameDir + "\n";
   }
@@ -220,9 +230,6 @@ bool EngineSettings::save(EngineSettings const& settings, fs::path const& path, 
     if (error) *error = "Engine settings: cannot write " + path.string() + reason;
     return false;
   };
-  if (holdsControlCharacter(settings.gameDir)) {
-    return fail(": the game folder's name holds a control character");
-  }
   std::error_code ignored;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ignored);
   ReplaceStage failed = ReplaceStage::create;

@@ -43,22 +43,28 @@ struct EngineSettings {
   static constexpr uintmax_t kMaxFileBytes = 1 << 20;
 
   // Defaults when the path is empty or nothing is there; an error when
-  // something is there that cannot be read, or a file larger than
-  // kMaxFileBytes. Bad lines are skipped silently.
+  // something is there that cannot be read, a file larger than
+  // kMaxFileBytes, or UTF-16 text (which this reader does not decode). Bad
+  // lines are skipped silently.
   static Result<EngineSettings> load(std::filesystem::path const& path);
-  // The defaults with the valid lines of the text applied in order.
+  // The defaults with the valid lines of the text applied in order; a UTF-8
+  // byte-order mark before the first line is skipped.
   static EngineSettings parse(std::string_view text);
-  // The whole file text, line feeds only.
+  // The whole file text, line feeds only. A game folder whose line would not
+  // read back the same (gameDirReadsBack) is left out.
   static std::string format(EngineSettings const& settings);
   // Writes format()'s text, replacing the file whole as the save-games file
   // is: through its links, keeping its mode, and never when it is marked
-  // read-only (the error then ends in ": read-only"). A game folder holding a
-  // control character is refused (it would break the file into extra lines).
+  // read-only (the error then ends in ": read-only").
   static bool save(EngineSettings const& settings, std::filesystem::path const& path,
                    std::string* error);
 };
 
 // True when the text holds a byte below 0x20 or the byte 0x7F.
 bool holdsControlCharacter(std::string_view text);
+// True when the game folder's line reads back as this text: it holds no line
+// feed, and no white space (space, tab, carriage return) at either end,
+// which the reader trims. Every text the reader gives does.
+bool gameDirReadsBack(std::string_view text);
 
 }  // namespace zalvern

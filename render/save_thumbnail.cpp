@@ -11,7 +11,9 @@ SaveThumbnail makeSaveThumbnail(std::span<uint8_t const> frame, int width, int h
   if (width <= 0 || height <= 0) return thumbnail;
   int64_t const w = width;
   int64_t const h = height;
-  if (static_cast<uint64_t>(frame.size()) < static_cast<uint64_t>(w * h * 4)) return thumbnail;
+  // Whole pixels the frame holds, against the rows it must hold: no product
+  // of the two sides, which overflows at the largest sizes.
+  if (static_cast<uint64_t>(frame.size()) / 4 / static_cast<uint64_t>(w) < static_cast<uint64_t>(h)) return thumbnail;
   std::size_t const redByte = bgra ? 2 : 0;
   std::size_t const blueByte = bgra ? 0 : 2;
   std::size_t out = 0;

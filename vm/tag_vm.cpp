@@ -65,6 +65,12 @@ void TagVm::freeAllContexts() {
   foreground_ = nullptr;
 }
 
+void TagVm::resetForNewGame(uint32_t nowMs) {
+  freeAllContexts();
+  static_cast<TagVmPlay&>(*this) = {};
+  resetTransition(nowMs);
+}
+
 bool TagVm::isLive(TagContext const* context) const {
   if (context == nullptr) return false;
   for (int i = 0; i < kTagContextCount; ++i)

@@ -37,7 +37,21 @@ struct TagRunResult {
   int code = stopped;
 };
 
-class TagVm {
+// The machine's state of one game: the area gate, the pending block events,
+// the block watch, the marked entry-script slot, the foreground context, the
+// last random pick and the area transition in progress. Put back whole by
+// TagVm::resetForNewGame.
+struct TagVmPlay {
+  int32_t transitionSlot_ = -1;
+  int32_t pendingBlockEvents_ = 0;
+  bool blockWatch_ = false;
+  uint8_t entryScriptSlot_ = 0xFF;
+  TagContext* foreground_ = nullptr;
+  int32_t lastRandomPick_ = 0;
+  TagTransition transition_;
+};
+
+class TagVm : private TagVmPlay {
  public:
   explicit TagVm(TagHost& host);
   TagVm(TagVm const&) = delete;
@@ -80,6 +94,10 @@ class TagVm {
   TagTransition const& transition() const { return transition_; }
   // Slots and values -1, stage 0, stageSince = now.
   void resetTransition(uint32_t nowMs);
+  // A new game's machine: every context freed, the machine's state a fresh
+  // session's (the area gate open, no foreground, no marked slot, no pending
+  // block event) and the transition record reset at `nowMs`.
+  void resetForNewGame(uint32_t nowMs);
 
  private:
   enum class Step : uint8_t { ok, dialogue, failed };
@@ -105,15 +123,13 @@ class TagVm {
     return Step::failed;
   }
 
+  // Kept from game to game: the host and the random source, wired once; the
+  // context pool, whose contexts a new game frees rather than resets, so
+  // that a reference to one of the last game's never matches one of the
+  // next; the decoded scripts (shared while a context runs them) and the
+  // last error.
   TagHost& host_;
   TagRandomSource* random_ = nullptr;
-  int32_t transitionSlot_ = -1;
-  int32_t pendingBlockEvents_ = 0;
-  bool blockWatch_ = false;
-  uint8_t entryScriptSlot_ = 0xFF;
-  TagContext* foreground_ = nullptr;
-  int32_t lastRandomPick_ = 0;
-  TagTransition transition_;
   // Contexts live in place in the pool and never move; a freed slot keeps its
   // storage until the next allocation.
   std::array<TagContext, kTagContextCount> pool_{};

@@ -13,7 +13,40 @@ namespace zalvern::game {
 
 class CharacterHost;
 
-struct CharacterGlobals {
+// What the character globals hold for one game: put back whole when a new
+// game starts (CharacterUpdater::resetForNewGame), so that a field added
+// here starts every game as a fresh session starts its first.
+struct CharacterGlobalsPlay {
+  uint32_t restartCounter = 0;  // shared restart counter of all controls
+  uint32_t savedInputMask = 0;   // the input saved while a cutscene image holds it
+  uint32_t cutsceneRelease = 0;  // non-zero ends the cutscene image that holds the input
+  uint32_t menuKeys = 0;         // menu-key bits the menu mode commands gave in this step
+  int32_t textMenuState = 0;     // 0 .. 8
+  // The speech-done flag: set when the speech's voice is done, when a dialogue
+  // line ends and when the run-time state is reset; cleared once a speech has
+  // started. A hidden dialogue line ends on it, and a speaking character goes
+  // back to its script.
+  int16_t interrupted = 1;
+  uint32_t frozen = 0;           // rotations and local moves of the control hosts do nothing
+  int32_t pendingGroup = 0;      // move group index + 1 a scenario variable waits for; 0 none; -1 a scene change asked for
+  int32_t pendingVariable = -1;  // the scenario variable (or waiting context) told at its end
+  uint8_t fireHandled = 0;       // a pending fire request was acknowledged
+  // The player's weapon step asks for a shot; the game loop fires it after the
+  // character update. Not the trigger: that is the mode commands' fire request.
+  uint8_t fireRequest = 0;
+  uint8_t worldShown = 1;        // cleared while a cutscene image covers the world
+  uint8_t heldInput = 0;         // the control's held-input state kept across a dialogue
+  float clockAccumulator = 0.0f;  // the in-game clock's ticks not yet counted
+
+  uint32_t stepFlags = 0;
+  int32_t screenResult = 0;
+  int32_t scriptedScreenState = 0;  // CharacterGlobals::ScreenState
+  uint8_t voicesPaused = 0;
+  uint32_t inputBlockMask = 0;
+  uint8_t screenFinished = 0;      // the Sneak main screen finished its close
+};
+
+struct CharacterGlobals : CharacterGlobalsPlay {
   // Screen states of the 2D screen handshake.
   enum ScreenState : int32_t {
     kScreenNone = 0,
@@ -29,49 +62,30 @@ struct CharacterGlobals {
   static constexpr int64_t kDayLength = 3'600'000;
   static constexpr int32_t kFirstDay = 52;
 
-  // The step's dt in ticks of 1/30 s: the frames a move advances per step.
+  // Kept from game to game:
+  // the step's dt in ticks of 1/30 s (the frames a move advances per step),
+  // written by the game loop every step;
   float dt = 1.0f;
-  uint32_t restartCounter = 0;  // shared restart counter of all controls
+  // the pause menu's pause state, which the menu's own close puts back;
   uint8_t textMenuSuspended = 0;
-  uint32_t savedInputMask = 0;   // the input saved while a cutscene image holds it
-  uint32_t cutsceneRelease = 0;  // non-zero ends the cutscene image that holds the input
-  uint32_t menuKeys = 0;         // menu-key bits the menu mode commands gave in this step
-  int32_t textMenuState = 0;     // 0 .. 8
-  // The speech-done flag: set when the speech's voice is done, when a dialogue
-  // line ends and when the run-time state is reset; cleared once a speech has
-  // started. A hidden dialogue line ends on it, and a speaking character goes
-  // back to its script.
-  int16_t interrupted = 1;
-  uint32_t frozen = 0;           // rotations and local moves of the control hosts do nothing
+  // the camera request record, which each request leaves cleared and the
+  // run-time reset clears (the cleared record, not the zero one);
   CameraRequest cameraRequest;
-  int32_t pendingGroup = 0;      // move group index + 1 a scenario variable waits for; 0 none; -1 a scene change asked for
-  int32_t pendingVariable = -1;  // the scenario variable (or waiting context) told at its end
-  uint8_t fireHandled = 0;       // a pending fire request was acknowledged
-  // The player's weapon step asks for a shot; the game loop fires it after the
-  // character update. Not the trigger: that is the mode commands' fire request.
-  uint8_t fireRequest = 0;
-  uint8_t worldShown = 1;        // cleared while a cutscene image covers the world
-  uint8_t heldInput = 0;         // the control's held-input state kept across a dialogue
+  // the game day and the in-game clock, which the restart and the load set;
   int32_t day = kFirstDay;
   int64_t clock = kClockStart;
   int64_t dayLength = kDayLength;
-  float clockAccumulator = 0.0f;
-
-  uint32_t stepFlags = 0;
-  int32_t screenResult = 0;
-  int32_t scriptedScreenState = kScreenNone;
-  uint8_t voicesPaused = 0;
-  uint32_t inputBlockMask = 0;
+  // the character host, wired once;
   CharacterHost* host = nullptr;
-
-  // Input of the step and its edge latch for the 2D screens.
+  // the step's input and its edge latch, written by the front end and the
+  // screens: keys held across the change of game count as held, not as new
+  // presses;
   uint32_t inputMask = 0;          // this step's input bits
   uint32_t previousInputMask = 0;  // last step's
   uint32_t edgeKeyMask = 0;        // bits that count only on the step they go down
   uint32_t uiInput = 0;            // the latched input the screens read
-  // Screen bookkeeping of the 2D screens.
-  uint8_t screenFinished = 0;      // the Sneak main screen finished its close
-  int32_t screensClosedCount = 0;  // grows each time the last open screen closes
+  // a counter: grows each time the last open screen closes.
+  int32_t screensClosedCount = 0;
 
   // uiInput = inputMask without the edge keys that were already down last
   // step; then the mask becomes last step's. Answers uiInput.

@@ -454,7 +454,10 @@ int CharacterPhysics::moveTowardTarget(Perso& perso, Vec3 const& target, int mod
   perso.aimAngles = {static_cast<float>(side), static_cast<float>(reach)};
   startGroup(perso, 600);
   if (perso.animator) perso.animator->setTurnAngle(perso.aimAngles[0]);
-  if (updater != nullptr) updater->rootMotionScaling = true;
+  if (updater != nullptr) {
+    updater->rootMotionScaling = true;
+    updater->rootMotionGroup = perso.control ? perso.control->current.group : -1;
+  }
   return 1;
 }
 

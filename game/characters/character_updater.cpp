@@ -47,6 +47,12 @@ void CharacterUpdater::attach(PersoSystem& p, CharacterHost& host) {
   globals.host = &host;
 }
 
+void CharacterUpdater::resetForNewGame() {
+  static_cast<CharacterGlobalsPlay&>(globals) = {};
+  static_cast<CharacterUpdaterPlay&>(*this) = {};
+  player.resetForNewGame();
+}
+
 CameraRequest CharacterCameraRequest::cameraRequest() const {
   // No entity, no second pair of slots, no event: the record's defaults.
   CameraRequest r;
@@ -208,6 +214,12 @@ void CharacterUpdater::runModeCommands(Perso& perso) {
     if (commandTrace) commandTrace(index, false, perso);
   }
   registry.commands.clear();
+}
+
+void CharacterUpdater::runModeCommand(int index, Perso& perso) {
+  if (persos == nullptr || globals.host == nullptr) return;
+  registry.commands.push_back(index);
+  runModeCommands(perso);
 }
 
 void CharacterUpdater::updateTextMenu() {

@@ -125,7 +125,25 @@ class PersoControlHost : public ControlHost {
   int slot_;
 };
 
-class CharacterUpdater {
+// What the updater keeps for one game, besides its globals: put back whole
+// by resetForNewGame.
+struct CharacterUpdaterPlay {
+  CharacterCameraRequest characterCamera;
+  ModeCommandState modeState;
+  uint32_t pollCounter = 0;  // shared poll counter of all controls
+  int32_t duelOpponent = -1;
+  // Root motion of the controlled character scaled by rootMotionScale while
+  // it walks a move of rootMotionGroup (the move group, by index, of the
+  // approach that turned the scaling on).
+  bool rootMotionScaling = false;
+  float rootMotionScale = 1.0f;
+  int32_t rootMotionGroup = -1;
+  // While set, no fall begins and no rise counts as a wall: scripts set it,
+  // and leaving a slider sets it while the rider is put on the ground.
+  bool fallSuppressed = false;
+};
+
+class CharacterUpdater : public CharacterUpdaterPlay {
  public:
   static constexpr char const* kStepFailed = "can't use goto next movement ! : ";
   static constexpr char const* kDialogueStepFailed = "error in control engine while dialogue ()";
@@ -153,6 +171,9 @@ class CharacterUpdater {
   static std::array<float, 2> lookAtAngles(math::Mat3 const& frame, math::Vec3 const& own, math::Vec3 const& target);
   // Reports a message through the host, once per text.
   void reportError(std::string_view message);
+  // Runs mode command `index` for the character (after any still pending),
+  // as the step runs those its control asked for.
+  void runModeCommand(int index, Perso& perso);
   // Sends characterCamera through the globals' camera request and clears it,
   // so that no word of one request carries into the next.
   void sendCameraRequest();
@@ -161,24 +182,25 @@ class CharacterUpdater {
   // `smooth` goes as the record holds it.
   void requestCamera(int16_t mode, int32_t slot, float speed);
 
+  // A new game's characters start as a fresh session's: the globals' and
+  // the updater's own per-game state go back whole, and so does the player
+  // controller's.
+  void resetForNewGame();
+
+  // Kept from game to game: the globals' kept part (see CharacterGlobals),
+  // the player controller's settings, the physics and duel it is wired to,
+  // the frame-end setting, the trace hook, the character records and the
+  // messages reported (each once, counted); the registry's names that
+  // matched no command are counted the same way, its pending commands are
+  // emptied every step.
   CharacterGlobals globals;
-  CharacterCameraRequest characterCamera;
   PlayerController player;
-  ModeCommandState modeState;
   ModeCommandRegistry registry;
   CharacterPhysics* physics = nullptr;
-  uint32_t pollCounter = 0;  // shared poll counter of all controls
-  int32_t duelOpponent = -1;
   bool exactFrameEnd = false;
   DuelService* duel = nullptr;
   // Called before (true) and after (false) each executed mode command.
   std::function<void(int index, bool before, Perso& perso)> commandTrace;
-  // Root motion of the controlled character scaled by rootMotionScale.
-  bool rootMotionScaling = false;
-  float rootMotionScale = 1.0f;
-  // While set, no fall begins and no rise counts as a wall: scripts set it,
-  // and leaving a slider sets it while the rider is put on the ground.
-  bool fallSuppressed = false;
   PersoSystem* persos = nullptr;
   // The messages reported, each once with its count.
   RepeatedMessages reported;

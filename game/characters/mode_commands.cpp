@@ -249,7 +249,7 @@ void executeModeCommand(int index, ModeCommandContext& c, Perso& p) {
     return;
   }
   switch (index) {
-    case 0: h.ExecuteSneakModeCommand(p, 0, 0); break;
+    case kSneakCommand: h.ExecuteSneakModeCommand(p, 0, 0); break;
     case 1:
       if (s.discardMouse != 0) {
         int32_t dx = 0;
@@ -295,7 +295,7 @@ void executeModeCommand(int index, ModeCommandContext& c, Perso& p) {
     case 9: p.cameraKind = 0; break;
     case 10: p.cameraKind = 1; break;
     case 11: p.cameraKind = 2; break;
-    case 12:
+    case kSliderEntryCommand:
       if (modeOf(p) != Perso::kModeSliderEnter) {
         c.updater.reportError("bad mode getting in slider !");
       } else if (h.EnterSliderInterfaceMode(p)) {

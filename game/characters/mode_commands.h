@@ -18,6 +18,10 @@ struct ModeCommandState;
 struct Perso;
 
 inline constexpr int kModeCommandCount = 66;
+// "MDSNEAK0": the player opens the Sneak, or puts away what it holds.
+inline constexpr int kSneakCommand = 0;
+// "MDSLIDIN": the player gets into the slider.
+inline constexpr int kSliderEntryCommand = 12;
 
 struct ModeCommandRow {
   char const* name;

@@ -79,8 +79,15 @@ void PersoControlHost::applyRootMotion(Vector const& motion) {
   if (p == nullptr) return;
   Vector m = motion;
   if (updater_.rootMotionScaling && slot_ == updater_.persos->controlledSlot()) {
-    m[0] *= updater_.rootMotionScale;
-    m[2] *= updater_.rootMotionScale;
+    // The scale belongs to the approach's moves: an approach cut short (a
+    // hit, a fall, a script's move) ends it with them.
+    if (p->control && p->control->current.group != updater_.rootMotionGroup) {
+      updater_.rootMotionScaling = false;
+      updater_.rootMotionScale = 1.0f;
+    } else {
+      m[0] *= updater_.rootMotionScale;
+      m[2] *= updater_.rootMotionScale;
+    }
   }
   int const mode = p->controlMode;
   p->position[0] += m[0];

@@ -171,6 +171,13 @@ void PersoSystem::freePerso(int slot) {
   *p = Perso{};
 }
 
+void PersoSystem::resetForNewGame() {
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    if (persos_[static_cast<size_t>(slot)].state != Perso::kFree) freePerso(slot);
+  }
+  static_cast<PersoSystemPlay&>(*this) = {};
+}
+
 void PersoSystem::activate(int n) {
   if (Perso* c = controlled()) {
     int const slot = controlled_;

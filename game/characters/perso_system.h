@@ -32,9 +32,20 @@ class CharacterHost;
 class SceneGraph;
 class SceneSlots;
 
-class PersoSystem : public PersoHooks {
- public:
+// The characters of one game: the records, the controlled one and the
+// speech pose that a speaker wears. Put back whole by resetForNewGame.
+struct PersoSystemPlay {
   static constexpr int kSlotCount = 100;
+  int controlled_ = -1;
+  int speaker_ = -1;
+  std::shared_ptr<formats::AnimBank const> speechPose_;
+  std::array<Perso, kSlotCount> persos_{};
+  formats::CharacterRecord activeRecord_;
+};
+
+class PersoSystem : public PersoHooks, private PersoSystemPlay {
+ public:
+  static constexpr int kSlotCount = PersoSystemPlay::kSlotCount;
   static constexpr int kBodyEntries = 320;
   static constexpr int kMoverEntries = 8;
   static constexpr float kCharacterGravity = 12.860892f;
@@ -110,6 +121,10 @@ class PersoSystem : public PersoHooks {
   void removeRecordCharacters(std::vector<formats::CharacterPlacement> const& list);
   bool loadModel(int slot, std::string const& file, int sceneSlot);
   void freePerso(int slot);
+  // A new game starts without the last one's characters: a record the
+  // slots' unloads left is freed as any character is, then the records, the
+  // controlled character and the speech pose are a fresh session's.
+  void resetForNewGame();
   // Makes the slot the controlled character; -1 (or any slot above 99, or a
   // free record) only releases the current one.
   void activate(int slot);
@@ -195,17 +210,15 @@ class PersoSystem : public PersoHooks {
   void unlinkToOwnGroup(Perso& perso);
   void setSubtreeFlags(int slot, uint32_t bits, bool set, uint32_t sparedBy);
 
-  int controlled_ = -1;
+  // Kept from game to game: the parts it is wired to, the body registry
+  // (each body leaves it with its owner: a character when it is freed, a
+  // vehicle with its traffic) and the warnings.
   ZoneBroadphase* zones_ = nullptr;
   CollisionEntries collisionEntries_{kBodyEntries, kMoverEntries};
-  int speaker_ = -1;
-  std::shared_ptr<formats::AnimBank const> speechPose_;
   SceneGraph* sceneGraph_ = nullptr;
   SceneSlots* sceneSlots_ = nullptr;
   formats::ScenarioState* scenarioState_ = nullptr;
   PersoModelSource* modelSource_ = nullptr;
-  std::array<Perso, kSlotCount> persos_{};
-  formats::CharacterRecord activeRecord_;
   std::vector<std::string> warnings_;
 };
 

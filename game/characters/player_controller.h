@@ -15,7 +15,36 @@
 
 namespace zalvern::game {
 
-class PlayerController {
+// The motion state the player controller keeps for one game's player.
+struct PlayerControllerPlay {
+  Perso* player = nullptr;
+  uint32_t flags = 0;
+  float strafeAccel = 0.0f;
+  float forwardAccel = 0.0f;
+  float jumpSpeed = 0.0f;
+  float forwardSpeed = 0.0f;
+  float jumpImpulse = 0.0f;
+  float accel = 0.0f;
+  float jumpTimer = 0.0f;
+  float aim = 0.0f;
+  float aimRadians = 0.0f;
+  std::array<int16_t, 3> footstepSounds{};
+  float strafeSpeed = 0.0f;
+  float cycleLength = 0.0f;
+  float maxSpeed = 0.0f;
+  float floorReference = 0.0f;
+  float lastFloorHeight = 0.0f;
+  float deceleration = 0.0f;
+  std::array<float, 2> aimBase{};
+  float aimDistance = 0.0f;
+  float leanTimer = 0.0f;
+  float lastHeading = 0.0f;
+  int32_t stepLimit = 0;
+  float turnRate = 0.0f;
+  std::array<float, 2> leanRates{};
+};
+
+class PlayerController : public PlayerControllerPlay {
  public:
   // Where the controller's results go; the shooter implements it.
   class Host {
@@ -74,35 +103,16 @@ class PlayerController {
   void aimLock(bool on);
   void update(Perso& player, float step, Host& host);
 
-  Perso* player = nullptr;
-  uint32_t flags = 0;
-  float strafeAccel = 0.0f;
-  float forwardAccel = 0.0f;
-  float jumpSpeed = 0.0f;
-  float forwardSpeed = 0.0f;
-  float jumpImpulse = 0.0f;
-  float accel = 0.0f;
-  float jumpTimer = 0.0f;
-  float aim = 0.0f;
-  float aimRadians = 0.0f;
+  // Puts back the motion state of the last game's player: the next game's
+  // controller drives no one until a sequence sets it up.
+  void resetForNewGame() { static_cast<PlayerControllerPlay&>(*this) = {}; }
+
+  // Kept from game to game: the mouse sensitivities and the inverted look,
+  // which the settings set, and the sound hook, wired once.
   int16_t sensitivityX = 20;
   int16_t sensitivityY = 15;
   int16_t invertY = 0;
-  std::array<int16_t, 3> footstepSounds{};
   std::function<void(short soundId)> playSound;
-  float strafeSpeed = 0.0f;
-  float cycleLength = 0.0f;
-  float maxSpeed = 0.0f;
-  float floorReference = 0.0f;
-  float lastFloorHeight = 0.0f;
-  float deceleration = 0.0f;
-  std::array<float, 2> aimBase{};
-  float aimDistance = 0.0f;
-  float leanTimer = 0.0f;
-  float lastHeading = 0.0f;
-  int32_t stepLimit = 0;
-  float turnRate = 0.0f;
-  std::array<float, 2> leanRates{};
 
  private:
   bool keysIgnored() const;

@@ -251,6 +251,11 @@ void SpeechMorph::stop() {
   blendingOut_ = PoseLayout{};
 }
 
+void SpeechMorph::resetForNewGame() {
+  stop();
+  static_cast<SpeechMorphPlay&>(*this) = {};
+}
+
 bool SpeechMorph::isFinished(uint32_t timeMs) const {
   if (slot < 0) return true;
   uint32_t const elapsed = timeMs - startTime;

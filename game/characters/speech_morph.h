@@ -26,10 +26,62 @@ namespace zalvern::game {
 
 class PersoSystem;
 
-class SpeechMorph {
- public:
+// The speech of one game: the speaking character, its morph and face, the
+// ambient pose it blends with and the poses it hands the character. Put back
+// whole by SpeechMorph::resetForNewGame.
+struct SpeechMorphPlay {
   using VertexRecord = formats::ThreeDoModel::VertexRecord;
 
+  int32_t slot = -1;
+  int32_t rootTrackIndex = 0;
+  uint32_t startTime = 0;
+  uint64_t frameIndex = 0;
+  bool failed = false;
+  formats::ThreeDmMorph morph;
+  bool loaded = false;
+  int32_t faceNode = -1;
+  int32_t sceneSlot = -1;
+  std::shared_ptr<std::vector<VertexRecord>> faceMesh;
+  std::vector<VertexRecord> restVertices;
+  float yawOffset = 0.0f;
+  math::Mat3 yawMatrix{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  math::Quat yawQuaternion{1, 0, 0, 0};
+  math::Vec3 startPosition{};
+  formats::AnimBank const* ambient = nullptr;
+  float ambientFrame = 0.0f;
+  float blendInFrames = 0.0f;
+  float blendOutFrames = 0.0f;
+  std::vector<math::Vec3> rootPath;
+
+ protected:
+  // One track of a speech pose: the morph track it shows and the ambient
+  // rotation it blends with, taken when the speech starts (the ambient bank
+  // may be released while the character speaks).
+  struct PoseTrack {
+    int32_t morphTrack = -1;
+    bool hasAmbient = false;
+    math::Quat ambientKey{1, 0, 0, 0};
+  };
+  // A speech pose as an animation bank of one frame: for each track an
+  // identity key and the key shown, which each update writes.
+  struct PoseBank {
+    std::vector<formats::AnimBank::Rotation> rotations;  // two per track
+    std::vector<formats::AnimBank::Track> tracks;
+    formats::AnimBank bank;  // over the two above
+  };
+  // The speech pose of one blend phase, and two banks for it so that a new
+  // pose never overwrites the one the characters still hold.
+  struct PoseLayout {
+    std::vector<PoseTrack> tracks;
+    std::array<std::shared_ptr<PoseBank>, 2> banks;
+  };
+
+  PoseLayout playing_;
+  PoseLayout blendingOut_;
+};
+
+class SpeechMorph : public SpeechMorphPlay {
+ public:
   static constexpr uint32_t kFramesPerSecond = 30;
   // How long a speech without a playable morph counts as speaking.
   static constexpr uint32_t kNoMorphMs = 5000;
@@ -53,54 +105,17 @@ class SpeechMorph {
   // gives the face its own mesh back.
   void stop();
   bool isFinished(uint32_t timeMs) const;
+  // A new game's speech is a fresh session's: the speech that plays stops
+  // (stop) and SpeechMorphPlay goes back whole.
+  void resetForNewGame();
 
+  // Kept from game to game: the files and the characters it is wired to,
+  // and the warnings.
   GameFiles const* files = nullptr;
   PersoSystem* persos = nullptr;
-  int32_t slot = -1;
-  int32_t rootTrackIndex = 0;
-  uint32_t startTime = 0;
-  uint64_t frameIndex = 0;
-  bool failed = false;
-  formats::ThreeDmMorph morph;
-  bool loaded = false;
-  int32_t faceNode = -1;
-  int32_t sceneSlot = -1;
-  std::shared_ptr<std::vector<VertexRecord>> faceMesh;
-  std::vector<VertexRecord> restVertices;
-  float yawOffset = 0.0f;
-  math::Mat3 yawMatrix{1, 0, 0, 0, 1, 0, 0, 0, 1};
-  math::Quat yawQuaternion{1, 0, 0, 0};
-  math::Vec3 startPosition{};
-  formats::AnimBank const* ambient = nullptr;
-  float ambientFrame = 0.0f;
-  float blendInFrames = 0.0f;
-  float blendOutFrames = 0.0f;
-  std::vector<math::Vec3> rootPath;
   std::vector<std::string> warnings;
 
  private:
-  // One track of a speech pose: the morph track it shows and the ambient
-  // rotation it blends with, taken when the speech starts (the ambient bank
-  // may be released while the character speaks).
-  struct PoseTrack {
-    int32_t morphTrack = -1;
-    bool hasAmbient = false;
-    math::Quat ambientKey{1, 0, 0, 0};
-  };
-  // A speech pose as an animation bank of one frame: for each track an
-  // identity key and the key shown, which each update writes.
-  struct PoseBank {
-    std::vector<formats::AnimBank::Rotation> rotations;  // two per track
-    std::vector<formats::AnimBank::Track> tracks;
-    formats::AnimBank bank;  // over the two above
-  };
-  // The speech pose of one blend phase, and two banks for it so that a new
-  // pose never overwrites the one the characters still hold.
-  struct PoseLayout {
-    std::vector<PoseTrack> tracks;
-    std::array<std::shared_ptr<PoseBank>, 2> banks;
-  };
-
   void buildLayouts();
   // A bank for `layout`, filled with identity keys.
   std::shared_ptr<PoseBank> makePoseBank(PoseLayout const& layout) const;
@@ -111,8 +126,6 @@ class SpeechMorph {
   math::Quat morphRotation(int32_t track) const;
   void updateFace(double c);
 
-  PoseLayout playing_;
-  PoseLayout blendingOut_;
 };
 
 }  // namespace zalvern::game

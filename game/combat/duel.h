@@ -37,8 +37,10 @@ class SceneSlots;
 struct CharacterCameraRequest;
 struct Perso;
 
-class Duel : public DuelService {
- public:
+// What the fighting mode holds for one game: the fighters and their nodes,
+// the fight's state, its camera and its replay history. Put back whole by
+// Duel::resetForNewGame; the types its members are made of are its own.
+struct DuelPlay {
   using Vec3 = math::Vec3;
   using CtlRef = formats::CtlRef;
   using Move = formats::CtlFile::Move;
@@ -47,6 +49,107 @@ class Duel : public DuelService {
   static constexpr int kNodeCount = 25;
   static constexpr int kHistorySize = 60;
   static constexpr uint16_t kNoFighter = 0xFFFF;
+
+  struct FighterNodes {
+    bool active = false;
+    ObjectRef root;
+    uint16_t opponent = kNoFighter;
+    bool posed = false;
+    std::function<void()> pose;
+    std::array<ObjectRef, kNodeCount> strikeNodes{};
+    std::array<ObjectRef, kNodeCount> bodyNodes{};
+  };
+
+  struct Participant {
+    int32_t slot = -1;
+    float historyFrame = 0.0f;
+    CtlRef move;
+    CtlRef scoredMove;
+    float previousFrame = 0.0f;
+    float frame = 0.0f;
+    // Kinds 3, 4, 5, 9, 18 and 20, in that order.
+    std::array<CtlRef, 6> reactions{};
+    int32_t previousKind = 0;
+    int32_t kind = 0;
+    int32_t kindByte2 = 0;
+    int32_t kindByte3 = 0;
+    uint32_t flags = 0;
+    Profile const* profile = nullptr;
+    int32_t aiAction = 0;
+    uint32_t decisionTime = 0;
+    uint32_t nextDecisionTime = 0;
+    uint32_t wakeTime = 0;
+    uint32_t wakeDeadline = 0;
+    int16_t health = 0;
+    int16_t lastDamage = 0;
+    bool syncSuppressed = false;
+    float attackFactor = 0.0f;
+    float damageReduction = 0.0f;
+  };
+
+  struct HistoryEntry {
+    Vec3 positionA{};
+    Vec3 positionB{};
+    Vec3 anglesA{};
+    Vec3 anglesB{};
+    CtlRef moveA;
+    CtlRef moveB;
+    float frameA = 0.0f;
+    float frameB = 0.0f;
+    float dt = 0.0f;
+  };
+
+  struct CameraRig {
+    Vec3 eye{};
+    Vec3 target{};
+    bool style = true;
+    bool knockout = false;
+    float eyeSmoothing = 0.5f;
+    float targetSmoothing = 0.1f;
+    uint32_t updateCounter = 0;
+    uint32_t updateInterval = 1;
+    float blendSteps = 0.0f;
+    float blendTime = 0.0f;
+    uint32_t blendDirection = 0;
+    bool orbitStarted = false;
+    float orbitAngle = 0.0f;
+    float orbitDistance = 0.0f;
+    float orbitHeight = 0.0f;
+    float orbitSpeed = 0.0f;
+    uint32_t replayPhaseSeen = 0;
+    float shakeBaseEyeY = 0.0f;
+    float shakeBaseTargetY = 0.0f;
+    float shakePhase = 0.0f;
+    float knockoutTimer = 0.0f;
+    float shakeAmplitude = 0.0f;
+  };
+
+  uint16_t hitCount = 0;
+  std::array<FighterNodes, 2> fighters{};
+  Participant a;
+  Participant b;
+  int32_t opponentSlot = -1;
+  bool fightIsOver = false;
+  Participant* winner = nullptr;
+  Participant* loser = nullptr;
+  uint32_t replayRounds = 2;
+  uint32_t cameraMode = 0;
+  uint32_t aiInputFlags = 0;
+  float fighterDistance = 0.0f;
+  float minimumDistance = 0.0f;
+  CameraRig camera;
+  uint64_t replayCursor = 0;
+  int32_t replaySteps = 0;
+
+ protected:
+  std::array<HistoryEntry, kHistorySize> history_{};
+  size_t historyStart_ = 0;
+  size_t historyCount_ = 0;
+};
+
+class Duel : public DuelService, public DuelPlay {
+ public:
+
   static constexpr uint16_t kMaxHits = 16;
   static constexpr int kFighterMode = 2;
 
@@ -105,85 +208,15 @@ class Duel : public DuelService {
     virtual void callRoutine(char const* /*name*/) {}
   };
 
-  struct FighterNodes {
-    bool active = false;
-    ObjectRef root;
-    uint16_t opponent = kNoFighter;
-    bool posed = false;
-    std::function<void()> pose;
-    std::array<ObjectRef, kNodeCount> strikeNodes{};
-    std::array<ObjectRef, kNodeCount> bodyNodes{};
-  };
 
-  struct Participant {
-    int32_t slot = -1;
-    float historyFrame = 0.0f;
-    CtlRef move;
-    CtlRef scoredMove;
-    float previousFrame = 0.0f;
-    float frame = 0.0f;
-    // Kinds 3, 4, 5, 9, 18 and 20, in that order.
-    std::array<CtlRef, 6> reactions{};
-    int32_t previousKind = 0;
-    int32_t kind = 0;
-    int32_t kindByte2 = 0;
-    int32_t kindByte3 = 0;
-    uint32_t flags = 0;
-    Profile const* profile = nullptr;
-    int32_t aiAction = 0;
-    uint32_t decisionTime = 0;
-    uint32_t nextDecisionTime = 0;
-    uint32_t wakeTime = 0;
-    uint32_t wakeDeadline = 0;
-    int16_t health = 0;
-    int16_t lastDamage = 0;
-    bool syncSuppressed = false;
-    float attackFactor = 0.0f;
-    float damageReduction = 0.0f;
-  };
   // Indexes of Participant::reactions.
   enum Reaction : int { kReactHigh = 0, kReactLow, kReactKnockout, kReactDown, kReactFar, kReactClose };
   static constexpr std::array<int16_t, 6> kReactionKinds{3, 4, 5, 9, 18, 20};
 
-  struct HistoryEntry {
-    Vec3 positionA{};
-    Vec3 positionB{};
-    Vec3 anglesA{};
-    Vec3 anglesB{};
-    CtlRef moveA;
-    CtlRef moveB;
-    float frameA = 0.0f;
-    float frameB = 0.0f;
-    float dt = 0.0f;
-  };
 
   // Camera modes.
   enum CameraMode : uint32_t { kSideView = 1, kThrowOrbit = 2, kBlendBack = 4, kReplayView = 7 };
 
-  struct CameraRig {
-    Vec3 eye{};
-    Vec3 target{};
-    bool style = true;
-    bool knockout = false;
-    float eyeSmoothing = 0.5f;
-    float targetSmoothing = 0.1f;
-    uint32_t updateCounter = 0;
-    uint32_t updateInterval = 1;
-    float blendSteps = 0.0f;
-    float blendTime = 0.0f;
-    uint32_t blendDirection = 0;
-    bool orbitStarted = false;
-    float orbitAngle = 0.0f;
-    float orbitDistance = 0.0f;
-    float orbitHeight = 0.0f;
-    float orbitSpeed = 0.0f;
-    uint32_t replayPhaseSeen = 0;
-    float shakeBaseEyeY = 0.0f;
-    float shakeBaseTargetY = 0.0f;
-    float shakePhase = 0.0f;
-    float knockoutTimer = 0.0f;
-    float shakeAmplitude = 0.0f;
-  };
 
   Duel(PersoSystem& persos, CharacterUpdater& updater, TagCharacters& characters, SceneSlots& slots,
        SceneGraph& graph, GameFiles const& files, RandomStream& random);
@@ -205,6 +238,9 @@ class Duel : public DuelService {
   void startPersoDuel(int opponent, int profileIndex);
   void end();
   void reset();
+  // A new game's duel starts as a fresh session's: every member of DuelPlay
+  // goes back whole (end and reset have let go of the fighters).
+  void resetForNewGame() { static_cast<DuelPlay&>(*this) = {}; }
   void keepFightersApart(Perso& perso);
   void startFight(int playerSlot, int opponentSlot);
   void fightOver();
@@ -243,14 +279,14 @@ class Duel : public DuelService {
   size_t historySize() const { return historyCount_; }
   HistoryEntry const& historyAt(size_t k) const;
 
-  // Hooks.
+  // Kept from game to game: the hooks and the host, the AI switch of the
+  // tests, the difficulty and the camera style, which the settings set, the
+  // parts it is wired to and the messages.
   std::function<bool()> contactHook;
   std::function<int(uint32_t key)> randomOverride;
   std::function<void()> fightFinished;
   std::function<unsigned()> timeMs;
   Host* host;
-  uint16_t hitCount = 0;
-  std::array<FighterNodes, 2> fighters{};
   std::function<bool(std::array<float, 3> const& from, std::array<float, 3> const& to, std::array<float, 3>& hit)>
       raycastScene;
   std::function<void()> duelEnding;
@@ -265,20 +301,6 @@ class Duel : public DuelService {
   GameFiles const& files;
   RandomStream& randomStream;
   Host defaultHost;
-  Participant a;
-  Participant b;
-  int32_t opponentSlot = -1;
-  bool fightIsOver = false;
-  Participant* winner = nullptr;
-  Participant* loser = nullptr;
-  uint32_t replayRounds = 2;
-  uint32_t cameraMode = 0;
-  uint32_t aiInputFlags = 0;
-  float fighterDistance = 0.0f;
-  float minimumDistance = 0.0f;
-  CameraRig camera;
-  uint64_t replayCursor = 0;
-  int32_t replaySteps = 0;
   RepeatedMessages messages;
 
  private:
@@ -305,11 +327,10 @@ class Duel : public DuelService {
   static void addNode(std::array<ObjectRef, kNodeCount>& list, ObjectRef node);
   ObjectRef nodeRef(Perso const& perso, int node) const;
 
-  // Reused for the action lists the AI queues.
+  // Kept: a scratch list, emptied where it is used.
   std::vector<int> scratch_;
-  std::array<HistoryEntry, kHistorySize> history_{};
-  size_t historyStart_ = 0;
-  size_t historyCount_ = 0;
+
+  // Reused for the action lists the AI queues.
 };
 
 }  // namespace zalvern::game

@@ -41,6 +41,11 @@ int packCell(int cx, int cy) {
 
 NavMap::NavMap() : host(&defaultHost) {}
 
+void NavMap::resetForNewGame() {
+  static_cast<NavMapPlay&>(*this) = {};
+  ++mapNumber_;
+}
+
 void NavMap::load(NavMapData&& newData, int newArea) {
   data = std::move(newData);
   ++mapNumber_;

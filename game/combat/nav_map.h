@@ -32,7 +32,34 @@ struct NavRef {
   bool operator==(NavRef const&) const = default;
 };
 
-class NavMap {
+// The map of one game's area and the state of its searches. Put back whole
+// by NavMap::resetForNewGame.
+struct NavMapPlay {
+  int blockedX = 0;
+  int blockedRow = 0;
+  NavMapData data;
+  bool loaded = false;
+  int area = -1;
+  float cellSize = 0.0f;
+  bool restartSearch = false;
+
+  // The distance search. The queue is a ring of cells as large as the largest
+  // layer: each cell enters it at most once per search, so it never overwrites
+  // a cell not yet read.
+  std::vector<uint8_t> workGrids[2];
+  int nextGrid = 0;
+  int searchLayer = -1;
+  int searchWidth = 0;
+  int searchHeight = 0;
+  int searchGrid = -1;
+  int resultGrid = -1;
+  std::vector<uint16_t> queue;  // cells as x | y << 8
+  size_t queueRead = 0;
+  size_t queueCount = 0;
+  uint8_t expandValue = 0;
+};
+
+class NavMap : public NavMapPlay {
  public:
   // What the map asks of the scene about doors. The bodies answer as a map
   // without scene would: doors closed, no area loaded, nothing activated.
@@ -139,31 +166,15 @@ class NavMap {
 
   int drawRandom(uint32_t key) const { return randomSource.next(key); }
 
+  // A new game has no map of the last one: NavMapPlay goes back whole, and
+  // no reference to the last map's paths names the next one.
+  void resetForNewGame();
+
+  // Kept from game to game: the random source and the hosts, wired once,
+  // and the count of maps loaded.
   RandomSource randomSource;
-  int blockedX = 0;
-  int blockedRow = 0;
   Host* host = nullptr;  // not owned; the default host until the session sets its own
   Host defaultHost;
-  NavMapData data;
-  bool loaded = false;
-  int area = -1;
-  float cellSize = 0.0f;
-  bool restartSearch = false;
-
-  // The distance search. The queue is a ring of cells as large as the largest
-  // layer: each cell enters it at most once per search, so it never overwrites
-  // a cell not yet read.
-  std::vector<uint8_t> workGrids[2];
-  int nextGrid = 0;
-  int searchLayer = -1;
-  int searchWidth = 0;
-  int searchHeight = 0;
-  int searchGrid = -1;
-  int resultGrid = -1;
-  std::vector<uint16_t> queue;  // cells as x | y << 8
-  size_t queueRead = 0;
-  size_t queueCount = 0;
-  uint8_t expandValue = 0;
 
  private:
   NavLayer const* layerAt(int layer) const;

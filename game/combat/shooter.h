@@ -47,8 +47,12 @@ class SceneObjects;
 class SceneSlots;
 struct Perso;
 
-class Shooter : public ShooterService {
- public:
+// What the shooting mode holds for one game: the sequence, its records and
+// projectiles, the weapon set, the truce and the suspended AI, the pending
+// Meca code and the aim pitch, the bosses' state. Put back whole by
+// Shooter::resetForNewGame, so that the next game's first sequence starts as
+// a fresh session's does; the types its members are made of are its own.
+struct ShooterPlay {
   using Vec3 = math::Vec3;
   using Mat3 = math::Mat3;
   using Animation = formats::AniAnimation;
@@ -57,50 +61,6 @@ class Shooter : public ShooterService {
 
   static constexpr int kRecordCount = 100;
   static constexpr int kProjectileCount = 256;
-  // Character stats that hold distances are in these units.
-  static constexpr float kStatUnit = 39.0f;
-  // A projectile that flew this far without a hit is gone.
-  static constexpr float kProjectileRange = 1968.5039f;
-  static constexpr float kDegrees = 0.017453292519943295f;
-
-  // Sprite ids of the shooting effect set.
-  static constexpr int kDamageSprite = 93;
-  static constexpr int kHeadHitSprite = 19;
-  static constexpr int kBackHitSprite = 20;
-
-  // Behaviour keys of the combat records.
-  static constexpr uint32_t kPatrolAndEngage = 0x424DE0;
-  static constexpr uint32_t kAttackSequence = 0x47F6F0;
-  static constexpr uint32_t kWeakPoint = 0x4800C0;
-
-  // Record flag bits.
-  enum RecordFlag : uint32_t {
-    kAiPrevious = 0x1,
-    kFrozen = 0x2,
-    kOneShot = 0x8,
-    kAlerted = 0x20,
-    kFilled = 0x40,
-    kShotThisStep = 0x80,
-    kInvulnerable = 0x800,
-    kHitThisStep = 0x1000,
-    kDodging = 0x2000,
-    kScripted = 0x4000,
-    kCombatFlag = 0x8000,
-    kShotLeft = 0x10000,
-    kCellChanged = 0x20000,
-    kShotRequested = 0x40000,
-    kAimStarted = 0x80000,
-    kStat37Bit20 = 0x100000,
-    kIdleVariant = 0x600000,
-    kStat37Bit4 = 0x800000,
-    kStat37Bit2 = 0x1000000,
-    kStat37Bit8 = 0x2000000,
-    kStat37Bit10 = 0x4000000,
-    kDeferred = 0x8000000,
-    kAimBound = 0x10000000,
-    kAimBinding = 0x20000000,
-    kBlended = 0x80000000,
-  };
 
   // One row of a weapon table, indexed by weapon type.
   struct Weapon {
@@ -110,15 +70,6 @@ class Shooter : public ShooterService {
     int32_t type = 0;
     int32_t ammoIndex = 0;  // 0: no ammunition; n: element n - 1 of stat 35
   };
-  static std::array<Weapon, 7> const kPlayerWeapons;
-  static std::array<Weapon, 7> const kOtherWeapons;
-  // The row for a weapon type (1-6 or -2) of one table; null for other types.
-  static Weapon const* weaponRow(bool player, int type);
-
-  // Node-group tables handed to a character's animator: group 1 takes the
-  // tracks of the aim animation.
-  static std::array<int32_t, 43> const kNodeGroups;
-  static std::array<int32_t, 23> const kKind13NodeGroups;
 
   struct CombatRecord {
     uint32_t behaviour = 0;
@@ -169,6 +120,16 @@ class Shooter : public ShooterService {
     uint8_t navLayer = 0;
     uint8_t cellKind = 0;
     uint8_t shotCount = 0;
+    // What the character holds on the map until it lets go, given back as
+    // it was taken: the cell its mark is on (layer 0xFF: none), which gets
+    // cellKind back, and whether that cell's door counts the character.
+    struct CellHold {
+      uint8_t layer = 0xFF;
+      bool inDoor = false;
+      int32_t x = 0;
+      int32_t z = 0;
+    };
+    CellHold held;
   };
 
   struct Projectile {
@@ -190,6 +151,127 @@ class Shooter : public ShooterService {
     Vec3 drawScale{1.0f, 1.0f, 1.0f};
     int32_t ownerEntry = -1;
   };
+
+  // A weak point of the large adversary: its node and the hits it still takes.
+  struct WeakPoint {
+    ObjectRef node;
+    int32_t hitsLeft = 0;
+  };
+
+  // The last target measurement, whichever character it was made for.
+  struct TargetGeometry {
+    float distance = 0.0f;         // 3D
+    float distanceSquared = 0.0f;  // horizontal
+    float forward = 0.0f;
+    float lateral = 0.0f;
+    float backX = 0.0f;
+    float backZ = 0.0f;
+  };
+
+  // The player's aim cone of one step and the best character in it so far.
+  struct AimCone {
+    float bestHorizontal = 100000.0f;
+    float bestDistance = 100000.0f;
+    float bestHorizontalCosine = 0.0f;
+    float bestVerticalCosine = 0.0f;
+    float horizontalLimit = 0.0f;
+    float verticalLimit = 0.0f;
+    Vec3 best{};
+    Vec3 origin{};
+    Vec3 forward{};
+  };
+  AimCone aimCone;
+  float aimPitch = 0.0f;
+  float respawnDelay = 0.0f;
+  bool active = false;
+  std::array<CombatRecord, kRecordCount> records{};
+  int32_t aiCharacter = 0;
+  uint8_t hudEvent = 0;
+  int32_t weaponSet = -1;
+  bool weaponChosen = false;
+  bool cycleWeapon = false;
+  bool combatFlagDefault = false;
+  bool controlSuspended = false;
+  std::array<Projectile, kProjectileCount> projectiles{};
+  std::vector<ShootEffect> shootEffects;
+  TargetGeometry targetGeometry;
+  // Per character slot and fire node: ticks before the node may fire again.
+  std::array<std::array<float, 4>, kRecordCount> fireNodeTimers{};
+  // The centre (x, z) of the cell the last grid motion ended in or was stopped at.
+  std::array<float, 2> snapPoint{};
+  // The weak-point boss and the attack-sequence head.
+  int32_t weakPointsDestroyed = 0;
+  bool shootActionActive = false;
+  ObjectRef backNode;
+  ObjectRef headNode;
+  std::array<WeakPoint, 6> weakPoints{};
+  // The descriptor in shootEffects whose delay the large adversary sets; -1 none.
+  int32_t bossEffect = -1;
+  float bossSpeed = 1.0f;
+  float difficultyFactor = 1.0f;
+  std::array<float, 2> leapVector{};
+  // Set when a strike reached the player: the next step starts a new move.
+  bool sequenceRestart = false;
+};
+
+class Shooter : public ShooterService, public ShooterPlay {
+ public:
+  // Character stats that hold distances are in these units.
+  static constexpr float kStatUnit = 39.0f;
+  // A projectile that flew this far without a hit is gone.
+  static constexpr float kProjectileRange = 1968.5039f;
+  static constexpr float kDegrees = 0.017453292519943295f;
+
+  // Sprite ids of the shooting effect set.
+  static constexpr int kDamageSprite = 93;
+  static constexpr int kHeadHitSprite = 19;
+  static constexpr int kBackHitSprite = 20;
+
+  // Behaviour keys of the combat records.
+  static constexpr uint32_t kPatrolAndEngage = 0x424DE0;
+  static constexpr uint32_t kAttackSequence = 0x47F6F0;
+  static constexpr uint32_t kWeakPoint = 0x4800C0;
+
+  // Record flag bits.
+  enum RecordFlag : uint32_t {
+    kAiPrevious = 0x1,
+    kFrozen = 0x2,
+    kOneShot = 0x8,
+    kAlerted = 0x20,
+    kFilled = 0x40,
+    kShotThisStep = 0x80,
+    kInvulnerable = 0x800,
+    kHitThisStep = 0x1000,
+    kDodging = 0x2000,
+    kScripted = 0x4000,
+    kCombatFlag = 0x8000,
+    kShotLeft = 0x10000,
+    kCellChanged = 0x20000,
+    kShotRequested = 0x40000,
+    kAimStarted = 0x80000,
+    kStat37Bit20 = 0x100000,
+    kIdleVariant = 0x600000,
+    kStat37Bit4 = 0x800000,
+    kStat37Bit2 = 0x1000000,
+    kStat37Bit8 = 0x2000000,
+    kStat37Bit10 = 0x4000000,
+    kDeferred = 0x8000000,
+    kAimBound = 0x10000000,
+    kAimBinding = 0x20000000,
+    kBlended = 0x80000000,
+  };
+
+  static std::array<Weapon, 7> const kPlayerWeapons;
+  static std::array<Weapon, 7> const kOtherWeapons;
+  // The row for a weapon type (1-6 or -2) of one table; null for other types.
+  static Weapon const* weaponRow(bool player, int type);
+
+  // Node-group tables handed to a character's animator: group 1 takes the
+  // tracks of the aim animation.
+  static std::array<int32_t, 43> const kNodeGroups;
+  static std::array<int32_t, 23> const kKind13NodeGroups;
+
+
   static constexpr uint32_t kLaunched = 0x80;
   static constexpr uint32_t kHeld = 0x2;
 
@@ -234,11 +316,6 @@ class Shooter : public ShooterService {
   // The descriptor word that holds the start delay of the projectiles.
   static constexpr size_t kEffectDelayWord = 8;
 
-  // A weak point of the large adversary: its node and the hits it still takes.
-  struct WeakPoint {
-    ObjectRef node;
-    int32_t hitsLeft = 0;
-  };
 
   Shooter(PersoSystem& persos, CharacterUpdater& updater, TagCharacters& characters, SceneSlots& slots, NavMap& nav,
           PasserSystem& passers, SceneObjects& objects);
@@ -303,19 +380,6 @@ class Shooter : public ShooterService {
   // The bank of the start move of a move group of the character's control file.
   static formats::AnimBank const* groupStartBank(Perso const& perso, uint32_t groupId);
 
-  // The player's aim cone of one step and the best character in it so far.
-  struct AimCone {
-    float bestHorizontal = 100000.0f;
-    float bestDistance = 100000.0f;
-    float bestHorizontalCosine = 0.0f;
-    float bestVerticalCosine = 0.0f;
-    float horizontalLimit = 0.0f;
-    float verticalLimit = 0.0f;
-    Vec3 best{};
-    Vec3 origin{};
-    Vec3 forward{};
-  };
-  AimCone aimCone;
 
   // Combat actions.
   bool PersoCombatAction(int slot, int type, int argument);
@@ -334,10 +398,9 @@ class Shooter : public ShooterService {
   // Ends the sequence: every character returns to its ordinary control, and
   // the bosses' node references go with their fight.
   void stopShooting();
-  // What one game leaves that the next must not inherit: its weapon set, its
-  // truce, its suspended AI and its bosses' node references. The next game's
-  // first sequence starts as a fresh session's does.
-  void resetGameState();
+  // A new game's shooting mode starts as a fresh session's: every member of
+  // ShooterPlay goes back whole.
+  void resetForNewGame() { static_cast<ShooterPlay&>(*this) = {}; }
   // Opens the shooting screen of the character's kind.
   void LoadI2DBitmap(int slot);
   // Puts a character into the running sequence; false when it cannot take
@@ -394,6 +457,11 @@ class Shooter : public ShooterService {
   bool steerOnDistanceField(Perso& perso, CombatRecord& record, bool approach);
   void occupyCell(Perso& perso, CombatRecord& record);
   void releaseCell(CombatRecord& record);
+  // Marks the cell as the character's; its value goes to cellKind, and
+  // inDoor says whether the cell's door counted the character in.
+  void holdCell(CombatRecord& record, int layer, int x, int z, int value, bool inDoor);
+  // Lets go of what the character holds; nothing when it holds nothing.
+  void leaveCell(CombatRecord& record);
   int moveOnGrid(CombatRecord& record, float x, float z, float stepX, float stepZ, int steps);
   void advanceAiAnimation(Perso& perso, CombatRecord& record, Pose const& pose, float dt);
   bool advanceOneShot(Perso& perso, CombatRecord& record, Pose const& pose, float dt);
@@ -401,15 +469,6 @@ class Shooter : public ShooterService {
   void advanceAnimator(Perso& perso, CombatRecord& record, float from, float to, Vec3& rootMotion,
                        CharacterAnimator::AimInput const* aim);
 
-  // The last target measurement, whichever character it was made for.
-  struct TargetGeometry {
-    float distance = 0.0f;         // 3D
-    float distanceSquared = 0.0f;  // horizontal
-    float forward = 0.0f;
-    float lateral = 0.0f;
-    float backX = 0.0f;
-    float backZ = 0.0f;
-  };
 
   // Members, in the order of the data model.
   RandomSource random;
@@ -429,9 +488,9 @@ class Shooter : public ShooterService {
   std::function<void()> weaponPanelChanged;
   std::function<void(Animation const*, float from, float to, Vec3 const& position)> playAnimationSounds;
   std::function<void(int screen)> openShootScreen;
+  // Kept from game to game: the difficulty, which the settings set, the
+  // parts and hooks it is wired to, the tallies and the messages.
   int32_t difficulty = 1;
-  float aimPitch = 0.0f;
-  float respawnDelay = 0.0f;
   PersoSystem& persos;
   CharacterUpdater& updater;
   TagCharacters& tags;
@@ -440,35 +499,6 @@ class Shooter : public ShooterService {
   PasserSystem& passers;
   SceneObjects& sceneObjects;
   PlayerHost playerHost{*this};
-  bool active = false;
-  std::array<CombatRecord, kRecordCount> records{};
-  int32_t aiCharacter = 0;
-  uint8_t hudEvent = 0;
-  int32_t weaponSet = -1;
-  bool weaponChosen = false;
-  bool cycleWeapon = false;
-  bool combatFlagDefault = false;
-  bool controlSuspended = false;
-  std::array<Projectile, kProjectileCount> projectiles{};
-  std::vector<ShootEffect> shootEffects;
-  TargetGeometry targetGeometry;
-  // Per character slot and fire node: ticks before the node may fire again.
-  std::array<std::array<float, 4>, kRecordCount> fireNodeTimers{};
-  // The centre (x, z) of the cell the last grid motion ended in or was stopped at.
-  std::array<float, 2> snapPoint{};
-  // The weak-point boss and the attack-sequence head.
-  int32_t weakPointsDestroyed = 0;
-  bool shootActionActive = false;
-  ObjectRef backNode;
-  ObjectRef headNode;
-  std::array<WeakPoint, 6> weakPoints{};
-  // The descriptor in shootEffects whose delay the large adversary sets; -1 none.
-  int32_t bossEffect = -1;
-  float bossSpeed = 1.0f;
-  float difficultyFactor = 1.0f;
-  std::array<float, 2> leapVector{};
-  // Set when a strike reached the player: the next step starts a new move.
-  bool sequenceRestart = false;
   std::map<std::string, int32_t> unsupportedCalls;
   // Each message once, in the order of first reports, with its count.
   RepeatedMessages messages;

@@ -3,6 +3,7 @@
 // over the navigation grid and the advancing of the AI's animations.
 
 #include <cmath>
+#include <utility>
 
 #include "game/characters/character_updater.h"
 #include "game/characters/perso_system.h"
@@ -182,21 +183,41 @@ bool Shooter::steerOnDistanceField(Perso& perso, CombatRecord& r, bool approach)
 
 void Shooter::occupyCell(Perso& perso, CombatRecord& r) {
   if (r.state == 2 || r.navLayer == 0xFF) return;
+  // A character that still holds a cell (a player without health keeps its
+  // mark between steps) gives it back first: it counts in one door at most,
+  // and never reads its own mark as its cell's value.
+  leaveCell(r);
   int const v = nav.cellValue(r.navLayer, r.cellX, r.cellZ);
   r.flags = static_cast<uint32_t>(nav.enterDoorCell(r.navLayer, v, static_cast<int>(r.flags)));
   if (v == 1) {
     r.lastFreeX = perso.position[0];
     r.lastFreeZ = perso.position[2];
   }
-  r.cellKind = static_cast<uint8_t>(v);
-  nav.setCellValue(r.navLayer, r.cellX, r.cellZ, 0x80);
+  holdCell(r, r.navLayer, r.cellX, r.cellZ, v, (v & NavMap::kDoorBit) != 0);
+}
+
+void Shooter::holdCell(CombatRecord& r, int layer, int x, int z, int value, bool inDoor) {
+  r.cellKind = static_cast<uint8_t>(value);
+  nav.setCellValue(layer, x, z, 0x80);
+  r.held = {static_cast<uint8_t>(layer), inDoor, x, z};
 }
 
 void Shooter::releaseCell(CombatRecord& r) {
   if (r.state == 2 && r.health >= 0) return;
-  if (r.navLayer == 0xFF) return;
-  nav.leaveDoorCell(r.navLayer, r.cellKind);
-  nav.setCellValue(r.navLayer, r.cellX, r.cellZ, r.cellKind);
+  leaveCell(r);
+}
+
+// Only what is held is given back, where it was taken: a fallen character
+// is released on every step it is still stepped, and one in a passage holds
+// the passage's end on the layer ahead while its own layer is still the old
+// one. A second release, or one on the wrong layer, would take it out of a
+// door it is not counted in (the door then shuts on whoever stands in it, or
+// never moves again) and put its old value over another cell.
+void Shooter::leaveCell(CombatRecord& r) {
+  if (r.held.layer == 0xFF) return;
+  CombatRecord::CellHold const h = std::exchange(r.held, CombatRecord::CellHold{});
+  if (h.inDoor) nav.leaveDoorCell(h.layer, r.cellKind);
+  nav.setCellValue(h.layer, h.x, h.z, r.cellKind);
 }
 
 int Shooter::moveOnGrid(CombatRecord& r, float x, float z, float sx, float sz, int steps) {

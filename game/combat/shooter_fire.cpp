@@ -503,10 +503,7 @@ void Shooter::updatePlayerNavigation(Perso& perso, int slot) {
     occupyCell(perso, r);
   }
   nav.updateDoors();
-  if (r.health > 0 && r.state != 2 && layer >= 0) {
-    nav.leaveDoorCell(layer, r.cellKind);
-    nav.setCellValue(layer, r.cellX, r.cellZ, r.cellKind);
-  }
+  if (r.health > 0 && r.state != 2 && layer >= 0) leaveCell(r);
 }
 
 void Shooter::startEffect(Projectile& p) {

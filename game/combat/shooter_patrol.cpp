@@ -222,7 +222,7 @@ void Shooter::patrolAndEngageAi(Perso& perso, CombatRecord& r) {
 
   if (r.flags & kOneShot) {
     if (advanceOneShot(perso, r, own, dt)) return;
-    // The cell was released above already: a second release would leave a door's count one short.
+    // The cell was let go of above, and the one-shot's last frame took none.
     if (r.health <= 0) {
       addZone(3, n);
       return;
@@ -242,8 +242,8 @@ void Shooter::patrolAndEngageAi(Perso& perso, CombatRecord& r) {
       if (!inPassage) releaseCell(r);
       perso.controlMode = 0;
       r.flags &= ~uint32_t{kFilled};
+      // Free for others; started again, it walks it again as a patrol taken off it does.
       nav.releasePath(r.path);
-      r.path = {};
     }
     return;
   }
@@ -358,7 +358,8 @@ void Shooter::patrolAndEngageAi(Perso& perso, CombatRecord& r) {
     case 28: {
       r.flags = F;
       int const p = perceive(r, own, t, target);
-      turnWith(turnTowardTarget(perso, true), r.state == 8 ? 0x425C5E : 0x425E71);
+      // The key is the step's own: perception may have changed the state.
+      turnWith(turnTowardTarget(perso, true), startState == 8 ? 0x425C5E : 0x425E71);
       mode = onChange(p != 0 ? 1 : 0);
       break;
     }
@@ -482,9 +483,10 @@ void Shooter::crossIntoPassage(Perso& perso, CombatRecord& r, Pose const& own) {
   float const dz = passage->bz - passage->az;
   perso.angles[1] = static_cast<float>(std::atan2(dz, dx) * kPatrolToDegrees + 90.0);
   r.travel = std::sqrt(dx * dx + dz * dz);
-  if (r.navLayer != 0xFF) nav.setCellValue(r.navLayer, r.cellX, r.cellZ, r.cellKind);
-  r.cellKind = static_cast<uint8_t>(v);
-  nav.setCellValue(layer, cx, cz, 0x80);
+  // The passage's end is marked ahead of it; that cell's door counts it
+  // only once it stands there, after the crossing.
+  leaveCell(r);
+  holdCell(r, layer, cx, cz, v, false);
   if (cx != r.cellX || cz != r.cellZ) r.flags |= kCellChanged;
   r.cellX = cx;
   r.cellZ = cz;
@@ -514,10 +516,9 @@ void Shooter::crossPassage(Perso& perso, CombatRecord& r, Pose const& own) {
   int const layer = passage->targetLayer;
   r.navLayer = layer < 0 || layer > 0xFE ? 0xFF : static_cast<uint8_t>(layer);
   r.floorY = floor;
-  if (r.navLayer != 0xFF) {
-    nav.leaveDoorCell(r.navLayer, r.cellKind);
-    nav.setCellValue(r.navLayer, r.cellX, r.cellZ, r.cellKind);
-  }
+  // The end cell it marked ahead is given back; the advance takes it again
+  // as the cell it stands on, door and all.
+  leaveCell(r);
 }
 
 void Shooter::holdWeapon(Perso& perso, CombatRecord& r) {

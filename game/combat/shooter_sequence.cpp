@@ -209,16 +209,16 @@ Result<bool> Shooter::StartTagCharacterShooting(int slot) {
       int const found = r.navLayer == 0xFF ? -1 : r.navLayer;
       Vec3 snapped = here;
       bool const hasSnap = nav.snapToGrid(found, snapped);
-      bool placed = false;
-      if (hasSnap && placeOnNavGrid(slot, snapped, kind, -1)) {
-        placed = true;
-        perso->position[0] = snapped[0];
-        perso->position[2] = snapped[2];
-        persos.placeModel(slot, perso->position);
-      }
+      bool placed = hasSnap && placeOnNavGrid(slot, snapped, kind, -1);
       if (!placed) {
         int const excluded = r.navLayer == 0xFF ? -1 : r.navLayer;
         placed = placeOnNavGrid(slot, hasSnap ? snapped : here, kind, excluded);
+      }
+      // Its cell is the snapped point's, on whichever layer: it stands there.
+      if (placed && hasSnap) {
+        perso->position[0] = snapped[0];
+        perso->position[2] = snapped[2];
+        persos.placeModel(slot, perso->position);
       }
       if (!placed) {
         // Out of the sequence again: a character without a cell could never be hit.
@@ -325,15 +325,6 @@ void Shooter::stopShooting() {
   dropBossNodes();
   if (int const player = playerSlot(); player >= 0) persos.setModelHiddenUnlessPinned(player, false);
   releasePlayerController();
-}
-
-void Shooter::resetGameState() {
-  weaponSet = -1;
-  weaponChosen = false;
-  cycleWeapon = false;
-  combatFlagDefault = false;
-  controlSuspended = false;
-  dropBossNodes();
 }
 
 }  // namespace zalvern::game

@@ -36,7 +36,24 @@ class PersoSystem;
 class SceneGraph;
 class SceneSlotServices;
 
-class DialogueRuntime : public DialogueSystem {
+// The dialogue of one game: the loaded dialogue, its line and speaker, the
+// text menu and the dialogue camera. Put back whole by
+// DialogueRuntime::resetForNewGame.
+struct DialogueRuntimePlay {
+  int32_t speakerSlot = -1;
+  int32_t dialogueCharacter = -1;
+  int32_t currentLine = 0;
+  DialogueTextMenu menu;
+  std::string currentText;
+  bool hideText = false;
+  bool speaking = false;
+  CameraEntity cameraEntity;
+
+ protected:
+  std::shared_ptr<formats::Dialog const> dialogue_;
+};
+
+class DialogueRuntime : public DialogueSystem, public DialogueRuntimePlay {
  public:
   // Input bits of the text menu.
   static constexpr unsigned kUp = 0x04;
@@ -77,14 +94,13 @@ class DialogueRuntime : public DialogueSystem {
 
   std::shared_ptr<formats::Dialog const> const& dialogue() const { return dialogue_; }
 
-  int32_t speakerSlot = -1;
-  int32_t dialogueCharacter = -1;
-  int32_t currentLine = 0;
-  DialogueTextMenu menu;
-  std::string currentText;
-  bool hideText = false;
-  bool speaking = false;
-  CameraEntity cameraEntity;
+  // A new game has no dialogue of the last one: its dialogue, lines, text
+  // menu and camera go (EndDialogue, which a dialogue under way gets first,
+  // leaves its player).
+  void resetForNewGame() { static_cast<DialogueRuntimePlay&>(*this) = {}; }
+
+  // Kept from game to game: the errors, the hooks and the parts it is wired
+  // to, and the dialogue archive, read once.
   std::vector<std::string> errors;
 
  private:
@@ -107,7 +123,6 @@ class DialogueRuntime : public DialogueSystem {
   CharacterUpdater& updater_;
   vm::TagVm& vm_;
   std::optional<formats::IamArchive> archive_;
-  std::shared_ptr<formats::Dialog const> dialogue_;
 };
 
 }  // namespace zalvern::game

@@ -7,6 +7,7 @@
 
 #include "game/characters/character_updater.h"
 #include "game/characters/hud.h"
+#include "game/characters/mode_commands.h"
 #include "game/characters/perso_system.h"
 #include "game/scenario/combat_services.h"
 #include "game/scenario/scenario_engine.h"
@@ -21,6 +22,11 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr int kSneakScreen = 9;
 constexpr int kBitmapSlotScreen = 7;
 constexpr uint32_t kCameraSuspended = 0x2;
+
+template <typename T>
+void appendOnce(std::vector<T>& list, T const& value) {
+  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+}
 }  // namespace
 
 CharacterGlobals* GameCharacterHost::globals() const {
@@ -116,10 +122,7 @@ void GameCharacterHost::AddZoneToScene(int kind, int parameter) {
     return;
   }
   if (frozen) {
-    std::pair<int, int> const asked{kind, parameter};
-    if (std::find(heldZoneScripts_.begin(), heldZoneScripts_.end(), asked) == heldZoneScripts_.end()) {
-      heldZoneScripts_.push_back(asked);
-    }
+    appendOnce(heldZoneScripts_, std::pair{kind, parameter});
     return;
   }
   startZoneScript(kind, parameter);
@@ -130,14 +133,16 @@ void GameCharacterHost::startHeld() {
   if (sceneSlots != nullptr) {
     for (auto const& [kind, parameter] : std::exchange(heldZoneScripts_, {})) startZoneScript(kind, parameter);
   }
-  if (std::optional<HeldScreen> const screen = std::exchange(heldScreen_, std::nullopt)) {
-    openI2dScreen(screen->screen, screen->argument1, screen->argument2);
+  for (int const index : std::exchange(heldModeCommands_, {})) {
+    Perso* player = controlledPerso();
+    if (player != nullptr && characterUpdater != nullptr) characterUpdater->runModeCommand(index, *player);
   }
 }
 
-void GameCharacterHost::dropHeld() {
-  heldZoneScripts_.clear();
-  heldScreen_.reset();
+bool GameCharacterHost::heldWhileFrozen(int index) {
+  if (!frozen) return false;
+  appendOnce(heldModeCommands_, index);
+  return true;
 }
 
 void GameCharacterHost::startZoneScript(int kind, int parameter) {
@@ -176,6 +181,7 @@ void GameCharacterHost::DisplayTextMessage(int message) {
 }
 
 void GameCharacterHost::ExecuteSneakModeCommand(Perso&, int, int) {
+  if (heldWhileFrozen(kSneakCommand)) return;
   Perso* controlled = controlledPerso();
   if (controlled != nullptr && controlled->carriedObject != -1) {
     ReleaseSceneRecordCommand(*controlled);
@@ -239,6 +245,8 @@ void GameCharacterHost::SpawnAttachedScenarioObject(Perso& perso) {
 }
 
 bool GameCharacterHost::EnterSliderInterfaceMode(Perso& perso) {
+  // Not entered now: the player stays on foot at the door and seen.
+  if (heldWhileFrozen(kSliderEntryCommand)) return false;
   return enterSliderInterfaceModeHandler ? enterSliderInterfaceModeHandler(perso)
                                          : CharacterHost::EnterSliderInterfaceMode(perso);
 }
@@ -382,12 +390,6 @@ bool GameCharacterHost::openI2dScreen(int screen, int argument1, int argument2) 
   CharacterGlobals* g = globals();
   Perso* controlled = controlledPerso();
   if (g == nullptr || controlled == nullptr || screenRefused(screen)) return false;
-  // Only the player's moves run under the pause menu: their screen waits
-  // for it to go.
-  if (frozen) {
-    heldScreen_ = HeldScreen{screen, argument1, argument2};
-    return true;
-  }
   if (g->scriptedScreenState == CharacterGlobals::kScreenNone) {
     g->scriptedScreenState = CharacterGlobals::kScreenOpening;
     PauseAllVoices(true);

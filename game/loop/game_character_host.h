@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,7 +42,17 @@ struct CharacterInputQueues {
   RingQueue<std::pair<int32_t, int32_t>> mouse;
 };
 
-class GameCharacterHost : public CharacterHost {
+// What the character host holds for one game: the zone scripts and the
+// screen asked for while the game stood frozen. Put back whole by
+// GameCharacterHost::resetForNewGame.
+struct GameCharacterHostPlay {
+  // (kind, parameter) of the zone scripts asked for while frozen.
+  std::vector<std::pair<int, int>> heldZoneScripts_;
+  // The mode commands that open a screen, asked for while frozen, in order.
+  std::vector<int> heldModeCommands_;
+};
+
+class GameCharacterHost : public CharacterHost, private GameCharacterHostPlay {
  public:
   // Screens a character may not open.
   static bool screenRefused(int screen) { return screen == 31 || screen == 33 || screen == 34; }
@@ -109,11 +118,23 @@ class GameCharacterHost : public CharacterHost {
 
   // What the game asks for while it is frozen waits for the game loop's
   // first step that is not: the zone scripts asked for start then, each
-  // once, and a screen the player's moves opened under the pause menu opens
-  // then, over the game rather than over the menu. A restart or a load
-  // drops it.
+  // once, and so do the player's mode commands that open a screen (the
+  // Sneak's, the way into a slider), each run again then, whole. Such a
+  // command comes in the pause menu's own step, which runs the characters on
+  // the step's time; under the menu it changes nothing, so that the menu
+  // stands alone over the world as it was, and no screen opens over it. What
+  // is held is delivered before the step's scripts can restart or load
+  // another game.
   void startHeld();
-  void dropHeld();
+  // A new game starts with nothing held for the last one. What is held is
+  // delivered at the start of the first step that is not frozen, before a
+  // restart or a load can run there (the title's replay runs before that
+  // delivery): this is a guard.
+  void resetForNewGame() { static_cast<GameCharacterHostPlay&>(*this) = {}; }
+
+  // Kept from game to game: the frozen flag, which the game loop sets every
+  // step, the input queues and the last mask taken (the front end's input),
+  // the hooks and the back pointers, wired once, and the warnings.
 
   bool frozen = false;
   CharacterInputQueues queues;
@@ -165,14 +186,10 @@ class GameCharacterHost : public CharacterHost {
  private:
   void startZoneScript(int kind, int parameter);
 
-  // (kind, parameter) of the zone scripts asked for while frozen.
-  std::vector<std::pair<int, int>> heldZoneScripts_;
-  struct HeldScreen {
-    int screen;
-    int argument1;
-    int argument2;
-  };
-  std::optional<HeldScreen> heldScreen_;
+  // Holds mode command `index` when frozen (once however often it comes);
+  // true when held, and the command then does nothing now.
+  bool heldWhileFrozen(int index);
+
   CharacterGlobals* globals() const;
   Perso* controlledPerso() const;
   void restoreAfterScreen(Perso& perso);

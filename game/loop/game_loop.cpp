@@ -190,11 +190,6 @@ void GameLoop::TransitionScene(int row) {
   parts_.transition->activationFinished(row);
 }
 
-void GameLoop::dropHeldWakeUps() {
-  engine_.dropHeldWakeUps();
-  parts_.characterHost->dropHeld();
-}
-
 std::vector<std::string> GameLoop::collectWarnings() const {
   std::vector<std::string> out = engine_.errors();
   out.insert(out.end(), parts_.characterHost->warnings.begin(), parts_.characterHost->warnings.end());

@@ -94,9 +94,10 @@ class GameLoop {
   void step(float dt);
   // A scene object activation row ended.
   void TransitionScene(int row);
-  // A restart or a load ends the game: what was held for its scripts while
-  // frozen, and the variable its open screen was to answer into, go with it.
-  void dropHeldWakeUps();
+  // A new game's loop starts as a fresh session's: its scenario engine goes
+  // back (what was held for the last game's scripts while frozen included).
+  // The loop's own count of steps goes on.
+  void resetForNewGame() { engine_.resetForNewGame(); }
   // The engine's errors, then the character host's warnings.
   std::vector<std::string> collectWarnings() const;
 

@@ -133,7 +133,6 @@ Result<bool> GameTagCharacters::hostCall(vm::TagHostCall const& call) {
 
 Result<bool> GameTagCharacters::swapSceneObject(vm::TagHostCall const& call, char const* name, int slot, int objectId,
                                                 int cameraValue, int owner) {
-  if (slot < -1) return Failure{std::string(name) + ": character slot " + tagNumber(slot) + " out of the table"};
   int const area = callerArea(call);
   auto const id = static_cast<int16_t>(objectId);
   if (!persos_.swapSceneObject(slot, id, area, owner)) {

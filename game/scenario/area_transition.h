@@ -17,7 +17,14 @@ namespace zalvern::game {
 
 class SceneSlotServices;
 
-class AreaTransition {
+// Whether a transition of one game is pending and the pump idle. Put back
+// whole by AreaTransition::resetForNewGame.
+struct AreaTransitionPlay {
+  bool pending_ = false;
+  bool idle_ = true;
+};
+
+class AreaTransition : private AreaTransitionPlay {
  public:
   // Stages of the transition record.
   enum Stage : int32_t {
@@ -55,6 +62,9 @@ class AreaTransition {
   void activationFinished(int row);
   // Slots and values -1, stage 0, stageSince = now.
   void resetRecord();
+  // A new game has no transition under way; the record itself is the Tag
+  // machine's to reset.
+  void resetForNewGame() { static_cast<AreaTransitionPlay&>(*this) = {}; }
 
   bool pending() const { return pending_; }
   bool idle() const { return idle_; }
@@ -69,10 +79,9 @@ class AreaTransition {
   Result<bool> loadTarget(vm::TagContext const& context, int32_t targetArea);
   void stageNow(int32_t stage);
 
+  // Kept: the machine and the slots it is wired to.
   vm::TagVm* vm_ = nullptr;
   SceneSlotServices* slots_ = nullptr;
-  bool pending_ = false;
-  bool idle_ = true;
 };
 
 }  // namespace zalvern::game

@@ -9,7 +9,7 @@ namespace {
 constexpr std::array<int, 3> kStateListSizes = {18, 256, 9};
 }  // namespace
 
-ObjectLists::ObjectLists(formats::ScenarioState& state) : state_(&state) { own_.fill(-1); }
+ObjectLists::ObjectLists(formats::ScenarioState& state) : state_(&state) {}
 
 int ObjectLists::at(int n, int i) const {
   if (!validList(n) || i < 0) return -1;

@@ -10,10 +10,24 @@
 
 namespace zalvern::game {
 
-class ObjectLists {
- public:
+// The lists' sizes and the world's own list (list 3) of one game. Lists 0
+// to 2 live in the scenario state.
+struct ObjectListsPlay {
   static constexpr int kListCount = 4;
   static constexpr int kOwnListSize = 16;
+  std::array<int16_t, kListCount> capacity_{};
+  std::array<int16_t, kListCount> count_{};
+  std::array<int16_t, kOwnListSize> own_ = [] {
+    std::array<int16_t, kOwnListSize> empty{};
+    empty.fill(-1);
+    return empty;
+  }();
+};
+
+class ObjectLists : private ObjectListsPlay {
+ public:
+  static constexpr int kListCount = ObjectListsPlay::kListCount;
+  static constexpr int kOwnListSize = ObjectListsPlay::kOwnListSize;
 
   // The first values of an object's IAM\OBJECT record: a value, the type,
   // the flags, then the kind and the two amounts that taking the object adds
@@ -41,6 +55,8 @@ class ObjectLists {
   void resetList(int n, int capacity);
   // Every entry -1, count 0.
   void clear(int n);
+  // The sizes and the own list as a fresh world has them.
+  void resetForNewGame() { static_cast<ObjectListsPlay&>(*this) = {}; }
   bool admit(int n, Header const& header);
 
   int16_t capacity(int n) const { return validList(n) ? capacity_[static_cast<size_t>(n)] : 0; }
@@ -54,10 +70,8 @@ class ObjectLists {
   void set(int n, int i, int id);
   bool holdsType(int n, int type) const;
 
+  // Kept: the scenario state the lists 0 to 2 live in, and the hooks.
   formats::ScenarioState* state_;
-  std::array<int16_t, kListCount> capacity_{};
-  std::array<int16_t, kListCount> count_{};
-  std::array<int16_t, kOwnListSize> own_{};
 };
 
 }  // namespace zalvern::game

@@ -62,10 +62,7 @@ void ScenarioEngine::execute(int command) {
       host_->restartScenarioKeepSeed();
       return;
     case 3:
-      if (state_ == 3) {
-        host_->endDialogue();
-        state_ = 1;
-      }
+      endRunningDialogue();
       host_->resetRuntimeState();
       resetTransition();
       return;
@@ -290,9 +287,10 @@ void ScenarioEngine::deliverHeldWakeUps() {
   if (held.duelEnded) endDuelWait();
 }
 
-void ScenarioEngine::dropHeldWakeUps() {
-  held_ = {};
-  pendingResultVariable_ = -1;
+void ScenarioEngine::endRunningDialogue() {
+  if (state_ != 3) return;
+  host_->endDialogue();
+  state_ = 1;
 }
 
 bool ScenarioEngine::holdsWakeUps() const {

@@ -16,7 +16,34 @@
 
 namespace zalvern::game {
 
-class ScenarioEngine : public World::ScenarioHooks {
+// What the scenario engine holds for one game. Put back whole by
+// ScenarioEngine::resetForNewGame.
+struct ScenarioEnginePlay {
+  // Wake-ups that came while frozen, each kept once: a scene object's
+  // activation row freed (held by its context, so that another context
+  // taking the row's slot meanwhile is not woken), a context's camera travel
+  // ended, the duel ended, a screen closed with its result.
+  struct HeldWakeUps {
+    std::vector<vm::TagContextRef> activations;
+    std::vector<vm::TagContextRef> cameraWaits;
+    bool duelEnded = false;
+    struct ScreenResult {
+      int slot;
+      vm::TagContextRef context;
+      int32_t value;
+    };
+    std::vector<ScreenResult> screenResults;
+  };
+
+  bool actionRequested_ = false;
+  bool actionTaken_ = false;
+  bool restartRequested_ = false;
+  int32_t pendingResultVariable_ = -1;
+  int32_t activeBlocks_ = 0;
+  HeldWakeUps held_;
+};
+
+class ScenarioEngine : public World::ScenarioHooks, private ScenarioEnginePlay {
  public:
   class Host {
    public:
@@ -68,9 +95,17 @@ class ScenarioEngine : public World::ScenarioHooks {
   void holdActivationFinished(int row);
   void deliverHeldWakeUps();
   bool holdsWakeUps() const;
-  // The game these were held for ended (a restart, a load): they go, with
-  // the variable its open screen's result was to go into.
-  void dropHeldWakeUps();
+  // A dialogue under way ends: the host's endDialogue, and the state back to
+  // 1. Command 3 does it before the run-time reset, and so does a load.
+  void endRunningDialogue();
+  // A new game's engine starts as a fresh session's: what was held for the
+  // last game's scripts (its wake-ups, the variable its open screen was to
+  // answer into), its action and its restart request go. What is held is
+  // delivered at the start of the first step that is not frozen, before the
+  // engine runs a restart or a load; the title's replay runs before that
+  // delivery, so the drop is a guard. The host's resetRuntimeState calls it
+  // through the game loop.
+  void resetForNewGame() { static_cast<ScenarioEnginePlay&>(*this) = {}; }
   void AddSceneZonesToCollision();
 
   // A message that repeats keeps its first entry; the repeats are counted.
@@ -99,21 +134,6 @@ class ScenarioEngine : public World::ScenarioHooks {
   void resetTransition();
   void takeScreenResult(vm::TagContext* context, int32_t value);
 
-  // Wake-ups that came while frozen, each kept once: a scene object's
-  // activation row freed (held by its context, so that another context
-  // taking the row's slot meanwhile is not woken), a context's camera travel
-  // ended, the duel ended, a screen closed with its result.
-  struct HeldWakeUps {
-    std::vector<vm::TagContextRef> activations;
-    std::vector<vm::TagContextRef> cameraWaits;
-    bool duelEnded = false;
-    struct ScreenResult {
-      int slot;
-      vm::TagContextRef context;
-      int32_t value;
-    };
-    std::vector<ScreenResult> screenResults;
-  };
 
   World& world_;
   vm::TagVm& vm_;
@@ -122,14 +142,11 @@ class ScenarioEngine : public World::ScenarioHooks {
   ScenarioZones& zones_;
   Host defaultHost_;
   Host* host_;
+  // Kept from game to game: the engine's state (command 3 and a load end a
+  // dialogue under way, which puts it back to 1), the save chosen to load
+  // (a restart runs first, the load after it) and the errors.
   int state_ = 0;
-  bool actionRequested_ = false;
-  bool actionTaken_ = false;
-  bool restartRequested_ = false;
   int32_t pendingSaveSlot_ = -1;
-  int32_t pendingResultVariable_ = -1;
-  int32_t activeBlocks_ = 0;
-  HeldWakeUps held_;
   RepeatedMessages errors_;
 };
 

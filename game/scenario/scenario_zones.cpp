@@ -108,10 +108,7 @@ void ScenarioZones::touchBlock(ZoneEntry const& entry) {
 
 void ScenarioZones::initBlocks() { blocks_.fill(ScenarioBlock{}); }
 
-void ScenarioZones::clearBlocks() {
-  initBlocks();
-  activeCount_ = 0;
-}
+void ScenarioZones::clearBlocks() { static_cast<ScenarioZonesPlay&>(*this) = {}; }
 
 void ScenarioZones::forgetContext(vm::TagContextRef context) {
   for (ScenarioBlock& block : blocks_)

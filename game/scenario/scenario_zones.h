@@ -53,7 +53,15 @@ struct ScenarioBlock {
   uint16_t ownerKind = 0;
 };
 
-class ScenarioZones {
+// The scenario blocks of one game and their count. Put back whole by
+// ScenarioZones::clearBlocks.
+struct ScenarioZonesPlay {
+  static constexpr int kBlockCount = 16;
+  std::array<ScenarioBlock, kBlockCount> blocks_{};
+  int32_t activeCount_ = 0;
+};
+
+class ScenarioZones : private ScenarioZonesPlay {
  public:
   class Host {
    public:
@@ -62,7 +70,7 @@ class ScenarioZones {
     virtual bool zoneTriggersSuspended() { return false; }
   };
 
-  static constexpr int kBlockCount = 16;
+  using ScenarioZonesPlay::kBlockCount;
   static constexpr uint16_t kBoxCapacity = 256;
   static constexpr uint16_t kProbeCapacity = 1;
 
@@ -71,6 +79,8 @@ class ScenarioZones {
   ScenarioZones& operator=(ScenarioZones const&) = delete;
 
   void initBlocks();
+  // The blocks of a new game: every block empty, none active. The restart
+  // and the run-time reset both call it.
   void clearBlocks();
   // Every block whose context is this one loses its context (tag and state stay).
   void forgetContext(vm::TagContextRef context);
@@ -106,8 +116,8 @@ class ScenarioZones {
                 formats::ScenarioState const& state);
   void touchBlock(ZoneEntry const& entry);
 
-  std::array<ScenarioBlock, kBlockCount> blocks_{};
-  int32_t activeCount_ = 0;
+  // Kept from game to game: the tallies, the host, and the zone index of the
+  // loaded slots, which is built again at each change of slot.
   uint64_t droppedZones_ = 0;
   uint64_t missedUpdates_ = 0;
   Host defaultHost_;

@@ -238,6 +238,11 @@ Result<bool> World::moveObjects(vm::TagHostCall const& call) {
   return false;
 }
 
+void World::resetForNewGame() {
+  static_cast<WorldPlay&>(*this) = {};
+  objects_.resetForNewGame();
+}
+
 Result<bool> World::snapshotObjects(bool save) {
   std::span<uint8_t const> const record = state_.activeCharacterRecord();
   if (record.size() < 270) return Failure{"World: no active profile record"};

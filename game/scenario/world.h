@@ -34,7 +34,17 @@ struct CameraEntityRequest {
   int32_t extra = -1;
 };
 
-class World : public vm::TagHost {
+// What the world holds for one game besides its scenario state: the radar
+// flag, the object snapshot and the game timer. Put back whole by
+// World::resetForNewGame.
+struct WorldPlay {
+  static constexpr int kSnapshotSize = 23;
+  uint8_t radarEnabled_ = 0;
+  std::array<int32_t, kSnapshotSize> snapshot_{};
+  GameTimer timer_;
+};
+
+class World : public vm::TagHost, private WorldPlay {
  public:
   class Listener {
    public:
@@ -62,7 +72,7 @@ class World : public vm::TagHost {
     virtual void requestCinematic() {}
   };
 
-  static constexpr int kSnapshotSize = 23;
+  static constexpr int kSnapshotSize = WorldPlay::kSnapshotSize;
 
   explicit World(formats::ScenarioState state);
   World(World const&) = delete;
@@ -117,6 +127,11 @@ class World : public vm::TagHost {
 
   std::map<uint16_t, uint64_t> const& unhandledCalls() const { return unhandledCalls_; }
 
+  // A new game starts without the last one's radar, object snapshot, game
+  // timer and own object list. The scenario state is the restart's or the
+  // load's to replace.
+  void resetForNewGame();
+
  private:
   Result<bool> tally(uint16_t callId);
   Result<bool> ownCall(vm::TagHostCall const& call);
@@ -128,14 +143,15 @@ class World : public vm::TagHost {
   Result<bool> playMusic(vm::TagHostCall const& call);
   Result<bool> timerCall(vm::TagHostCall const& call);
 
+  // Kept from game to game: the scenario state (the restart and the load
+  // replace it), the scripts' clock and its pause, the parts and hooks it is
+  // wired to and the tally of unhandled calls. The object lists reset
+  // themselves.
   formats::ScenarioState state_;
   uint32_t clockMs_ = 0;
   uint32_t pauseMs_ = 0;
   bool paused_ = false;
-  uint8_t radarEnabled_ = 0;
   ObjectLists objects_;
-  GameTimer timer_;
-  std::array<int32_t, kSnapshotSize> snapshot_{};
   Listener* listener_ = nullptr;
   ScenarioHooks* hooks_ = nullptr;
   SceneSlotServices* sceneSlots_ = nullptr;

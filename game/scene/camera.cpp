@@ -106,10 +106,9 @@ CameraEntity CameraEntity::fromRecord(formats::CameraRecord const& record) {
   return e;
 }
 
-Camera::Camera(CameraHost& host) : host_(host) {
-  for (CameraRig& rig : rigs_) rig.sceneEntry = 0;
-  reset();
-}
+Camera::Camera(CameraHost& host) : host_(host) {}
+
+void Camera::resetForNewGame() { static_cast<CameraPlay&>(*this) = {}; }
 
 CameraEntity const& Camera::preset(int mode) {
   return kModeTable[static_cast<std::size_t>(std::clamp(mode, 0, kModeCount - 1))];

@@ -224,20 +224,44 @@ struct CameraTravel {
   float secondSquare = 0.0f;
 };
 
-class Camera {
- public:
-  static constexpr int kModeCount = 22;
+// The camera of one game: its four rigs, the travel between them, the view
+// and the water state. Put back whole by Camera::resetForNewGame.
+struct CameraPlay {
   static constexpr int kRigCount = 4;
-  // Kinds 2 and 4 derive their time from the speed they take over; they
-  // never run longer than this.
-  static constexpr float kLongestDerivedTravel = 300.0f;
-
   struct View {
     Vec3 eye{};
     Vec3 target{};
     float roll = 0.0f;
     float fieldOfView = 0.0f;
   };
+  std::array<CameraRig, kRigCount> rigs_ = numbered();
+  int currentRig_ = 0;
+  int previousRig_ = -1;
+  CameraTravel travel_;
+  View view_;
+  float waterLevel_ = 0.0f;
+  float swayPhase_ = 0.0f;
+  float previousSwayPhase_ = 0.0f;
+  int32_t underwater_ = 0;
+
+  // Rigs 1 to 4, each on scene entry 0.
+  static std::array<CameraRig, kRigCount> numbered() {
+    std::array<CameraRig, kRigCount> rigs{};
+    for (int i = 0; i < kRigCount; ++i) rigs[static_cast<std::size_t>(i)].number = i + 1;
+    return rigs;
+  }
+};
+
+class Camera : private CameraPlay {
+ public:
+  static constexpr int kModeCount = 22;
+  using CameraPlay::kRigCount;
+  using CameraPlay::View;
+  // Kinds 2 and 4 derive their time from the speed they take over; they
+  // never run longer than this.
+  static constexpr float kLongestDerivedTravel = 300.0f;
+
+
 
   explicit Camera(CameraHost& host);
   Camera(Camera const&) = delete;
@@ -247,6 +271,9 @@ class Camera {
   static CameraEntity const& preset(int mode);
 
   void reset();
+  // A new game's camera is a fresh session's: its rigs, travel, view and
+  // water state, with no scene entry of the last game kept shown.
+  void resetForNewGame();
   void SetCameraMode(CameraRequest const& request);
   void update(float dt);
   void advanceSwayPhase(float dt);
@@ -309,17 +336,10 @@ class Camera {
   void reactToGroundDrop(CameraRig& rig);
   float divisor(CameraRig const& rig, int32_t smoothing) const;
 
+  // Kept from game to game: the host, wired once, the step's dt and the
+  // messages.
   CameraHost& host_;
   double dt_ = 1.0;
-  std::array<CameraRig, kRigCount> rigs_{};
-  int currentRig_ = 0;
-  int previousRig_ = -1;
-  CameraTravel travel_;
-  View view_;
-  float waterLevel_ = 0.0f;
-  float swayPhase_ = 0.0f;
-  float previousSwayPhase_ = 0.0f;
-  int32_t underwater_ = 0;
   RepeatedMessages messageCounts_;
 };
 

@@ -2,21 +2,12 @@
 
 namespace zalvern::game {
 
-EffectSystem::EffectSystem()
-    : sprites_(kSpriteCount),
-      freeSprites_(kSpriteCount),
-      emissions_(kEmissionCount),
-      nodeEmitters_(kNodeEmitterCount),
-      characterEvents_(kCharacterEventCount),
-      particles_(kParticleCount),
-      freeParticles_(kParticleCount) {
-  sets_[kShooterSet].shootingMode = true;
-}
+EffectSystem::EffectSystem() = default;
 
 int EffectSystem::draw(uint32_t key) { return random != nullptr ? random->next(key) : 0; }
 
 EffectSystem::Definition const* EffectSystem::findDefinition(int set, int id) const {
-  EffectSet const& s = sets_[static_cast<std::size_t>(set)];
+  EffectSet const& s = play_.sets_[static_cast<std::size_t>(set)];
   if (!s.effects) return nullptr;
   for (Definition const& d : s.effects->slots) {
     if (d.id() == id) return &d;
@@ -33,22 +24,23 @@ SpriteModel const* EffectSystem::findModel(std::vector<SpriteModel> const& model
 
 int EffectSystem::setOfArea(unsigned area) const {
   for (int s = 1; s <= 2; ++s) {
-    if (sets_[static_cast<std::size_t>(s)].loaded && sets_[static_cast<std::size_t>(s)].area == area) return s;
+    EffectSet const& set = play_.sets_[static_cast<std::size_t>(s)];
+    if (set.loaded && set.area == area) return s;
   }
   return -1;
 }
 
 void EffectSystem::emptySet(int set) {
-  EffectSet& s = sets_[static_cast<std::size_t>(set)];
+  EffectSet& s = play_.sets_[static_cast<std::size_t>(set)];
   s = EffectSet{};
   s.shootingMode = set == kShooterSet;
-  frameCache_[static_cast<std::size_t>(set)].clear();
+  play_.frameCache_[static_cast<std::size_t>(set)].clear();
 }
 
 void EffectSystem::setUpSet(int set, unsigned area, std::shared_ptr<formats::SceneEffects const> effects,
                             std::vector<SpriteModel> models) {
   emptySet(set);
-  EffectSet& s = sets_[static_cast<std::size_t>(set)];
+  EffectSet& s = play_.sets_[static_cast<std::size_t>(set)];
   s.loaded = true;
   s.area = area;
   s.effects = std::move(effects);
@@ -61,36 +53,36 @@ bool EffectSystem::loadSceneEffects(unsigned area, std::shared_ptr<formats::Scen
                                     std::vector<int16_t> const& bankIds) {
   int set = -1;
   for (int s = 1; s <= 2 && set < 0; ++s) {
-    if (!sets_[static_cast<std::size_t>(s)].loaded) set = s;
+    if (!play_.sets_[static_cast<std::size_t>(s)].loaded) set = s;
   }
   if (set < 0 || !effects) return false;
   setUpSet(set, area, effects, std::move(models));
-  EffectSet& s = sets_[static_cast<std::size_t>(set)];
+  EffectSet& s = play_.sets_[static_cast<std::size_t>(set)];
   if (effects->paths.empty() && effects->nodeGroups.empty()) {
     s.hasMovers = false;
     int const other = 3 - set;
-    EffectSet& o = sets_[static_cast<std::size_t>(other)];
-    if (currentSet_ == other && o.loaded) {
+    EffectSet& o = play_.sets_[static_cast<std::size_t>(other)];
+    if (play_.currentSet_ == other && o.loaded) {
       o.movers.clear();
       o.routes.clear();
-      frameCache_[static_cast<std::size_t>(other)].clear();
+      play_.frameCache_[static_cast<std::size_t>(other)].clear();
       o.hasMovers = false;
     }
   } else {
     buildMovers(set);
   }
   bindCinematics(area, *effects, bankIds);
-  for (NodeEmitter& e : nodeEmitters_) {
+  for (NodeEmitter& e : play_.nodeEmitters_) {
     if (e.lifetime != 0.0f && setOfArea(e.area) < 0) e = NodeEmitter{};
   }
   if (!skipEmitters) {
     // The automatic starts run only when every node found its emitter.
-    if (startNodeEmitters(set, nodeKeys) && (currentSet_ == 1 || currentSet_ == 2)) {
-      EffectSet& current = sets_[static_cast<std::size_t>(currentSet_)];
+    if (startNodeEmitters(set, nodeKeys) && (play_.currentSet_ == 1 || play_.currentSet_ == 2)) {
+      EffectSet& current = play_.sets_[static_cast<std::size_t>(play_.currentSet_)];
       if (current.loaded && current.hasMovers) {
         for (std::size_t i = 0; i < current.movers.size(); ++i) {
           if (current.movers[i].triggerKind == 1 && current.movers[i].triggerObject == -1) {
-            startMover(currentSet_, static_cast<int>(i), 0);
+            startMover(play_.currentSet_, static_cast<int>(i), 0);
           }
         }
       }
@@ -102,15 +94,15 @@ bool EffectSystem::loadSceneEffects(unsigned area, std::shared_ptr<formats::Scen
 void EffectSystem::loadShooterEffects(std::shared_ptr<formats::SceneEffects const> effects,
                                       std::vector<SpriteModel> models) {
   // Pending emissions and live sprites point into the set being replaced.
-  if (sets_[kShooterSet].loaded) clearShooterEffects();
+  if (play_.sets_[kShooterSet].loaded) clearShooterEffects();
   setUpSet(kShooterSet, 0, effects, std::move(models));
-  if (effects) sets_[kShooterSet].defaultSlot = effects->tableRecord;
+  if (effects) play_.sets_[kShooterSet].defaultSlot = effects->tableRecord;
 }
 
 void EffectSystem::setSpriteModels(std::vector<SpriteModel> models) {
   // The event sprites show the models being replaced: they go, and their
   // events finish with their sounds.
-  for (CharacterEvent& r : characterEvents_) {
+  for (CharacterEvent& r : play_.characterEvents_) {
     if (r.inUse == 0 || r.sprite < 0) continue;
     unbindSprite(r.sprite);
     freeSprite(r.sprite);
@@ -120,7 +112,7 @@ void EffectSystem::setSpriteModels(std::vector<SpriteModel> models) {
 }
 
 void EffectSystem::freeEmissionsOf(int set) {
-  for (Emission& e : emissions_) {
+  for (Emission& e : play_.emissions_) {
     if (e.definition != nullptr && e.set == set) e = Emission{};
   }
 }
@@ -129,11 +121,11 @@ void EffectSystem::unloadArea(unsigned area) {
   int const s = setOfArea(area);
   if (s < 0) return;
   freeEmissionsOf(s);
-  for (auto it = cinematicSfx_.begin(); it != cinematicSfx_.end();) {
-    if (it->first.first == area) it = cinematicSfx_.erase(it);
+  for (auto it = play_.cinematicSfx_.begin(); it != play_.cinematicSfx_.end();) {
+    if (it->first.first == area) it = play_.cinematicSfx_.erase(it);
     else ++it;
   }
-  for (NodeEmitter& e : nodeEmitters_) {
+  for (NodeEmitter& e : play_.nodeEmitters_) {
     if (e.area == area && e.lifetime != 0.0f) {
       e.lifetime = 0.0f;
       e.soundInstance = -1;
@@ -141,12 +133,12 @@ void EffectSystem::unloadArea(unsigned area) {
   }
   releaseParticles();
   int32_t const key = static_cast<int32_t>(area);
-  for (auto found = spritesByKey_.find(key); found != spritesByKey_.end() && found->second >= 0;
-       found = spritesByKey_.find(key)) {
+  for (auto found = play_.spritesByKey_.find(key); found != play_.spritesByKey_.end() && found->second >= 0;
+       found = play_.spritesByKey_.find(key)) {
     int const index = found->second;
     unbindSprite(index);
     freeSprite(index);
-    for (CharacterEvent& c : characterEvents_) {
+    for (CharacterEvent& c : play_.characterEvents_) {
       if (c.inUse != 0 && c.sprite == index) c.sprite = -1;
     }
   }
@@ -161,7 +153,7 @@ void EffectSystem::clearShooterEffects() {
 
 bool EffectSystem::spawnSprite(int effectId, Vec3 const& position, std::optional<Matrix> const& rotation,
                                bool immediate) {
-  EffectSet const& s = sets_[kShooterSet];
+  EffectSet const& s = play_.sets_[kShooterSet];
   if (!s.loaded || !s.effects) return false;
   Definition const* d = findDefinition(kShooterSet, effectId);
   emitSprite(kShooterSet, d != nullptr ? *d : s.defaultSlot, position, immediate, rotation);
@@ -184,7 +176,7 @@ bool EffectSystem::spawnImpactSprite(std::array<int32_t, 3> const& weapon, Vec3 
                                      std::optional<Matrix> const& rotation) {
   // The impact is the definition of the third id itself, whatever its value;
   // without one no effect stands in.
-  EffectSet const& s = sets_[kShooterSet];
+  EffectSet const& s = play_.sets_[kShooterSet];
   if (!s.loaded || !s.effects) return false;
   Definition const* d = findDefinition(kShooterSet, weapon[2]);
   if (d == nullptr) return false;

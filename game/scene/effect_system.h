@@ -270,6 +270,10 @@ class EffectSystem {
                         std::vector<std::pair<int32_t, bool>> const& nodeKeys, std::vector<int16_t> const& bankIds);
   void loadShooterEffects(std::shared_ptr<formats::SceneEffects const> effects, std::vector<SpriteModel> models);
   void setSpriteModels(std::vector<SpriteModel> models);
+  // A new game has none of the last one's effects: every set, sprite,
+  // particle, emission, emitter, event and binding goes. The script data's
+  // sprites stay: they are start data.
+  void resetForNewGame() { play_ = {}; }
   void unloadArea(unsigned area);
   void clearShooterEffects();
 
@@ -289,10 +293,10 @@ class EffectSystem {
   // The same without a list: visit(sprite) for each, in that order.
   template <typename Visit>
   void forEachSpriteOfNode(int key, Visit&& visit) const {
-    auto const it = spritesByKey_.find(key);
-    if (it == spritesByKey_.end()) return;
-    for (int i = it->second; i >= 0; i = sprites_[static_cast<std::size_t>(i)].next) {
-      visit(sprites_[static_cast<std::size_t>(i)]);
+    auto const it = play_.spritesByKey_.find(key);
+    if (it == play_.spritesByKey_.end()) return;
+    for (int i = it->second; i >= 0; i = play_.sprites_[static_cast<std::size_t>(i)].next) {
+      visit(play_.sprites_[static_cast<std::size_t>(i)]);
     }
   }
 
@@ -317,21 +321,23 @@ class EffectSystem {
   // 1 or 2 when that scene set is loaded and holds the area, else -1.
   int setOfArea(unsigned area) const;
 
-  EffectSet const& set(int index) const { return sets_[static_cast<std::size_t>(index)]; }
+  EffectSet const& set(int index) const { return play_.sets_[static_cast<std::size_t>(index)]; }
   // The script-data sprites the character events draw with.
   std::vector<SpriteModel> const& spriteModels() const { return spriteModels_; }
-  int currentSet() const { return currentSet_; }
-  std::vector<Sprite> const& sprites() const { return sprites_; }
-  int spriteCount() const { return spriteCount_; }
-  std::vector<Emission> const& emissions() const { return emissions_; }
-  std::vector<Particle> const& particles() const { return particles_; }
-  int particleCount() const { return particleCount_; }
-  std::vector<NodeEmitter> const& nodeEmitters() const { return nodeEmitters_; }
-  std::vector<CharacterEvent> const& characterEvents() const { return characterEvents_; }
-  std::vector<formats::SceneEffects::AnimationRecord> const& cinematicRecords() const { return cinematicRecords_; }
-  int cinematicArea() const { return cinematicArea_; }
+  int currentSet() const { return play_.currentSet_; }
+  std::vector<Sprite> const& sprites() const { return play_.sprites_; }
+  int spriteCount() const { return play_.spriteCount_; }
+  std::vector<Emission> const& emissions() const { return play_.emissions_; }
+  std::vector<Particle> const& particles() const { return play_.particles_; }
+  int particleCount() const { return play_.particleCount_; }
+  std::vector<NodeEmitter> const& nodeEmitters() const { return play_.nodeEmitters_; }
+  std::vector<CharacterEvent> const& characterEvents() const { return play_.characterEvents_; }
+  std::vector<formats::SceneEffects::AnimationRecord> const& cinematicRecords() const {
+    return play_.cinematicRecords_;
+  }
+  int cinematicArea() const { return play_.cinematicArea_; }
   bool hasCinematicBinding(unsigned area, unsigned long long bank) const {
-    return cinematicSfx_.count({area, bank}) != 0;
+    return play_.cinematicSfx_.count({area, bank}) != 0;
   }
   float lastDt() const { return dt_; }
   // Each problem once, in the order first reported.
@@ -401,28 +407,44 @@ class EffectSystem {
   bool routeClosed(Route const& route) const;
   void updateMovers(float dt);
 
-  std::array<EffectSet, 3> sets_;
-  int currentSet_ = 1;
-  std::vector<Sprite> sprites_;
-  EffectFreeSlots freeSprites_;
-  int spriteCount_ = 0;
-  std::vector<Emission> emissions_;
-  std::vector<NodeEmitter> nodeEmitters_;
-  std::vector<CharacterEvent> characterEvents_;
+  // What the effects hold for one game: the effect sets, the sprite and
+  // particle pools, the emissions, the node emitters, the character events,
+  // the cinematic bindings, the listener and the movers' frames. Put back
+  // whole by resetForNewGame.
+  struct Play {
+    std::array<EffectSet, 3> sets_ = shooterSetFirst();
+    int currentSet_ = 1;
+    std::vector<Sprite> sprites_ = std::vector<Sprite>(kSpriteCount);
+    EffectFreeSlots freeSprites_{kSpriteCount};
+    int spriteCount_ = 0;
+    std::vector<Emission> emissions_ = std::vector<Emission>(kEmissionCount);
+    std::vector<NodeEmitter> nodeEmitters_ = std::vector<NodeEmitter>(kNodeEmitterCount);
+    std::vector<CharacterEvent> characterEvents_ = std::vector<CharacterEvent>(kCharacterEventCount);
+    std::unordered_map<std::pair<unsigned, unsigned long long>, CinematicState, PairHash> cinematicSfx_;
+    std::vector<formats::SceneEffects::AnimationRecord> cinematicRecords_;
+    int cinematicArea_ = -1;
+    std::vector<Particle> particles_ = std::vector<Particle>(kParticleCount);
+    EffectFreeSlots freeParticles_{kParticleCount};
+    int firstParticle_ = -1;
+    int lastParticle_ = -1;
+    int particleCount_ = 0;
+    std::unordered_map<int32_t, int32_t> spritesByKey_;
+    Vec3 listenerPosition_{};
+    std::array<std::vector<FrameCache>, 3> frameCache_;
+
+    // Set 0 is the shooting mode's.
+    static std::array<EffectSet, 3> shooterSetFirst() {
+      std::array<EffectSet, 3> sets{};
+      sets[kShooterSet].shootingMode = true;
+      return sets;
+    }
+  };
+  Play play_;
+  // Kept from game to game: the script data's sprites, the step's dt, the
+  // warnings, and the count of frame resolutions (the frames' stamps).
   std::vector<SpriteModel> spriteModels_;
-  std::unordered_map<std::pair<unsigned, unsigned long long>, CinematicState, PairHash> cinematicSfx_;
-  std::vector<formats::SceneEffects::AnimationRecord> cinematicRecords_;
-  int cinematicArea_ = -1;
-  std::vector<Particle> particles_;
-  EffectFreeSlots freeParticles_;
-  int firstParticle_ = -1;
-  int lastParticle_ = -1;
-  int particleCount_ = 0;
-  std::unordered_map<int32_t, int32_t> spritesByKey_;
   float dt_ = 0.0f;
-  Vec3 listenerPosition_{};
   RepeatedMessages warnings_;
-  std::array<std::vector<FrameCache>, 3> frameCache_;
   uint32_t resolvePass_ = 0;
 };
 

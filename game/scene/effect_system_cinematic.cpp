@@ -18,7 +18,7 @@ void EffectSystem::bindCinematics(unsigned area, formats::SceneEffects const& ef
                                   std::vector<int16_t> const& bankIds) {
   auto const& records = effects.records;
   if (records.empty()) return;
-  cinematicArea_ = static_cast<int>(area);
+  play_.cinematicArea_ = static_cast<int>(area);
   std::size_t first = records.size();
   std::size_t count = 0;
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -29,21 +29,21 @@ void EffectSystem::bindCinematics(unsigned area, formats::SceneEffects const& ef
   }
   if (count == 0) return;
   std::size_t const last = std::min(records.size(), first + count);
-  cinematicRecords_.assign(records.begin() + static_cast<std::ptrdiff_t>(first),
+  play_.cinematicRecords_.assign(records.begin() + static_cast<std::ptrdiff_t>(first),
                            records.begin() + static_cast<std::ptrdiff_t>(last));
-  for (AnimationRecord const& record : cinematicRecords_) {
+  for (AnimationRecord const& record : play_.cinematicRecords_) {
     for (std::size_t l = 0; l < bankIds.size(); ++l) {
       if (bankIds[l] != record.bankValue()) continue;
       CinematicState state;
       state.recordId = record.id();
-      cinematicSfx_[{area, static_cast<unsigned long long>(l)}] = state;
+      play_.cinematicSfx_[{area, static_cast<unsigned long long>(l)}] = state;
       break;
     }
   }
 }
 
 bool EffectSystem::loadChannel(CinematicState& state, int index) {
-  for (AnimationRecord const& record : cinematicRecords_) {
+  for (AnimationRecord const& record : play_.cinematicRecords_) {
     if (record.id() != state.recordId) continue;
     CinematicChannel& channel = index == 0 ? state.a : state.b;
     auto const fields = record.channel(index);
@@ -82,8 +82,8 @@ bool EffectSystem::channelPosition(CinematicChannel& channel, Vec3 const* offset
 }
 
 bool EffectSystem::emitCinematic(int effectId, Vec3 const& position, bool immediate) {
-  if (cinematicArea_ >= 0) {
-    int const s = setOfArea(static_cast<unsigned>(cinematicArea_));
+  if (play_.cinematicArea_ >= 0) {
+    int const s = setOfArea(static_cast<unsigned>(play_.cinematicArea_));
     if (s < 0) return false;
     Definition const* d = findDefinition(s, effectId);
     if (d == nullptr) return false;
@@ -97,8 +97,8 @@ bool EffectSystem::emitCinematic(int effectId, Vec3 const& position, bool immedi
 }
 
 bool EffectSystem::updateCinematicSfx(unsigned area, unsigned long long bank, CinematicRequest const& request) {
-  auto found = cinematicSfx_.find({area, bank});
-  if (found == cinematicSfx_.end()) return true;
+  auto found = play_.cinematicSfx_.find({area, bank});
+  if (found == play_.cinematicSfx_.end()) return true;
   CinematicState& state = found->second;
   Vec3 const* const delta = &request.delta;
 

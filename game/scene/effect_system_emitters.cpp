@@ -13,7 +13,7 @@ constexpr unsigned kEmitterOwner = 0x10000;
 }  // namespace
 
 bool EffectSystem::startNodeEmitters(int set, std::vector<std::pair<int32_t, bool>> const& nodeKeys) {
-  EffectSet const& s = sets_[static_cast<std::size_t>(set)];
+  EffectSet const& s = play_.sets_[static_cast<std::size_t>(set)];
   if (!s.effects || s.effects->entries.empty()) return true;
   std::size_t record = 0;
   for (std::size_t node = 0; node < nodeKeys.size(); ++node) {
@@ -22,9 +22,9 @@ bool EffectSystem::startNodeEmitters(int set, std::vector<std::pair<int32_t, boo
       if (entry.nodeKey() != nodeKeys[node].first || entry.effectId() == 0) continue;
       Definition const* definition = findDefinition(set, entry.effectId());
       if (definition == nullptr) continue;
-      while (record < nodeEmitters_.size() && nodeEmitters_[record].lifetime != 0.0f) ++record;
-      if (record >= nodeEmitters_.size()) return false;
-      NodeEmitter& e = nodeEmitters_[record];
+      while (record < play_.nodeEmitters_.size() && play_.nodeEmitters_[record].lifetime != 0.0f) ++record;
+      if (record >= play_.nodeEmitters_.size()) return false;
+      NodeEmitter& e = play_.nodeEmitters_[record];
       e = NodeEmitter{};
       e.definition = definition;
       e.node = static_cast<int32_t>(node);
@@ -46,8 +46,8 @@ void EffectSystem::updateNodeEmitters(float dt) {
   Vec3 l{};
   float fog = 0.0f;
   if (!listener || !listener(l, fog)) return;
-  for (std::size_t i = 0; i < nodeEmitters_.size(); ++i) {
-    NodeEmitter& e = nodeEmitters_[i];
+  for (std::size_t i = 0; i < play_.nodeEmitters_.size(); ++i) {
+    NodeEmitter& e = play_.nodeEmitters_[i];
     if (!(e.lifetime > 0.0f)) {
       if (e.soundInstance != -1 && e.definition != nullptr) {
         if (stopSound) stopSound(e.soundInstance);

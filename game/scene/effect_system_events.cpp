@@ -39,7 +39,7 @@ EffectSystem::MoveEvent EffectSystem::MoveEvent::of(formats::CtlFile::Voice cons
 }
 
 EffectSystem::Vec3 EffectSystem::towardListener(Vec3 q) const {
-  Vec3 const& l = listenerPosition_;
+  Vec3 const& l = play_.listenerPosition_;
   float const dx = l[0] - q[0];
   float const dy = l[1] - q[1];
   float const dz = l[2] - q[2];
@@ -77,12 +77,12 @@ void EffectSystem::updateCharacterSounds(int character, formats::CtlFile const& 
 
 int EffectSystem::startCharacterEvent(int character, formats::CtlRef move, MoveEvent const& event,
                                       float animationTime, bool withoutSound, bool withoutSprite) {
-  auto free = std::find_if(characterEvents_.begin(), characterEvents_.end(),
+  auto free = std::find_if(play_.characterEvents_.begin(), play_.characterEvents_.end(),
                            [](CharacterEvent const& r) { return r.inUse == 0; });
-  if (free == characterEvents_.end()) return -256;
+  if (free == play_.characterEvents_.end()) return -256;
   CharacterEvent& r = *free;
   r = CharacterEvent{};
-  r.inUse = static_cast<uint16_t>(free - characterEvents_.begin() + 1);
+  r.inUse = static_cast<uint16_t>(free - play_.characterEvents_.begin() + 1);
   r.event = event;
   r.character = character;
   r.move = move;
@@ -109,7 +109,7 @@ int EffectSystem::startCharacterEvent(int character, formats::CtlRef move, MoveE
       return 1;
     }
     r.sprite = si;
-    Sprite& s = sprites_[static_cast<std::size_t>(si)];
+    Sprite& s = play_.sprites_[static_cast<std::size_t>(si)];
     s.model = model;
     s.mode = 4;
     s.frame = 0;
@@ -128,10 +128,10 @@ int EffectSystem::startCharacterEvent(int character, formats::CtlRef move, MoveE
 }
 
 void EffectSystem::updateCharacterEvents(float dt, Vec3 const& listenerAt) {
-  listenerPosition_ = listenerAt;
+  play_.listenerPosition_ = listenerAt;
   unsigned area = 0;
   bool const hasArea = currentArea && currentArea(area);
-  for (CharacterEvent& r : characterEvents_) {
+  for (CharacterEvent& r : play_.characterEvents_) {
     if (r.inUse == 0) continue;
     MoveEvent const& e = r.event;
     if ((e.flags & MoveEvent::kEndsWithMove) && characterMove && characterMove(r.character) != r.move) {
@@ -143,7 +143,7 @@ void EffectSystem::updateCharacterEvents(float dt, Vec3 const& listenerAt) {
     if (end == 0.0f) end = kNoEnd;
     float const t = r.time;
     if (e.spriteId != 0 && r.sprite >= 0) {
-      Sprite& s = sprites_[static_cast<std::size_t>(r.sprite)];
+      Sprite& s = play_.sprites_[static_cast<std::size_t>(r.sprite)];
       if (start <= t && t <= start + e.duration && t <= end) {
         if ((r.state & CharacterEvent::kSpriteBound) == 0) {
           if (hasArea) bindSprite(r.sprite, static_cast<int32_t>(area));

@@ -33,7 +33,7 @@ float routeTime(EffectSystem::Route const& route) {
 }  // namespace
 
 void EffectSystem::buildMovers(int set) {
-  EffectSet& s = sets_[static_cast<std::size_t>(set)];
+  EffectSet& s = play_.sets_[static_cast<std::size_t>(set)];
   s.movers.clear();
   s.routes.clear();
   for (formats::SceneEffects::Path const& path : s.effects->paths) {
@@ -62,15 +62,15 @@ void EffectSystem::buildMovers(int set) {
     r.references.assign(r.points.size(), kInvalid);
     s.routes.push_back(std::move(r));
   }
-  frameCache_[static_cast<std::size_t>(set)].assign(s.movers.size(), FrameCache{});
+  play_.frameCache_[static_cast<std::size_t>(set)].assign(s.movers.size(), FrameCache{});
   s.hasMovers = true;
-  currentSet_ = set;
+  play_.currentSet_ = set;
 }
 
 void EffectSystem::triggerObjectEffects(int objectId) {
-  int const s = currentSet_;
+  int const s = play_.currentSet_;
   if (s != 1 && s != 2) return;
-  EffectSet const& set = sets_[static_cast<std::size_t>(s)];
+  EffectSet const& set = play_.sets_[static_cast<std::size_t>(s)];
   if (!set.loaded || !set.hasMovers) return;
   for (std::size_t i = 0; i < set.movers.size(); ++i) {
     if (set.movers[i].triggerKind == 0 && set.movers[i].triggerObject == objectId) startMover(s, static_cast<int>(i), 0);
@@ -79,9 +79,9 @@ void EffectSystem::triggerObjectEffects(int objectId) {
 
 void EffectSystem::setEffectEnabled(int id, bool enable) {
   if (id == -1) return;
-  int const s = currentSet_;
+  int const s = play_.currentSet_;
   if (s != 1 && s != 2) return;
-  EffectSet& set = sets_[static_cast<std::size_t>(s)];
+  EffectSet& set = play_.sets_[static_cast<std::size_t>(s)];
   if (!set.loaded || !set.hasMovers) return;
   for (std::size_t i = 0; i < set.movers.size(); ++i) {
     if (set.movers[i].id != id) continue;
@@ -95,7 +95,7 @@ EffectSystem::Reference EffectSystem::resolve(int set, int32_t type, int32_t key
   if (key == -1) return kInvalid;
   switch (type) {
     case 1: {
-      auto const& movers = sets_[static_cast<std::size_t>(set)].movers;
+      auto const& movers = play_.sets_[static_cast<std::size_t>(set)].movers;
       for (std::size_t i = 0; i < movers.size(); ++i) {
         if (movers[i].id == key) return {1, static_cast<int32_t>(i), 0, true};
       }
@@ -115,7 +115,7 @@ EffectSystem::Reference EffectSystem::resolve(int set, int32_t type, int32_t key
 
 void EffectSystem::startMover(int set, int index, int depth) {
   if (index < 0 || depth > kMaxReferenceDepth) return;
-  EffectSet& s = sets_[static_cast<std::size_t>(set)];
+  EffectSet& s = play_.sets_[static_cast<std::size_t>(set)];
   if (static_cast<std::size_t>(index) >= s.movers.size()) return;
   resolveMover(set, index, depth);
   Mover& m = s.movers[static_cast<std::size_t>(index)];
@@ -140,10 +140,10 @@ void EffectSystem::startMover(int set, int index, int depth) {
 
 void EffectSystem::resolveMover(int set, int index, int depth) {
   if (index < 0 || depth > kMaxReferenceDepth) return;
-  EffectSet& s = sets_[static_cast<std::size_t>(set)];
+  EffectSet& s = play_.sets_[static_cast<std::size_t>(set)];
   // Movers that refer to each other are resolved once per outer call.
   if (depth == 0) ++resolvePass_;
-  FrameCache& pass = frameCache_[static_cast<std::size_t>(set)][static_cast<std::size_t>(index)];
+  FrameCache& pass = play_.frameCache_[static_cast<std::size_t>(set)][static_cast<std::size_t>(index)];
   if (pass.resolvedIn == resolvePass_) return;
   pass.resolvedIn = resolvePass_;
   Mover& m = s.movers[static_cast<std::size_t>(index)];
@@ -168,7 +168,7 @@ void EffectSystem::resolveMover(int set, int index, int depth) {
   }
   Mover& mover = s.movers[static_cast<std::size_t>(index)];
   int const first = (mover.flags & Mover::kReversed) ? static_cast<int>(route.points.size()) - 2 : 0;
-  frameCache_[static_cast<std::size_t>(set)][static_cast<std::size_t>(index)].valid = false;
+  play_.frameCache_[static_cast<std::size_t>(set)][static_cast<std::size_t>(index)].valid = false;
   if (first < 0) {
     mover.currentPoint = -1;
     return;
@@ -199,9 +199,9 @@ bool EffectSystem::frameOf(int set, Reference const& reference, int depth, Vec3&
   if (!reference.valid) return false;
   switch (reference.type) {
     case 1: {
-      auto& movers = sets_[static_cast<std::size_t>(set)].movers;
+      auto& movers = play_.sets_[static_cast<std::size_t>(set)].movers;
       if (reference.index < 0 || static_cast<std::size_t>(reference.index) >= movers.size()) return false;
-      FrameCache& cache = frameCache_[static_cast<std::size_t>(set)][static_cast<std::size_t>(reference.index)];
+      FrameCache& cache = play_.frameCache_[static_cast<std::size_t>(set)][static_cast<std::size_t>(reference.index)];
       if (!cache.valid) {
         Mover const& j = movers[static_cast<std::size_t>(reference.index)];
         cache.origin = j.position;
@@ -234,13 +234,13 @@ bool EffectSystem::frameOf(int set, Reference const& reference, int depth, Vec3&
 }
 
 void EffectSystem::placeMover(int set, int index) {
-  EffectSet& s = sets_[static_cast<std::size_t>(set)];
+  EffectSet& s = play_.sets_[static_cast<std::size_t>(set)];
   Mover& m = s.movers[static_cast<std::size_t>(index)];
   if (m.route < 0) return;
   Route const& route = s.routes[static_cast<std::size_t>(m.route)];
   int const n = static_cast<int>(route.points.size());
   if (n == 0) return;
-  frameCache_[static_cast<std::size_t>(set)][static_cast<std::size_t>(index)].valid = false;
+  play_.frameCache_[static_cast<std::size_t>(set)][static_cast<std::size_t>(index)].valid = false;
   if (n == 1) {
     m.position = pointPosition(set, &m, route, 0, 0);
     m.currentPoint = 0;
@@ -281,7 +281,7 @@ bool EffectSystem::routeClosed(Route const& route) const {
 }
 
 Vec3 EffectSystem::travelDirection(int set, int index, int depth) {
-  EffectSet& s = sets_[static_cast<std::size_t>(set)];
+  EffectSet& s = play_.sets_[static_cast<std::size_t>(set)];
   Mover const& m = s.movers[static_cast<std::size_t>(index)];
   if (m.route < 0) return {};
   Route const& route = s.routes[static_cast<std::size_t>(m.route)];
@@ -319,7 +319,7 @@ Vec3 EffectSystem::travelDirection(int set, int index, int depth) {
 }
 
 float EffectSystem::bankAngle(int set, int index, int depth) {
-  EffectSet& s = sets_[static_cast<std::size_t>(set)];
+  EffectSet& s = play_.sets_[static_cast<std::size_t>(set)];
   Mover const& m = s.movers[static_cast<std::size_t>(index)];
   if (m.route < 0) return 0.0f;
   Route const& route = s.routes[static_cast<std::size_t>(m.route)];
@@ -337,7 +337,7 @@ float EffectSystem::bankAngle(int set, int index, int depth) {
 }
 
 float EffectSystem::pointBank(int set, int index, int k, int depth) {
-  EffectSet& s = sets_[static_cast<std::size_t>(set)];
+  EffectSet& s = play_.sets_[static_cast<std::size_t>(set)];
   Mover const& m = s.movers[static_cast<std::size_t>(index)];
   Route const& route = s.routes[static_cast<std::size_t>(m.route)];
   int const n = static_cast<int>(route.points.size());
@@ -375,12 +375,12 @@ float EffectSystem::pointBank(int set, int index, int k, int depth) {
 }
 
 void EffectSystem::updateMovers(float dt) {
-  int const saved = currentSet_;
+  int const saved = play_.currentSet_;
   for (int s = 1; s <= 2; ++s) {
-    EffectSet& set = sets_[static_cast<std::size_t>(s)];
+    EffectSet& set = play_.sets_[static_cast<std::size_t>(s)];
     if (!set.loaded || !set.hasMovers) continue;
-    currentSet_ = s;
-    for (FrameCache& cache : frameCache_[static_cast<std::size_t>(s)]) cache.valid = false;
+    play_.currentSet_ = s;
+    for (FrameCache& cache : play_.frameCache_[static_cast<std::size_t>(s)]) cache.valid = false;
     for (std::size_t i = 0; i < set.movers.size(); ++i) {
       if ((set.movers[i].flags & Mover::kActive) == 0) continue;
       if ((set.movers[i].flags & Mover::kWaiting) == 0) {
@@ -418,7 +418,7 @@ void EffectSystem::updateMovers(float dt) {
       }
     }
   }
-  currentSet_ = saved;
+  play_.currentSet_ = saved;
 }
 
 }  // namespace zalvern::game

@@ -30,43 +30,43 @@ uint32_t colourOf(EffectSystem::Vec3 const& c) {
 }  // namespace
 
 int EffectSystem::takeSprite() {
-  int const index = freeSprites_.take();
+  int const index = play_.freeSprites_.take();
   if (index < 0) return -1;
-  sprites_[static_cast<std::size_t>(index)] = Sprite{};
-  sprites_[static_cast<std::size_t>(index)].used = 1;
-  ++spriteCount_;
+  play_.sprites_[static_cast<std::size_t>(index)] = Sprite{};
+  play_.sprites_[static_cast<std::size_t>(index)].used = 1;
+  ++play_.spriteCount_;
   return index;
 }
 
 void EffectSystem::freeSprite(int index) {
-  Sprite& s = sprites_[static_cast<std::size_t>(index)];
+  Sprite& s = play_.sprites_[static_cast<std::size_t>(index)];
   if (s.used == 0) return;
   s = Sprite{};
-  freeSprites_.release(index);
-  --spriteCount_;
+  play_.freeSprites_.release(index);
+  --play_.spriteCount_;
 }
 
 void EffectSystem::bindSprite(int index, int32_t key) {
-  Sprite& s = sprites_[static_cast<std::size_t>(index)];
+  Sprite& s = play_.sprites_[static_cast<std::size_t>(index)];
   if (s.key != -1) return;
-  auto [it, inserted] = spritesByKey_.try_emplace(key, -1);
+  auto [it, inserted] = play_.spritesByKey_.try_emplace(key, -1);
   s.key = key;
   s.previous = -1;
   s.next = it->second;
-  if (it->second >= 0) sprites_[static_cast<std::size_t>(it->second)].previous = index;
+  if (it->second >= 0) play_.sprites_[static_cast<std::size_t>(it->second)].previous = index;
   it->second = index;
 }
 
 void EffectSystem::unbindSprite(int index) {
-  Sprite& s = sprites_[static_cast<std::size_t>(index)];
+  Sprite& s = play_.sprites_[static_cast<std::size_t>(index)];
   if (s.key == -1) return;
   if (s.previous >= 0) {
-    sprites_[static_cast<std::size_t>(s.previous)].next = s.next;
+    play_.sprites_[static_cast<std::size_t>(s.previous)].next = s.next;
   } else {
-    auto it = spritesByKey_.find(s.key);
-    if (it != spritesByKey_.end()) it->second = s.next;
+    auto it = play_.spritesByKey_.find(s.key);
+    if (it != play_.spritesByKey_.end()) it->second = s.next;
   }
-  if (s.next >= 0) sprites_[static_cast<std::size_t>(s.next)].previous = s.previous;
+  if (s.next >= 0) play_.sprites_[static_cast<std::size_t>(s.next)].previous = s.previous;
   s.key = -1;
   s.next = -1;
   s.previous = -1;
@@ -79,26 +79,27 @@ std::vector<EffectSystem::Sprite const*> EffectSystem::spritesOfNode(int key) co
 }
 
 void EffectSystem::releaseParticles() {
-  for (int i = firstParticle_; i >= 0;) {
-    Particle& p = particles_[static_cast<std::size_t>(i)];
+  for (int i = play_.firstParticle_; i >= 0;) {
+    Particle& p = play_.particles_[static_cast<std::size_t>(i)];
     int const next = p.next;
     if (p.sprite >= 0) {
       unbindSprite(p.sprite);
       freeSprite(p.sprite);
     }
     p = Particle{};
-    freeParticles_.release(i);
+    play_.freeParticles_.release(i);
     i = next;
   }
-  firstParticle_ = -1;
-  lastParticle_ = -1;
-  particleCount_ = 0;
+  play_.firstParticle_ = -1;
+  play_.lastParticle_ = -1;
+  play_.particleCount_ = 0;
 }
 
 void EffectSystem::emitSprite(int set, Definition const& definition, Vec3 const& position, bool immediate,
                               std::optional<Matrix> const& rotation) {
-  auto free = std::find_if(emissions_.begin(), emissions_.end(), [](Emission const& e) { return !e.definition; });
-  if (free == emissions_.end()) return;
+  auto free =
+      std::find_if(play_.emissions_.begin(), play_.emissions_.end(), [](Emission const& e) { return !e.definition; });
+  if (free == play_.emissions_.end()) return;
   Emission& e = *free;
   e.definition = &definition;
   e.set = set;
@@ -124,13 +125,13 @@ void EffectSystem::emitSprite(int set, Definition const& definition, Vec3 const&
 }
 
 void EffectSystem::updateEmissions(float dt) {
-  for (Emission& e : emissions_) {
+  for (Emission& e : play_.emissions_) {
     if (e.definition == nullptr) continue;
     Definition const& d = *e.definition;
     if (e.soundDelay >= 0.0f) {
       e.soundDelay -= dt;
       if (e.soundDelay < 0.0f && Definition::names(d.soundId()) && playSound) {
-        EffectSet const& s = sets_[static_cast<std::size_t>(e.set)];
+        EffectSet const& s = play_.sets_[static_cast<std::size_t>(e.set)];
         playSound(s.shootingMode ? kShooterSoundArea : s.area, static_cast<short>(d.soundId()), false, &e.position,
                   kSoundMinDistance, kSoundMaxDistance, 0);
       }
@@ -148,7 +149,7 @@ void EffectSystem::spawnParticles(Emission const& e) {
   Vec3 const dir = d.direction();
   double const speed = std::sqrt(static_cast<double>(dir[0]) * dir[0] + static_cast<double>(dir[1]) * dir[1] +
                                  static_cast<double>(dir[2]) * dir[2]);
-  EffectSet const& set = sets_[static_cast<std::size_t>(e.set)];
+  EffectSet const& set = play_.sets_[static_cast<std::size_t>(e.set)];
   SpriteModel const* model = findModel(set.models, static_cast<int16_t>(d.spriteId()));
   if (model == nullptr) {
     warnings_.report(fmt::format("sprite non existant : type {} de l'effet {}", d.spriteId(), d.id()));
@@ -161,16 +162,16 @@ void EffectSystem::spawnParticles(Emission const& e) {
   if (flags & Definition::kExtraDraw) draw(kExtraDrawKey);
   float const size = d.spriteSize();
   for (int n = 0; n < d.particleCount(); ++n) {
-    int const pi = freeParticles_.take();
+    int const pi = play_.freeParticles_.take();
     if (pi < 0) return;
     int const si = takeSprite();
     if (si < 0) {
-      freeParticles_.release(pi);
+      play_.freeParticles_.release(pi);
       return;
     }
-    Particle& p = particles_[static_cast<std::size_t>(pi)];
+    Particle& p = play_.particles_[static_cast<std::size_t>(pi)];
     p = Particle{};
-    Sprite& s = sprites_[static_cast<std::size_t>(si)];
+    Sprite& s = play_.sprites_[static_cast<std::size_t>(si)];
     s.model = model;
 
     if (speed != 0.0) {
@@ -232,21 +233,21 @@ void EffectSystem::spawnParticles(Emission const& e) {
       bindSprite(si, static_cast<int32_t>(area));
     }
     p.next = -1;
-    if (lastParticle_ >= 0) particles_[static_cast<std::size_t>(lastParticle_)].next = pi;
-    else firstParticle_ = pi;
-    lastParticle_ = pi;
-    ++particleCount_;
+    if (play_.lastParticle_ >= 0) play_.particles_[static_cast<std::size_t>(play_.lastParticle_)].next = pi;
+    else play_.firstParticle_ = pi;
+    play_.lastParticle_ = pi;
+    ++play_.particleCount_;
     p.frameCount = static_cast<int16_t>(frames);
   }
 }
 
 void EffectSystem::updateParticles(float dt) {
   int previous = -1;
-  for (int i = firstParticle_; i >= 0;) {
-    Particle& p = particles_[static_cast<std::size_t>(i)];
+  for (int i = play_.firstParticle_; i >= 0;) {
+    Particle& p = play_.particles_[static_cast<std::size_t>(i)];
     int const next = p.next;
     if (!(p.age > p.lifetime)) {
-      Sprite& s = sprites_[static_cast<std::size_t>(p.sprite)];
+      Sprite& s = play_.sprites_[static_cast<std::size_t>(p.sprite)];
       for (std::size_t c = 0; c < 3; ++c) s.position[c] += p.velocity[c] * dt;
       s.angle += p.spinRate * dt;
       s.width += p.sizeRate * dt;
@@ -266,14 +267,14 @@ void EffectSystem::updateParticles(float dt) {
       p.age += dt;
       previous = i;
     } else {
-      if (previous >= 0) particles_[static_cast<std::size_t>(previous)].next = next;
-      else firstParticle_ = next;
-      if (lastParticle_ == i) lastParticle_ = previous;
+      if (previous >= 0) play_.particles_[static_cast<std::size_t>(previous)].next = next;
+      else play_.firstParticle_ = next;
+      if (play_.lastParticle_ == i) play_.lastParticle_ = previous;
       unbindSprite(p.sprite);
       freeSprite(p.sprite);
       p = Particle{};
-      freeParticles_.release(i);
-      --particleCount_;
+      play_.freeParticles_.release(i);
+      --play_.particleCount_;
     }
     i = next;
   }

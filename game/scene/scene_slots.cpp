@@ -15,21 +15,11 @@ Failure linkTableError(int areaId) {
 }  // namespace
 
 SceneSlots::SceneSlots(SceneSource& source, formats::ScenarioState& state, vm::TagVm& vm, SceneHooks* hooks)
-    : source_(source), state_(state), vm_(vm), hooks_(hooks != nullptr ? hooks : &defaultHooks_) {
-  characterIds_.fill(-1);
-  objectIds_.fill(-1);
-}
+    : source_(source), state_(state), vm_(vm), hooks_(hooks != nullptr ? hooks : &defaultHooks_) {}
 
 void SceneSlots::reset() {
   vm_.freeAllContexts();
-  slots_ = {};
-  current_ = 0;
-  enteredArea_ = -1;
-  loadStep_ = 0;
-  loadingSlot_ = -1;
-  started_ = {};
-  characterIds_.fill(-1);
-  objectIds_.fill(-1);
+  static_cast<SceneSlotsPlay&>(*this) = {};
 }
 
 // ---- contexts -------------------------------------------------------------

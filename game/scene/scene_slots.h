@@ -20,12 +20,11 @@
 
 namespace zalvern::game {
 
-class SceneSlots : public SceneSlotServices {
- public:
+// The two slots of one game, the current one, the load under way and the
+// id tables. Put back whole by SceneSlots::reset.
+struct SceneSlotsPlay {
   static constexpr int kCharacterSlots = 100;
   static constexpr int kObjectSlots = 50;
-  static constexpr int kLastLoadStep = 9;
-
   struct Slot {
     std::shared_ptr<formats::Area const> area;
     std::shared_ptr<formats::Scene const> scene;
@@ -37,10 +36,44 @@ class SceneSlots : public SceneSlotServices {
     vm::TagContextRef sceneContext;
   };
 
+  // Which entry scripts the running load already started, so that a retry of
+  // the last step starts only what is missing.
+  struct StartedScripts {
+    bool area = false;
+    bool scene = false;
+  };
+
+  template <std::size_t N>
+  static constexpr std::array<int16_t, N> noIds() {
+    std::array<int16_t, N> none{};
+    none.fill(-1);
+    return none;
+  }
+
+  int current_ = 0;
+  int enteredArea_ = -1;
+  int loadStep_ = 0;
+  int loadingSlot_ = -1;  // the slot loaded last: the one loadStep_ belongs to
+  std::array<int16_t, kCharacterSlots> characterIds_ = noIds<kCharacterSlots>();
+  std::array<int16_t, kObjectSlots> objectIds_ = noIds<kObjectSlots>();
+  std::array<Slot, 2> slots_;
+  StartedScripts started_;
+};
+
+class SceneSlots : public SceneSlotServices, private SceneSlotsPlay {
+ public:
+  using SceneSlotsPlay::kCharacterSlots;
+  using SceneSlotsPlay::kObjectSlots;
+  using SceneSlotsPlay::Slot;
+  static constexpr int kLastLoadStep = 9;
+
   enum class ContextField { area, scene };
 
   SceneSlots(SceneSource& source, formats::ScenarioState& state, vm::TagVm& vm, SceneHooks* hooks);
 
+  // The slots of a new game: the Tag context pool freed, both slots empty,
+  // slot 0 current, the id tables -1, no load under way. The restart and
+  // the run-time reset both call it.
   void reset();
   // The game-wide tables: the last fall-back of the script and camera lookups.
   void setGlobal(std::shared_ptr<formats::Global const> global) { global_ = std::move(global); }
@@ -112,12 +145,6 @@ class SceneSlots : public SceneSlotServices {
   formats::ScenarioState& scenarioState() { return state_; }
 
  private:
-  // Which entry scripts the running load already started, so that a retry of
-  // the last step starts only what is missing.
-  struct StartedScripts {
-    bool area = false;
-    bool scene = false;
-  };
 
   bool validSlot(int slot) const { return slot == 0 || slot == 1; }
   Slot* slotOfArea(int areaId);
@@ -131,21 +158,16 @@ class SceneSlots : public SceneSlotServices {
   template <typename Match>
   formats::ObjectPlacement const* findPlacementWhere(int areaId, Match match) const;
 
-  int current_ = 0;
-  int enteredArea_ = -1;
+  // Kept from game to game: the track the slots last started, which the
+  // run-time reset sets to -1 itself; the sources, the scenario state, the
+  // machine and the hooks, wired once; the game-wide tables.
   int musicTrack_ = 0;
-  int loadStep_ = 0;
-  int loadingSlot_ = -1;  // the slot loaded last: the one loadStep_ belongs to
-  std::array<int16_t, kCharacterSlots> characterIds_;
-  std::array<int16_t, kObjectSlots> objectIds_;
   SceneSource& source_;
   formats::ScenarioState& state_;
   vm::TagVm& vm_;
   SceneHooks defaultHooks_;
   SceneHooks* hooks_;
   std::shared_ptr<formats::Global const> global_;
-  std::array<Slot, 2> slots_;
-  StartedScripts started_;
 };
 
 }  // namespace zalvern::game

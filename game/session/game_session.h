@@ -87,7 +87,70 @@
 
 namespace zalvern::game {
 
-class GameSession final : public ViewSession {
+// What the session itself holds for one game: the message's voice-off and
+// picture, the object lists and the object shown, the area switch asked
+// for, the pages the open screens were tested on, the shoot screens' state
+// and the camera modes of host commands 150 and 151. Put back whole by
+// GameSession::resetForNewGame; the types its members are made of are its
+// own.
+struct SessionPlay {
+  // The picture that holds the player: its index (the cache key is index +
+  // 0x8000), its file name and what started it.
+  struct CutsceneImage {
+    int32_t index = -1;
+    std::string name;
+    uint8_t shown = 0;
+    uint8_t freed = 0;
+    uint8_t fromTagMessage = 0;
+    uint8_t byCommand = 0;  // host command 94's: a new key press releases it
+  };
+
+  // The camera modes of host commands 150 and 151, the camera's underwater
+  // state, and the pose that camera requests point to.
+  struct CameraModeState {
+    int value = 0;
+    bool underwater = false;
+    CameraEntity pose;
+  };
+
+  // The voice-off or jingle of the last message: its file name without the
+  // folder, and whether the voice-off plays (the message line then shows
+  // only with subtitles on); the cutscene picture and the counter of host
+  // command 94's pictures.
+  struct TagMessageState {
+    std::string voiceOff;
+    bool voicePlaying = false;
+    CutsceneImage cutscene;
+    int32_t cutsceneCounter = 0;
+  };
+
+  TagMessageState tagMessageState;
+  std::string objectLabel;
+  int selectedObject = -1;
+  int objectListIndex = -1;
+  // The object a list screen shows, the object-id slot that holds its model
+  // (UI scene 256 + slot) and the state a combination needs.
+  int shownObjectId = -1;
+  int shownObjectSlot = -1;
+  int combineState = 0;
+  // An area switch asked for during the step, run once the step is over; -1 none.
+  int pendingAreaSwitch = -1;
+  // The page each open screen was last tested on for showing the world, by
+  // instance serial.
+  std::map<uint32_t, int32_t> notedPages;
+  // The shoot screens' state: the open screen's code and its overlay, the
+  // shot icons, the weapon panel to rebuild, the money text and the radar's
+  // character table.
+  int openScreenCode = 0;
+  bool shootOverlayActive = false;
+  ShootHistory shotHistory;
+  bool weaponPanelDirty = false;
+  std::string moneyText;
+  std::array<RadarEntry, RadarMap::kEntries> radarEntries{};
+  CameraModeState cameraModeState;
+};
+
+class GameSession final : public ViewSession, public SessionPlay {
  public:
   // The adapters through which the parts reach the session. Each holds the
   // session; the operations the session does not answer keep the defaults.
@@ -329,35 +392,6 @@ class GameSession final : public ViewSession {
     GameSession* session;
   };
 
-  // The picture that holds the player: its index (the cache key is index +
-  // 0x8000), its file name and what started it.
-  struct CutsceneImage {
-    int32_t index = -1;
-    std::string name;
-    uint8_t shown = 0;
-    uint8_t freed = 0;
-    uint8_t fromTagMessage = 0;
-    uint8_t byCommand = 0;  // host command 94's: a new key press releases it
-  };
-
-  // The camera modes of host commands 150 and 151, the camera's underwater
-  // state, and the pose that camera requests point to.
-  struct CameraModeState {
-    int value = 0;
-    bool underwater = false;
-    CameraEntity pose;
-  };
-
-  // The voice-off or jingle of the last message: its file name without the
-  // folder, and whether the voice-off plays (the message line then shows
-  // only with subtitles on); the cutscene picture and the counter of host
-  // command 94's pictures.
-  struct TagMessageState {
-    std::string voiceOff;
-    bool voicePlaying = false;
-    CutsceneImage cutscene;
-    int32_t cutsceneCounter = 0;
-  };
 
   // The start menu's title page, where the intro replays after a long idle:
   // the page it opens on.
@@ -393,10 +427,18 @@ class GameSession final : public ViewSession {
   void loadPlayerCharacter();
   void SwitchSceneArea(int area);
   void resetRuntimeState();
+  // The session's own part of a new game: the message's picture dropped and
+  // the object shown hidden, then SessionPlay a fresh session's (the
+  // pictures' counter goes on: no picture index is given twice).
+  void resetForNewGame();
 
   // Settings: the option block from the save-games file and engine.ini, then
   // their values copied into the parts.
   void loadSettings();
+  // A screen size of the option block that cannot be used (unusableScreenSize)
+  // is set aside, said once: the session runs as if none were stored, and
+  // its saves write the size back until the player chooses one.
+  void setAsideUnusableScreenSize(std::filesystem::path const& saves);
   void applySettings();
 
   // Hook bodies with more than a forward.
@@ -658,6 +700,14 @@ class GameSession final : public ViewSession {
   bool setPlayerStat(int stat, int value);
 
  public:
+  // The members below live from game to game, beside SessionPlay: the parts,
+  // each of which resets its own state for a new game; the settings and the
+  // save record (a restart keeps the game's name); the front end's input and
+  // requests; the step's and the frame's own scratch, written again every
+  // step or frame; the caches of files, pictures, fonts and texts; the
+  // random streams, which a restart keeps or reseeds itself; the title
+  // page's idle timer; the counters, tallies and messages.
+
   // Outward links and bookkeeping.
   Hud::Host* hudObserver = nullptr;
   std::function<void(unsigned move)> cameraMoveObserver;
@@ -730,7 +780,6 @@ class GameSession final : public ViewSession {
   std::map<std::string, ui::TextBank> textBankCache;
   // The missing element drawers of the last frame, by name.
   std::map<std::string, int> missingDrawerCounts;
-  TagMessageState tagMessageState;
   ObjectRecordCache objectRecordCache;
   // The district names of the district pictures (images 768 to 771).
   formats::WorldNames const* districtNames;
@@ -773,17 +822,7 @@ class GameSession final : public ViewSession {
   bool noMovies = false;
   bool movieStopRequested = false;
   float titleIdleTimer = 0.0f;
-  std::string objectLabel;
   std::map<std::string, std::vector<SpriteModel>> scriptDataSets;
-  int selectedObject = -1;
-  int objectListIndex = -1;
-  // The object a list screen shows, the object-id slot that holds its model
-  // (UI scene 256 + slot) and the state a combination needs.
-  int shownObjectId = -1;
-  int shownObjectSlot = -1;
-  int combineState = 0;
-  // An area switch asked for during the step, run once the step is over; -1 none.
-  int pendingAreaSwitch = -1;
   CollisionTreeList collisionTrees;
   std::unique_ptr<CharacterPhysics> physics;
   // Unseeded until a scenario start or a forced seed seeds it: the game's
@@ -803,11 +842,9 @@ class GameSession final : public ViewSession {
   std::vector<render::Ui2dRect> noiseRectsScratch;
   ui::ObjectTextSource frameObjectTexts;
   bool shadowModelTried = false;
-  // The one text context the text writers refill, and the page each open
-  // screen was last tested on for showing the world, by instance serial.
+  // The one text context the text writers refill.
   TextContext textContextState;
   std::vector<std::string> spareRunTexts;
-  std::map<uint32_t, int32_t> notedPages;
 
   // Combat.
   std::unique_ptr<Duel> duel;
@@ -826,17 +863,10 @@ class GameSession final : public ViewSession {
   std::unique_ptr<DuelHost> duelHost;
   std::unique_ptr<HudHost> hudHost;
   std::unique_ptr<Hud> hud;
-  int openScreenCode = 0;
-  bool shootOverlayActive = false;
-  // The shoot screens' state: the shot icons, the weapon panel to rebuild,
-  // the money text, the radar with its character table, and the frames
-  // that the open screens and the shoot screens draw with, kept with their
-  // hooks and memory from frame to frame.
-  ShootHistory shotHistory;
-  bool weaponPanelDirty = false;
-  std::string moneyText;
+  // The radar drawn on the shoot screens, and the frames that the open
+  // screens and the shoot screens draw with, kept with their hooks and memory
+  // from frame to frame.
   RadarMap radar;
-  std::array<RadarEntry, RadarMap::kEntries> radarEntries{};
   struct ScreenFrame {
     ui::UiDrawContext context;
     ui::UiHookState hooks;
@@ -854,7 +884,6 @@ class GameSession final : public ViewSession {
   } shootFrame;
   // The characters' shadows of the frame, one mesh per scene slot.
   render::CharacterShadows::Meshes shadowRecords;
-  CameraModeState cameraModeState;
   // Set when the camera cut; the view reads and clears it.
   bool cameraCutPending = false;
   std::unique_ptr<GameLoop> loop;

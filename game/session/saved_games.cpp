@@ -123,14 +123,10 @@ int SavedGames::saveCurrentGame(int slot) {
 
   // The session runs on defaults when the file's own block could not be
   // read: writing the defaults would wipe the player's bindings and best
-  // times, so the slot goes in beside the block that is there.
+  // times, so the slot goes in beside the block that is there, unreported as
+  // the bad block itself is.
   bool const keepFileBlock = optionBlockUnreadable;
-  if (keepFileBlock && !unreadableBlockReported_) {
-    unreadableBlockReported_ = true;
-    report("SaveCurrentGameToSlot: the option block of " + savesFolder().string() +
-           " could not be read; it is kept as it is");
-  }
-  std::vector<uint8_t> const header = keepFileBlock ? std::vector<uint8_t>{} : parts_.options.serialize();
+  std::vector<uint8_t> const header = keepFileBlock ? std::vector<uint8_t>{} : optionBlockToWrite().serialize();
   int written = -1;
   std::size_t writtenDigest = 0;
   bool const saved = editSavesFile("SaveCurrentGameToSlot", [&](std::span<uint8_t> bytes) -> Result<bool> {
@@ -206,8 +202,17 @@ void SavedGames::loadSavedGame(int slot) {
   parts_.tagVm.setForeground(parts_.sceneSlots.areaContext(parts_.sceneSlots.currentSlot()));
 }
 
+formats::GameSettingsBlock SavedGames::optionBlockToWrite() const {
+  formats::GameSettingsBlock block = parts_.options;
+  if (block.screenWidth == 0 || block.screenHeight == 0) {
+    block.screenWidth = unusedScreenSize.first;
+    block.screenHeight = unusedScreenSize.second;
+  }
+  return block;
+}
+
 bool SavedGames::writeNewFile(char const* name, fs::path const& path) {
-  auto image = formats::newGamesImage(parts_.options.serialize());
+  auto image = formats::newGamesImage(optionBlockToWrite().serialize());
   return reportFailure(name, image) && reportFailure(name, formats::writeGamesFile(path, image.value()));
 }
 
@@ -227,7 +232,7 @@ void SavedGames::WriteSaveGameData() {
 }
 
 Result<bool> SavedGames::saveSettings() {
-  std::vector<uint8_t> const header = parts_.options.serialize();
+  std::vector<uint8_t> const header = optionBlockToWrite().serialize();
   if (!settingsWritable) return true;
   bool ok = true;
   fs::path const& ini = parts_.engineIniPath;

@@ -23,6 +23,8 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "formats/engine_settings.h"
 #include "formats/game_files.h"
@@ -129,6 +131,12 @@ class SavedGames {
   // its option block could not be read or parsed: the session then runs on
   // defaults, and a slot save keeps the block already in the file.
   bool optionBlockUnreadable = false;
+  // A screen size the file's option block holds and the session does not use
+  // (set aside by the settings load, which leaves the session's block with no
+  // size): every save writes it back while the session's block holds no size,
+  // so a size made for another screen is still there when the file is next
+  // used on it. 0 x 0: none.
+  std::pair<uint16_t, uint16_t> unusedScreenSize{0, 0};
   CurrentSave currentSave;
 
   // The memory overlay.
@@ -158,6 +166,9 @@ class SavedGames {
   bool editLocked(char const* name, std::filesystem::path const& path,
                   std::function<Result<bool>(std::span<uint8_t>)> const& edit);
   bool writeNewFile(char const* name, std::filesystem::path const& path);
+  // The option block every save serializes: the session's, with
+  // unusedScreenSize while it holds no size.
+  formats::GameSettingsBlock optionBlockToWrite() const;
   // saveCurrentGameToSlot: the slot written into; -1 when none was.
   int saveCurrentGame(int slot);
   static std::size_t slotDigest(std::span<uint8_t const> slot);
@@ -176,7 +187,6 @@ class SavedGames {
   static bool readAt(std::istream& in, std::size_t offset, std::span<uint8_t> out);
 
   Parts parts_;
-  bool unreadableBlockReported_ = false;
   bool readOnlyIniReported_ = false;
   // What each slot of the file held when the menu last listed it (a digest
   // of its bytes, brought up to date by this run's own saves and clears);

@@ -194,61 +194,51 @@ void GameSession::SwitchSceneArea(int area) {
   sceneSlots.enterOtherSlot(enter);
 }
 
+// The end of a game, before a restart or a load starts the next one: the
+// run-time reset's twelve steps, then each part puts back what it owns for a
+// new game, so that the next game starts as a fresh session's first.
 void GameSession::resetRuntimeState() {
   CharacterGlobals& globals = characters.globals;
+  // 1. No music, and no track the slots started.
   playMusic(0, 1);
   sceneSlots.setMusicTrack(-1);
-  // No fade of the last game's scripts lies over the next game's tracks.
-  audio.resetMusicLevels();
+  // 2. The game's own control set.
   static_cast<PauseMenu::Host&>(menuHost).applyInputBindings(0);
-
-  Perso* controlled = persos.controlled();
-  if (controlled != nullptr) {
+  // 3. What the player's control mode holds: a duel, a slider, a screen.
+  if (Perso* controlled = persos.controlled()) {
     int const mode = controlled->controlMode;
     if (mode == Perso::kModeDuelCamera) duel->reset();
     if (mode == Perso::kModeScriptMachine || mode == Perso::kModeDialogueMenu) closeAllScreens();
   }
   slider->driving = 0;
+  // 4. A shooting sequence under way ends.
   if (shooter.active) duel->end();
-  // The next game's sequences pick their own weapon set and start with no
-  // truce, no suspended AI and no boss's weak points.
-  shooter.resetGameState();
+  // 5. The screens close.
   if (!screens.instances.empty()) closeAllScreens();
-  // Nor does the next game's first screen show the last game's message.
-  screens.message = I2dScreens::MessageLine{};
-
+  // 6. The speech, the voice and the camera.
   globals.interrupted = 1;
   speech.stop();
   audio.stopVoice();
   sceneCamera->reset();
-  characters.characterCamera = CharacterCameraRequest::cleared();
+  // 7. No camera request.
   globals.cameraRequest = CameraRequest::cleared();
-
-  // The slider the player used or called is forgotten before the traffic
-  // goes: it does not come back as the player's own slider. One already kept
-  // as the player's own goes too, with its body, which would otherwise stand
-  // unseen in the next game.
-  passers.currentSlot = -1;
-  passers.dropPlayerSlider();
-  passers.clear();
+  // 8. The crowds and traffic, with the slider in use forgotten first: it
+  // does not come back as the player's own.
+  passers.resetForNewGame();
+  // 9. The fade, the game timer, the scripted track, the dialogue's text
+  // menu, the message line, the load pacing and the camera mode.
   screenFade.reset();
   world.timer().setFlags(1);
-  // No scripted track nor scene change stays pending, and no context waits
-  // for one; a scene change half played leaves the world shown.
   globals.pendingVariable = -1;
   globals.pendingGroup = 0;
-  globals.worldShown = 1;
   dialogues.menu.menuActive = false;
   screenMessage.visible = 0;
-  dropCutscenePicture();
-  // The last player's health gauge does not slide on into the next game.
-  hud->changeTime = 0;
   loadPacer.cancel();
   cameraModeState.value = 0;
-
+  // 10. The player: the active character's placement in the current slot
+  // forgets it, so that unloading the slot leaves its record alone; its
+  // carried object is let go, its record freed.
   int const slot = persos.controlledSlot();
-  // The active character's placement in the current slot forgets the
-  // controlled character, so that unloading the slot leaves its record alone.
   int const activeId = static_cast<int16_t>(world.state().activeCharacterId());
   if (formats::CharacterPlacement const* placement =
           sceneSlots.findCharacterPlacement(sceneSlots.currentSlot(), activeId);
@@ -262,25 +252,48 @@ void GameSession::resetRuntimeState() {
     persos.freePerso(slot);
     sceneSlots.characterIds()[static_cast<size_t>(slot)] = -1;
   }
+  // 11. No controlled character; the fall reaction a script turned off is
+  // on again.
   persos.activate(-1);
-  // A fall reaction a script turned off is on again for the next player,
-  // and the mode commands forget the last player's jump, approach and idle
-  // moves: a jump that never landed would keep the next player from falling.
   characters.fallSuppressed = false;
-  characters.modeState = ModeCommandState{};
+  // 12. Both slots unload.
   sceneSlots.unloadSlot(1 - sceneSlots.currentSlot());
   sceneSlots.unloadSlot(sceneSlots.currentSlot());
-  // A door's passage under way goes with its game: its record, and the area
-  // gate it holds shut, which nothing of the next game would open again; so
-  // do the scenario blocks of the zones the last player stood in, which would
-  // start their scripts in the next game.
-  tagVm.resetTransition(world.timeMs());
-  tagVm.setTransitionSlot(-1);
+
+  // Each part puts back what it owns for a new game, once the slots it
+  // reads are gone. The scene slots' reset frees every Tag context and
+  // makes slot 0 current, as the restart's does, so that a load enters the
+  // saved area there.
+  audio.resetForNewGame();
+  duel->resetForNewGame();
+  shooter.resetForNewGame();
+  navMap.resetForNewGame();
+  screens.resetForNewGame();
+  speech.resetForNewGame();
+  sceneCamera->resetForNewGame();
+  slider->resetForNewGame();
+  world.resetForNewGame();
+  dialogues.resetForNewGame();
+  screenMessage.resetForNewGame();
+  hud->resetForNewGame();
+  effects.resetForNewGame();
+  persos.resetForNewGame();
+  characters.resetForNewGame();
+  characterHost.resetForNewGame();
+  sceneSlots.reset();
   zones.clearBlocks();
-  tagVm.setPendingBlockEvents(0);
-  // Nothing the old game's scripts were owed reaches the next game's: not a
-  // wake-up held under the pause menu, nor a screen's answer.
-  loop->dropHeldWakeUps();
+  areaTransition.resetForNewGame();
+  tagVm.resetForNewGame(world.timeMs());
+  loop->resetForNewGame();
+  resetForNewGame();
+}
+
+void GameSession::resetForNewGame() {
+  dropCutscenePicture();
+  hideShownObject();
+  int32_t const pictures = tagMessageState.cutsceneCounter;
+  static_cast<SessionPlay&>(*this) = {};
+  tagMessageState.cutsceneCounter = pictures;
 }
 
 }  // namespace zalvern::game

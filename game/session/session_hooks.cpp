@@ -20,7 +20,12 @@ void GameSession::fillHooks() {
     s->reportError(message);
   };
   savedGames.hooks.countMissingHandler = [s](std::string const& name) { s->characterHost.countMissing(name); };
-  savedGames.hooks.resetRuntimeState = [s] { s->resetRuntimeState(); };
+  // A load ends the running game as command 3 does: a dialogue under way
+  // ends before the run-time reset.
+  savedGames.hooks.resetRuntimeState = [s] {
+    s->loop->engine().endRunningDialogue();
+    s->resetRuntimeState();
+  };
   savedGames.hooks.initializeScenario = [s] { s->InitializeScenario(); };
   savedGames.hooks.slotChanged = [s](int slot) { s->forgetThumbnail(slot); };
 

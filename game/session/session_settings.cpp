@@ -1,10 +1,13 @@
 // The session's settings: the option block at the head of the save-games
 // file and engine.ini, read at start, and the option values the parts copy.
+#include <spdlog/spdlog.h>
+
 #include <fstream>
 
 #include "formats/games_file.h"
 #include "formats/regular_file.h"
 #include "game/session/game_session.h"
+#include "game/ui/display_modes.h"
 
 namespace zalvern::game {
 
@@ -19,11 +22,11 @@ void GameSession::loadSettings() {
   if (savedGames.savesWritable) formats::removeStaleGamesTemporary(savedGames.savesFolder());
   options.setDefaults();
   savedGames.optionBlockUnreadable = false;
+  savedGames.unusedScreenSize = {0, 0};
   std::error_code error;
   if (!path.empty() && std::filesystem::exists(path, error)) {
     // A file that is there but whose block cannot be had keeps the defaults,
-    // silently: the first slot save of the session, which keeps the header the
-    // file holds, is the one that tells.
+    // silently; the slot saves keep the block the file holds.
     std::vector<uint8_t> header(formats::GameSettingsBlock::kSize, 0);
     std::ifstream in = formats::openRegularFile(path);
     in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
@@ -35,6 +38,7 @@ void GameSession::loadSettings() {
       savedGames.optionBlockUnreadable = true;
     }
   }
+  setAsideUnusableScreenSize(path);
   engineSettings = EngineSettings{};
   auto loaded = EngineSettings::load(engineIniPath);
   if (!loaded.ok()) {
@@ -44,6 +48,25 @@ void GameSession::loadSettings() {
   }
   applySettings();
   sceneGraph.setLightMarking(options.rendererChoice2);
+}
+
+void GameSession::setAsideUnusableScreenSize(std::filesystem::path const& saves) {
+  int const width = options.screenWidth;
+  int const height = options.screenHeight;
+  if (width == 0 || height == 0) return;
+  // The options screen stores only the display's own modes: another size
+  // comes from a damaged or edited file, and the window and the screens'
+  // layout would be made at it.
+  WindowDisplayModes const window = viewHooks.displayModes ? viewHooks.displayModes() : WindowDisplayModes{};
+  auto const reason = unusableScreenSize(width, height, window.desktopWidth, window.desktopHeight);
+  if (!reason) return;
+  spdlog::warn("Game: the screen size {} x {} of {} is not used, as if none were stored: {}", width, height,
+               saves.string(), *reason);
+  // The file keeps it: it may be a real size of another screen, which the
+  // player finds again there.
+  savedGames.unusedScreenSize = {options.screenWidth, options.screenHeight};
+  options.screenWidth = 0;
+  options.screenHeight = 0;
 }
 
 void GameSession::applySettings() {

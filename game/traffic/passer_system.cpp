@@ -91,6 +91,13 @@ void PasserSystem::clear() {
   linkHeads.clear();
 }
 
+void PasserSystem::resetForNewGame() {
+  currentSlot = -1;
+  dropPlayerSlider();
+  clear();
+  static_cast<PasserSystemPlay&>(*this) = {};
+}
+
 void PasserSystem::releaseObject(int object) {
   if (object < 0 || static_cast<std::size_t>(object) >= objects.size()) return;
   TrafficObject& o = objects[static_cast<std::size_t>(object)];

@@ -34,7 +34,31 @@
 
 namespace zalvern::game {
 
-class PasserSystem : public PathHooks {
+// What the crowds and traffic hold for one game besides the loaded area's
+// lists: the player's lane and slider call, the touches, the slider in use
+// (currentSlot, the pending value), the slot timer and the call's points, the
+// slider's error, the dialogue speaker noted and the passer picked. Put back
+// whole by PasserSystem::resetForNewGame.
+struct PasserSystemPlay {
+  uint8_t playerOnLane = 0;
+  int32_t sliderCallObject = -1;
+  std::array<float, 3> exitPosition{};
+  int32_t touchedPasser = -1;
+  float touchedPasserTimer = 0.0f;
+  int32_t touchingSlot = -1;
+  float touchingTimer = 0.0f;
+  int32_t currentSlot = -1;
+  float slotTimer = 0.0f;
+  std::array<float, 3> callPoint{};
+  std::array<float, 3> callQuery{};
+  std::string sliderError;
+  // The character slot of kind 1 noted by the last area load with passer
+  // paths: the speaker of dialogue lines spoken by no one. -1 none.
+  int32_t dialogueSlot = -1;
+  int32_t pickedPasser = -1;
+};
+
+class PasserSystem : public PathHooks, public PasserSystemPlay {
  public:
   using Vec3 = std::array<float, 3>;
   using Mat3 = std::array<float, 9>;  // row-major
@@ -305,7 +329,20 @@ class PasserSystem : public PathHooks {
   // The loaded animation file (null when none).
   std::shared_ptr<formats::AniFile const> const& animationFile() const { return animations; }
 
-  // Members, in the order of the data model.
+  // A new game starts without the last one's crowds and traffic: the slider
+  // the player used or called is forgotten first (it does not come back as
+  // the player's own), the player's own slider goes with its body, the
+  // loaded area's passers and traffic go (clear), and PasserSystemPlay is a
+  // fresh session's.
+  void resetForNewGame();
+
+  // Members, in the order of the data model. Kept from game to game: the
+  // density and the shadows, which the settings set; the random source and
+  // the draws' counter, as the random stream is kept; the parts, hooks and
+  // files it is wired to; the animation files and the door tracks, read
+  // once; the counters, serials and names handed out, which never repeat;
+  // the errors. The loaded area's passers, traffic, graph and skins, and the
+  // player's own slider, are emptied by resetForNewGame's own calls.
   int32_t density = 3;
   std::function<int(int key)> randomOverride;
   RandomStream* randomStream = nullptr;
@@ -315,9 +352,6 @@ class PasserSystem : public PathHooks {
   uint8_t shadowsEnabled = 1;
   TrafficCameraHost* host = nullptr;
   CameraRequest* cameraRequest = nullptr;
-  uint8_t playerOnLane = 0;
-  int32_t sliderCallObject = -1;
-  Vec3 exitPosition{};
   std::function<void(int zone)> addPlayerZoneToScene;
   std::function<void(int zone)> addZoneToScene;
   std::function<void()> loadEngineSound;
@@ -342,27 +376,18 @@ class PasserSystem : public PathHooks {
   std::vector<int> junctionCounts;
   std::vector<int> spotFree;
   float dt = 0.0f;
-  int32_t touchedPasser = -1;
-  float touchedPasserTimer = 0.0f;
-  int32_t touchingSlot = -1;
-  float touchingTimer = 0.0f;
   std::vector<TrafficObject> objects;
   std::vector<ListNode> nodes;
   std::vector<Passer> passers;
   std::array<Slot, kSlotCount> slots{};
   std::vector<SpotState> spotStates;
-  int32_t currentSlot = -1;
   PlayerSlider playerSlider;
-  float slotTimer = 0.0f;
-  Vec3 callPoint{};
-  Vec3 callQuery{};
   CameraRequest defaultCameraRequest;
   TrafficCameraHost defaultHost;
   std::optional<formats::AnimBank> exitTrack;
   bool exitTrackLoaded = false;
   std::optional<formats::AnimBank> entryTrack;
   bool entryTrackLoaded = false;
-  std::string sliderError;
   uint8_t trafficActive = 0;
   std::vector<Skin> passerSkins1;
   std::vector<Skin> passerSkins2;
@@ -373,10 +398,6 @@ class PasserSystem : public PathHooks {
   int32_t shadowRoot = -1;
   int32_t serialCounter = 0;
   std::array<uint32_t, 2> nameCounters{};
-  // The character slot of kind 1 noted by the last area load with passer
-  // paths: the speaker of dialogue lines spoken by no one. -1 none.
-  int32_t dialogueSlot = -1;
-  int32_t pickedPasser = -1;
   RepeatedMessages errors;
 
  private:

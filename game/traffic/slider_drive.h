@@ -19,7 +19,34 @@ namespace zalvern::game {
 
 struct Perso;
 
-class SliderDrive {
+// The drive of one game: whether the player drives, the slider's motion and
+// what it was driving before. Put back whole by SliderDrive::resetForNewGame.
+struct SliderDrivePlay {
+  uint8_t driving = 0;
+  uint8_t paused = 1;
+  int32_t drivenSlot = -1;
+  std::array<float, 3> position{};
+  std::array<float, 2> velocity{};  // vx, vz per half step
+  float speed = 0.0f;
+  float thrust = 0.0f;
+  float turnFactor = 0.0f;
+  float heading = 0.0f;
+  float bank = 0.0f;
+  uint32_t input = 0;
+  int32_t bounceTimer = 0;
+  float bobPhase = 0.0f;
+  int32_t crashTimer = 0;
+  int32_t hitSlot = -1;
+  float lastSpeed = 0.0f;
+  float yawRate = 0.0f;
+  std::array<float, 2> push{};
+  std::array<float, 2> edgeNormal{};
+  int32_t reverse = 0;
+  int32_t savedPlayerMode = 0;
+  int32_t savedSlotMode = 0;
+};
+
+class SliderDrive : public SliderDrivePlay {
  public:
   using Vec3 = std::array<float, 3>;
 
@@ -56,6 +83,11 @@ class SliderDrive {
   // Whether a surface name is a traffic lane.
   static bool isLane(std::string const& surface);
 
+  // A new game's drive is a fresh session's: no one drives, nothing moves.
+  void resetForNewGame() { static_cast<SliderDrivePlay&>(*this) = {}; }
+
+  // Kept from game to game: the hooks, the parts and the camera request
+  // record it is wired to.
   std::function<bool(float x, float y, float z, Ground&)> queryGround;
   std::function<bool(int slot, Body&)> slotBody;
   std::function<void(int slot, float speed)> setSlotSpeed;
@@ -71,28 +103,6 @@ class SliderDrive {
   PasserSystem* passers = nullptr;
   TrafficCameraHost* host = nullptr;
   CameraRequest defaultCameraRequest;
-  uint8_t driving = 0;
-  uint8_t paused = 1;
-  int32_t drivenSlot = -1;
-  Vec3 position{};
-  std::array<float, 2> velocity{};  // vx, vz per half step
-  float speed = 0.0f;
-  float thrust = 0.0f;
-  float turnFactor = 0.0f;
-  float heading = 0.0f;
-  float bank = 0.0f;
-  uint32_t input = 0;
-  int32_t bounceTimer = 0;
-  float bobPhase = 0.0f;
-  int32_t crashTimer = 0;
-  int32_t hitSlot = -1;
-  float lastSpeed = 0.0f;
-  float yawRate = 0.0f;
-  std::array<float, 2> push{};
-  std::array<float, 2> edgeNormal{};
-  int32_t reverse = 0;
-  int32_t savedPlayerMode = 0;
-  int32_t savedSlotMode = 0;
 
   // The steps of the drive; h is half the step's dt.
   void steer(float h);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fmt/format.h>
 #include <set>
 
 namespace zalvern::game {
@@ -33,6 +34,21 @@ std::vector<OptionsScreen::Host::DisplayMode> listDisplayModes(std::vector<std::
   out.reserve(accepted.size());
   for (auto const& [w, h] : accepted) out.push_back({w, h, 32});
   return out;
+}
+
+std::optional<std::string> unusableScreenSize(int width, int height, int desktopWidth, int desktopHeight) {
+  if (width > kLargestScreenSide || height > kLargestScreenSide) {
+    return fmt::format("a side past the {} pixels the GPU takes", kLargestScreenSide);
+  }
+  if (desktopWidth > 0 && desktopHeight > 0 && (width > desktopWidth || height > desktopHeight)) {
+    return fmt::format("larger than the screen's {} x {}", desktopWidth, desktopHeight);
+  }
+  int64_t const longer = std::max(width, height);
+  int64_t const shorter = std::min(width, height);
+  if (longer > shorter * kWidestScreenShape) {
+    return fmt::format("no display mode has its shape (one side more than {} times the other)", kWidestScreenShape);
+  }
+  return std::nullopt;
 }
 
 }  // namespace zalvern::game

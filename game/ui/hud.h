@@ -77,7 +77,24 @@ struct HudStatsPanelDraw {
   int32_t frame = 0;
 };
 
-class Hud : public HudGauges {
+// The gauges of one game: their particles, the animation of a change, the
+// panel and the values shown. Put back whole by Hud::resetForNewGame.
+struct HudPlay {
+  static constexpr int kParticles = 35;
+  std::array<std::array<HudParticle, kParticles>, 2> particles{};
+  uint8_t animMode = 0;
+  int32_t animTarget = 0;
+  int32_t animStart = 0;
+  int32_t changeTime = 0;  // 0: no animation
+  int32_t panelTime = 0;
+  int32_t setCount = 0;
+  int32_t frame = 0;
+  std::array<int32_t, 6> stats{};
+  int32_t shownValue = 0;
+  int32_t shownCount = 0;
+};
+
+class Hud : public HudGauges, public HudPlay {
  public:
   class Host {
    public:
@@ -93,7 +110,6 @@ class Hud : public HudGauges {
     virtual void drawParticle(HudParticle const& /*particle*/) {}
   };
 
-  static constexpr int kParticles = 35;
   static constexpr int kTopLevel = 22;      // 480 scale
   static constexpr int kBottomLevel = 458;  // 480 scale
   static constexpr int kPanelMs = 4000;
@@ -120,21 +136,16 @@ class Hud : public HudGauges {
   // The filled and remaining lengths of the shoot-mode health gauge.
   std::pair<int16_t, int16_t> gaugeFill();
 
+  // A new game's gauges are a fresh session's: no gauge slides on, no
+  // particle flies, no panel shows.
+  void resetForNewGame() { static_cast<HudPlay&>(*this) = {}; }
+
+  // Kept from game to game: the random source, the host and the width of
+  // the gauge picture, loaded once.
   RandomStream* randomStream = nullptr;
   std::function<int(unsigned key)> randomOverride;  // answers draws first when set
   Host* host = nullptr;
-  std::array<std::array<HudParticle, kParticles>, 2> particles{};
-  uint8_t animMode = 0;
-  int32_t animTarget = 0;
-  int32_t animStart = 0;
-  int32_t changeTime = 0;  // 0: no animation
-  int32_t panelTime = 0;
-  int32_t setCount = 0;
-  int32_t frame = 0;
   int32_t gaugeTextureWidth = 0;
-  std::array<int32_t, 6> stats{};
-  int32_t shownValue = 0;
-  int32_t shownCount = 0;
 
  private:
   explicit Hud(Host* h) : host(h) {}

@@ -416,6 +416,16 @@ void I2dScreens::closeAll() {
   }
 }
 
+void I2dScreens::resetForNewGame() {
+  while (!instances.empty()) {
+    if (instances.back().twoPhaseClose) host_->closeObjectView();
+    removeInstance(instances.size() - 1);
+  }
+  static_cast<I2dScreensPlay&>(*this) = {};
+  system.resetForNewGame();
+  sneak.resetForNewGame();
+}
+
 void I2dScreens::showMessage(std::string const& text) {
   message.text.assign(text, 0, std::min(text.size(), kMessageLength));
   message.shown = true;

@@ -28,7 +28,43 @@
 
 namespace zalvern::game {
 
-class I2dScreens {
+// What the screens hold for one game: the open instances and what goes
+// with them (their timers, the screen animator, the closes put off), the
+// message line and the screens' clock. Put back whole by
+// I2dScreens::resetForNewGame.
+struct I2dScreensPlay {
+  struct Timer {
+    bool armed = false;
+    uint32_t elapsedMs = 0;
+    uint32_t durationMs = 0;
+    uint32_t serial = 0;  // the instance it was armed for
+  };
+  struct RepeatGuard {
+    bool armed = false;
+    uint32_t elapsedMs = 0;
+  };
+  struct MessageLine {
+    bool shown = false;
+    uint32_t elapsedMs = 0;
+    std::string text;
+  };
+
+  bool sneakResumePending = false;
+  std::vector<int32_t> deferredCloses;
+  std::vector<ui::Instance> instances;
+  ScreenAnimator animator;
+  Timer delayedClose;
+  Timer inputPause;
+  RepeatGuard repeatGuard;
+  uint32_t lastTimeMs = 0;
+  MessageLine message;
+
+ protected:
+  std::vector<int32_t> closingIds_;  // deferredCloses while they are worked off
+  bool clockIdle_ = true;  // no step has run since the screens were last all closed
+};
+
+class I2dScreens : public I2dScreensPlay {
  private:
   // First, so that the screen objects below can be given them.
   CharacterGlobals* globals_;
@@ -86,21 +122,6 @@ class I2dScreens {
     OptionsScreen::Host* host_;
   };
 
-  struct Timer {
-    bool armed = false;
-    uint32_t elapsedMs = 0;
-    uint32_t durationMs = 0;
-    uint32_t serial = 0;  // the instance it was armed for
-  };
-  struct RepeatGuard {
-    bool armed = false;
-    uint32_t elapsedMs = 0;
-  };
-  struct MessageLine {
-    bool shown = false;
-    uint32_t elapsedMs = 0;
-    std::string text;
-  };
 
   static constexpr uint32_t kMessageMs = 5000;
   static constexpr std::size_t kMessageLength = 127;
@@ -146,13 +167,21 @@ class I2dScreens {
   bool closeStartMenu();
   bool closePauseMenu();
   void closeAll();
+  // A new game shows none of the last one's screens: every instance goes at
+  // once, the Sneak main's two-phase close included (it waits for no
+  // release), and the screens' state, the element model's live tables and
+  // the Sneak's state are a fresh session's.
+  void resetForNewGame();
   void showMessage(std::string const& text);
   void update(uint32_t nowMs);
 
   // The instance with that serial; null when it is gone.
   ui::Instance* findBySerial(uint32_t serial);
 
-  bool sneakResumePending = false;
+  // Kept from game to game: the element model (which resets its own live
+  // tables) and the screen objects (the Sneak resets its own state), the
+  // lift keypad's rows, the hosts, and the instance serials, which never
+  // repeat.
   ui::System system;
   Sneak sneak;
   PauseMenu pauseMenu;
@@ -164,16 +193,8 @@ class I2dScreens {
   MultiplanScreen multiplan;
   HighScoreScreen highScores;
   StartMenu startMenu;
-  std::vector<int32_t> deferredCloses;
-  std::vector<ui::Instance> instances;
-  ScreenAnimator animator;
-  Timer delayedClose;
-  Timer inputPause;
-  RepeatGuard repeatGuard;
   int32_t liftPage = -1;
   int32_t liftGroup = -1;
-  uint32_t lastTimeMs = 0;
-  MessageLine message;
 
  private:
   ui::Instance& append(ui::Instance instance);
@@ -196,9 +217,7 @@ class I2dScreens {
 
   Host* host_;
   StartMenu::Host* startMenuHost_;
-  std::vector<int32_t> closingIds_;  // deferredCloses while they are worked off
   uint32_t nextSerial_ = 1;
-  bool clockIdle_ = true;  // no step has run since the screens were last all closed
 };
 
 }  // namespace zalvern::game

@@ -12,7 +12,16 @@
 
 namespace zalvern::game {
 
-class ScreenMessage {
+// The message line of one game. Put back whole by
+// ScreenMessage::resetForNewGame.
+struct ScreenMessagePlay {
+  std::string text;
+  uint8_t visible = 0;
+  int32_t expiry = 0;  // game time in ms until which it is shown
+  int32_t top = 0;     // pixel y of the text box
+};
+
+class ScreenMessage : public ScreenMessagePlay {
  public:
   static constexpr int kFont = kFontVoiceOff;
   static constexpr int kMargin = 16;
@@ -23,11 +32,8 @@ class ScreenMessage {
   // expires once nowMs reaches its expiry (still drawn in that step). True
   // when it drew.
   bool draw(int nowMs, bool suppressed, TextContext const& ctx, bool drawEnabled);
-
-  std::string text;
-  uint8_t visible = 0;
-  int32_t expiry = 0;  // game time in ms until which it is shown
-  int32_t top = 0;     // pixel y of the text box
+  // A new game shows no message of the last one.
+  void resetForNewGame() { static_cast<ScreenMessagePlay&>(*this) = {}; }
 };
 
 // The game timer's text, centred in a band below the top of the frame.

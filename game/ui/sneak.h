@@ -22,7 +22,21 @@ namespace ui {
 class System;
 }  // namespace ui
 
-class Sneak {
+// What the Sneak screen holds for one game: its list and its combination
+// under way. Read by the drawing each frame: the list rows whose item is one
+// of the three combine values are marked while combining.
+struct SneakPlay {
+  // What the list group shows.
+  enum ListMode : int32_t { kObjects = 0, kDocuments = 2, kSliderPlaces = 4 };
+  int32_t listMode = kObjects;
+  bool combining = false;
+  int32_t combineFirst = -1;
+  int32_t combineHeld = -1;
+  int32_t combineSecond = -1;
+  int32_t selectedDocument = -1;
+};
+
+class Sneak : public SneakPlay {
  public:
   using Position = std::array<float, 3>;
 
@@ -59,8 +73,6 @@ class Sneak {
   // Group input: the selection moves with left and right.
   static constexpr uint32_t kSideMoveHandler = 0x42A930;
 
-  // What the list group shows.
-  enum ListMode : int32_t { kObjects = 0, kDocuments = 2, kSliderPlaces = 4 };
   // Message entries of the "Sneak" text bank and screen sounds.
   static constexpr int kCombineRefusedMessage = 35;
   static constexpr int kNoSliderMessage = 42;
@@ -126,14 +138,8 @@ class Sneak {
   std::function<void()> activateOptions;
   std::function<void(bool hidden)> optionsLeft;
 
-  // Read by the drawing each frame: the list rows whose item is one of the
-  // three combine values are marked while combining.
-  int32_t listMode = kObjects;
-  bool combining = false;
-  int32_t combineFirst = -1;
-  int32_t combineHeld = -1;
-  int32_t combineSecond = -1;
-  int32_t selectedDocument = -1;
+  // The Sneak of a new game starts as a fresh session's.
+  void resetForNewGame() { static_cast<SneakPlay&>(*this) = {}; }
 
   int inventoryPage() const { return inventoryPage_; }
   int sliderPage() const { return sliderPage_; }

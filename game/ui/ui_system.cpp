@@ -16,6 +16,11 @@ System::System() {
   bindHandler(kScrollTextHandler, [this](Instance& instance, int group) { return scrollText(instance, group); });
 }
 
+void System::resetForNewGame() {
+  static_cast<SystemPlay&>(*this) = {};
+  buildTables();
+}
+
 void System::buildTables() {
   elements.clear();
   groups.clear();

@@ -20,7 +20,17 @@ namespace zalvern::game::ui {
 
 using Handler = std::function<int(Instance&, int)>;
 
-class System {
+// The live tables and the text scroll of one game's screens: the screens
+// change their flags, colours, positions and slides as they run. Put back
+// whole by System::resetForNewGame.
+struct SystemPlay {
+  int32_t scrollOffset = 0;
+  std::vector<Page> pages;
+  std::vector<Group> groups;
+  std::vector<Element> elements;
+};
+
+class System : public SystemPlay {
  public:
   // Keys of the two handlers the system binds itself.
   static constexpr uint32_t kCloseHandler = 0x42A990;
@@ -102,16 +112,18 @@ class System {
   // Members of the group that take part: the first count, within the list.
   int memberCount(Group const& group) const;
 
-  int32_t scrollOffset = 0;
+  // The live tables built again from the static tables, as a fresh
+  // session's; the handlers and hooks stay bound.
+  void resetForNewGame();
+
+  // Kept from game to game: the host, the hooks and the handlers the
+  // screens bound, and the tally of missing handlers.
   Host defaultHost;
   Host* host = &defaultHost;
   std::function<void(int kind, int ms, Instance&)> delayedAction;
   std::function<void(Instance&)> onPageEnter;
   std::function<void(Instance&)> onUpdate;
   std::function<void(int sound)> playSound;
-  std::vector<Page> pages;
-  std::vector<Group> groups;
-  std::vector<Element> elements;
   std::map<uint32_t, Handler> handlers;
   std::map<uint32_t, int32_t> missingHandlers;
 

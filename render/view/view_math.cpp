@@ -35,11 +35,9 @@ Rotation lookRotation(float dx, float dy, float dz, float rollDegrees) {
   double const y = dy;
   double const z = dz;
   double const h = std::sqrt(x * x + z * z);
-  double yaw = 0.0;
-  if (h >= 1e-5) {
-    yaw = std::acos(std::fmin(1.0, std::fmax(-1.0, z / h)));
-    if (x < 0.0) yaw = -yaw;
-  }
+  // atan2 also turns a direction whose lengths are infinite the right way,
+  // where the cosine dz / h would be inf / inf.
+  double const yaw = h >= 1e-5 ? std::atan2(x, z) : 0.0;
   double const t = x * std::sin(yaw) + z * std::cos(yaw);
   double const r = x * std::cos(yaw) - z * std::sin(yaw);
   double const length = std::sqrt(y * y + r * r + t * t);

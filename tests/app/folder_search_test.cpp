@@ -198,6 +198,28 @@ TEST_F(SaveGameFolder, ControlCharacterInTheNameIsRefused) {
                             "its name holds a control character"));
 }
 
+// The file's reader trims white space at the ends of the folder's name: a
+// copy found in a folder whose name ends in a space is not stored, said once,
+// and the next start finds it in the store again instead of looking in a
+// folder of another name.
+TEST_F(ResolveGameFolder, AFolderNameEndingInWhiteSpaceIsNotStored) {
+  makeInstall(root, "gog/Zalvern ");
+  stores.gog = {root.path() / "gog"};
+  fs::path const found = root.path() / "gog" / "Zalvern ";
+  EXPECT_EQ(resolveGameFolder(engineIni, stores), found);
+  EXPECT_FALSE(fs::exists(engineIni));
+  std::string const refused =
+      "Game folder: \"" + found.string() + "\" not stored in engine.ini: its name starts or ends with white space";
+  EXPECT_EQ(log.at(warn), std::vector<std::string>{refused});
+
+  writeSettings("/old");
+  std::string const before = fileText(engineIni);
+  EXPECT_EQ(resolveGameFolder(engineIni, stores), found);
+  EXPECT_EQ(fileText(engineIni), before);
+  EXPECT_EQ(log.at(warn), (std::vector<std::string>{refused, "Game folder: /old (engine.ini) no longer holds an install",
+                                                    refused}));
+}
+
 TEST_F(SaveGameFolder, WriteFailureIsWarnedAbout) {
   root.write("blocker", "a file where a folder should be");
   fs::path const path = root.path() / "blocker" / "engine.ini";

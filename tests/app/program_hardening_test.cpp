@@ -414,6 +414,20 @@ std::vector<BadInputCase> const& badInputCases() {
                                          "; its settings are not used"};
        },
        [](RunWorld const&, ProgramRun const& run) { EXPECT_EQ(testing::timesPrinted(run, "Engine settings: cannot read"), 1u); }},
+      {"a UTF-16 engine.ini, said once",
+       [shotArgs](RunWorld& w) {
+         std::string text = "\xFF\xFE";
+         for (char c : std::string_view("msaa = 8\r\n")) text += std::string{c, '\0'};
+         w.home.write("data/Zalvern/new-zalvern/engine.ini", text);
+         return shotArgs(w, {});
+       },
+       0,
+       [](RunWorld const& w) {
+         return std::vector<std::string>{"Engine settings: cannot read " + w.engineIni().string() +
+                                         ": it is UTF-16 text; engine.ini is read as UTF-8; its settings are not used",
+                                         "MSAA 1x"};
+       },
+       [](RunWorld const&, ProgramRun const& run) { EXPECT_EQ(testing::timesPrinted(run, "UTF-16"), 1u); }},
       {"links to regular files: the save file and engine.ini",
        [shotArgs, validSaves](RunWorld& w) {
          fs::path const saves = w.home.write("real/GAMES", validSaves);

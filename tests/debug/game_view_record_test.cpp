@@ -151,6 +151,29 @@ TEST_F(GameViewRecordTest, RecordThenReplayIsIdentical) {
   EXPECT_EQ(std::string(games.begin(), games.end()), "original saves");
 }
 
+// The end of a recorded run on the measured clock: the recording's line,
+// then the clock's.
+TEST_F(GameViewRecordTest, FinishSaysTheRecordingBeforeTheClock) {
+  GameView view;
+  view.automation().recordFolder = record_;
+  auto owned = std::make_unique<FakeSession>();
+  view.setSessionFactory([&owned](GameFiles const&) -> Result<std::unique_ptr<game::ViewSession>> {
+    return std::unique_ptr<game::ViewSession>(std::move(owned));
+  });
+  view.startClock(false, 5u);
+  ASSERT_TRUE(view.init(nullptr, nullptr, game_.path(), -1, "", true, false)) << view.lastError();
+  uint64_t const t = steadyNowUs();
+  view.step(t);
+  view.step(t + 1'000'000);
+  LogCapture log;
+  view.finish();
+  std::vector<std::string> ends;
+  for (std::string const& line : log.at(info)) {
+    if (line.find(" frames in ") != std::string::npos) ends.push_back(line.substr(0, line.find(':')));
+  }
+  EXPECT_EQ(ends, (std::vector<std::string>{"Record", "Clock"}));
+}
+
 TEST_F(GameViewRecordTest, AnInjectedDivergenceIsReportedOnce) {
   record();
   LogCapture log;

@@ -3,17 +3,22 @@
 // running; left by a restart ("yes") or by a load, nothing. The next game
 // starts with nothing owed by the old one: its own screens answer into its
 // own variables, and its own shooting sequence runs on. The pause menu is
-// worked by the pad alone.
+// worked by the pad alone, and for the ways into the Sneak and into a slider
+// by the keyboard too.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
-#include <functional>
+#include <ostream>
 #include <string>
 
+#include "game/characters/mode_commands.h"
 #include "game/scenario/scenario_zones.h"
 #include "game/session/game_session.h"
 #include "game/ui/ui_flags.h"
+#include "platform/frame_input.h"
 #include "tests/debug/pause_menu_pad.h"
 #include "tests/game/session/session_fixture.h"
 
@@ -41,14 +46,14 @@ constexpr LeaveCase kLeaves[] = {
     {"a load chosen before the pause", Leave::load},
 };
 
-// The menu left by the pad alone; a load is asked for under it, as a save
-// screen or an automated run's slot asks for one just before the pause,
-// and runs once the menu is gone.
-void leaveTheMenu(SessionWorld& world, Leave leave) {
+// The menu left by the pad alone (or by the keyboard); a load is asked for
+// under it, as a save screen or an automated run's slot asks for one just
+// before the pause, and runs once the menu is gone.
+void leaveTheMenu(SessionWorld& world, Leave leave, Device device = Device::pad) {
   GameSession& s = *world.session;
   if (leave == Leave::load) s.menuHost.requestLoad(SyntheticGame::kSavedSlot);
-  if (leave == Leave::restart) testing::restartByThePad(world);
-  else testing::resumeByThePad(world);
+  if (leave == Leave::restart) testing::restartBy(world, device);
+  else testing::resumeBy(world, device);
 }
 
 int32_t lockVariable(GameSession& s) { return s.world.state().variable(SyntheticGame::kLockVariable).value(); }
@@ -153,44 +158,247 @@ TEST(SessionPauseMenuNewGameTest, AZoneScriptAskedForUnderTheMenuStartsOnlyInThe
   }
 }
 
-// A screen that the player's moves open in the pause's own step, which runs
-// the characters on the step's time (a move entered then, whose mode
-// command opens the Sneak or, getting into a slider, the slider's screen),
-// waits for the menu to go, which stands alone meanwhile: resumed, it opens
-// over the game; left by a restart or a load, it never opens.
-TEST(SessionPauseMenuNewGameTest, AScreenThePlayersMovesOpenUnderTheMenuWaitsForItToGo) {
-  struct Opener {
-    char const* what;
-    int screen;
-    std::function<void(GameSession&, Perso&)> open;  // as the mode command does
+// The Sneak key as the keyboard gives it (Tab), or as the pad alone does
+// (the button the control set in force binds to the Sneak's action); 0 when
+// no pad button gives the Sneak alone.
+uint32_t sneakKey(GameSession& s, Device device) {
+  if (device == Device::keyboard) return SyntheticGame::kSneakInput;
+  ControlBindings const bindings = s.controlBindings(std::clamp(s.bindingSet(), 0, 3));
+  int32_t const code = bindings.gamepad[static_cast<std::size_t>(std::countr_zero(SyntheticGame::kSneakInput))];
+  constexpr int32_t kFirstButton = 48;
+  constexpr int kDeadZone = 8000;
+  if (code < kFirstButton || code >= kFirstButton + 32) return 0;
+  PadState const pad = FrameInput::makePadState(0, 0, false, false, false, false, 1u << (code - kFirstButton), 0, 0,
+                                                kDeadZone);
+  uint32_t const mask = FrameInput::padActions(pad, bindings.gamepad);
+  return mask == SyntheticGame::kSneakInput ? mask : 0;
+}
+
+// Counts the runs of the Sneak's mode command ("MDSNEAK0").
+void countSneakCommands(GameSession& s, int& runs) {
+  s.characters.commandTrace = [&runs](int index, bool before, Perso&) {
+    if (before && index == kSneakCommand) ++runs;
   };
-  Opener const openers[] = {
-      {"the Sneak", I2dScreens::kSneakScreen,
-       [](GameSession& s, Perso& player) { s.characterHost.ExecuteSneakModeCommand(player, 0, 0); }},
-      {"the slider's screen", I2dScreens::kSliderCallScreen,
-       [](GameSession& s, Perso& player) { s.characterHost.SetGlobalI2DBitmapSlot(player); }},
+}
+
+// How many steps after the Sneak key the move whose entry opens the Sneak
+// comes, once the reach into the bag played out: found once, on a game of
+// its own.
+int stepsToTheSneak() {
+  SessionWorld world({.savedGame = true, .sneak = true, .sneakReach = true});
+  if (!world.makeAndStart()) return -1;
+  int runs = 0;
+  countSneakCommands(*world.session, runs);
+  for (int i = 0; i < 5; ++i) world.step();
+  world.step(SyntheticGame::kSneakInput);
+  for (int steps = 1; steps <= 60; ++steps) {
+    if (runs != 0) return -1;  // the Sneak opened with the key, not after the reach
+    world.step();
+    if (runs != 0) return steps;
+  }
+  return -1;
+}
+
+// What the Sneak's mode command changes: the object list shown, the message
+// line and the object in the player's hand.
+struct SneakWorld {
+  int objectList;
+  std::string message;
+  int carried;
+  bool operator==(SneakWorld const&) const = default;
+};
+SneakWorld sneakWorld(GameSession& s) {
+  return {s.objectListIndex, s.screenMessage.text, s.persos.controlled()->carriedObject};
+}
+std::ostream& operator<<(std::ostream& out, SneakWorld const& w) {
+  return out << "list " << w.objectList << ", message \"" << w.message << "\", carried " << w.carried;
+}
+
+// The Sneak's way in (the reach into the bag, then "MDSNEAK0" at the entry
+// of the move it leads to) taken in the very step in which the menu key or
+// the pad's Start pauses, which runs the characters on the step's time: the
+// whole command waits for the menu to go. Under the menu the world stays as
+// it was (the documents shown, the message line, the object in hand) and the
+// menu stands alone. Once the menu is gone the command runs once, in the
+// game it came from: resumed, it opens the Sneak on the objects, the message
+// line cleared, or, with an object in hand, puts that object away and opens
+// nothing. Left by a restart or a load, that game ends after it, and none
+// of it reaches the next game. The Sneak key and the menu by the keyboard,
+// or both by the pad alone.
+TEST(SessionPauseMenuNewGameTest, TheSneaksWayInTakenAsTheMenuOpensWaitsWholeForItToGo) {
+  int const reached = stepsToTheSneak();
+  ASSERT_GT(reached, 0) << "the reach never led into the Sneak";
+  constexpr int kDocuments = 2;
+  for (bool const carrying : {false, true}) {
+    for (Device device : {Device::keyboard, Device::pad}) {
+      for (LeaveCase const& c : kLeaves) {
+        SCOPED_TRACE(std::string(c.what) + (device == Device::keyboard ? ", by the keyboard" : ", by the pad") +
+                     (carrying ? ", an object in hand" : ""));
+        SessionWorld world({.savedGame = true, .sneak = true, .sneakReach = true});
+        ASSERT_TRUE(world.makeAndStart());
+        GameSession& s = *world.session;
+        int runs = 0;
+        countSneakCommands(s, runs);
+        for (int i = 0; i < 5; ++i) world.step();
+        ASSERT_TRUE(s.screens.instances.empty());
+        Perso& player = *s.persos.controlled();
+        int object = -1;
+        if (carrying) {
+          object = s.sceneObjects.addObjectToEntry(SyntheticGame::kObjectId, SyntheticGame::kObjectModel + ".3DO",
+                                                   player.sceneEntry);
+          ASSERT_GE(object, 0);
+          s.characterHost.AttachObjectRecordToPersoRef(player, object);  // as "MDGETOBJ" does
+          ASSERT_EQ(player.carriedObject, object);
+        }
+        uint32_t const key = sneakKey(s, device);
+        ASSERT_NE(key, 0u) << "a pad button gives the Sneak";
+        world.step(key);
+        s.objectListIndex = kDocuments;
+        s.showMessageLine("Coins.");
+        for (int i = 1; i < reached; ++i) world.step();
+        ASSERT_EQ(runs, 0);
+        SneakWorld const before = sneakWorld(s);
+
+        testing::pauseBy(world, device);
+        ASSERT_TRUE(s.paused());
+        ASSERT_EQ(runs, 1) << "the move that opens the Sneak entered in the pause's own step";
+        for (int i = 0; i < 10; ++i) world.step();
+        EXPECT_EQ(sneakWorld(s), before) << "the world as it was under the menu";
+        EXPECT_FALSE(s.screens.isOpen(I2dScreens::kSneakScreen));
+        EXPECT_EQ(s.screens.instances.size(), 1u) << "the menu stands alone";
+        s.savedGames.currentSave.name.clear();
+        leaveTheMenu(world, c.leave, device);
+        ASSERT_FALSE(s.paused()) << "the menu is gone";
+
+        for (int i = 0; i < 3 && runs < 2; ++i) world.step();
+        EXPECT_EQ(runs, 2) << "the command ran again, whole, in the game it came from";
+        if (c.leave == Leave::resume) {
+          SneakWorld const after = sneakWorld(s);
+          if (carrying) {
+            EXPECT_EQ(after, (SneakWorld{kDocuments, "Coins.", -1})) << "the object put away, nothing else";
+            EXPECT_FALSE(s.screens.isOpen(I2dScreens::kSneakScreen));
+          } else {
+            EXPECT_EQ(after, (SneakWorld{0, "", -1})) << "the objects shown, the line cleared";
+            EXPECT_TRUE(s.screens.isOpen(I2dScreens::kSneakScreen));
+          }
+        } else {
+          for (int i = 0; i < 60 && c.leave == Leave::load && s.savedGames.currentSave.name.empty(); ++i) {
+            world.step();
+          }
+          if (c.leave == Leave::load) {
+            EXPECT_EQ(s.savedGames.currentSave.name, SyntheticGame::kSavedName);
+          }
+          EXPECT_FALSE(s.screens.isOpen(I2dScreens::kSneakScreen)) << "no Sneak in the next game";
+          Perso const* next = s.persos.controlled();
+          ASSERT_NE(next, nullptr);
+          EXPECT_EQ(next->controlMode, Perso::kModeControlFile) << "the next game's player free";
+          EXPECT_EQ(s.characters.globals.inputBlockMask, 0u) << "and its keys";
+        }
+        for (int i = 0; i < 10; ++i) world.step();
+        EXPECT_EQ(runs, 2) << "once, and never in the next game";
+        EXPECT_EQ(s.screens.isOpen(I2dScreens::kSneakScreen), c.leave == Leave::resume && !carrying);
+      }
+    }
+  }
+}
+
+// The outdoor stage's saved game loaded, a slider called to the player and
+// stopped by it, doors open, and the action key pressed: the player is at
+// the slider's door, climbing in. Answers the slider's slot record, null
+// when it did not get there.
+PasserSystem::Slot const* climbIntoASlider(SessionWorld& world) {
+  GameSession& s = *world.session;
+  s.menuHost.requestLoad(SyntheticGame::kSavedSlot);
+  for (int i = 0; i < 60 && s.savedGames.currentSave.name != SyntheticGame::kSavedName; ++i) world.step();
+  Perso* player = s.persos.controlled();
+  if (player == nullptr || !s.passers.callSlider(player->position) || s.passers.currentSlot < 0) return nullptr;
+  PasserSystem::Slot const& slot = s.passers.slots[static_cast<std::size_t>(s.passers.currentSlot)];
+  for (int i = 0; i < 2000 && slot.mode != 1; ++i) world.step();
+  world.step(SyntheticGame::kActionInput);
+  return slot.mode == 3 && player->controlMode == Perso::kModeSliderEnter ? &slot : nullptr;
+}
+
+bool modelHidden(GameSession& s, Perso const& perso) {
+  SceneNodeTree const* tree = s.persos.treeOf(perso.sceneEntry);
+  return tree != nullptr && (tree->node(perso.rootNode).flags & SceneNodeTree::kFlagRenderSuppressed) != 0;
+}
+
+// How many steps after the action key the seat's move, whose entry runs the
+// way in ("MDSLIDIN"), comes: found once, on a game of its own.
+int stepsToTheSeat() {
+  SessionWorld world({.outdoor = true, .savedGame = true});
+  if (!world.makeAndStart() || climbIntoASlider(world) == nullptr) return -1;
+  int entered = 0;
+  world.session->characters.commandTrace = [&entered](int index, bool before, Perso&) {
+    if (before && index == kSliderEntryCommand) ++entered;
   };
-  for (Opener const& opener : openers) {
+  for (int steps = 1; steps <= 200; ++steps) {
+    world.step();
+    if (entered != 0) return steps;
+  }
+  return -1;
+}
+
+// The player's way into a slider ("MDSLIDIN", the entry of the seat's move)
+// taken in the very step in which the menu key or the pad's Start pauses,
+// which runs the characters on the step's time: it waits whole for the menu
+// to go. Under the menu the player stays seen and on foot at the door, the
+// slider open, and the menu stands alone. Resumed, the player gets in: the
+// slider takes it, its model goes and the slider's screen opens. Left by a
+// restart or a load, none of it reaches the next game.
+TEST(SessionPauseMenuNewGameTest, TheWayIntoASliderTakenAsTheMenuOpensWaitsWholeForItToGo) {
+  int const seated = stepsToTheSeat();
+  ASSERT_GT(seated, 0) << "the way in never ran";
+  for (Device device : {Device::keyboard, Device::pad}) {
     for (LeaveCase const& c : kLeaves) {
-      SCOPED_TRACE(std::string(opener.what) + ", " + c.what);
-      SessionWorld world({.savedGame = true, .sneak = true});
+      SCOPED_TRACE(std::string(c.what) + (device == Device::keyboard ? ", by the keyboard" : ", by the pad"));
+      SessionWorld world({.outdoor = true, .savedGame = true});
       ASSERT_TRUE(world.makeAndStart());
       GameSession& s = *world.session;
-      for (int i = 0; i < 5; ++i) world.step();
-      ASSERT_TRUE(s.screens.instances.empty());
+      PasserSystem::Slot const* slider = climbIntoASlider(world);
+      ASSERT_NE(slider, nullptr) << "the player never got to the slider's door";
+      int entries = 0;
+      s.characters.commandTrace = [&entries](int index, bool before, Perso&) {
+        if (before && index == kSliderEntryCommand) ++entries;
+      };
+      for (int i = 1; i < seated; ++i) world.step();
+      ASSERT_EQ(entries, 0);
 
-      testing::pauseBy(world, Device::pad);
+      testing::pauseBy(world, device);
       ASSERT_TRUE(s.paused());
-      opener.open(s, *s.persos.controlled());
+      ASSERT_EQ(entries, 1) << "the seat's move entered in the pause's own step";
       for (int i = 0; i < 10; ++i) world.step();
-      EXPECT_FALSE(s.screens.isOpen(opener.screen)) << "the menu stands alone";
-      EXPECT_EQ(s.screens.instances.size(), 1u);
-      leaveTheMenu(world, c.leave);
-      ASSERT_FALSE(s.paused()) << "the pad left the menu";
+      Perso const& player = *s.persos.controlled();
+      EXPECT_EQ(player.controlMode, Perso::kModeSliderEnter) << "on foot at the door";
+      EXPECT_FALSE(modelHidden(s, player)) << "and seen";
+      EXPECT_EQ(slider->mode, 3) << "the slider still open";
+      EXPECT_EQ(s.screens.instances.size(), 1u) << "the menu stands alone";
+      s.savedGames.currentSave.name.clear();
+      leaveTheMenu(world, c.leave, device);
+      ASSERT_FALSE(s.paused()) << "the menu is gone";
 
-      for (int i = 0; i < 5; ++i) world.step();
-      EXPECT_EQ(s.screens.isOpen(opener.screen), c.leave == Leave::resume)
-          << "opened after a resume, and in no next game";
+      if (c.leave == Leave::resume) {
+        for (int i = 0; i < 3 && entries < 2; ++i) world.step();
+        EXPECT_EQ(entries, 2) << "the way in ran again, whole";
+        EXPECT_TRUE(s.screens.isOpen(I2dScreens::kSliderCallScreen));
+        EXPECT_EQ(player.savedControlMode, Perso::kModeSlider) << "in the slider, under its screen";
+        EXPECT_TRUE(modelHidden(s, player));
+        EXPECT_EQ(slider->mode, 4) << "the slider took the player";
+      } else {
+        for (int i = 0; i < 60 && c.leave == Leave::load && s.savedGames.currentSave.name.empty(); ++i) {
+          world.step();
+        }
+        if (c.leave == Leave::load) EXPECT_EQ(s.savedGames.currentSave.name, SyntheticGame::kSavedName);
+        for (int i = 0; i < 5; ++i) world.step();
+        EXPECT_FALSE(s.screens.isOpen(I2dScreens::kSliderCallScreen)) << "no slider's screen in the next game";
+        Perso const* next = s.persos.controlled();
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->controlMode, Perso::kModeControlFile) << "the next game's player on foot";
+        EXPECT_FALSE(modelHidden(s, *next)) << "and seen";
+      }
+      for (std::string const& warning : s.collectWarnings()) {
+        EXPECT_EQ(warning.find("slider"), std::string::npos) << warning;
+      }
     }
   }
 }

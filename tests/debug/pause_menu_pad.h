@@ -107,18 +107,20 @@ inline void validateAndLeave(SessionWorld& world, MenuKeys const& keys) {
   for (int i = 0; i < 5 && s.paused(); ++i) world.step();
 }
 
-// The pad's bottom button on the pause page's first entry.
-inline void resumeByThePad(SessionWorld& world) {
+// Validate (Return, or the pad's bottom button) on the pause page's first
+// entry.
+inline void resumeBy(SessionWorld& world, Device device) {
   game::GameSession& s = *world.session;
   ASSERT_EQ(pauseEntry(s), kPauseResumeEntry);
-  validateAndLeave(world, MenuKeys::of(s, Device::pad));
+  validateAndLeave(world, MenuKeys::of(s, device));
 }
+inline void resumeByThePad(SessionWorld& world) { resumeBy(world, Device::pad); }
 
-// The restart, by the pad alone: Down to the confirm entry, the bottom
-// button, Up to "yes" (the page comes up on "no"), the bottom button.
-inline void restartByThePad(SessionWorld& world) {
+// The restart, by the keyboard or by the pad alone: Down to the confirm
+// entry, validate, Up to "yes" (the page comes up on "no"), validate.
+inline void restartBy(SessionWorld& world, Device device) {
   game::GameSession& s = *world.session;
-  MenuKeys const keys = MenuKeys::of(s, Device::pad);
+  MenuKeys const keys = MenuKeys::of(s, device);
   ASSERT_EQ(pauseEntry(s), kPauseResumeEntry);
   pressMenuKey(world, keys.down);
   ASSERT_EQ(pauseEntry(s), kPauseConfirmEntry);
@@ -127,5 +129,6 @@ inline void restartByThePad(SessionWorld& world) {
   ASSERT_EQ(pauseEntry(s, true), kPauseYesEntry) << "on \"yes\"";
   validateAndLeave(world, keys);
 }
+inline void restartByThePad(SessionWorld& world) { restartBy(world, Device::pad); }
 
 }  // namespace zalvern::testing

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/app_window.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/ffmpeg_tool.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
@@ -165,6 +166,25 @@ TEST_F(WindowMoviePlayerTest, ASplashThatCannotBeReadShowsBlackForItsTime) {
   EXPECT_GE(nowSeconds() - start, 0.2);
   EXPECT_TRUE(log.has(spdlog::level::info, "Splash: IMAGES/none.BMP: 0 x 0, 200 ms"));
   ASSERT_EQ(log.at(spdlog::level::warn).size(), 1u);
+}
+
+// A splash image that was read but that the GPU does not take (here: no
+// device) is shown as black for its time; its line gives the image's size,
+// which only an image that cannot be read or decoded gives as 0 x 0.
+TEST_F(WindowMoviePlayerTest, ASplashImageTheGpuDoesNotTakeIsLoggedAtItsSize) {
+  testing::BmpFixture bmp;
+  bmp.width = 4;
+  bmp.height = 2;
+  bmp.storedPixels.assign(8, 0x336699);
+  folder_.write("IMAGES/zalvern.BMP", testing::writeBmp(bmp).data());
+  WindowMoviePlayer player(nullptr, nullptr, &files_);
+  testing::LogCapture log;
+  double const start = nowSeconds();
+  player.showSplash("IMAGES/zalvern.BMP", 100);
+  EXPECT_GE(nowSeconds() - start, 0.1);
+  EXPECT_TRUE(log.has(spdlog::level::info, "Splash: IMAGES/zalvern.BMP: 4 x 2, 100 ms"));
+  ASSERT_EQ(log.at(spdlog::level::warn).size(), 1u);
+  EXPECT_EQ(log.at(spdlog::level::warn).front().rfind("Splash: IMAGES/zalvern.BMP: ", 0), 0u);
 }
 
 }  // namespace

@@ -178,7 +178,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LastValidLineWins", "msaa = 2\nmsaa = 4\nmsaa = 16",
                  [](S const& s) { return s.msaa == 4; }},
         LineCase{"LineWithoutEquals", "msaa 8\n=\n#msaa=8", [](S const& s) { return s.msaa == 1; }},
-        LineCase{"LastLineWithoutLineFeed", "widescreen = on", [](S const& s) { return s.widescreen; }}),
+        LineCase{"LastLineWithoutLineFeed", "widescreen = on", [](S const& s) { return s.widescreen; }},
+        LineCase{"Utf8ByteOrderMarkBeforeTheFirstLine", "\xEF\xBB\xBFmsaa = 8\nwidescreen = on",
+                 [](S const& s) { return s.msaa == 8 && s.widescreen; }}),
     [](auto const& info) { return std::string(info.param.name); });
 
 TEST(EngineSettingsParse, CarriageReturnsParseTheSame) {
@@ -280,17 +282,52 @@ TEST(EngineSettingsFile, SaveIntoAFolderPathFails) {
   EXPECT_FALSE(EngineSettings::save(EngineSettings{}, path, nullptr));
 }
 
-TEST(EngineSettingsFile, GameFolderWithControlCharacterIsRefused) {
+// The other settings are always written; the game folder's line only when
+// it reads back as the same folder: a name with a line feed would add lines
+// to the file, one with white space at either end would come back trimmed.
+// A control byte inside a line reads back as it was.
+TEST(EngineSettingsFile, TheGameFolderIsWrittenOnlyWhenItReadsBackTheSame) {
   TempFolder folder;
   fs::path const path = folder.path() / "engine.ini";
-  for (std::string name : {std::string("/games/a\nmsaa = 8"), std::string("/games/a\rb"), std::string("/g\x01")}) {
+  struct Case {
+    std::string name;
+    bool written;
+  };
+  Case const cases[] = {
+      {"/games/a\x01" "b", true},       {std::string("/g\0x", 4), true}, {"/games/a\rb", true},
+      {"/games/a\tb", true},         {"/games/a\nmsaa = 8", false},   {"/games/Zalvern ", false},
+      {" /games/Zalvern", false},    {"/games/Zalvern\t", false},     {"/games/Zalvern\r", false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.name));
     EngineSettings s;
-    s.gameDir = name;
+    s.msaa = 4;
+    s.gameDir = c.name;
     std::string error;
-    EXPECT_FALSE(EngineSettings::save(s, path, &error));
-    EXPECT_EQ(error, "Engine settings: cannot write " + path.string() +
-                         ": the game folder's name holds a control character");
-    EXPECT_FALSE(fs::exists(path));
+    ASSERT_TRUE(EngineSettings::save(s, path, &error)) << error;
+    auto const loaded = EngineSettings::load(path);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    EXPECT_EQ(loaded.value().msaa, 4);
+    EXPECT_EQ(loaded.value().gameDir, c.written ? c.name : std::string());
+    EXPECT_EQ(gameDirReadsBack(c.name), c.written);
+  }
+}
+
+// An editor's "Unicode" file: every other byte a zero, so that no line would
+// apply. It is refused with its reason, and the file is not read.
+TEST(EngineSettingsFile, AUtf16FileIsRefusedWithItsReason) {
+  TempFolder folder;
+  fs::path const path = folder.path() / "engine.ini";
+  for (std::string const& mark : {std::string("\xFF\xFE"), std::string("\xFE\xFF")}) {
+    std::string text = mark;
+    for (char c : std::string_view("msaa = 8\r\n")) {
+      text += mark == "\xFF\xFE" ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    folder.write("engine.ini", text);
+    auto const loaded = EngineSettings::load(path);
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error(),
+              "Engine settings: cannot read " + path.string() + ": it is UTF-16 text; engine.ini is read as UTF-8");
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "tests/support/byte_writer.h"
 #include "tests/support/games_writer.h"
 
@@ -67,6 +70,47 @@ TEST(OptionBlockTest, ParsesEveryFieldAndKeepsTheRest) {
   EXPECT_EQ(b.bestTimes[1][0].name, name32("Ann"));
   EXPECT_TRUE(b.bestTimes[0][0].empty());
   EXPECT_EQ(b.serialize(), bytes);
+}
+
+// A damaged block's volumes and mouse sensitivities are read within what the
+// options screen sets (attenuations 0-40, sensitivities 0-100), and written
+// back so; the values within them are kept.
+TEST(OptionBlockTest, VolumesAndMouseSensitivitiesAreReadWithinTheOptionsRanges) {
+  struct Case {
+    int32_t attenuation;
+    int32_t readAttenuation;
+    uint16_t sensitivity;
+    uint16_t readSensitivity;
+  };
+  Case const cases[] = {
+      {0, 0, 0, 0},
+      {40, 40, 100, 100},
+      {17, 17, 55, 55},
+      {-1, 0, 101, 100},
+      {std::numeric_limits<int32_t>::min(), 0, 32768, 100},
+      {41, 40, 65535, 100},
+      {std::numeric_limits<int32_t>::max(), 40, 40000, 100},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::to_string(c.attenuation) + ", " + std::to_string(c.sensitivity));
+    OptionBlockLayout layout;
+    layout.voiceAttenuation = c.attenuation;
+    layout.musicAttenuation = c.attenuation;
+    layout.effectsAttenuation = c.attenuation;
+    layout.mouseX = c.sensitivity;
+    layout.mouseY = c.sensitivity;
+    auto const block = GameSettingsBlock::parse(writeOptionBlock(layout));
+    ASSERT_TRUE(block.ok()) << block.error();
+    GameSettingsBlock const& b = block.value();
+    EXPECT_EQ(b.voiceAttenuation, c.readAttenuation);
+    EXPECT_EQ(b.musicAttenuation, c.readAttenuation);
+    EXPECT_EQ(b.effectsAttenuation, c.readAttenuation);
+    EXPECT_EQ(b.mouseSensitivityX, c.readSensitivity);
+    EXPECT_EQ(b.mouseSensitivityY, c.readSensitivity);
+    layout.voiceAttenuation = layout.musicAttenuation = layout.effectsAttenuation = c.readAttenuation;
+    layout.mouseX = layout.mouseY = c.readSensitivity;
+    EXPECT_EQ(b.serialize(), writeOptionBlock(layout));
+  }
 }
 
 TEST(OptionBlockTest, OldVersionDropsTheNewBytes) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "formats/games_file.h"
 #include "formats/option_block.h"
 
@@ -41,6 +43,7 @@ TEST(SaveThumbnail, UnusableFramesGiveBlack) {
       {"negative height", white, 4, -1},
       {"one byte short", std::span(white).first(white.size() - 1), 4, 4},
       {"size overflowing an int", white, 65536, 65536},
+      {"the largest size", white, std::numeric_limits<int>::max(), std::numeric_limits<int>::max()},
   };
   for (auto const& c : cases) {
     EXPECT_TRUE(allPixels(makeSaveThumbnail(c.frame, c.width, c.height, false), 0)) << c.name;

@@ -60,6 +60,9 @@ class RunningProgram {
   RunningProgram& operator=(RunningProgram const&) = delete;
 
   bool started() const { return pid_ > 0; }
+  // Whether the program is still running (a start that found no display is
+  // made again, as for the waits below).
+  bool running() { return !ended(); }
   // Waits until the output holds `text`: false when the program ended or the
   // time ran out first.
   bool waitForOutput(std::string_view text, std::chrono::seconds timeout);

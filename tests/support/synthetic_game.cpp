@@ -44,6 +44,8 @@ using vm::TagOpcode;
 
 namespace {
 
+// The key's placement bits when it lies in the scene: present, and in the scene.
+constexpr int kKeyInScene = 3;
 
 // A file name without its extension.
 std::string stem(std::string const& name) { return name.substr(0, name.find('.')); }
@@ -172,8 +174,10 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
                                                      SyntheticGame::kEnemyHeading, SyntheticGame::kEnemyPlacedBit));
     layout.tables[4].push_back(enemyRow());
   }
-  layout.tables[1].push_back(objectPlacementRow(-1, SyntheticGame::kObjectId, {100, 0, 200}, {0, 90, 0},
-                                                SyntheticGame::kObjectPlacement));
+  layout.tables[1].push_back(objectPlacementRow(-1, SyntheticGame::kObjectId,
+                                                variant.keyWithinReach ? SyntheticGame::kKeyPlace
+                                                                       : std::array<int32_t, 3>{100, 0, 200},
+                                                {0, 90, 0}, SyntheticGame::kObjectPlacement));
   layout.tables[3].push_back(objectDefinitionRow({SyntheticGame::kObjectId, 0, 0, 0, 0, 0, 0},
                                                  SyntheticGame::kObjectModel));
   layout.tables[6].push_back(cameraRow(SyntheticGame::kCameraId));
@@ -226,12 +230,13 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   if (variant.shop) addShopScript(entry);
   // The shooting sequence: the player armed with its weapon (the object of
   // its weapon set), the enemy in the sequence and on its patrol path.
-  if (variant.shooting && variant.radar) entry.op(TagOpcode::EnableTagRadar);
-  if (variant.shooting && !variant.chained) startShootingSequence(entry);
+  bool const stagesAtEntry = !variant.scriptedStages;
+  if (variant.shooting && variant.radar && stagesAtEntry) entry.op(TagOpcode::EnableTagRadar);
+  if (variant.shooting && !variant.chained && stagesAtEntry) startShootingSequence(entry);
   // Stage: a dialogue with a character. A dialogue does not hold the script
   // that starts it, so it comes after the screens the script waits for: in a
   // game of them all, it starts once their answers are in.
-  if (variant.dialogue) entry.op(TagOpcode::LoadTagDialog).v(SyntheticGame::kDialogue);
+  if (variant.dialogue && stagesAtEntry) entry.op(TagOpcode::LoadTagDialog).v(SyntheticGame::kDialogue);
   // Stage order: the whole game's fights follow the dialogue.
   if (variant.chained) addChainedShooting(entry);
   AreaHeaderLayout header;
@@ -301,6 +306,8 @@ std::vector<uint8_t> area1(SyntheticGameVariant const& variant) {
     layout.tables[5].push_back(hallTurnPoint());
     enableHallZones(entry);
   }
+  // The hall's camera, which its scripts may ask for as area 0's do.
+  if (variant.door) layout.tables[6].push_back(cameraRow(SyntheticGame::kCameraId));
   layout = withEntryScript(layout, true, entry.end().build());
   AreaHeaderLayout header;
   header.decor = "DECOR1";
@@ -1008,7 +1015,13 @@ std::vector<uint8_t> characterControlFile(bool startGroup, int frames, Character
   if (extra.sneakKey) {
     constexpr uint32_t kSneakMove = 12;
     for (CtlMoveSpec& move : moves) move.childIds.push_back(kSneakMove);
-    moves.push_back(sneakKeyMove(kSneakMove));
+    if (extra.sneakReach) {
+      for (CtlMoveSpec const& move : sneakReachMoves(kSneakMove, stand.id, characterBank(false, frames))) {
+        moves.push_back(move);
+      }
+    } else {
+      moves.push_back(sneakKeyMove(kSneakMove));
+    }
   }
   std::vector<CtlGroupSpec> sliderGroups;
   if (extra.ridesSliders) addSliderMoves(moves, sliderGroups, stand.id, 50, frames);
@@ -1063,7 +1076,7 @@ ThreeDoModelFixture areaDecorFixture() {
   return decor;
 }
 
-ThreeDoModelFixture characterFixture(bool fist) {
+ThreeDoModelFixture characterFixture(bool fist, bool shoulder) {
   constexpr uint32_t kNone = 0xFFFFFFFF;
   constexpr float kFeet = SyntheticGame::kHipHeight;
   // A figure 72 units tall (a person of 1.8 m) whose root, the hip, stands
@@ -1083,7 +1096,7 @@ ThreeDoModelFixture characterFixture(bool fist) {
   head.parentOffset = {0, -20, 0};
   addBox(head, {-6, -14, -6}, {6, 0, 6}, SyntheticGame::kHeadColour);
   boundVertices(head);
-  ThreeDoNodeFixture hand = characterNode(4, "Maing", 2, 5, kNone, {10, 0, 0});
+  ThreeDoNodeFixture hand = characterNode(4, "Maing", 2, 5, shoulder ? 7 : kNone, {10, 0, 0});
   hand.parentOffset = {10, 6, 0};
   if (fist) {
     // At chest height, kFistReach ahead of it (the model faces -z).
@@ -1096,6 +1109,12 @@ ThreeDoModelFixture characterFixture(bool fist) {
   ThreeDoNodeFixture aim = characterNode(6, "Vise1", 4, kNone, kNone, {10, 0, 0});
   ThreeDoModelFixture fixture;
   fixture.nodes = {hip, shadow, chest, head, hand, fire, aim};
+  if (shoulder) {
+    // The left shoulder, at the top of the chest on the hand's side.
+    ThreeDoNodeFixture left = characterNode(7, "Epauleg", 2, kNone, kNone, {10, -24, 0});
+    left.parentOffset = {10, -18, 0};
+    fixture.nodes.push_back(left);
+  }
   fixture.topNodeId = 1;
   // The legs' sphere ends at the feet; the body's above it.
   fixture.touchSpheres = {{0, kFeet - 10, 0, 10}, {0, kFeet - 30, 0, 12}};
@@ -1132,15 +1151,16 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("SCPTDATA/AREA0.SCX", sceneScript());
   folder.write("SCPTDATA/AREA0.SFX", sceneEffects());
   folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO",
-               writeThreeDo(characterFixture(variant.duelFight)).data());
+               writeThreeDo(characterFixture(variant.duelFight, variant.keyWithinReach)).data());
   folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL",
-               variant.shooting && !variant.chained
+               variant.shooting && !variant.chained && !variant.scriptedStages
                    ? shootingControlFile()
                    : characterControlFile(true, 4,
                                           {.talks = variant.dialogue,
                                            .sneakKey = variant.sneak,
+                                           .sneakReach = variant.sneakReach,
                                            .shoots = variant.shooting,
-                                           .ridesSliders = variant.outdoor || variant.street}));
+                                           .ridesSliders = variant.outdoor || variant.street || variant.keyWithinReach}));
   if (variant.shooting) {
     // The fighters hold their weapons at chest height (with the fought duel,
     // the fist is on that hand); the enemy fires from the middle of its
@@ -1152,7 +1172,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
         node.parentOffset = offset;
       }
     };
-    ThreeDoModelFixture hero = characterFixture(variant.duelFight);
+    ThreeDoModelFixture hero = characterFixture(variant.duelFight, variant.keyWithinReach);
     place(hero, "Maing", {10, -10, 0}, {10, -4, 0});
     place(hero, "Tire1", {10, -10, 10}, {0, 0, 10});
     place(hero, "Vise1", {10, -10, 0}, {0, 0, 0});
@@ -1301,6 +1321,7 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
     }
   }
   if (variant.sneak) giveSneakBelongings(state.value());
+  if (variant.keyWithinReach) state.value().setPlacementState(SyntheticGame::kObjectPlacement, kKeyInScene);
   // The document and the money of a new game are the title script's to give.
   if (variant.newGame) {
     state.value().setObjectListEntry(SyntheticGame::kNewGameList, 0, -1);
@@ -1344,11 +1365,12 @@ std::vector<uint8_t> syntheticSavesFile(int slot, SyntheticGameVariant const& va
     if (placed && variant.shooting) placed = parsed.value().setCharacterPlaced(SyntheticGame::kEnemyPlacedBit, 1);
     if (placed) std::copy_n(parsed.value().bytes().begin(), state.size(), state.begin());
   }
-  if (variant.sneak) {
+  if (variant.sneak || variant.keyWithinReach) {
     auto parsed = formats::parseScenarioState(state);
     EXPECT_TRUE(parsed.ok()) << parsed.error();
     if (parsed.ok()) {
-      giveSneakBelongings(parsed.value());
+      if (variant.sneak) giveSneakBelongings(parsed.value());
+      if (variant.keyWithinReach) parsed.value().setPlacementState(SyntheticGame::kObjectPlacement, kKeyInScene);
       state.assign(parsed.value().bytes().begin(), parsed.value().bytes().end());
     }
   }

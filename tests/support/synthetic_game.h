@@ -45,6 +45,10 @@ struct SyntheticGame {
   static constexpr uint8_t kDoorEditing = 1;
   static constexpr float kDoorEditingTime = 30.0f;
   static inline std::string const kObjectModel = "KEY";
+  // With SyntheticGameVariant::keyWithinReach, where the key lies (file
+  // units, as the start data's positions): on area 0's floor (world x 30,
+  // z -130), ahead of the saved game's walk to the door, a little aside of it.
+  static constexpr std::array<int32_t, 3> kKeyPlace{202, 202, -839};
   // The character of area 0: model HERO (root "Hanche" beside a geometry-less
   // "Ombre", body parts "Buste", "Tete" and "Maing", fire node "Tire1" aimed
   // by "Vise1"), control file ANIMS/HEROANIM.CTL whose start move stands
@@ -556,6 +560,9 @@ struct SyntheticGameVariant {
   bool door = false;
   // The Sneak stage: the Sneak key and the player's belongings.
   bool sneak = false;
+  // With the Sneak stage: the Sneak key reaches into the bag first
+  // (CharacterMoves::sneakReach).
+  bool sneakReach = false;
   // The Sneak stage's shops: area 0's entry script opens a buying and a
   // selling shop.
   bool shop = false;
@@ -581,6 +588,17 @@ struct SyntheticGameVariant {
   // outdoor area (area kOutdoorArea) with the crowd, the traffic, the slider
   // lane and rain; the player rides sliders with its action key.
   bool street = false;
+  // Area 0's entry script starts none of the stages above (the radar, the
+  // shooting sequence, the dialogue): a test's own scripts start them when it
+  // likes. The player's graph is then the whole game's (it walks, talks,
+  // opens the Sneak and shoots).
+  bool scriptedStages = false;
+  // The key (SyntheticGame::kObjectId) lies on area 0's floor at
+  // SyntheticGame::kKeyPlace, in the start data and in the saved game, and
+  // the player's graph has the action key (SyntheticGame::kActionInput, which
+  // runs "MDACTION"): pressed within reach of the key, the player steps up to
+  // it.
+  bool keyWithinReach = false;
 };
 
 // The outdoor stage's traffic files (its trajectory graph along the slider
@@ -613,8 +631,9 @@ std::array<float, 9> roomTurn();
 ThreeDoModelFixture areaDecorFixture();
 // The character's model, as written to MESHES/PERSOS/HERO.3DO.
 // With `fist`, the left hand holds a fist ahead of the chest (the fighting
-// duel's).
-ThreeDoModelFixture characterFixture(bool fist = false);
+// duel's); with `shoulder`, the chest has a left shoulder, which a step up to
+// an object measures from.
+ThreeDoModelFixture characterFixture(bool fist = false, bool shoulder = false);
 // The character's control file, as written to ANIMS/HEROANIM.CTL: one start
 // group (id 100) whose entry move "Stand" (move 0) holds the root still and
 // offers "Walk" (move 1) while the forward action is held; the walk's root
@@ -633,6 +652,10 @@ struct CharacterMoves {
   // The stand and the walk also offer an instant move on the Sneak key
   // that runs the mode command "MDSNEAK0".
   bool sneakKey = false;
+  // With the Sneak key: the key opens the Sneak only once a reach into the
+  // bag has played out (sneakReachMoves), as a way in that a player may
+  // take in any step, the pause menu's own among them.
+  bool sneakReach = false;
   // The stand is also the shooting mode's: it offers the shot and the turns
   // on their keys, and the file has the mode's groups (as the shooting
   // variant's graph, tests/support/synthetic_combat).

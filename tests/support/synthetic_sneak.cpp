@@ -29,6 +29,7 @@ constexpr uint32_t kChained = 0x1;
 constexpr uint32_t kTransit = 0x2;
 constexpr uint32_t kModeCommand = 0x10;
 constexpr uint32_t kStartMove = 0x20;
+constexpr uint32_t kPopOnEntry = 0x100000;
 constexpr uint32_t kCommandEveryStep = 0x200000;
 constexpr uint32_t kSliderEntryGroup = 0x3C;
 constexpr uint32_t kSliderExitGroup = 0x3D;
@@ -60,6 +61,26 @@ std::vector<uint8_t> stillBankAt(std::array<float, 3> const& at, int frames) {
 
 CtlMoveSpec sneakKeyMove(uint32_t id) {
   return sneak_stage::keyCommandMove(id, SyntheticGame::kSneakInput, "MDSNEAK0");
+}
+
+std::vector<CtlMoveSpec> sneakReachMoves(uint32_t id, uint32_t stand, std::vector<uint8_t> const& bank) {
+  namespace local = sneak_stage;
+  CtlMoveSpec reach;
+  reach.id = id;
+  reach.flags = local::kChained | local::kPopOnEntry;
+  reach.name = "Reach";
+  reach.linkId = id + 1;
+  setMoveFields(reach, {.inputCondition = SyntheticGame::kSneakInput, .linkFrame = 1.0f});
+  reach.bank = bank;
+  CtlMoveSpec open;
+  open.id = id + 1;
+  open.flags = local::kChained | local::kModeCommand;
+  open.name = "OpenBag";
+  open.secondName = "MDSNEAK0";
+  open.linkId = stand;
+  setMoveFields(open, {.linkFrame = 1.0f});
+  open.bank = bank;
+  return {reach, open};
 }
 
 void addSliderMoves(std::vector<CtlMoveSpec>& moves, std::vector<CtlGroupSpec>& groups, uint32_t stand,

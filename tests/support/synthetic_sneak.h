@@ -19,6 +19,12 @@ namespace zalvern::testing {
 // command "MDSNEAK0" at every step the key is held.
 CtlMoveSpec sneakKeyMove(uint32_t id);
 
+// The Sneak key's way in through a reach into the bag, in place of the
+// instant move: the reach (id `id`, the key's move, of the bank `bank`)
+// plays out, then the move it leads to (id `id` + 1, of the same bank), whose
+// entry runs "MDSNEAK0" and which goes back to the stand, move `stand`.
+std::vector<CtlMoveSpec> sneakReachMoves(uint32_t id, uint32_t stand, std::vector<uint8_t> const& bank);
+
 // The moves by which the player uses a stopped slider, added to a control
 // file whose stand is move `stand` and whose start group's moves are
 // `moves` (ids from `firstId` on):

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 
 #include "tests/game/combat/shooter_fixture.h"
@@ -31,14 +32,15 @@ struct PatrolArena : ShooterArena {
     (void)hero;
   }
 
-  // An enemy on layer 0 at the centre of a cell, facing +x, idle, with wide
-  // ranges and the player as its target.
-  Shooter::CombatRecord& enemy(int slot, int cx, int cz) {
-    Perso& p = fighter(slot, {cx * 10.0f + 5.0f, 0.0f, cz * 10.0f + 5.0f});
+  // An enemy at the centre of a cell of a layer (0 unless said), facing +x,
+  // idle, with wide ranges and the player as its target.
+  Shooter::CombatRecord& enemy(int slot, int cx, int cz, int layer = 0) {
+    float const floor = nav.data.layers[static_cast<size_t>(layer)].floorY;
+    Perso& p = fighter(slot, {cx * 10.0f + 5.0f, floor, cz * 10.0f + 5.0f});
     p.angles[1] = 90.0f;
     auto& r = shooter.records[static_cast<size_t>(slot)];
     r.behaviour = Shooter::kPatrolAndEngage;
-    r.navLayer = 0;
+    r.navLayer = static_cast<uint8_t>(layer);
     r.cellX = cx;
     r.cellZ = cz;
     r.target = 0;
@@ -253,6 +255,35 @@ TEST_F(PatrolAi, TheSideStepIsChosenAgainWhenItEnds) {
   EXPECT_EQ(draws, 4);
 }
 
+// A back-off (8) or hold (9, 28) step whose perception turns it into the
+// chase, the player straight behind: its turn draws the key of the state the
+// step began in, as a recorded trace has it.
+TEST(PatrolTurns, ATurnDrawsTheKeyOfTheStateItsStepBeganIn) {
+  struct Case {
+    int state;
+    uint32_t key;
+    uint32_t other;
+  };
+  for (Case const c : std::vector<Case>{{8, 0x425C5E, 0x425E71}, {9, 0x425E71, 0x425C5E}, {28, 0x425E71, 0x425C5E}}) {
+    SCOPED_TRACE(c.state);
+    auto arena = std::make_unique<PatrolArena>();
+    PatrolArena& t = *arena;
+    auto& r = t.enemy(3, 10, 1);  // facing +x, the player 50 units behind
+    r.state = c.state;
+    r.flags |= Shooter::kAlerted;
+    r.fireRange = 10.0f;  // too far to strike or back off
+    std::vector<uint32_t> keys;
+    t.shooter.random.override = [&](uint32_t key) {
+      keys.push_back(key);
+      return 0;
+    };
+    t.shooter.updateAi(t.perso(3));
+    EXPECT_EQ(r.state, 6);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), c.key), 1);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), c.other), 0);
+  }
+}
+
 TEST_F(PatrolAi, ADoorCountStaysBalancedAcrossAOneShot) {
   auto& r = enemy(3, 2, 2);  // on the door cell
   Perso& p = perso(3);
@@ -267,10 +298,242 @@ TEST_F(PatrolAi, ADoorCountStaysBalancedAcrossAOneShot) {
   EXPECT_FALSE(r.flags & Shooter::kOneShot);
 }
 
+// The arena stepped as the game steps it: the character update runs every
+// character in the shooting mode through the Shooter, the player (slot 0)
+// first, whose step drives the doors. Door slot 0 (the door cell (2, 2))
+// joins scene object 10, which opens it, and 11, which shuts it; both rest.
+struct SteppedPatrolArena : PatrolArena {
+  struct Host : CombatHost {
+    explicit Host(Shooter& s) : shooter(s) {}
+    void UpdatePlayerCharacter(Perso& perso) override { shooter.updateCharacter(perso); }
+    Shooter& shooter;
+  };
+  struct Doors : NavMap::Host {
+    int doorPassage(int, int) override { return 0; }
+    bool isAreaLoaded() override { return true; }
+    void activateDoor(int objectId) override { activated.push_back(objectId); }
+    std::vector<int> activated;
+  };
+
+  SteppedPatrolArena() {
+    updater.attach(persos, game);
+    nav.host = &doors;
+    door().objectA = 10;
+    door().objectB = 11;
+  }
+  NavDoorSlot& door() { return nav.data.doorSlots[0]; }
+  // An enemy standing in the door that does not see the player.
+  Shooter::CombatRecord& doorKeeper(int slot) {
+    auto& r = enemy(slot, 2, 2);
+    r.sightRange = 0.0f;
+    return r;
+  }
+  // One game step; the door objects it activated.
+  std::vector<int> step() {
+    doors.activated.clear();
+    updater.update();
+    return doors.activated;
+  }
+
+  Host game{shooter};
+  Doors doors;
+};
+
+// An enemy that falls in a door, by a hit (its death one-shot plays first)
+// or by a script that sets its health to 0 (none plays), leaves the door
+// counted as it found it: the door shuts behind it and opens for the next.
+TEST(PatrolDoors, AnEnemyFallenInADoorLeavesItToShutAndOpenForTheNext) {
+  struct Case {
+    char const* name;
+    std::function<void(SteppedPatrolArena&)> kill;
+  };
+  std::vector<Case> const cases{
+      {"a hit",
+       [](SteppedPatrolArena& t) {
+         ASSERT_EQ(t.shooter.damageCharacter(3, 500, {1.0f, 0.0f, 0.0f}), 0);
+         ASSERT_TRUE(t.shooter.records[3].flags & Shooter::kOneShot);
+       }},
+      {"a script", [](SteppedPatrolArena& t) { ASSERT_TRUE(t.stats.SetCharacterStat(3, 1, 0).ok()); }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto arena = std::make_unique<SteppedPatrolArena>();
+    SteppedPatrolArena& t = *arena;
+    t.doorKeeper(3);
+    EXPECT_EQ(t.step(), std::vector<int>{10}) << "the door opens for it";
+    c.kill(t);
+    ASSERT_LE(t.shooter.records[3].health, 0) << "fallen";
+    for (int i = 0; i < 30 && t.perso(3).controlMode == 3; ++i) (void)t.step();
+    ASSERT_EQ(t.perso(3).controlMode, 0) << "out of the sequence";
+    EXPECT_EQ(t.door().occupants, 0);
+    EXPECT_EQ(t.step(), std::vector<int>{11}) << "the door shuts behind it";
+    EXPECT_EQ(t.nav.cellValue(0, 2, 2), 0x10) << "the door cell is free";
+
+    t.doorKeeper(4);
+    EXPECT_EQ(t.step(), std::vector<int>{10}) << "the door opens for the next";
+    EXPECT_EQ(t.door().occupants, 1);
+  }
+}
+
+// An enemy the script holds still in a door (combat action 5) leaves no
+// mark while it stands so, and the door shuts; set going again, it counts in
+// the door again and opens it.
+TEST(PatrolDoors, AnEnemyHeldStillInADoorOpensItAgainWhenItGoesOn) {
+  auto arena = std::make_unique<SteppedPatrolArena>();
+  SteppedPatrolArena& t = *arena;
+  t.doorKeeper(3);
+  EXPECT_EQ(t.step(), std::vector<int>{10});
+  ASSERT_TRUE(t.shooter.PersoCombatAction(3, 5, 0));
+  for (int i = 0; i < 5; ++i) (void)t.step();
+  EXPECT_EQ(t.door().occupants, 0);
+  EXPECT_EQ(t.step(), std::vector<int>{11}) << "shut while it stands still";
+  ASSERT_TRUE(t.shooter.PersoCombatAction(3, 0, 0));
+  (void)t.step();
+  EXPECT_EQ(t.door().occupants, 1);
+  EXPECT_EQ(t.step(), std::vector<int>{10}) << "open again";
+}
+
+// An alerted enemy (slot 3) crosses the passage toward the player, who
+// waits on layer 1 at (15, -100, 35). The passage starts on cell (2, 2) of
+// layer 0, one of the two cells of door slot 0 (objects 10 and 11), or on
+// the plain cell (2, 1) beside it, and ends on cell (4, 1) of layer 1, one
+// of the two cells of that layer's door slot 0 (objects 20 and 21), or on a
+// plain cell there. A keeper stands in the other cell of each door (slots 1
+// and 2, stepped before the enemy), so both doors stay open. However the
+// enemy leaves (a fall on the far side, a fall in the passage, the
+// sequence's end), each door counts it only while it stands in it: no door
+// ever shuts on its keeper, and each count is its keeper's again.
+TEST(PatrolDoors, ACrossingLeavesEveryDoorCountedAsItFoundIt) {
+  enum class Leaves { FallsThereByAScript, FallsThereByAHit, FallsInThePassageByAHit, StopsInThePassage };
+  struct Case {
+    char const* name;
+    bool fromDoor;
+    bool ontoDoor;
+    Leaves leaves;
+  };
+  std::vector<Case> const cases{
+      {"from a door, then a fall on the far side", true, false, Leaves::FallsThereByAScript},
+      {"onto a door, then a fall there", false, true, Leaves::FallsThereByAScript},
+      {"from a door onto a door, then a fall there by a hit", true, true, Leaves::FallsThereByAHit},
+      {"onto a door, a fall in the passage by a hit", false, true, Leaves::FallsInThePassageByAHit},
+      {"from a door onto a door, the sequence ends in the passage", true, true, Leaves::StopsInThePassage},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto arena = std::make_unique<SteppedPatrolArena>();
+    SteppedPatrolArena& t = *arena;
+    std::string const row(40, '.');
+    std::string doorRow = row;
+    doorRow[2] = doorRow[3] = 'a';
+    NavMapData map = zalvern::testing::navMap(
+        ShooterArena::kCell,
+        {zalvern::testing::gridLayer({row, row, doorRow, row}),
+         zalvern::testing::gridLayer({"......", c.ontoDoor ? "....a." : "......", "....a.", "......"}, 0.0f, 0.0f,
+                                     -100.0f)});
+    map.layers[0].passages.push_back({1, 25.0f, 0.0f, c.fromDoor ? 25.0f : 15.0f, 45.0f, -100.0f, 15.0f});
+    t.nav.load(std::move(map), 0);
+    NavDoorSlot& nearDoor = t.nav.data.doorSlots[0];
+    NavDoorSlot& farDoor = t.nav.data.doorSlots[NavMapData::kDoorSlotsPerLayer];
+    nearDoor.objectA = 10;
+    nearDoor.objectB = 11;
+    farDoor.objectA = 20;
+    farDoor.objectB = 21;
+    t.persos.setPosition(0, {15.0f, -100.0f, 35.0f}, 0.0f);
+    for (auto [slot, cx, cz, layer] : {std::array{1, 3, 2, 0}, std::array{2, 4, 2, 1}}) {
+      auto& keeper = t.enemy(slot, cx, cz, layer);
+      keeper.sightRange = 0.0f;
+      keeper.fireRange = 0.0f;
+    }
+    int stepNumber = 0;
+    auto step = [&] {
+      ++stepNumber;
+      EXPECT_EQ(t.step(), (std::vector<int>{10, 20})) << "step " << stepNumber << ": both doors open on their keepers";
+    };
+
+    auto& r = t.enemy(3, 2, c.fromDoor ? 2 : 1);  // on the passage's first point
+    r.flags |= Shooter::kAlerted;
+    r.fireRange = 10.0f;  // nothing to fire at or strike from afar
+    Perso& p = t.perso(3);
+    step();
+    EXPECT_EQ(nearDoor.occupants, c.fromDoor ? 2 : 1);
+    for (int i = 0; i < 5 && r.state != 2; ++i) step();
+    ASSERT_EQ(r.state, 2) << "in the passage";
+    EXPECT_EQ(t.nav.cellValue(1, 4, 1), 0x80) << "its end cell is taken ahead of it";
+    EXPECT_EQ(nearDoor.occupants, 1);
+    EXPECT_EQ(farDoor.occupants, 1);
+
+    if (c.leaves == Leaves::FallsInThePassageByAHit) {
+      ASSERT_EQ(t.shooter.damageCharacter(3, 500, {1.0f, 0.0f, 0.0f}), 0);
+    } else if (c.leaves == Leaves::StopsInThePassage) {
+      t.shooter.stopShooting();
+    } else {
+      // It walks the passage to its end.
+      t.persos.setPosition(3, {45.0f, p.position[1], 15.0f}, p.angles[1]);
+      step();
+      ASSERT_EQ(r.navLayer, 1) << "across";
+      ASSERT_NE(r.state, 2);
+      step();
+      EXPECT_EQ(farDoor.occupants, c.ontoDoor ? 2 : 1) << "the far door counts it where it stands";
+      if (c.leaves == Leaves::FallsThereByAHit) {
+        ASSERT_EQ(t.shooter.damageCharacter(3, 500, {1.0f, 0.0f, 0.0f}), 0);
+      } else {
+        ASSERT_TRUE(t.stats.SetCharacterStat(3, 1, 0).ok());
+      }
+    }
+    if (c.leaves == Leaves::StopsInThePassage) {
+      // Every character leaves the doors; ended in the passage, the enemy
+      // keeps its mark there and takes no door.
+      EXPECT_EQ(nearDoor.occupants, 0);
+      EXPECT_EQ(farDoor.occupants, 0);
+      EXPECT_EQ(t.nav.cellValue(1, 4, 1), 0x80);
+      continue;
+    }
+    for (int i = 0; i < 30 && p.controlMode == 3; ++i) step();
+    ASSERT_EQ(p.controlMode, 0) << "out of the sequence";
+    step();
+    EXPECT_EQ(nearDoor.occupants, 1);
+    EXPECT_EQ(farDoor.occupants, 1);
+    EXPECT_EQ(t.nav.cellValue(0, 2, 2), 0x10) << "the near door cell is free";
+    EXPECT_EQ(t.nav.cellValue(1, 4, 1), c.ontoDoor ? 0x10 : 1) << "the end cell is free";
+    EXPECT_EQ(t.nav.cellValue(0, 4, 1), 1) << "the cell above the end is as it was";
+  }
+}
+
+// The player counts in a door while it stands there, whatever its health:
+// a script that sets it to 0 keeps its mark between steps, and it still
+// counts once, leaves the door as it walks off, and the door shuts.
+TEST(PatrolDoors, APlayerWithoutHealthCountsOnceInADoorAndLeavesIt) {
+  for (bool const healthBackFirst : {false, true}) {
+    SCOPED_TRACE(healthBackFirst ? "its health back, then off the door" : "off the door, its health still 0");
+    auto arena = std::make_unique<SteppedPatrolArena>();
+    SteppedPatrolArena& t = *arena;
+    t.persos.setPosition(0, {25.0f, 0.0f, 25.0f}, 0.0f);  // on the door cell
+    EXPECT_EQ(t.step(), std::vector<int>{10});
+    ASSERT_TRUE(t.stats.SetCharacterStat(0, 1, 0).ok());
+    ASSERT_EQ(t.shooter.records[0].health, 0);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(t.step(), std::vector<int>{10}) << "step " << i;
+      EXPECT_EQ(t.door().occupants, 1) << "step " << i;
+    }
+    if (healthBackFirst) {
+      ASSERT_TRUE(t.stats.SetCharacterStat(0, 1, 50).ok());
+      EXPECT_EQ(t.step(), std::vector<int>{10});
+    }
+    t.persos.setPosition(0, {55.0f, 0.0f, 15.0f}, 0.0f);
+    (void)t.step();
+    EXPECT_EQ(t.door().occupants, 0);
+    EXPECT_EQ(t.step(), std::vector<int>{11}) << "shut behind it";
+    EXPECT_EQ(t.nav.cellValue(0, 2, 2), 0x10) << "the door cell is free";
+    t.doorKeeper(3);
+    EXPECT_EQ(t.step(), std::vector<int>{10}) << "open for the next";
+    EXPECT_EQ(t.door().occupants, 1);
+  }
+}
+
 // A guard of kind 12 patrolling path 4 of a long layer, away from its start:
 // path 5 starts nearer. Whatever takes it off its path (a scripted action,
-// the player seen), when it walks on it walks its own path, not the nearest
-// free one.
+// a fall and a new start, the player seen), when it walks on it walks its
+// own path, not the nearest free one.
 TEST_F(PatrolAi, AGuardTakenOffItsPatrolWalksItsOwnPathAgain) {
   struct Case {
     char const* name;
@@ -278,6 +541,16 @@ TEST_F(PatrolAi, AGuardTakenOffItsPatrolWalksItsOwnPathAgain) {
   };
   std::vector<Case> const cases{
       {"a scripted action", [](PatrolArena& t) { ASSERT_TRUE(t.shooter.PersoCombatAction(3, 0, 0)); }},
+      {"a fall, then a new start by the script",
+       [](PatrolArena& t) {
+         ASSERT_TRUE(t.stats.SetCharacterStat(3, 1, 0).ok());
+         t.shooter.updateAi(t.perso(3));
+         ASSERT_EQ(t.perso(3).controlMode, 0) << "out of the sequence";
+         t.stats.set(3, 1, 50);
+         t.stats.set(3, 7, 12);
+         ASSERT_TRUE(t.shooter.StartTagCharacterShooting(3).value());
+         ASSERT_TRUE(t.shooter.PersoCombatAction(3, 0, 0));
+       }},
       {"the player seen, then lost",
        [](PatrolArena& t) {
          t.persos.setPosition(0, {105.0f, 0.0f, 15.0f}, 0.0f);  // ahead of it
@@ -294,6 +567,10 @@ TEST_F(PatrolAi, AGuardTakenOffItsPatrolWalksItsOwnPathAgain) {
     ground.paths.push_back({4, NavPath::kBackAndForth, {{5, 1, 0}, {12, 1, 0}}});
     ground.paths.push_back({5, NavPath::kBackAndForth, {{22, 1, 0}, {30, 1, 0}}});
     t.nav.load(zalvern::testing::navMap(kCell, {ground}), 0);
+    auto file = std::make_shared<formats::AniFile>(*t.passers.animations);
+    file->classes.push_back(file->classes[0]);
+    file->classes.back().id = 12;  // the guards' kind
+    t.passers.animations = file;
     t.persos.setPosition(0, {305.0f, 0.0f, 15.0f}, 0.0f);  // behind it
     auto& r = t.enemy(3, 20, 1);
     t.perso(3).angles[1] = 270.0f;  // facing -x, toward the start of path 4

@@ -184,6 +184,33 @@ TEST_F(ShooterScripts, CharactersEnterTheSequence) {
   EXPECT_EQ(c.shootingMarker, 0);
 }
 
+// A character standing in a wall of the ground layer, where the nearest free
+// cell, (2, 2), also lies under a one-cell layer of the same floor whose only
+// cell is blocked: the snapped point finds that layer first and is refused,
+// and the last try, without it, takes cell (2, 2) of the ground. The
+// character stands on the cell it holds.
+TEST_F(ShooterScripts, ACharacterPlacedByTheLastTryStandsOnItsCell) {
+  std::vector<std::string_view> const rows{"........", "........", "........", "...#....",
+                                           "........", "........", "........", "........"};
+  nav.load(zalvern::testing::navMap(kCell, {zalvern::testing::gridLayer({"."}, 20.0f, 20.0f),
+                                            zalvern::testing::gridLayer(rows)}),
+           0);
+  hero();
+  ASSERT_TRUE(call(0x50, {-1}).ok());
+  Perso& p = enemy(3, {35, 0, 35});
+  ASSERT_TRUE(call(0x52, {503}).ok());
+  auto const& r = shooter.records[3];
+  EXPECT_EQ(p.controlMode, 3);
+  EXPECT_EQ(r.navLayer, 1);
+  EXPECT_EQ(r.cellX, 2);
+  EXPECT_EQ(r.cellZ, 2);
+  EXPECT_EQ(nav.cellValue(1, 2, 2), 0x80);
+  EXPECT_EQ(p.position[0], 25.0f);
+  EXPECT_EQ(p.position[2], 25.0f);
+  EXPECT_EQ(persos.modelPosition(3)[0], 25.0f);
+  EXPECT_EQ(persos.modelPosition(3)[2], 25.0f);
+}
+
 // A character that enters stands on its layer's floor (y 0) by the lowest
 // point of its touch spheres, y growing downward: its root stands as far
 // above the floor as that point lies below the root, and below the floor

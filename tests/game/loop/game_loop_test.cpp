@@ -387,7 +387,10 @@ void GameLoopTest::holdWakeUpsThenStep(bool gameEnded) {
   EXPECT_EQ(engine.pendingResultVariable(), kResultVariable);
   EXPECT_TRUE(zoneScripts.started.empty());
   EXPECT_TRUE(engine.holdsWakeUps());
-  if (gameEnded) loop.dropHeldWakeUps();
+  if (gameEnded) {
+    loop.resetForNewGame();
+    characters.resetForNewGame();
+  }
 
   host.frozen = false;
   loop.step(1.0f);
@@ -553,11 +556,14 @@ TEST_F(GameLoopTest, RefusedScreenLetsItsContextGoOn) {
                                                               "ShowTagI2DBitmap: screen 34 cannot be opened"}));
 }
 
-TEST_F(GameLoopTest, TransitionSceneDoesNothingWhileFrozen) {
+// An activation row freed while frozen wakes nothing then: the engine holds
+// it. One freed while not frozen wakes its context at once.
+TEST_F(GameLoopTest, ARowFreedWhileFrozenIsHeldAndOneFreedAfterWakesItsContextAtOnce) {
   vm::TagContext* context = waitingContext(vm::kTagWaitActivation);
   host.frozen = true;
   graph.hooks.activationCleared(context->slot);
   EXPECT_EQ(context->state, vm::kTagWaitActivation);
+  EXPECT_TRUE(loop.engine().holdsWakeUps());
   host.frozen = false;
   graph.hooks.activationCleared(context->slot);
   EXPECT_EQ(context->state, vm::kTagRunning);

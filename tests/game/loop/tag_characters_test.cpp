@@ -20,9 +20,11 @@ using vm::TagOpcode;
 
 constexpr int kAddress = 31;
 constexpr int kPlacement = 40;  // object placement id, scene-object slot 60, state index 1
+constexpr int kStrayCharacter = 9;  // its placement row names slot -2
 
 formats::Area recordsArea() {
   formats::Area area;
+  area.scene.characterPlacements.push_back({-2, kStrayCharacter, {}, 0, 0});
   area.scene.points.push_back({{100, 20, -50}, 90, kAddress});
   formats::ObjectPlacement placement;
   placement.slot = 60;
@@ -70,6 +72,8 @@ TEST_F(TagCharactersTest, ErrorTexts) {
            {TagOpcode::SwapTagCameraObject, {3, 0}, "SwapTagCameraObject: SwapSceneObject: character in slot -1 is not loaded"},
            {TagOpcode::BindSceneObjectToCharacter, {kAreaCharacter, 3, 0},
             "BindSceneObjectToCharacter: SwapSceneObject: character in slot 3 is not loaded"},
+           {TagOpcode::HandleCharacterPlacementTag, {kStrayCharacter, 3, 0},
+            "HandleCharacterPlacementTag: SwapSceneObject: character in slot -2 is not loaded"},
            {TagOpcode::ReadTagCharacterStatIntoVar, {42, 1, 0},
             "ReadTagCharacterStatIntoVar: character 42 not in the active scene entries"},
            {TagOpcode::AssignTagCharacterStatFromVar, {kAreaCharacter, 1, 50}, "Scenario state: variable 50 out of the table"},

@@ -414,9 +414,7 @@ TEST_F(SavedGamesTest, AnUnreadableOptionBlockIsKeptBySlotSaves) {
   EXPECT_TRUE(std::equal(header.begin(), header.end(), after.begin())) << "the player's block stays";
   EXPECT_EQ(after[formats::saveSlotOffset(2)], 'K');
   EXPECT_EQ(after[formats::saveSlotOffset(3)], 'K');
-  EXPECT_EQ(errors, (std::vector<std::string>{"SaveCurrentGameToSlot: the option block of " + savesPath.string() +
-                                              " could not be read; it is kept as it is"}))
-      << "reported once";
+  EXPECT_TRUE(errors.empty()) << "a bad block is not reported: " << errors.front();
   EXPECT_EQ(optionsUnsaved, 1) << "the options did not go into the file";
 
   // Saving the options on purpose writes them, and later slot saves carry them.
@@ -429,7 +427,7 @@ TEST_F(SavedGamesTest, AnUnreadableOptionBlockIsKeptBySlotSaves) {
   std::vector<uint8_t> const last = savesBytes();
   EXPECT_TRUE(std::equal(written.begin(), written.end(), last.begin()));
   EXPECT_EQ(optionsUnsaved, 0);
-  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors.empty());
 }
 
 // Another run of the game that saves into the same file between this run's

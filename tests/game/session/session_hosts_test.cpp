@@ -263,12 +263,6 @@ TEST_F(SessionHostsTest, TrafficHostReachesThePlayerOnlyWhenThereIsOne) {
   EXPECT_EQ(traffic.playerIndex(), -1);
   EXPECT_FALSE(traffic.isSceneActive());
   EXPECT_EQ(traffic.currentAreaCode(), -1);
-  // Without a player nothing is touched.
-  traffic.pausePlayerControl(true);
-  traffic.showPlayerModel();
-  traffic.setPlayerPosition({1.0f, 2.0f, 3.0f});
-  traffic.setPlayerTransform(SceneNodeTree::kIdentity.data());
-  traffic.resolvePlayerCollision();
 
   s.start();
   int const slot = s.persos.controlledSlot();
@@ -301,6 +295,33 @@ TEST_F(SessionHostsTest, TrafficHostReachesThePlayerOnlyWhenThereIsOne) {
   EXPECT_EQ(s.screenFade.curtain, render::ScreenFade::kCurtainClosing);
   traffic.closeScreens();
   EXPECT_EQ(s.openScreenCode, 0);
+
+  // Without a player nothing is touched: the character that was the player
+  // keeps its model's place, look and rotation, and its floor.
+  s.persos.activate(-1);
+  ASSERT_EQ(traffic.playerPerso(), nullptr);
+  s.persos.setModelRenderSuppressed(slot, true);
+  SceneNodeTree::Node const& root = tree.node(p.rootNode);
+  auto const position = root.position;
+  uint32_t const flags = root.flags;
+  math::Mat3 const rotation = root.extraRotation;
+  bool const rotationSet = root.extraRotationSet;
+  p.floorHeight = 1.0f;
+  p.previousFloorHeight = 2.0f;
+  math::Mat3 const slider{0, 0, 1, 0, 1, 0, -1, 0, 0};
+  ASSERT_NE(slider, p.rotation);
+  traffic.pausePlayerControl(true);
+  traffic.showPlayerModel();
+  traffic.setPlayerPosition({1.0f, 2.0f, 3.0f});
+  traffic.setPlayerTransform(slider.data());
+  traffic.resolvePlayerCollision();
+  EXPECT_EQ(root.position, position);
+  EXPECT_EQ(root.flags, flags) << "still hidden";
+  EXPECT_EQ(root.extraRotation, rotation);
+  EXPECT_EQ(root.extraRotationSet, rotationSet);
+  EXPECT_FALSE(p.useRotationOverride);
+  EXPECT_EQ(p.floorHeight, 1.0f);
+  EXPECT_EQ(p.previousFloorHeight, 2.0f) << "no floor looked for";
 }
 
 TEST_F(SessionHostsTest, PausingThePlayersControlHoldsItsInputAndReleasingLetsItGo) {

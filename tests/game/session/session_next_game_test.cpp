@@ -3,18 +3,21 @@
 // its first, whatever the last game left set: its music's fades, a jump in
 // the air, a screen's message line, a boss's weak points, the shooting
 // sequence's suspended AI, weapon set and truce, the health gauge's slide,
-// and the picture a message held the player with.
+// a game timer on the screen, the object snapshot a script saved, and the
+// picture a message held the player with.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "game/session/game_session.h"
 #include "tests/game/session/session_fixture.h"
+#include "vm/tag_host.h"
 
 namespace zalvern::game {
 namespace {
@@ -71,6 +74,20 @@ void hostCommand(GameSession& s, int code, std::vector<int32_t> const& args) {
   vm::TagContext caller;
   caller.ownerKind = s.sceneSlots.currentSlot();
   ASSERT_TRUE(s.loopHost->hostCommand(code, args, caller));
+}
+
+// A host instruction of the Tag machine on the session's world, as a script runs it.
+void tagCall(GameSession& s, vm::TagOpcode opcode) {
+  vm::TagHostCall call;
+  call.callId = vm::tagCallId(opcode);
+  call.machine = &s.tagVm;
+  ASSERT_TRUE(s.world.hostCall(call).ok());
+}
+
+// The bytes of the active character's record that the object snapshot keeps.
+std::vector<uint8_t> snapshotRecordBytes(GameSession const& s) {
+  std::span<uint8_t const> const record = s.world.state().activeCharacterRecord();
+  return {record.begin() + 260, record.begin() + 270};
 }
 
 // Steps until the new game's shooting sequence runs (area 0's entry script starts it).
@@ -217,6 +234,47 @@ TEST(SessionNextGameTest, TheNewGameStartsAsAFreshSessionsFirstGame) {
          int const enemy = slotOf(s, SyntheticGame::kEnemyId);
          ASSERT_GE(enemy, 0);
          EXPECT_EQ(s.shooter.records[static_cast<size_t>(enemy)].flags & Shooter::kCombatFlag, 0u);
+       }},
+      // A countdown a script started and shows (host calls 110, 114, 113 and
+      // 112): the new game's timer is a fresh session's, shown by nothing.
+      {"a game timer counting down on the screen", {.savedGame = true},
+       [](SessionWorld& world) {
+         GameTimer& timer = world.session->world.timer();
+         timer.reset();
+         timer.setFlags(GameTimer::kShown | GameTimer::kCountDown);
+         timer.setLimitSeconds(600);
+         timer.reactivate(static_cast<int32_t>(world.session->characters.globals.clock));
+         world.step();
+         ASSERT_FALSE(timer.stopped());
+       },
+       [](SessionWorld& world) {
+         for (int i = 0; i < 3; ++i) world.step();
+         EXPECT_EQ(world.session->world.timer().flags() & GameTimer::kShown, 0);
+         EXPECT_EQ(world.session->world.timer().limitMs(), 0);
+       }},
+      // A script saved the inventory and the record's values
+      // (SaveTagObjectSnapshot): a restore with no save in the new game
+      // brings back a fresh session's snapshot, not the last game's objects.
+      {"an object snapshot the last game saved", {.savedGame = true},
+       [](SessionWorld& world) {
+         GameSession& s = *world.session;
+         s.world.objects().clear(0);
+         ASSERT_TRUE(s.world.objects().pushFront(0, SyntheticGame::kNoteObject));
+         ASSERT_TRUE(s.world.objects().pushFront(0, SyntheticGame::kPictureObject));
+         std::span<uint8_t> const record = s.world.state().activeCharacterRecord();
+         ASSERT_GE(record.size(), 270u);
+         std::fill(record.begin() + 260, record.begin() + 270, uint8_t{0x55});
+         tagCall(s, vm::TagOpcode::SaveTagObjectSnapshot);
+       },
+       [](SessionWorld& world) {
+         GameSession& s = *world.session;
+         world.step();
+         tagCall(s, vm::TagOpcode::RestoreTagObjectSnapshot);
+         std::vector<int> restored;
+         for (int i = 0; i < s.world.objects().count(0); ++i) restored.push_back(s.world.objects().at(0, i));
+         EXPECT_EQ(std::count(restored.begin(), restored.end(), SyntheticGame::kNoteObject), 0);
+         EXPECT_EQ(std::count(restored.begin(), restored.end(), SyntheticGame::kPictureObject), 0);
+         EXPECT_EQ(snapshotRecordBytes(s), std::vector<uint8_t>(10, 0)) << "a fresh snapshot's values";
        }},
   };
   for (Case const& c : cases) {

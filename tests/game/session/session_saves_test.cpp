@@ -12,6 +12,7 @@
 #include "math/units.h"
 #include "tests/game/session/session_fixture.h"
 #include "tests/support/games_writer.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/start_writer.h"
 
 namespace zalvern::game {
@@ -51,6 +52,67 @@ struct SessionSavesTest : testing::SessionFixture {
   testing::TempFolder copies;
   std::filesystem::path savesPath;
 };
+
+// An engine.ini whose game folder holds a control byte loads; the options
+// screen's save then writes the changed settings, and the folder's line as
+// it was.
+TEST_F(SessionSavesTest, TheOptionsSaveWritesTheSettingsBesideAGameFolderWithAControlByte) {
+  ASSERT_TRUE(makeOverCopy(savesCopyWithNeighbours()));
+  GameSession& s = *session;
+  std::string const folderLine = "game_dir = /games/Zal\x01vern";
+  std::filesystem::path const ini = copies.write("prefs/engine.ini", "msaa = 2\n" + folderLine + "\n");
+  s.setEngineIniPath(ini);
+  s.start();
+  ASSERT_EQ(s.msaa(), 2);
+  s.menuHost.engineSettings().msaa = 4;
+  EXPECT_TRUE(s.menuHost.saveSettings().ok());
+  EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+  std::vector<uint8_t> const bytes = testing::readFile(ini);
+  std::string const text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("msaa = 4"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n" + folderLine + "\n"), std::string::npos) << text;
+}
+
+// A stored screen size the display cannot take is dropped from the session
+// as the settings load, said once: the screens lay out at 640 x 480 and the
+// window keeps its size (the file keeps it, SessionOptionBlockTest). A size
+// the screen holds stays, a screen's mode or not.
+TEST_F(SessionSavesTest, AStoredScreenSizeTheScreenCannotTakeIsDroppedAsTheSettingsLoad) {
+  struct Case {
+    uint16_t width;
+    uint16_t height;
+    char const* reason;  // none: kept
+  };
+  Case const cases[] = {
+      {1024, 768, nullptr},
+      {1000, 700, nullptr},
+      {1920, 1080, "larger than the screen's 1280 x 1024"},
+      {640, 1, "no display mode has its shape (one side more than 8 times the other)"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    std::vector<uint8_t> const image = testing::writeSaveGamesImage(
+        testing::writeOptionBlock({.width = c.width, .height = c.height}), {});
+    ASSERT_TRUE(makeOverCopy(image));
+    GameSession& s = *session;
+    ViewHooks hooks;
+    hooks.displayModes = [] { return WindowDisplayModes{{{1280, 1024}, {1024, 768}}, 1280, 1024}; };
+    s.setViewHooks(hooks);
+    testing::LogCapture log;
+    s.start();
+    std::string const said = "Game: the screen size " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                             " of " + savesPath.string() + " is not used, as if none were stored: ";
+    if (c.reason == nullptr) {
+      EXPECT_EQ(s.storedResolution(), (std::pair<uint16_t, uint16_t>{c.width, c.height}));
+      EXPECT_EQ(s.screenSize(), (std::pair<int, int>{c.width, c.height}));
+      EXPECT_TRUE(log.at(spdlog::level::warn).empty());
+    } else {
+      EXPECT_EQ(s.storedResolution(), (std::pair<uint16_t, uint16_t>{0, 0}));
+      EXPECT_EQ(s.screenSize(), (std::pair<int, int>{640, 480}));
+      EXPECT_EQ(log.at(spdlog::level::warn), std::vector<std::string>{said + c.reason});
+    }
+  }
+}
 
 TEST_F(SessionSavesTest, ASavedSlotLoadsThePlayerBackIntoItsPlaceAndArea) {
   std::vector<uint8_t> const before = savesCopyWithNeighbours();
@@ -125,8 +187,8 @@ TEST_F(SessionSavesTest, ASavedSlotLoadsThePlayerBackIntoItsPlaceAndArea) {
 
 // A save-games file whose option block the session cannot take: the start
 // keeps the defaults without a word, and the slot saves keep the file's own
-// block, which is reported once for the whole session.
-TEST_F(SessionSavesTest, AnUnreadableOptionBlockIsReportedOnceASession) {
+// block, without a word either.
+TEST_F(SessionSavesTest, AnUnreadableOptionBlockIsKeptBySlotSavesUnreported) {
   std::vector<uint8_t> image = savesCopyWithNeighbours();
   std::fill_n(image.begin(), 64, uint8_t{0xEE});
   std::vector<uint8_t> const block(image.begin(), image.begin() + formats::kGamesHeaderSize);
@@ -140,8 +202,7 @@ TEST_F(SessionSavesTest, AnUnreadableOptionBlockIsReportedOnceASession) {
   ASSERT_TRUE(s.menuHost.saveToSlot(3).ok());
   ASSERT_TRUE(s.menuHost.saveToSlot(5).ok());
   ASSERT_TRUE(s.menuHost.saveToSlot(3).ok());
-  ASSERT_EQ(s.engineErrors().size(), 1u);
-  EXPECT_EQ(s.engineErrorCounts().occurrences(s.engineErrors().front()), 1u) << s.engineErrors().front();
+  EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
   std::vector<uint8_t> const after = testing::readFile(savesPath);
   EXPECT_TRUE(std::equal(block.begin(), block.end(), after.begin())) << "the player's block stays";
   EXPECT_EQ(after[formats::saveSlotOffset(5)], 'K');

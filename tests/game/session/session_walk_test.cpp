@@ -104,6 +104,49 @@ TEST(SessionWalkTest, ThePlayerWalksTwoUnitsAStepFromAStartAndFromALoad) {
   }
 }
 
+// An approach (the action key's walk toward an object) scales the player's
+// root motion for the moves of the group it started, until its step ends
+// it. One cut short (a hit, a fall or a script starts another group first)
+// ends the scale with its moves: the walk that follows covers its whole
+// stride, as without an approach.
+TEST(SessionWalkTest, AnApproachCutShortLeavesTheWalkUnscaled) {
+  struct Case {
+    char const* what;
+    bool approach;
+    bool cutShort;  // the player walks a group other than the approach's
+  };
+  constexpr int kSteps = 30;
+  constexpr float kScale = 0.25f;
+  float unscaled = 0.0f;
+  for (Case const c : {Case{"no approach", false, false}, Case{"the approach's own moves", true, false},
+                       Case{"an approach cut short", true, true}}) {
+    SCOPED_TRACE(c.what);
+    testing::SessionWorld world;
+    ASSERT_TRUE(world.makeAndStart());
+    GameSession& s = *world.session;
+    world.step();
+    Perso const& player = *s.persos.controlled();
+    ASSERT_TRUE(player.control);
+    if (c.approach) {
+      // As the approach's first step leaves it (moveTowardTarget, mode 0).
+      s.characters.rootMotionScaling = true;
+      s.characters.rootMotionScale = kScale;
+      s.characters.rootMotionGroup = player.control->current.group + (c.cutShort ? 1 : 0);
+    }
+    std::array<float, 3> const from = player.position;
+    for (int i = 0; i < kSteps; ++i) world.step(SyntheticGame::kForwardInput);
+    float const walked = std::hypot(player.position[0] - from[0], player.position[2] - from[2]);
+    if (!c.approach) {
+      unscaled = walked;
+      ASSERT_GT(unscaled, 20.0f) << "the walk";
+      continue;
+    }
+    EXPECT_NEAR(walked, c.cutShort ? unscaled : unscaled * kScale, 1e-3);
+    EXPECT_EQ(s.characters.rootMotionScaling, !c.cutShort);
+    EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+  }
+}
+
 // A move event of the character's control file that names a sound: the walk
 // plays the start script's sound kStartSound through the session's audio
 // when the player starts walking and again at each wrap of its loop, and

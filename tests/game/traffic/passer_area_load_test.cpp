@@ -169,6 +169,38 @@ TEST(PasserAreaLoad, VariantsOfTheArea) {
   }
 }
 
+// What the data leaves unsaid: a path without a link (first link -1) gives
+// each of its objects no link, whatever its link count says (the links
+// counted from -1 on would be other paths'); a walk of no frames gives its
+// passers no speed, where the walk's length would be divided by nothing.
+TEST(PasserAreaLoad, APathWithoutALinkAndAWalkWithoutFramesGiveNeither) {
+  formats::OptGraph graph = outdoorGraph();
+  graph.paths[0].firstLink = -1;
+  graph.paths[0].linkCount = 2;
+  std::vector<zalvern::testing::AniClassSpec> classes = outdoorAnimationClasses();
+  for (auto& spec : classes) {
+    for (auto& animation : spec.animations) {
+      if (animation.bank) animation.bank->frameCount = 0;
+    }
+  }
+  PasserFixture f;
+  f.write(graph, classes);
+  f.load();
+  ASSERT_EQ(f.placedPassers(), 7);
+  int onThePath = 0;
+  for (PasserSystem::Passer const& passer : f.passers.passers) {
+    if (passer.object < 0) continue;
+    PasserSystem::TrafficObject const& o = f.passers.objects[static_cast<std::size_t>(passer.object)];
+    EXPECT_EQ(passer.frameCount, 0.0f);
+    EXPECT_EQ(o.baseSpeed, 0.0f);
+    EXPECT_EQ(o.speed, 0.0f);
+    if (o.path != 0) continue;
+    ++onThePath;
+    EXPECT_EQ(o.link, -1) << "passer " << onThePath;
+  }
+  EXPECT_GE(onThePath, 2) << "each of the two counts of links asked for";
+}
+
 TEST(PasserAreaLoad, OnlyOneClassOfSkinsGivesEveryPasserThatClass) {
   PasserFixture f;
   f.answers[PasserSystem::kPasserClassKey] = 1;

@@ -92,5 +92,48 @@ TEST(DisplayModes, ListsUsableModesOnceInPixelOrder) {
   }
 }
 
+// A stored screen size is used only within the GPU's largest side, within
+// the desktop when its size is known, and of a display mode's shape: up to
+// 8:1 either way round (a span of three 21:9 screens), not a sliver.
+TEST(DisplayModes, AStoredScreenSizeIsUsableOnlyWithinTheLimitsAndOfADisplayModesShape) {
+  struct Case {
+    int width;
+    int height;
+    int desktopWidth;
+    int desktopHeight;
+    char const* reason;  // none: usable
+  };
+  char const* const gpu = "a side past the 16384 pixels the GPU takes";
+  char const* const shape = "no display mode has its shape (one side more than 8 times the other)";
+  Case const cases[] = {
+      {1280, 960, 1280, 1024, nullptr},
+      {1280, 1024, 1280, 1024, nullptr},
+      {320, 240, 1280, 1024, nullptr},
+      {1080, 1920, 1080, 1920, nullptr},          // a screen turned upright
+      {7680, 1080, 7680, 1080, nullptr},          // three screens side by side
+      {16384, 2048, 0, 0, nullptr},               // no desktop known: the GPU's side and the shape bound it
+      {8, 1, 0, 0, nullptr},
+      {65535, 1, 1280, 1024, gpu},
+      {1, 65535, 1280, 1024, gpu},
+      {65535, 65535, 1280, 1024, gpu},
+      {16385, 9000, 0, 0, gpu},
+      {1281, 960, 1280, 1024, "larger than the screen's 1280 x 1024"},
+      {1280, 1025, 1280, 1024, "larger than the screen's 1280 x 1024"},
+      {640, 1, 1280, 1024, shape},
+      {1, 480, 1280, 1024, shape},
+      {16384, 2047, 0, 0, shape},
+      {9, 1, 0, 0, shape},
+  };
+  for (Case const& c : cases) {
+    auto const reason = unusableScreenSize(c.width, c.height, c.desktopWidth, c.desktopHeight);
+    std::string const name = std::to_string(c.width) + " x " + std::to_string(c.height);
+    if (c.reason == nullptr) {
+      EXPECT_FALSE(reason.has_value()) << name << ": " << *reason;
+    } else {
+      EXPECT_EQ(reason, std::optional<std::string>(c.reason)) << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zalvern::game

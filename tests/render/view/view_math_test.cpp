@@ -9,6 +9,7 @@ namespace zalvern::render {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 struct LookCase {
   const char* name;
@@ -29,6 +30,11 @@ TEST(LookRotation, TableOfDirections) {
       {"zero direction", 0, 0, 0, 0, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
       // Straight up however far: no horizontal part, so still pitch -90.
       {"infinitely far up", 0, std::numeric_limits<float>::infinity(), 0, 0, {1, 0, 0, 0, 0, 1, 0, -1, 0}},
+      // Infinitely far ahead, or sideways and ahead: the yaw of the
+      // direction, level.
+      {"infinitely far along +z", 0, 0, kInfinity, 0, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+      {"infinitely far along x and z", kInfinity, 0, kInfinity, 0, {s, 0, s, 0, 1, 0, -s, 0, s}},
+      {"infinitely far along -x and -z", -kInfinity, 0, -kInfinity, 0, {-s, 0, -s, 0, 1, 0, s, 0, -s}},
       {"roll 90 along +z", 0, 0, 1, 90, {0, -1, 0, 1, 0, 0, 0, 0, 1}},
       {"diagonal x z", 1, 0, 1, 0, {s, 0, s, 0, 1, 0, -s, 0, s}},
   };

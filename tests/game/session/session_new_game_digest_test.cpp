@@ -1,0 +1,425 @@
+// A new game plays as a fresh session's: a session that played a busy game
+// and left it by one of the ways to another game (the pause menu's "yes", a
+// script's restart, a load from the start menu) is held, step by step, against
+// a fresh session that starts the same game (its first game, or the same
+// saved game loaded), both driven by the same keys with the same random
+// draws, on the digest of what a player meets (session_digest.h). A mismatch
+// names the way, the step of the new game, and each entry that differs with
+// both values.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/session/game_session.h"
+#include "game/ui/sneak.h"
+#include "game/ui/ui_flags.h"
+#include "tests/game/session/session_digest.h"
+#include "tests/game/session/session_fixture.h"
+#include "tests/support/synthetic_whole.h"
+#include "tests/support/tag_assembler.h"
+
+namespace zalvern::game {
+namespace {
+
+using testing::SessionDigest;
+using testing::SessionWorld;
+using testing::SyntheticGame;
+using testing::TagAssembler;
+using vm::TagOpcode;
+
+// The game both sessions play: its first game opens the start menu in the
+// title area, as a game's start does; the saved game stands before the door
+// into the hall, the key lies on the way, and the stages (the shooting
+// sequence, the radar, the dialogue) start when the test's scripts start them.
+testing::SyntheticGameVariant const kGame{.startMenu = true,
+                                          .savedGame = true,
+                                          .dialogue = true,
+                                          .door = true,
+                                          .sneak = true,
+                                          .shooting = true,
+                                          .street = true,
+                                          .scriptedStages = true,
+                                          .keyWithinReach = true};
+
+constexpr uint32_t kStepMs = 33;  // SessionWorld::step's clock
+// The random stream of both sessions from the new game's first step on.
+constexpr uint32_t kSeed = 0x5EED;
+// The walk's length, and the steps at which its scripts show a message
+// (over the first game's start menu) and restore the objects.
+constexpr int kWalkSteps = 480;
+constexpr int kMessageStep = 2;
+constexpr int kRestoreStep = 280;
+// A scenario value (the terminal's variable, which this game leaves alone)
+// that only the last game wrote: the new game reads its own.
+constexpr int32_t kLastGamesValue = 12345;
+// The player's health statistic.
+constexpr int kHealthStat = 1;
+
+// A session of the game, and the scripts the test handed its Tag machine.
+struct Played {
+  Played() : world(kGame) {}
+
+  GameSession& s() { return *world.session; }
+  void step(uint32_t mask = 0) { world.step(mask); }
+  void steps(int count, uint32_t mask = 0) {
+    for (int i = 0; i < count; ++i) world.step(mask);
+  }
+  // Steps until `done`, at most `limit` steps; whether it came.
+  bool stepUntil(std::function<bool()> const& done, int limit, uint32_t mask = 0) {
+    for (int i = 0; i < limit && !done(); ++i) world.step(mask);
+    return done();
+  }
+  // A script started as a scene's script starts, in the current slot's
+  // name; it runs in the next step's scenario pass.
+  void runScript(TagAssembler script) {
+    std::vector<uint8_t> code{static_cast<uint8_t>(TagOpcode::TagOpcodeNop)};  // entry 0 means none
+    std::vector<uint8_t> const body = script.end().build();
+    code.insert(code.end(), body.begin(), body.end());
+    scripts.push_back(std::move(code));
+    vm::TagContext* context =
+        s().tagVm.allocateContext(static_cast<uint8_t>(s().sceneSlots.currentSlot()), scripts.back(), 1, 0, 0);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(s().tagVm.postEvent(*context, vm::kTagEventStart));
+  }
+  // One step with the menu key pressed on it, then let go.
+  void pressMenuKey() {
+    s().setStepFlags(true, false);
+    step();
+    s().setStepFlags(false, false);
+  }
+  // A key on one step, let go for a few.
+  void pressKey(uint32_t mask) {
+    step(mask);
+    steps(4);
+  }
+  int health() { return s().menuHost.playerStat(kHealthStat); }
+
+  SessionWorld world;
+  std::deque<std::vector<uint8_t>> scripts;  // the machine runs them where they lie
+};
+
+// What the busy game does, in order, each reached as the game reaches it: by
+// keys, host calls, the Tag machine running scripts, the menus' calls. Its
+// last moves (a camera travel waited for, the Sneak's main screen, a
+// message's picture, the player hurt, a dialogue, a message on the screens'
+// line, the pause menu over a wake-up) are the ways' own, below, as their
+// order with the way matters. Every state is left as it is: nothing of it
+// ends before the game does.
+struct Busy {
+  char const* what;
+  std::function<void(Played&)> bring;
+};
+
+std::vector<Busy> const kBusyGame = {
+    // The start menu's load of the slot, as an automated run's.
+    {"the saved game loaded",
+     [](Played& p) {
+       ASSERT_TRUE(p.stepUntil([&p] { return p.s().startMenuOpen(); }, 10));
+       ASSERT_TRUE(p.s().closeStartMenu());
+       p.s().requestLoad(SyntheticGame::kSavedSlot);
+       ASSERT_TRUE(p.stepUntil([&p] { return p.s().savedGames.currentSave.name == SyntheticGame::kSavedName; }, 30));
+       p.steps(10);
+     }},
+    // Within reach of the key the action key steps up to it; the approach's
+    // scale of the root motion stays on, as nothing of the step ends it.
+    {"an approach to the key cut short",
+     [](Played& p) {
+       p.steps(20, SyntheticGame::kForwardInput);
+       p.step(SyntheticGame::kActionInput);
+       p.step();
+       ASSERT_TRUE(p.s().characters.rootMotionScaling);
+     }},
+    {"the radar on, the objects saved and the music fading out",
+     [](Played& p) {
+       TagAssembler script;
+       script.op(TagOpcode::EnableTagRadar).op(TagOpcode::SaveTagObjectSnapshot);
+       script.op(TagOpcode::StartTagMusicVolumeFade).v(100).v(600);
+       p.runScript(script);
+       p.steps(10);
+       ASSERT_TRUE(p.s().world.radarEnabled());
+       ASSERT_LT(p.s().audio.musicVolume(), 0);
+     }},
+    // The mouse raises the aim while the player fires; the enemy's shots
+    // leave their code for the Meca screen.
+    {"a shooting sequence, the aim raised",
+     [](Played& p) {
+       TagAssembler script;
+       testing::startShootingSequence(script);
+       p.runScript(script);
+       p.steps(5);
+       ASSERT_TRUE(p.s().shooter.active);
+       for (int i = 0; i < 10; ++i) {
+         p.s().inputQueues().mouse.push_back({0, -20});
+         p.step();
+       }
+       for (int i = 0; i < 10; ++i) p.step(i % 2 == 0 ? SyntheticGame::kFireInput : 0);
+       ASSERT_NE(p.s().shooter.aimPitch, 0.0f);
+       ASSERT_NE(p.s().shooter.hudEvent, 0);
+     }},
+    {"the door passed",
+     [](Played& p) {
+       ASSERT_TRUE(p.stepUntil([&p] { return p.s().sceneSlots.currentSlot() == 1; }, 600,
+                               SyntheticGame::kForwardInput));
+       ASSERT_EQ(p.s().sceneSlots.areaOf(1), SyntheticGame::kNeighbourArea);
+     }},
+    // As the script of an enemy down leaves it, and a script's truce.
+    {"the enemies' AI suspended, a truce",
+     [](Played& p) {
+       TagAssembler script;
+       script.op(TagOpcode::SetTagCombatFlag).op(TagOpcode::ResetTagInventory);
+       p.runScript(script);
+       p.step();
+       ASSERT_TRUE(p.s().shooter.controlSuspended);
+       ASSERT_TRUE(p.s().shooter.active);
+     }},
+    {"a jump in the air",
+     [](Played& p) {
+       Perso* player = p.s().persos.controlled();
+       ASSERT_NE(player, nullptr);
+       ASSERT_TRUE(p.s().characters.registry.registerCommand(player, player, "MDJUMP0A"));
+       p.step();
+       ASSERT_EQ(p.s().characters.modeState.jumping, 1);
+     }},
+};
+
+// The busy game's last moves, and the ways out of it into a new one.
+
+// A script asks for a camera travel and waits for its end.
+constexpr int16_t kTravelTicks = 40;
+void startCameraTravel(Played& p) {
+  TagAssembler script;
+  script.op(TagOpcode::WaitTagCameraEntity).v(SyntheticGame::kCameraId).v(kTravelTicks).v(0);
+  p.runScript(script);
+  p.step();
+  ASSERT_TRUE(p.s().sceneCamera->travel().active);
+}
+
+TagAssembler sneakMainScript() {
+  TagAssembler script;
+  script.op(TagOpcode::ShowTagI2DBitmap).v(I2dScreens::kSneakMain).v(-1).v(-1);
+  return script;
+}
+
+// A message about the picture object holds the player with its picture;
+// the player's health set lower, which the HUD's gauge slides to.
+TagAssembler pictureAndHealthScript() {
+  constexpr int kVariable = 0;
+  constexpr int16_t kControlled = -1;
+  TagAssembler script;
+  script.op(TagOpcode::DisplayTagMessage).v(SyntheticGame::kPictureObject);
+  script.op(TagOpcode::SetTagVariableShort).v(kVariable).v(SyntheticGame::kPlayerHealth / 2);
+  script.op(TagOpcode::AssignTagCharacterStatFromVar).v(kControlled).v(kHealthStat).v(kVariable);
+  return script;
+}
+
+TagAssembler dialogueScript() {
+  TagAssembler script;
+  script.op(TagOpcode::LoadTagDialog).v(SyntheticGame::kDialogue);
+  return script;
+}
+
+// Scripts started in one step, in this order: a dialogue under way runs no
+// script, so whatever else is to start starts with it.
+void runTogether(Played& p, std::vector<TagAssembler> const& scripts) {
+  for (TagAssembler const& script : scripts) p.runScript(script);
+  p.step();
+}
+
+// The Sneak's main screen opened and the dialogue started (with the way's
+// own script first) in the step before the one the camera's travel ends in;
+// a refused combination's message on the screens' line; then the pause menu
+// opens in the very step that the travel ends, so the script's wake-up waits
+// under the menu.
+void pauseAsTheTravelEnds(Played& p, std::vector<TagAssembler> scripts) {
+  CameraTravel const& travel = p.s().sceneCamera->travel();
+  // The travel ends in the step after the one that brings it to its time.
+  ASSERT_TRUE(p.stepUntil([&] { return travel.elapsed + 1.0f >= travel.time; }, kTravelTicks));
+  scripts.push_back(sneakMainScript());
+  scripts.push_back(pictureAndHealthScript());
+  scripts.push_back(dialogueScript());
+  runTogether(p, scripts);
+  ASSERT_TRUE(p.s().screens.isOpen(I2dScreens::kSneakMain));
+  ASSERT_EQ(p.s().loop->engine().state(), 3) << "the dialogue under way";
+  ASSERT_EQ(p.s().tagMessageState.cutscene.shown, 1) << "the picture holds the player";
+  ASSERT_EQ(p.health(), SyntheticGame::kPlayerHealth / 2);
+  p.s().screenHost.showSneakMessage(Sneak::kCombineRefusedMessage);
+  p.pressMenuKey();
+  ASSERT_TRUE(p.s().paused());
+  ASSERT_TRUE(p.s().loop->engine().holdsWakeUps()) << "the travel's end waits under the menu";
+  ASSERT_TRUE(p.s().screens.message.shown);
+  p.steps(5);
+}
+
+void resume(Played& p) {
+  p.pressMenuKey();
+  ASSERT_TRUE(p.stepUntil([&p] { return !p.s().paused(); }, 60));
+}
+
+struct Way {
+  char const* what;
+  bool load;  // the new game is the saved game; otherwise the first game
+  std::function<void(Played&)> leave;
+};
+
+std::vector<Way> const kWays = {
+    // The pause menu worked by its own keys: Down to the confirm entry,
+    // validate, Up to "yes" (the page comes up on "no"), validate.
+    {"the pause menu's \"yes\"", false,
+     [](Played& p) {
+       startCameraTravel(p);
+       pauseAsTheTravelEnds(p, {});
+       p.pressKey(ui::kInputDown);
+       p.pressKey(ui::kInputValidate);
+       p.pressKey(ui::kInputUp);
+       p.step(ui::kInputValidate);
+     }},
+    // The script's restart comes in the step before the pause, and runs in
+    // the first step after it.
+    {"a script's restart", false,
+     [](Played& p) {
+       startCameraTravel(p);
+       TagAssembler restart;
+       restart.op(TagOpcode::StartTagCinematicScene);
+       pauseAsTheTravelEnds(p, {restart});
+       resume(p);
+     }},
+    // The start menu opened over the game (no script can show it while a
+    // dialogue is under way, as the dialogue holds the scripts; the front
+    // end's --open-screen opens it as here); the load of a slot closes it and
+    // asks for the slot, as an automated run's does.
+    {"a load from the start menu", true,
+     [](Played& p) {
+       startCameraTravel(p);
+       pauseAsTheTravelEnds(p, {});
+       resume(p);
+       p.s().openScreen(I2dScreens::kStartMenuScreen, -1, -1);
+       ASSERT_TRUE(p.stepUntil([&p] { return p.s().startMenuOpen(); }, 10));
+       p.steps(10);
+       ASSERT_TRUE(p.s().closeStartMenu());
+       p.s().requestLoad(SyntheticGame::kSavedSlot);
+     }},
+};
+
+int32_t marker(GameSession& s) { return s.world.state().variable(SyntheticGame::kTerminalVariable).value(); }
+
+// Steps until the new game has started (the last game's marker is gone),
+// the random stream set before each step, so that the new game's first step
+// draws from kSeed.
+// With `atMs`, each step ends at that World time: the steps before stand.
+bool untilTheNewGame(Played& p, std::optional<uint32_t> atMs = std::nullopt) {
+  for (int i = 0; i < 60; ++i) {
+    if (atMs) p.world.clockMs = *atMs - kStepMs;
+    p.s().seedRandomNow(kSeed);
+    p.step();
+    if (marker(p.s()) != kLastGamesValue) return true;
+  }
+  return false;
+}
+
+// One step of the walk both sessions take. A script shows a message while
+// the first game's start menu holds the player; the start menu loads the
+// saved game; then forward, past the key and through the door to the hall's
+// far wall; the Sneak opened and closed; a script restores the objects it
+// saved (the new game saved none); the action key turns the player round at
+// the wall; forward again, out of the hall by its door into the outdoor area.
+void walkStep(Played& p, int step) {
+  if (step == 5 && p.s().startMenuOpen()) {
+    ASSERT_TRUE(p.s().closeStartMenu());
+    p.s().requestLoad(SyntheticGame::kSavedSlot);
+  }
+  if (step == kMessageStep) {
+    TagAssembler script;
+    script.op(TagOpcode::DisplayTagMessage).v(SyntheticGame::kNoteObject);
+    p.runScript(script);
+  }
+  if (step == kRestoreStep) {
+    TagAssembler script;
+    script.op(TagOpcode::RestoreTagObjectSnapshot);
+    p.runScript(script);
+  }
+  uint32_t keys = 0;
+  if (step >= 20 && step < 250) keys = SyntheticGame::kForwardInput;
+  if (step == 255) keys = SyntheticGame::kSneakInput;
+  if (step == 275) keys = ui::kInputClose;
+  if (step == 290) keys = SyntheticGame::kActionInput;
+  if (step >= 300 && step < kWalkSteps) keys = SyntheticGame::kForwardInput;
+  p.step(keys);
+}
+
+TEST(SessionNewGameDigestTest, ANewGamePlaysAsAFreshSessionsGameWhateverTheLastGameLeft) {
+  for (Way const& way : kWays) {
+    SCOPED_TRACE(way.what);
+    Played last;
+    ASSERT_TRUE(last.world.makeAndStart());
+    last.step();
+    for (Busy const& busy : kBusyGame) {
+      SCOPED_TRACE(busy.what);
+      busy.bring(last);
+      ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    }
+    ASSERT_TRUE(last.s().world.state().setVariable(SyntheticGame::kTerminalVariable, kLastGamesValue));
+    way.leave(last);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_TRUE(untilTheNewGame(last)) << "no new game";
+    if (way.load) {
+      ASSERT_EQ(last.s().savedGames.currentSave.name, SyntheticGame::kSavedName);
+    }
+
+    // The fresh session starts at the World's time of the new game's first
+    // step, so that what runs on that time runs alike.
+    Played fresh;
+    fresh.world.clockMs = last.s().world.timeMs() - kStepMs;
+    ASSERT_TRUE(fresh.world.makeAndStart());
+    if (way.load) {
+      // The start menu's load of the slot, as the busy game's first.
+      ASSERT_TRUE(fresh.s().world.state().setVariable(SyntheticGame::kTerminalVariable, kLastGamesValue));
+      for (int i = 0; i < 10 && !fresh.s().startMenuOpen(); ++i) {
+        fresh.world.clockMs = last.s().world.timeMs() - kStepMs;
+        fresh.step();
+      }
+      ASSERT_TRUE(fresh.s().closeStartMenu());
+      fresh.s().requestLoad(SyntheticGame::kSavedSlot);
+      ASSERT_TRUE(untilTheNewGame(fresh, last.s().world.timeMs()));
+      ASSERT_EQ(fresh.s().savedGames.currentSave.name, SyntheticGame::kSavedName);
+    } else {
+      // A restart fades from white (a first game's start does not).
+      fresh.s().startFade(2, 0xFFFFFF, 15, 0);
+      fresh.s().seedRandomNow(kSeed);
+      fresh.step();
+    }
+    ASSERT_EQ(fresh.s().world.timeMs(), last.s().world.timeMs());
+
+    SessionDigest lastDigest(last.s());
+    SessionDigest freshDigest(fresh.s());
+    auto const& entries = SessionDigest::entries();
+    for (int step = 0; step <= kWalkSteps; ++step) {
+      if (step > 0) {
+        walkStep(last, step);
+        walkStep(fresh, step);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+      }
+      std::vector<std::string> const seen = lastDigest.take();
+      std::vector<std::string> const expected = freshDigest.take();
+      std::string differences;
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (SessionDigest::alike(entries[i], seen[i], expected[i])) continue;
+        differences += std::string("\n  ") + entries[i].name + ": " + seen[i] + "\n    a fresh session's: " + expected[i];
+      }
+      if (!differences.empty()) {
+        ADD_FAILURE() << way.what << ", step " << step << " of the new game:" << differences;
+        break;
+      }
+    }
+    EXPECT_TRUE(last.s().engineErrors().empty()) << last.s().engineErrors().front();
+    EXPECT_TRUE(fresh.s().engineErrors().empty()) << fresh.s().engineErrors().front();
+  }
+}
+
+}  // namespace
+}  // namespace zalvern::game
