@@ -210,9 +210,9 @@ TEST(ModesByKeysTest, NoScreenIsSeenInALoadsFade) {
   testing::RunningProgram program = run.start(display);
   ASSERT_TRUE(program.started());
   display.pointAt(600, 400);
-  ScreenPicture const screen = display.screen();
   std::vector<std::string> seen;
   auto const look = [&] {
+    ScreenPicture const screen = display.screen();
     for (Mark const& mark : kMarks) {
       if (std::find(seen.begin(), seen.end(), mark.screen) == seen.end() && mark.shown(screen)) {
         seen.push_back(mark.screen);

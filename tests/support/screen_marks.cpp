@@ -45,10 +45,10 @@ bool rowsShown(ScreenPicture const& picture, std::array<PictureRegion, N> const&
 
 }  // namespace
 
-ScreenPicture laidOnTheWindow(std::vector<uint32_t> pixels, int width, int height) {
+ScreenPicture laidOver(PictureRegion const& place, std::vector<uint32_t> pixels, int width, int height) {
   auto const shot = std::make_shared<std::vector<uint32_t> const>(std::move(pixels));
-  return [shot, width, height](PictureRegion const& r) {
-    PictureRegion const w = kGameWindow;
+  return [shot, place, width, height](PictureRegion const& r) {
+    PictureRegion const w = place;
     std::vector<uint32_t> out;
     std::size_t const size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (width <= 0 || height <= 0 || shot->size() != size) return out;
@@ -62,6 +62,10 @@ ScreenPicture laidOnTheWindow(std::vector<uint32_t> pixels, int width, int heigh
     }
     return out;
   };
+}
+
+ScreenPicture laidOnTheWindow(std::vector<uint32_t> pixels, int width, int height) {
+  return laidOver(kGameWindow, std::move(pixels), width, height);
 }
 
 int letterBlocks(ScreenPicture const& picture, PictureRegion const& r, uint32_t colour, int rows) {

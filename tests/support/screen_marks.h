@@ -31,9 +31,12 @@ constexpr PictureRegion inWindow(PictureRegion const& window, PictureRegion cons
   return {window.x0 + units.x0 * w / 640, window.y0 + units.y0 * h / 480, window.x0 + units.x1 * w / 640,
           window.y0 + units.y1 * h / 480};
 }
-// A picture of the game's frame (a screenshot, `width` x `height`, row by
-// row) read as the display's screen shows the window: laid over kGameWindow,
-// each of the window's pixels the picture's nearest, black around it.
+// A picture (`width` x `height`, row by row) laid over the region `place`
+// of the screen, each of the region's pixels the picture's nearest, black
+// around it.
+ScreenPicture laidOver(PictureRegion const& place, std::vector<uint32_t> pixels, int width, int height);
+// A picture of the game's frame (a screenshot) read as the display's screen
+// shows the window: laid over kGameWindow.
 ScreenPicture laidOnTheWindow(std::vector<uint32_t> pixels, int width, int height);
 
 // The menus' entries: the selected one bright, the others dim.

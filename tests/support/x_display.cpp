@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <thread>
@@ -75,13 +76,24 @@ void XDisplay::pointAt(int x, int y) {
 }
 
 std::vector<uint32_t> XDisplay::picture(PictureRegion const& r) {
-  XImage* image = XGetImage(display_, DefaultRootWindow(display_), r.x0, r.y0, static_cast<unsigned>(r.x1 - r.x0),
-                            static_cast<unsigned>(r.y1 - r.y0), AllPlanes, ZPixmap);
+  int const width = r.x1 - r.x0, height = r.y1 - r.y0;
+  XImage* image = XGetImage(display_, DefaultRootWindow(display_), r.x0, r.y0, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (image == nullptr) return {};
-  std::vector<uint32_t> pixels;
-  pixels.reserve(static_cast<size_t>((r.x1 - r.x0) * (r.y1 - r.y0)));
-  for (int y = 0; y < r.y1 - r.y0; ++y) {
-    for (int x = 0; x < r.x1 - r.x0; ++x) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  // A screen of 24-bit colour keeps each pixel in 32 bits as 0xRRGGBB: its
+  // rows are copied as they are, any other layout read pixel by pixel.
+  bool const direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+                      image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    if (direct) {
+      std::memcpy(row, image->data + static_cast<size_t>(y) * static_cast<size_t>(image->bytes_per_line),
+                  static_cast<size_t>(width) * sizeof(uint32_t));
+      for (int x = 0; x < width; ++x) row[x] &= 0xFFFFFF;
+    } else {
+      for (int x = 0; x < width; ++x) row[x] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+    }
   }
   XDestroyImage(image);
   return pixels;
@@ -131,12 +143,13 @@ double XDisplay::share(PictureRegion const& r, uint32_t colour) {
 }
 
 ScreenPicture XDisplay::screen() {
-  return [this](PictureRegion const& r) { return picture(r); };
+  PictureRegion const whole{0, 0, DisplayWidth(display_, DefaultScreen(display_)),
+                            DisplayHeight(display_, DefaultScreen(display_))};
+  return laidOver(whole, picture(whole), whole.x1, whole.y1);
 }
 
 bool XDisplay::waitForMark(std::function<bool(ScreenPicture const&)> const& mark, std::chrono::seconds timeout) {
-  ScreenPicture const shown = screen();
-  return waitUntil([&] { return mark(shown); }, timeout);
+  return waitUntil([&] { return mark(screen()); }, timeout);
 }
 
 bool markRootWindow(std::string const& display, std::string const& name, std::string const& value) {
@@ -318,8 +331,7 @@ bool walkAndSave(XDisplay& display, std::filesystem::path const& saves, std::chr
   if (!walked) return notSeen("the save point's save menu");
   MenuWatch menu(display, kMenuArea);
   if (!menu.settle(60s)) return notSeen("the save menu at rest");
-  ScreenPicture const shown = display.screen();
-  auto const onSave = [&shown] { return saveMenuShown(shown, 0); };
+  auto const onSave = [&display] { return saveMenuShown(display.screen(), 0); };
   for (int key = 0; key < 2 && !onSave(); ++key) {
     if (!menu.tap("Up", 60s)) return notSeen("the save menu's Up");
   }

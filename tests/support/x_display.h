@@ -55,7 +55,10 @@ class XDisplay {
   double share(PictureRegion const& r, uint32_t colour);
   // The region's pixels now (0xRRGGBB, row by row); empty when it cannot be read.
   std::vector<uint32_t> picture(PictureRegion const& r);
-  // The screen, read by region as a screen's mark reads it.
+  // The screen now, read by region as a screen's mark reads it: each region
+  // from one picture of the whole screen taken here, so that a mark's regions
+  // are all of one frame, where region by region a frame drawn between two
+  // of them would mix two.
   ScreenPicture screen();
   // Waits until the screen shows `mark` (a screen's mark, screen_marks.h).
   bool waitForMark(std::function<bool(ScreenPicture const&)> const& mark, std::chrono::seconds timeout);
