@@ -185,28 +185,10 @@ struct Mark {
 };
 constexpr std::array<Mark, 6> kMarks{{{"the shoot screen", testing::shootScreenShown},
                                       {"the duel's gauges", testing::duelGaugesShown},
-                                      {"the save menu", testing::saveMenuShown},
+                                      {"the save menu", testing::saveMenuOpen},
                                       {"the save menu's slot page", testing::slotPageShown},
                                       {"the pause menu", testing::pauseMenuShown},
                                       {"a terminal", testing::terminalShown}}};
-
-// A screenshot of the game's picture read as the display's screen shows the
-// window: laid over kGameWindow, each of its pixels the screenshot's nearest.
-ScreenPicture laidOnTheWindow(ScreenshotPixels const& shot) {
-  return [&shot](PictureRegion const& r) {
-    PictureRegion const w = testing::kGameWindow;
-    std::vector<uint32_t> pixels;
-    for (int y = r.y0; y < r.y1; ++y) {
-      for (int x = r.x0; x < r.x1; ++x) {
-        bool const inside = x >= w.x0 && x < w.x1 && y >= w.y0 && y < w.y1;
-        pixels.push_back(inside ? shot.at((x - w.x0) * shot.width / (w.x1 - w.x0),
-                                          (y - w.y0) * shot.height / (w.y1 - w.y0))
-                                : 0u);
-      }
-    }
-    return pixels;
-  };
-}
 
 // How long the display is watched after the load: the fade and the first
 // seconds of the game after it.
@@ -228,9 +210,9 @@ TEST(ModesByKeysTest, NoScreenIsSeenInALoadsFade) {
   testing::RunningProgram program = run.start(display);
   ASSERT_TRUE(program.started());
   display.pointAt(600, 400);
-  ScreenPicture const screen = display.screen();
   std::vector<std::string> seen;
   auto const look = [&] {
+    ScreenPicture const screen = display.screen();
     for (Mark const& mark : kMarks) {
       if (std::find(seen.begin(), seen.end(), mark.screen) == seen.end() && mark.shown(screen)) {
         seen.push_back(mark.screen);
@@ -270,7 +252,7 @@ TEST(ModesByKeysTest, NoScreenIsSeenInALoadsFade) {
     ScreenshotPixels const picture(run.game.path(name + ".bmp"));
     ASSERT_GT(picture.width, 0) << name;
     white += colourShare(picture, {0, 0, picture.width, picture.height}, {0xFFFFFF}) > 0.9 ? 1 : 0;
-    ScreenPicture const shown = laidOnTheWindow(picture);
+    ScreenPicture const shown = testing::laidOnTheWindow(picture.pixels, picture.width, picture.height);
     for (Mark const& mark : kMarks) EXPECT_FALSE(mark.shown(shown)) << mark.screen;
     EXPECT_FALSE(testing::startMenuShown(shown, 0)) << "the start menu";
   }

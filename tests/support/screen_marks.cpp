@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -24,15 +25,50 @@ double shareOf(ScreenPicture const& picture, PictureRegion const& r, uint32_t co
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
 
-}  // namespace
-
-PictureRegion inWindow(PictureRegion const& window, PictureRegion const& units) {
-  int const w = window.x1 - window.x0, h = window.y1 - window.y0;
-  return {window.x0 + units.x0 * w / 640, window.y0 + units.y0 * h / 480, window.x0 + units.x1 * w / 640,
-          window.y0 + units.y1 * h / 480};
+// A word of the menus' big font in `colour`, in the region of the window
+// (units): letters half the font's height tall at least, where a smaller
+// font's (a terminal's keys) are not.
+bool wordIn(ScreenPicture const& picture, PictureRegion const& units, uint32_t colour) {
+  int const rows = SyntheticGame::kMenuFontHeight / 2 * (kGameWindow.y1 - kGameWindow.y0) / 480;
+  return letterBlocks(picture, inWindow(kGameWindow, units), colour, rows) >= kWordLetters;
 }
 
-int letterBlocks(ScreenPicture const& picture, PictureRegion const& r, uint32_t colour) {
+// A menu's rows of entries, each a word: the one of `chosen` bright, the
+// others dim (all dim when the chosen entry has no text of its own).
+template <std::size_t N>
+bool rowsShown(ScreenPicture const& picture, std::array<PictureRegion, N> const& rows, int chosen) {
+  for (std::size_t row = 0; row < N; ++row) {
+    if (!wordIn(picture, rows[row], static_cast<int>(row) == chosen ? kSelectedEntry : kEntry)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ScreenPicture laidOver(PictureRegion const& place, std::vector<uint32_t> pixels, int width, int height) {
+  auto const shot = std::make_shared<std::vector<uint32_t> const>(std::move(pixels));
+  return [shot, place, width, height](PictureRegion const& r) {
+    PictureRegion const w = place;
+    std::vector<uint32_t> out;
+    std::size_t const size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (width <= 0 || height <= 0 || shot->size() != size) return out;
+    out.reserve(static_cast<std::size_t>((r.x1 - r.x0) * (r.y1 - r.y0)));
+    for (int y = r.y0; y < r.y1; ++y) {
+      for (int x = r.x0; x < r.x1; ++x) {
+        bool const inside = x >= w.x0 && x < w.x1 && y >= w.y0 && y < w.y1;
+        int const sx = (x - w.x0) * width / (w.x1 - w.x0), sy = (y - w.y0) * height / (w.y1 - w.y0);
+        out.push_back(inside ? (*shot)[static_cast<std::size_t>(sy) * static_cast<std::size_t>(width) + sx] : 0u);
+      }
+    }
+    return out;
+  };
+}
+
+ScreenPicture laidOnTheWindow(std::vector<uint32_t> pixels, int width, int height) {
+  return laidOver(kGameWindow, std::move(pixels), width, height);
+}
+
+int letterBlocks(ScreenPicture const& picture, PictureRegion const& r, uint32_t colour, int rows) {
   int const width = r.x1 - r.x0, height = r.y1 - r.y0;
   std::vector<uint32_t> const pixels = picture(r);
   if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width * height)) return 0;
@@ -48,9 +84,9 @@ int letterBlocks(ScreenPicture const& picture, PictureRegion const& r, uint32_t 
       if (on || start < 0) continue;
       Span const span{start, x};
       auto const before = standing.find(span);
-      int const rows = before == standing.end() ? 1 : before->second + 1;
-      row[span] = rows;
-      if (rows >= kLetterRows) letters.insert(span);
+      int const kept = before == standing.end() ? 1 : before->second + 1;
+      row[span] = kept;
+      if (kept >= rows) letters.insert(span);
       start = -1;
     }
     standing = std::move(row);
@@ -70,16 +106,25 @@ bool startMenuShown(ScreenPicture const& picture, int selected, PictureRegion co
   return true;
 }
 
-bool saveMenuShown(ScreenPicture const& picture) {
-  return letterBlocks(picture, kSaveMenuEntry, kSelectedEntry) >= kWordLetters;
+bool saveMenuShown(ScreenPicture const& picture, int chosen) {
+  return chosen >= 0 && chosen < kSaveMenuEntries && rowsShown(picture, kSaveMenuRows, chosen);
+}
+
+bool saveMenuOpen(ScreenPicture const& picture) {
+  for (int chosen = 0; chosen < kSaveMenuEntries; ++chosen) {
+    if (saveMenuShown(picture, chosen)) return true;
+  }
+  return false;
 }
 
 bool slotPageShown(ScreenPicture const& picture) {
-  return letterBlocks(picture, kNewSaveRow, kWhite) >= kWordLetters;
+  return letterBlocks(picture, inWindow(kGameWindow, kNewSaveRow), kWhite) >= kWordLetters &&
+         letterBlocks(picture, inWindow(kGameWindow, kSlotButtons), kSelectedEntry) == 0;
 }
 
 bool pauseMenuShown(ScreenPicture const& picture) {
-  return letterBlocks(picture, kPauseEntries, kSelectedEntry) >= kWordLetters;
+  return wordIn(picture, kPauseTitle, kEntry) &&
+         (rowsShown(picture, kPauseRows, 0) || rowsShown(picture, kPauseRows, 1));
 }
 
 bool terminalShown(ScreenPicture const& picture) {

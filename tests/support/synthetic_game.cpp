@@ -321,7 +321,8 @@ std::vector<uint8_t> area1(SyntheticGameVariant const& variant) {
 }
 
 // The title area: its decor TITLE, and an entry script that opens the start
-// menu and waits for it to close.
+// menu and waits for it to close; in the new-game variant, the save point at
+// the end of the new game's walk.
 std::vector<uint8_t> titleArea(SyntheticGameVariant const& variant) {
   SceneRecordLayout layout;
   AreaHeaderLayout header;
@@ -335,6 +336,14 @@ std::vector<uint8_t> titleArea(SyntheticGameVariant const& variant) {
   // what they sell.
   if (variant.newGame && variant.shop) header.objectIds = {SyntheticGame::kLanternObject};
   layout = withEntryScript(layout, true, variant.newGame ? newGameTitleScript() : menuOnly.build(), header);
+  if (variant.newGame) {
+    using G = SyntheticGame;
+    ZoneScripts const savePoint{{titleSavePointScript(), {}, {}},
+                                zoneCorners(G::kTitleSaveLeft, G::kTitleSaveRight, G::kTitleSaveNear,
+                                            G::kTitleWallDistance, G::kTitleFloorHeight),
+                                G::kTitleSavePointTag};
+    layout = withZones(layout, header, {savePoint});
+  }
   uint32_t const ambient = SyntheticGame::kAmbientColour;
   header.ambientColours = {ambient, ambient, ambient, ambient};
   return writeArea(layout, header);

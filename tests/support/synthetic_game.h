@@ -316,17 +316,23 @@ struct SyntheticGame {
   // object list kNewGameList; the start data holds the Sneak stage's other
   // belongings) and sets its statistic kNewGameStat (the money, 0 in the
   // start data) to kNewGameStatValue, so that it holds what the saved game of
-  // the Sneak stage holds; it leaves the player kNewGameWalkTicks ticks to
-  // walk (a camera travel of camera kCameraId it waits for) and then opens the
-  // save menu, a save point (its argument 0: saving costs no point). The new
+  // the Sneak stage holds; it enables the save point and waits for a camera
+  // travel of camera kCameraId (kNewGameWalkTicks ticks) while the player
+  // walks. The save point is the zone kTitleSavePointTag at the end of the
+  // walk (x kTitleSaveLeft to kTitleSaveRight, z kTitleSaveNear down to the
+  // wall), which waits for the player however long the walk takes: entered,
+  // a unit before where the wall stops the walk, its script disables it,
+  // lets the walk go on to the wall for kSavePointTicks ticks (a camera
+  // travel), and opens the save menu (its argument 0: saving costs no
+  // point), which holds the player where it stands. The new
   // game starts at kTitleStartPosition facing kSavedHeading (file units) on
   // the title's floor, at kTitleFloorHeight; the walk, along -z, ends at the
   // title's wall at z kTitleWallDistance (world units). A load puts the player
   // of a save made there a unit short of its place, into the wall's reach,
   // which sets it back where the walk ended: within a tenth of a unit of where
   // a load of the saved game of savedGame puts its player, at the same height
-  // and facing the same way. Once the save menu has closed, the
-  // script leads into the game's first area: area 0 loads and shows, the
+  // and facing the same way. Once the save menu has closed, the save
+  // point's script leads into the game's first area: area 0 loads and shows, the
   // title is hidden, and the player, over area 0's floor, is in area 0, whose
   // entry script starts the game's stages (in the whole game, the terminal).
   // A game saved at the save point keeps the choice: as it loads, the
@@ -344,6 +350,11 @@ struct SyntheticGame {
   static constexpr std::array<int32_t, 3> kTitleStartPosition{264, 0, -128};
   static constexpr float kTitleFloorHeight = kFloorHeight + 1.0f;
   static constexpr float kTitleWallDistance = -92.74f;
+  static constexpr int16_t kTitleSavePointTag = 13;
+  static constexpr float kTitleSaveLeft = 20.0f;
+  static constexpr float kTitleSaveRight = 60.0f;
+  static constexpr float kTitleSaveNear = kTitleWallDistance + 14.0f;
+  static constexpr int16_t kSavePointTicks = 15;
   static constexpr int kSaveMenuScreen = 30;
   // Stage: the script's screens answer. Once a screen area 0's entry script
   // waits for has closed, the script shows a tag message by the answer: the

@@ -7,6 +7,18 @@ namespace zalvern::testing {
 
 using vm::TagOpcode;
 
+namespace {
+
+// The game proper: area 0 loads into the other scene slot and shows, and the
+// title is hidden, so that the player, standing where the walk left it, is
+// in area 0; area 0's entry script starts its stages.
+void enterTheGame(TagAssembler& code) {
+  code.op(TagOpcode::HandleAreasTag).v(SyntheticGame::kArea).v(-1).v(-1);
+  code.op(TagOpcode::StartTagAreaTransition).v(SyntheticGame::kTitleArea);
+}
+
+}  // namespace
+
 std::vector<uint8_t> newGameTitleScript() {
   using G = SyntheticGame;
   TagAssembler code;
@@ -21,16 +33,24 @@ std::vector<uint8_t> newGameTitleScript() {
   code.op(TagOpcode::AddTaggedObject).v(G::kNewGameList).v(G::kNewGameObject);
   code.op(TagOpcode::SetTagVariableShort).v(G::kNewGameStatVariable).v(static_cast<int16_t>(G::kNewGameStatValue));
   code.op(TagOpcode::AssignTagCharacterStatFromVar).v(-1).v(G::kNewGameStat).v(G::kNewGameStatVariable);
+  // The walk: the save point waits at its end, however long it takes.
+  code.op(TagOpcode::EnableTagZone).v(G::kTitleSavePointTag);
   code.op(TagOpcode::WaitTagCameraEntity).v(G::kCameraId).v(G::kNewGameWalkTicks).v(0);
-  code.op(TagOpcode::ShowTagI2DBitmap).v(G::kSaveMenuScreen).v(0).v(-1);
-  // Then the game proper: area 0 loads into the other scene slot and shows,
-  // and the title is hidden, so that the player, standing where the walk
-  // left it, is in area 0; area 0's entry script starts its stages.
+  code.op(TagOpcode::JumpTagRelative).j("end");
   code.label("game");
-  code.op(TagOpcode::HandleAreasTag).v(G::kArea).v(-1).v(-1);
-  code.op(TagOpcode::StartTagAreaTransition).v(G::kTitleArea);
+  enterTheGame(code);
   code.label("end").end();
   return code.build();
+}
+
+std::vector<uint8_t> titleSavePointScript() {
+  using G = SyntheticGame;
+  TagAssembler code;
+  code.op(TagOpcode::DisableTagZone).v(G::kTitleSavePointTag);
+  code.op(TagOpcode::WaitTagCameraEntity).v(G::kCameraId).v(G::kSavePointTicks).v(0);
+  code.op(TagOpcode::ShowTagI2DBitmap).v(G::kSaveMenuScreen).v(0).v(-1);
+  enterTheGame(code);
+  return code.end().build();
 }
 
 }  // namespace zalvern::testing

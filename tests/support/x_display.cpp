@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <thread>
@@ -50,6 +51,13 @@ void XDisplay::release(std::string const& key) {
   XFlush(display_);
 }
 
+bool XDisplay::held(std::string const& key) {
+  char keys[32] = {};
+  XQueryKeymap(display_, keys);
+  KeyCode const code = XKeysymToKeycode(display_, XStringToKeysym(key.c_str()));
+  return (keys[code / 8] & (1 << (code % 8))) != 0;
+}
+
 void XDisplay::type(std::string const& text, std::chrono::milliseconds perKey) {
   KeyCode const shift = XKeysymToKeycode(display_, XK_Shift_L);
   for (char c : text) {
@@ -68,13 +76,24 @@ void XDisplay::pointAt(int x, int y) {
 }
 
 std::vector<uint32_t> XDisplay::picture(PictureRegion const& r) {
-  XImage* image = XGetImage(display_, DefaultRootWindow(display_), r.x0, r.y0, static_cast<unsigned>(r.x1 - r.x0),
-                            static_cast<unsigned>(r.y1 - r.y0), AllPlanes, ZPixmap);
+  int const width = r.x1 - r.x0, height = r.y1 - r.y0;
+  XImage* image = XGetImage(display_, DefaultRootWindow(display_), r.x0, r.y0, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (image == nullptr) return {};
-  std::vector<uint32_t> pixels;
-  pixels.reserve(static_cast<size_t>((r.x1 - r.x0) * (r.y1 - r.y0)));
-  for (int y = 0; y < r.y1 - r.y0; ++y) {
-    for (int x = 0; x < r.x1 - r.x0; ++x) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  // A screen of 24-bit colour keeps each pixel in 32 bits as 0xRRGGBB: its
+  // rows are copied as they are, any other layout read pixel by pixel.
+  bool const direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+                      image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    if (direct) {
+      std::memcpy(row, image->data + static_cast<size_t>(y) * static_cast<size_t>(image->bytes_per_line),
+                  static_cast<size_t>(width) * sizeof(uint32_t));
+      for (int x = 0; x < width; ++x) row[x] &= 0xFFFFFF;
+    } else {
+      for (int x = 0; x < width; ++x) row[x] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+    }
   }
   XDestroyImage(image);
   return pixels;
@@ -124,12 +143,13 @@ double XDisplay::share(PictureRegion const& r, uint32_t colour) {
 }
 
 ScreenPicture XDisplay::screen() {
-  return [this](PictureRegion const& r) { return picture(r); };
+  PictureRegion const whole{0, 0, DisplayWidth(display_, DefaultScreen(display_)),
+                            DisplayHeight(display_, DefaultScreen(display_))};
+  return laidOver(whole, picture(whole), whole.x1, whole.y1);
 }
 
 bool XDisplay::waitForMark(std::function<bool(ScreenPicture const&)> const& mark, std::chrono::seconds timeout) {
-  ScreenPicture const shown = screen();
-  return waitUntil([&] { return mark(shown); }, timeout);
+  return waitUntil([&] { return mark(screen()); }, timeout);
 }
 
 bool markRootWindow(std::string const& display, std::string const& name, std::string const& value) {
@@ -299,13 +319,23 @@ bool nameNewGame(XDisplay& display, std::string const& name) {
   return page.tap("Return", 60s) || notSeen("the name page closed");
 }
 
-bool walkAndSave(XDisplay& display, std::filesystem::path const& saves) {
+bool walkAndSave(XDisplay& display, std::filesystem::path const& saves, std::chrono::seconds timeout) {
   // The walk up to the title's wall: Up held until the save point's save
-  // menu shows, its first entry (save) selected.
+  // menu shows. Held on, Up moves the menu's choice on to close about a
+  // second after the menu opens: once the menu shows, whichever entry is
+  // chosen, the key is let go, and the menu's own Up brings the choice back
+  // onto save.
   display.hold("Up");
-  bool const walked = display.waitForMark(saveMenuShown, 120s);
+  bool const walked = display.waitForMark(saveMenuOpen, timeout);
   display.release("Up");
   if (!walked) return notSeen("the save point's save menu");
+  MenuWatch menu(display, kMenuArea);
+  if (!menu.settle(60s)) return notSeen("the save menu at rest");
+  auto const onSave = [&display] { return saveMenuShown(display.screen(), 0); };
+  for (int key = 0; key < 2 && !onSave(); ++key) {
+    if (!menu.tap("Up", 60s)) return notSeen("the save menu's Up");
+  }
+  if (!onSave()) return notSeen("the save menu's save entry chosen");
   return saveThroughTheMenu(display, saves);
 }
 
@@ -351,16 +381,23 @@ bool subtitlesOffOnTheOptionsScreen(XDisplay& display) {
   return waitForStartMenu(display, 2, 60s);
 }
 
+bool pauseByKey(XDisplay& display, std::chrono::seconds timeout) {
+  // The menu key once: a key is kept until a step has seen it, and a second
+  // press would close the menu again.
+  display.press("Escape");
+  MenuWatch pause(display, kPauseEntries);
+  return (display.waitForMark(pauseMenuShown, timeout) && pause.settle(60s)) || notSeen("the pause menu");
+}
+
 bool quitThroughTheMenus(XDisplay& display, std::filesystem::path const& record) {
   // For seven seconds of game time after a terminal opens, no screen takes
   // a key, a menu opened over it included: the keys wait for that much game
   // time from now, when the terminal has been seen.
   if (!waitForGameTime(record, kTerminalOpeningPauseMs, 120s)) return notSeen("the terminal's opening pause over");
-  // The pause menu: the menu key again until it shows.
-  auto paused = [&display] { return display.waitForMark(pauseMenuShown, 10s); };
+  if (!pauseByKey(display)) return false;
+  // The pause menu's second entry and its yes lead back to the title and its
+  // start menu.
   MenuWatch pause(display, kPauseEntries);
-  if (!tapUntil(display, "Escape", paused, 120s) || !pause.settle(60s)) return notSeen("the pause menu");
-  // Its second entry and its yes lead back to the title and its start menu.
   for (char const* key : {"Down", "Return", "Up"}) {
     if (!pause.tap(key, 60s)) return notSeen(std::string("the pause menu's ") + key);
   }

@@ -46,6 +46,8 @@ class XDisplay {
   // A key held down until `release`, then let go.
   void hold(std::string const& key);
   void release(std::string const& key);
+  // Whether the key is down on the display now.
+  bool held(std::string const& key);
   // The pointer onto the window: without a window manager the keyboard's
   // focus follows the pointer.
   void pointAt(int x, int y);
@@ -53,7 +55,10 @@ class XDisplay {
   double share(PictureRegion const& r, uint32_t colour);
   // The region's pixels now (0xRRGGBB, row by row); empty when it cannot be read.
   std::vector<uint32_t> picture(PictureRegion const& r);
-  // The screen, read by region as a screen's mark reads it.
+  // The screen now, read by region as a screen's mark reads it: each region
+  // from one picture of the whole screen taken here, so that a mark's regions
+  // are all of one frame, where region by region a frame drawn between two
+  // of them would mix two.
   ScreenPicture screen();
   // Waits until the screen shows `mark` (a screen's mark, screen_marks.h).
   bool waitForMark(std::function<bool(ScreenPicture const&)> const& mark, std::chrono::seconds timeout);
@@ -141,9 +146,6 @@ inline constexpr PictureRegion kNameButtons{600, 520, 900, 760};
 int textRuns(std::vector<uint8_t> const& text, PictureRegion const& r, int y);
 // The blocks on the name page's row of the typed name.
 int typedBlocks(XDisplay& display);
-// The save menu's save button, bright once the buttons of its slot page
-// have the focus.
-inline constexpr PictureRegion kSaveButton{842, 606, 992, 616};
 // How long a terminal takes no key after it opens, in game time.
 constexpr uint32_t kTerminalOpeningPauseMs = 7000;
 
@@ -155,9 +157,12 @@ bool skipIntro(XDisplay& display, RunningProgram& program);
 // From the start menu with its first entry selected: a new game, its name
 // typed, then OK.
 bool nameNewGame(XDisplay& display, std::string const& name);
-// From the new game's start: a walk to the title's wall, then the save point's
-// save menu saving into the first free slot of `saves`.
-bool walkAndSave(XDisplay& display, std::filesystem::path const& saves);
+// From the new game's start: a walk to the title's wall, where the save
+// point's save menu opens, then a save into the first free slot of `saves`,
+// whichever entry the menu has chosen when the walk sees it; false, with the
+// Up key let go, when no save menu showed within `timeout`.
+bool walkAndSave(XDisplay& display, std::filesystem::path const& saves,
+                 std::chrono::seconds timeout = std::chrono::seconds(120));
 // On the start menu, `key` tapped for `held` through `menu` (MenuWatch::tap
 // over kMenuArea): then entry `row` is the selected one.
 bool moveOnStartMenu(MenuWatch& menu, std::string const& key, int row,
@@ -169,6 +174,9 @@ bool saveThroughTheMenu(XDisplay& display, std::filesystem::path const& saves);
 // Interface Enhancement page, its first setting (subtitles) switched off and
 // saved, back on the start menu with its options entry selected.
 bool subtitlesOffOnTheOptionsScreen(XDisplay& display);
+// Over the game: the menu key, then the pause menu's page at rest; false,
+// with what was not seen said, when no pause menu showed within `timeout`.
+bool pauseByKey(XDisplay& display, std::chrono::seconds timeout = std::chrono::seconds(120));
 // From the game under a terminal just shown: the pause menu's quit to the
 // title, then the start menu's quit entry and its yes, which end the
 // program. `record` is the run's recording, whose game time tells when the
