@@ -79,13 +79,29 @@ class WeatherDrawList {
 // state of a weather that is not there. A roof within 5 m above the eye ends
 // rain and sand within 200 ms and holds the idle wait. A forced weather
 // writes `state`, `start`, `duration` and `count` directly.
-class WeatherEffect {
- public:
-  using Vec3 = math::Vec3;
-
+//
+// The weather of one game: its state, the clock of that state and the
+// particles. It goes on from area to area, and a new game starts it as a
+// fresh session's (resetForNewGame), not in the rain the last game left.
+struct WeatherEffectPlay {
   static constexpr int kParticles = 200;
 
   enum State : int32_t { kIdle = 0, kStarting = 1, kFull = 2, kEnding = 4 };
+
+  int32_t state = kEnding;
+  // When the current state began and how long it lasts, in ms of the world's
+  // clock; their sum is taken in 64 bits, so both may reach 2^32 - 1.
+  uint32_t start = 0;
+  uint32_t duration = 0;
+  int32_t count = 0;  // particles to draw, 0 to 200
+  std::array<float, kParticles> x{};
+  std::array<float, kParticles> y{};
+  std::array<float, kParticles> z{};
+};
+
+class WeatherEffect : public WeatherEffectPlay {
+ public:
+  using Vec3 = math::Vec3;
 
   // Zones added to the scene when weather begins and when it ends.
   static constexpr int kZoneBegins = 23;
@@ -124,15 +140,9 @@ class WeatherEffect {
   // Adds a zone to the scene for the scenario; empty: nothing.
   std::function<void(int zone)> addZoneToScene;
 
-  int32_t state = kEnding;
-  // When the current state began and how long it lasts, in ms of the world's
-  // clock; their sum is taken in 64 bits, so both may reach 2^32 - 1.
-  uint32_t start = 0;
-  uint32_t duration = 0;
-  int32_t count = 0;  // particles to draw, 0 to 200
-  std::array<float, kParticles> x{};
-  std::array<float, kParticles> y{};
-  std::array<float, kParticles> z{};
+  // WeatherEffectPlay a fresh session's; the random source and the hooks,
+  // wired once, stay.
+  void resetForNewGame() { static_cast<WeatherEffectPlay&>(*this) = {}; }
 
  private:
   void advanceState(uint8_t flags, uint32_t now);

@@ -89,10 +89,10 @@ namespace zalvern::game {
 
 // What the session itself holds for one game: the message's voice-off and
 // picture, the object lists and the object shown, the area switch asked
-// for, the pages the open screens were tested on, the shoot screens' state
-// and the camera modes of host commands 150 and 151. Put back whole by
-// GameSession::resetForNewGame; the types its members are made of are its
-// own.
+// for, the pages the open screens were tested on, the shoot screens' state,
+// the camera modes of host commands 150 and 151, the fade noise and the
+// lights' transitions. Put back whole by GameSession::resetForNewGame; the
+// types its members are made of are its own.
 struct SessionPlay {
   // The picture that holds the player: its index (the cache key is index +
   // 0x8000), its file name and what started it.
@@ -148,6 +148,13 @@ struct SessionPlay {
   std::string moneyText;
   std::array<RadarEntry, RadarMap::kEntries> radarEntries{};
   CameraModeState cameraModeState;
+  // The fade noise (2 s of the World's time from its start) and the pattern
+  // of the last step: a new game opens without the last one's.
+  render::ShiftEffectGenerator shiftGenerator;
+  std::shared_ptr<render::ShiftEffect const> shiftEffect;
+  // The lights' smooth transitions of the world frames: a new game's lights
+  // start from their own weights, not from the last game's.
+  render::LightCache lightCache;
 };
 
 class GameSession final : public ViewSession, public SessionPlay {
@@ -429,7 +436,8 @@ class GameSession final : public ViewSession, public SessionPlay {
   void resetRuntimeState();
   // The session's own part of a new game: the message's picture dropped and
   // the object shown hidden, then SessionPlay a fresh session's (the
-  // pictures' counter goes on: no picture index is given twice).
+  // pictures' counter goes on: no picture index is given twice), and the
+  // weather a fresh session's, with no draws of the last game's left.
   void resetForNewGame();
 
   // Settings: the option block from the save-games file and engine.ini, then
@@ -700,13 +708,18 @@ class GameSession final : public ViewSession, public SessionPlay {
   bool setPlayerStat(int stat, int value);
 
  public:
-  // The members below live from game to game, beside SessionPlay: the parts,
-  // each of which resets its own state for a new game; the settings and the
-  // save record (a restart keeps the game's name); the front end's input and
-  // requests; the step's and the frame's own scratch, written again every
-  // step or frame; the caches of files, pictures, fonts and texts; the
-  // random streams, which a restart keeps or reseeds itself; the title
-  // page's idle timer; the counters, tallies and messages.
+  // The members below live from game to game, beside SessionPlay: the parts
+  // and the weather, each of which resets its own state for a new game; the
+  // settings and the save record (a restart keeps the game's name); the
+  // front end's input and requests (the pause key, the noise it asks for,
+  // the HUD switch, the movies); the step's and the frame's own scratch,
+  // written again every step or frame (the weather's draws, which the reset
+  // also empties, the frames of the open and the shoot screens, the cut
+  // mark the view takes); the caches of files, pictures, fonts, texts,
+  // script data and the screens' models, and the radar's wireframe, loaded
+  // again with each area's map; the random streams, which a restart keeps or
+  // reseeds itself; the title page's idle timer; the counters, tallies and
+  // messages, and the debug window's marks.
 
   // Outward links and bookkeeping.
   Hud::Host* hudObserver = nullptr;
@@ -751,8 +764,6 @@ class GameSession final : public ViewSession, public SessionPlay {
   render::NoiseState noiseState;
   render::WeatherEffect weather;
   render::WeatherDrawList weatherDraws;
-  render::ShiftEffectGenerator shiftGenerator;
-  std::shared_ptr<render::ShiftEffect const> shiftEffect;
   // The noise images of a step's noise rectangles.
   struct NoiseCache {
     int64_t key = -1;
@@ -834,9 +845,9 @@ class GameSession final : public ViewSession, public SessionPlay {
   int grayscale = 0;
   bool thumbnailRequest = false;
   // What the world entry frames keep between frames: the projectiles' node
-  // tree, the lights' smooth transitions and the memory frames are built in.
+  // tree and the memory frames are built in (the lights' smooth transitions
+  // are SessionPlay's).
   render::ProjectileNodeTree projectileTree;
-  render::LightCache lightCache;
   render::WorldEntryWorkspace frameWorkspace;
   std::vector<render::RasterSprite> frameSprites;
   std::vector<render::Ui2dRect> noiseRectsScratch;

@@ -294,6 +294,8 @@ void GameSession::resetForNewGame() {
   int32_t const pictures = tagMessageState.cutsceneCounter;
   static_cast<SessionPlay&>(*this) = {};
   tagMessageState.cutsceneCounter = pictures;
+  weather.resetForNewGame();
+  weatherDraws.clear();
 }
 
 }  // namespace zalvern::game

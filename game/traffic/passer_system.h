@@ -37,8 +37,9 @@ namespace zalvern::game {
 // What the crowds and traffic hold for one game besides the loaded area's
 // lists: the player's lane and slider call, the touches, the slider in use
 // (currentSlot, the pending value), the slot timer and the call's points, the
-// slider's error, the dialogue speaker noted and the passer picked. Put back
-// whole by PasserSystem::resetForNewGame.
+// slider's error, the dialogue speaker noted, the passer picked and the
+// counter of the link and spot choices. Put back whole by
+// PasserSystem::resetForNewGame.
 struct PasserSystemPlay {
   uint8_t playerOnLane = 0;
   int32_t sliderCallObject = -1;
@@ -56,6 +57,9 @@ struct PasserSystemPlay {
   // paths: the speaker of dialogue lines spoken by no one. -1 none.
   int32_t dialogueSlot = -1;
   int32_t pickedPasser = -1;
+  // Advanced by each link and spot choice: a new game's crowds take the
+  // routes a fresh session's take, whatever the last game's walked.
+  uint32_t selectionCounter = 0x31415927u;
 };
 
 class PasserSystem : public PathHooks, public PasserSystemPlay {
@@ -337,16 +341,14 @@ class PasserSystem : public PathHooks, public PasserSystemPlay {
   void resetForNewGame();
 
   // Members, in the order of the data model. Kept from game to game: the
-  // density and the shadows, which the settings set; the random source and
-  // the draws' counter, as the random stream is kept; the parts, hooks and
-  // files it is wired to; the animation files and the door tracks, read
-  // once; the counters, serials and names handed out, which never repeat;
-  // the errors. The loaded area's passers, traffic, graph and skins, and the
+  // density and the shadows, which the settings set; the random source, as
+  // the random stream is kept; the parts, hooks and files it is wired to;
+  // the animation files and the door tracks, read once; the counters,
+  // serials and names handed out, which never repeat; the errors. The loaded area's passers, traffic, graph and skins, and the
   // player's own slider, are emptied by resetForNewGame's own calls.
   int32_t density = 3;
   std::function<int(int key)> randomOverride;
   RandomStream* randomStream = nullptr;
-  uint32_t selectionCounter = 0x31415927u;
   MiscMeshSource* miscMeshes = nullptr;
   std::function<bool(float x, float y, float z, std::array<float, 3>& normal, float& distance)> queryGround;
   uint8_t shadowsEnabled = 1;

@@ -424,6 +424,7 @@ void I2dScreens::resetForNewGame() {
   static_cast<I2dScreensPlay&>(*this) = {};
   system.resetForNewGame();
   sneak.resetForNewGame();
+  terminal.resetForNewGame();
 }
 
 void I2dScreens::showMessage(std::string const& text) {

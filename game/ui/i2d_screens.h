@@ -169,8 +169,8 @@ class I2dScreens : public I2dScreensPlay {
   void closeAll();
   // A new game shows none of the last one's screens: every instance goes at
   // once, the Sneak main's two-phase close included (it waits for no
-  // release), and the screens' state, the element model's live tables and
-  // the Sneak's state are a fresh session's.
+  // release), and the screens' state, the element model's live tables, the
+  // Sneak's state and the terminals' are a fresh session's.
   void resetForNewGame();
   void showMessage(std::string const& text);
   void update(uint32_t nowMs);
@@ -179,9 +179,9 @@ class I2dScreens : public I2dScreensPlay {
   ui::Instance* findBySerial(uint32_t serial);
 
   // Kept from game to game: the element model (which resets its own live
-  // tables) and the screen objects (the Sneak resets its own state), the
-  // lift keypad's rows, the hosts, and the instance serials, which never
-  // repeat.
+  // tables) and the screen objects (the Sneak and the terminals reset their
+  // own state), the lift keypad's rows, the hosts, and the instance serials,
+  // which never repeat.
   ui::System system;
   Sneak sneak;
   PauseMenu pauseMenu;

@@ -19,7 +19,17 @@ class System;
 // 15 -> 4, 16 -> 5, 17 -> 6; -1 for any other id.
 int terminalIndex(int screenId);
 
-class TerminalScreen {
+// What the terminals hold for one game: the reading keys of terminal 5,
+// from its opening to its close, and the last key chosen on terminal 19,
+// which it opens on again within the game. Put back whole by
+// TerminalScreen::resetForNewGame.
+struct TerminalScreenPlay {
+  uint8_t readKey3_ = 0;
+  uint8_t readKey4_ = 0;
+  int32_t lastChoice_ = 0;
+};
+
+class TerminalScreen : private TerminalScreenPlay {
  public:
   static constexpr uint32_t kMainPageId = 0x4E4108;
   static constexpr uint32_t kReadPageId = 0x4E4170;
@@ -47,6 +57,8 @@ class TerminalScreen {
   int display() const { return display_; }
   // Whether the third and the fourth key opened their reading page.
   std::pair<bool, bool> readKeys() const { return {readKey3_ != 0, readKey4_ != 0}; }
+  // A new game's terminal 19 opens on its first key, as a fresh session's.
+  void resetForNewGame() { static_cast<TerminalScreenPlay&>(*this) = {}; }
 
  private:
   void bindHandlers();
@@ -61,9 +73,6 @@ class TerminalScreen {
   int readPage_ = -1;
   int keypad_ = -1;
   int display_ = -1;
-  uint8_t readKey3_ = 0;
-  uint8_t readKey4_ = 0;
-  int32_t lastChoice_ = 0;
 };
 
 }  // namespace zalvern::game
