@@ -107,6 +107,13 @@ std::vector<uint8_t> dialogueSpeech() {
   return writeThreeDm(morph).take();
 }
 
+std::vector<uint8_t> cameraRow(int16_t id) {
+  std::vector<uint8_t> row(44, 0);
+  row[24] = static_cast<uint8_t>(id & 0xFF);
+  row[25] = static_cast<uint8_t>((id >> 8) & 0xFF);
+  return row;
+}
+
 std::array<int32_t, 12> zoneCorners(float left, float right, float near, float far, float floor) {
   float const above = floor - 130.0f;
   std::array<std::array<float, 3>, 4> const corners{std::array<float, 3>{left, floor, near},

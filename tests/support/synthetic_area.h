@@ -32,6 +32,10 @@ std::vector<uint8_t> dialogueArchive();
 // The morph its line is spoken with (MORPH/<kDialogueSpeech>.3dm).
 std::vector<uint8_t> dialogueSpeech();
 
+// A row of an area's camera table: the camera `id`, of mode 0, every other
+// field 0.
+std::vector<uint8_t> cameraRow(int16_t id);
+
 // A zone's quadrilateral (file units) across x from `left` to `right` and z
 // from `near` to `far`, in drawing order around it: the near edge on the floor
 // at `floor`, the far edge 130 units above it, so that the zone's box holds a

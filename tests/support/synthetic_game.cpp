@@ -78,13 +78,6 @@ void addOutdoorTraffic(AreaHeaderLayout& header) {
 
 namespace {
 
-std::vector<uint8_t> cameraRow(int16_t id) {
-  std::vector<uint8_t> row(44, 0);
-  row[24] = static_cast<uint8_t>(id & 0xFF);
-  row[25] = static_cast<uint8_t>((id >> 8) & 0xFF);
-  return row;
-}
-
 // A camera record of mode 12 with a fixed eye and target (file units) and
 // its field of view (file angle units).
 std::vector<uint8_t> fixedCameraRow(int16_t id, std::array<int32_t, 3> eye, std::array<int32_t, 3> target,
@@ -144,6 +137,22 @@ std::vector<uint8_t> enemyRow() {
   return row;
 }
 
+}  // namespace
+
+std::vector<uint8_t> secondCharacterRow(SyntheticGameVariant const& variant) {
+  CharacterRowLayout foe{.text8 = "Foe",
+                         .animationSet = SyntheticGame::kCharacterAnimations,
+                         .modelName = SyntheticGame::kCharacterModel,
+                         .characterId = static_cast<uint16_t>(SyntheticGame::kOpponentId),
+                         .controlFile2 = SyntheticGame::kDuelAnimations};
+  // Statistic 1 (health) at row offset 170, statistic 4 after it.
+  if (variant.duelFight) foe.ints.push_back({170, SyntheticGame::kFighterHealth});
+  if (variant.crowdSpeaker) foe.ints.push_back({176, 1});
+  return characterRow(foe);
+}
+
+namespace {
+
 std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   SceneRecordLayout layout;
   layout.tables[0].push_back(characterPlacementRow(-1, SyntheticGame::kCharacterId, SyntheticGame::kCharacterPosition,
@@ -159,15 +168,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
         -1, SyntheticGame::kOpponentId,
         variant.duelFight ? SyntheticGame::kFightOpponentPosition : SyntheticGame::kOpponentPosition,
         SyntheticGame::kOpponentHeading, SyntheticGame::kOpponentPlacedBit));
-    CharacterRowLayout foe{.text8 = "Foe",
-                           .animationSet = SyntheticGame::kCharacterAnimations,
-                           .modelName = SyntheticGame::kCharacterModel,
-                           .characterId = static_cast<uint16_t>(SyntheticGame::kOpponentId),
-                           .controlFile2 = SyntheticGame::kDuelAnimations};
-    // Statistic 1 (health) at row offset 170, statistic 4 after it.
-    if (variant.duelFight) foe.ints.push_back({170, SyntheticGame::kFighterHealth});
-    if (variant.crowdSpeaker) foe.ints.push_back({176, 1});
-    layout.tables[4].push_back(characterRow(foe));
+    layout.tables[4].push_back(secondCharacterRow(variant));
   }
   if (variant.shooting) {
     layout.tables[0].push_back(characterPlacementRow(-1, SyntheticGame::kEnemyId, SyntheticGame::kEnemyPosition,
@@ -210,12 +211,15 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
     entry.op(SyntheticGame::kCameraWaitCommand);
   }
   // Chained, the duel follows the shooting sequence (the script of an enemy
-  // down starts it).
-  if (variant.duel && !variant.chained) {
+  // down starts it); with the stages scripted, a test's script starts it.
+  bool const stagesAtEntry = !variant.scriptedStages;
+  if (variant.duel && !variant.chained && stagesAtEntry) {
     entry.op(TagOpcode::StartTagDuel).v(SyntheticGame::kOpponentId).v(SyntheticGame::kDuelCameraTravel).v(0);
   }
   // The fought duel's script waits for the duel's end, then shows its picture.
-  if (variant.duelFight && !variant.chained) entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
+  if (variant.duelFight && !variant.chained && stagesAtEntry) {
+    entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
+  }
   // With the door, the cutscene picture comes in the hall instead (area 1's
   // entry script).
   if (variant.cutsceneCommand && !variant.door) entry.op(94).w(static_cast<int16_t>(SyntheticGame::kCutsceneImage));
@@ -230,7 +234,6 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   if (variant.shop) addShopScript(entry);
   // The shooting sequence: the player armed with its weapon (the object of
   // its weapon set), the enemy in the sequence and on its patrol path.
-  bool const stagesAtEntry = !variant.scriptedStages;
   if (variant.shooting && variant.radar && stagesAtEntry) entry.op(TagOpcode::EnableTagRadar);
   if (variant.shooting && !variant.chained && stagesAtEntry) startShootingSequence(entry);
   // Stage: a dialogue with a character. A dialogue does not hold the script
@@ -733,8 +736,9 @@ constexpr char const* kUiSounds[] = {
 
 void writeScreens(TempFolder const& folder) {
   // "Arch": a terminal without an opening pause (screen 18) for the runs
-  // played by keys.
-  for (char const* name : {"Term", "Arch", "Sneak", "Menu", "Save", "Pause", "Buy", "Options"}) {
+  // played by keys; "Morg": the terminal that opens on the key last chosen
+  // (screen 19).
+  for (char const* name : {"Term", "Arch", "Morg", "Sneak", "Menu", "Save", "Pause", "Buy", "Options"}) {
     folder.write(std::string("IAM/") + name, screenTextBank(name));
   }
   folder.write("I2D/bitmaps/Ecran36.bmp", solidPaletteBmp(640, 480, SyntheticGame::kTerminalColour));
@@ -990,6 +994,24 @@ ThreeDoModelFixture decorFixture(std::string const& rootName, int nodeCount, std
   return fixture;
 }
 
+namespace {
+
+// A move event of SyntheticGameVariant::walkSprite's walk.
+formats::CtlFile::Voice walkSpriteEvent(int16_t sprite) {
+  formats::CtlFile::Voice event;
+  auto const put = [](std::array<uint8_t, 16>& head, std::size_t at, float value) {
+    uint32_t const bits = std::bit_cast<uint32_t>(value);
+    for (std::size_t i = 0; i < 4; ++i) head[at + i] = static_cast<uint8_t>(bits >> (8 * i));
+  };
+  put(event.head, 0, SyntheticGame::kWalkSpriteTicks);   // its duration, from the move's first frame
+  put(event.head, 12, SyntheticGame::kWalkSpriteTicks);  // its sound's time, as the sprite ends
+  event.shorts = {sprite, SyntheticGame::kStartSound};
+  event.last = std::bit_cast<uint32_t>(8.0f);  // its size
+  return event;
+}
+
+}  // namespace
+
 std::vector<uint8_t> characterControlFile(bool startGroup, int frames, CharacterMoves const& extra) {
   // Both moves play round while their input lasts and take the input that
   // led to them off the queue, so that holding the forward action keeps the
@@ -1129,7 +1151,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   }
   // The outdoor area behind the hall follows the title area (the whole game
   // has a start menu).
-  if (variant.street) areas.push_back(outdoorWholeArea());
+  if (variant.street) areas.push_back(outdoorWholeArea(variant));
   if (variant.savedGame) folder.write("IAM/GAMES", syntheticSavesFile(SyntheticGame::kSavedSlot, variant));
   if (variant.dialogue) {
     folder.write("IAM/DIALOG", dialogueArchive());
@@ -1156,7 +1178,11 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
                variant.shooting && !variant.chained && !variant.scriptedStages
                    ? shootingControlFile()
                    : characterControlFile(true, 4,
-                                          {.talks = variant.dialogue,
+                                          {.walkEvents = variant.walkSprite
+                                                             ? std::vector{walkSpriteEvent(SyntheticGame::kStartSprite),
+                                                                           walkSpriteEvent(SyntheticGame::kHitSprite)}
+                                                             : std::vector<formats::CtlFile::Voice>{},
+                                           .talks = variant.dialogue,
                                            .sneakKey = variant.sneak,
                                            .sneakReach = variant.sneakReach,
                                            .shoots = variant.shooting,

@@ -160,6 +160,8 @@ struct SyntheticGame {
   static constexpr uint32_t kSnowColour = 0xF0F0F0;
   static constexpr uint32_t kSandColour = 0xD0A050;
   static constexpr int16_t kStartSprite = 30;
+  // With SyntheticGameVariant::walkSprite: how long the walk's sprites show.
+  static constexpr float kWalkSpriteTicks = 200.0f;
   // The command-94 variant's picture (IMAGES/001a2b.BMP), 320 x 240 of one colour.
   static constexpr int32_t kCutsceneImage = 0x1A2B;
   static constexpr uint32_t kCutsceneColour = 0xC02080;
@@ -511,6 +513,10 @@ struct SyntheticGame {
   static constexpr float kOutdoorSaveRight = 110.0f;
   static constexpr float kOutdoorSaveNear = -230.0f;
   static constexpr float kOutdoorSaveFar = -290.0f;
+  // With SyntheticGameVariant::streetSpeaker, where the dialogue's speaker
+  // stands in the outdoor area (file units), aside of the walk in from the
+  // hall and of the save point.
+  static constexpr std::array<int32_t, 3> kStreetSpeakerPosition{-650, 0, -650};
 };
 static_assert(SyntheticGame::kNewGameStatValue == SyntheticGame::kSneakMoney, "a new game has the Sneak's money");
 
@@ -588,10 +594,22 @@ struct SyntheticGameVariant {
   // outdoor area (area kOutdoorArea) with the crowd, the traffic, the slider
   // lane and rain; the player rides sliders with its action key.
   bool street = false;
-  // Area 0's entry script starts none of the stages above (the radar, the
-  // shooting sequence, the dialogue): a test's own scripts start them when it
-  // likes. The player's graph is then the whole game's (it walks, talks,
-  // opens the Sneak and shoots).
+  // The walk's move events show a sprite beside the character for
+  // SyntheticGame::kWalkSpriteTicks ticks each time the walk starts or
+  // wraps its loop, and then play the start script's sound
+  // (SyntheticGame::kStartSound): the start script's sprite
+  // (SyntheticGame::kStartSprite), and during a shooting sequence, whose
+  // script data replaces the start script's, its hit sprite
+  // (SyntheticGame::kHitSprite).
+  bool walkSprite = false;
+  // With the street and the dialogue: the dialogue's speaker also stands in
+  // the outdoor area (at SyntheticGame::kStreetSpeakerPosition), where its
+  // dialogue can then run.
+  bool streetSpeaker = false;
+  // Area 0's entry script starts none of the stages above (the duel, the
+  // radar, the shooting sequence, the dialogue): a test's own scripts start
+  // them when it likes. The player's graph is then the whole game's (it
+  // walks, talks, opens the Sneak and shoots).
   bool scriptedStages = false;
   // The key (SyntheticGame::kObjectId) lies on area 0's floor at
   // SyntheticGame::kKeyPlace, in the start data and in the saved game, and
@@ -600,6 +618,10 @@ struct SyntheticGameVariant {
   // it.
   bool keyWithinReach = false;
 };
+
+// The second character's row of an area's character table (the duel's
+// opponent, the dialogue's speaker), as the variant gives it.
+std::vector<uint8_t> secondCharacterRow(SyntheticGameVariant const& variant);
 
 // The outdoor stage's traffic files (its trajectory graph along the slider
 // lane, the crowd's animations, the passers' and the vehicles' skins and the

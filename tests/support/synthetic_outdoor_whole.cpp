@@ -65,7 +65,7 @@ SceneRecordLayout withHallZones(SceneRecordLayout layout, AreaHeaderLayout const
   return withZones(std::move(layout), header, outdoor_whole::hallZones());
 }
 
-std::vector<uint8_t> outdoorWholeArea() {
+std::vector<uint8_t> outdoorWholeArea(SyntheticGameVariant const& variant) {
   using namespace outdoor_whole;
   AreaHeaderLayout header;
   header.decor = "DECOR3";
@@ -76,6 +76,13 @@ std::vector<uint8_t> outdoorWholeArea() {
   // The entry script enables the save point, whose script opens the save
   // menu and waits for it.
   SceneRecordLayout layout;
+  // Its camera, which its scripts may ask for as the hall's do.
+  layout.tables[6].push_back(cameraRow(G::kCameraId));
+  if (variant.streetSpeaker) {
+    layout.tables[0].push_back(characterPlacementRow(-1, G::kOpponentId, G::kStreetSpeakerPosition,
+                                                     G::kOpponentHeading, G::kOpponentPlacedBit));
+    layout.tables[4].push_back(secondCharacterRow(variant));
+  }
   layout.entryScript = sceneTailOffset(layout, true, header);
   layout.tail = TagAssembler().op(TagOpcode::EnableTagZone).v(G::kOutdoorSavePointTag).end().build();
   ZoneScripts savePoint{{TagAssembler().op(TagOpcode::ShowTagI2DBitmap).v(G::kSaveMenuScreen).v(0).v(-1).end().build(),

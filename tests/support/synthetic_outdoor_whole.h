@@ -15,6 +15,8 @@
 
 namespace zalvern::testing {
 
+struct SyntheticGameVariant;
+
 // The hall's address where the player turns round (kHallTurnAddress).
 std::vector<uint8_t> hallTurnPoint();
 
@@ -25,8 +27,9 @@ void enableHallZones(TagAssembler& entry);
 // already in the tail (the entry script moves along with the grown table).
 SceneRecordLayout withHallZones(SceneRecordLayout layout, AreaHeaderLayout const& header);
 
-// The outdoor area's record (area kOutdoorArea of IAM/AREA).
-std::vector<uint8_t> outdoorWholeArea();
+// The outdoor area's record (area kOutdoorArea of IAM/AREA), with the
+// dialogue's speaker when the variant places it there.
+std::vector<uint8_t> outdoorWholeArea(SyntheticGameVariant const& variant);
 
 // The outdoor area's decor, MESHES/DECORS/DECOR3.3DO.
 ThreeDoModelFixture outdoorWholeDecor();

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/session/game_session.h"
@@ -37,13 +39,17 @@ using vm::TagOpcode;
 // title area, as a game's start does; the saved game stands before the door
 // into the hall, the key lies on the way, and the stages (the shooting
 // sequence, the radar, the dialogue) start when the test's scripts start them.
-testing::SyntheticGameVariant const kGame{.startMenu = true,
+testing::SyntheticGameVariant const kGame{.duel = true,
+                                          .startMenu = true,
                                           .savedGame = true,
                                           .dialogue = true,
                                           .door = true,
                                           .sneak = true,
+                                          .duelFight = true,
                                           .shooting = true,
                                           .street = true,
+                                          .walkSprite = true,
+                                          .streetSpeaker = true,
                                           .scriptedStages = true,
                                           .keyWithinReach = true};
 
@@ -55,6 +61,14 @@ constexpr uint32_t kSeed = 0x5EED;
 constexpr int kWalkSteps = 480;
 constexpr int kMessageStep = 2;
 constexpr int kRestoreStep = 280;
+// The steps at which a script opens the terminal that opens on the last key
+// chosen, and at which its close key closes it.
+constexpr int kTerminalStep = 282;
+constexpr int kTerminalCloseStep = 286;
+// The terminal that opens on the key last chosen on it, and the key the
+// last game chose there.
+constexpr int kLastKeyTerminal = 19;
+constexpr int kLastKey = 2;
 // A scenario value (the terminal's variable, which this game leaves alone)
 // that only the last game wrote: the new game reads its own.
 constexpr int32_t kLastGamesValue = 12345;
@@ -104,22 +118,47 @@ struct Played {
   std::deque<std::vector<uint8_t>> scripts;  // the machine runs them where they lie
 };
 
+// Where the busy game ends: in the hall, its second scene slot current, or
+// on in the street, its first scene slot current again.
+enum class Place { hall, street };
+
 // What the busy game does, in order, each reached as the game reaches it: by
 // keys, host calls, the Tag machine running scripts, the menus' calls. Its
 // last moves (a camera travel waited for, the Sneak's main screen, a
 // message's picture, the player hurt, a dialogue where the way leaves one, a
-// message on the screens' line, the pause menu over a wake-up) are the ways'
-// own, below, as their order with the way matters. Every state is left as it
-// is: nothing of it ends before the game does, but for the approach's scale,
-// which the dialogue's pose ends.
+// message on the screens' line, the fade noise, the pause menu over a
+// wake-up) are the ways' own, below, as their order with the way matters.
+// Every state is left as it is: nothing of it ends before the game does, but
+// for the approach's scale, which the dialogue's pose ends, and a slider's
+// moves.
 struct Busy {
   char const* what;
+  bool street;    // the game goes on into the street
+  bool endsScale; // its moves end the approach's scale
   std::function<void(Played&)> bring;
 };
 
+// A slider called to the player, boarded, driven along the lane, parked and
+// left.
+void rideASlider(Played& p) {
+  Perso& player = *p.s().persos.controlled();
+  ASSERT_TRUE(p.s().passers.callSlider(player.position));
+  int const slot = p.s().passers.currentSlot;
+  ASSERT_GE(slot, 0);
+  PasserSystem::Slot const& called = p.s().passers.slots[static_cast<std::size_t>(slot)];
+  ASSERT_TRUE(p.stepUntil([&] { return called.mode == 1; }, 2000)) << "the doors open";
+  ASSERT_TRUE(p.s().slider->board());
+  p.steps(20, SliderDrive::kForward);
+  ASSERT_TRUE(
+      p.stepUntil([&p] { return p.s().slider->driving == 0; }, 100, SliderDrive::kBackward | SliderDrive::kPark));
+  p.steps(5);
+  p.s().characterHost.ExitSliderInterfaceMode(player);
+  p.steps(5);
+}
+
 std::vector<Busy> const kBusyGame = {
     // The start menu's load of the slot, as an automated run's.
-    {"the saved game loaded",
+    {"the saved game loaded", false, false,
      [](Played& p) {
        ASSERT_TRUE(p.stepUntil([&p] { return p.s().startMenuOpen(); }, 10));
        ASSERT_TRUE(p.s().closeStartMenu());
@@ -130,14 +169,14 @@ std::vector<Busy> const kBusyGame = {
     // Within reach of the key the action key steps up to it; the approach's
     // scale of the root motion stays on, as nothing of the step ends it, nor
     // anything the busy game does after it but a dialogue.
-    {"an approach to the key cut short",
+    {"an approach to the key cut short", false, false,
      [](Played& p) {
        p.steps(20, SyntheticGame::kForwardInput);
        p.step(SyntheticGame::kActionInput);
        p.step();
        ASSERT_TRUE(p.s().characters.rootMotionScaling);
      }},
-    {"the radar on, the objects saved and the music fading out",
+    {"the radar on, the objects saved and the music fading out", false, false,
      [](Played& p) {
        TagAssembler script;
        script.op(TagOpcode::EnableTagRadar).op(TagOpcode::SaveTagObjectSnapshot);
@@ -149,7 +188,7 @@ std::vector<Busy> const kBusyGame = {
      }},
     // The mouse raises the aim while the player fires; the enemy's shots
     // leave their code for the Meca screen.
-    {"a shooting sequence, the aim raised",
+    {"a shooting sequence, the aim raised", false, false,
      [](Played& p) {
        TagAssembler script;
        testing::startShootingSequence(script);
@@ -164,14 +203,14 @@ std::vector<Busy> const kBusyGame = {
        ASSERT_NE(p.s().shooter.aimPitch, 0.0f);
        ASSERT_NE(p.s().shooter.hudEvent, 0);
      }},
-    {"the door passed",
+    {"the door passed", false, false,
      [](Played& p) {
        ASSERT_TRUE(p.stepUntil([&p] { return p.s().sceneSlots.currentSlot() == 1; }, 600,
                                SyntheticGame::kForwardInput));
        ASSERT_EQ(p.s().sceneSlots.areaOf(1), SyntheticGame::kNeighbourArea);
      }},
     // As the script of an enemy down leaves it, and a script's truce.
-    {"the enemies' AI suspended, a truce",
+    {"the enemies' AI suspended, a truce", false, false,
      [](Played& p) {
        TagAssembler script;
        script.op(TagOpcode::SetTagCombatFlag).op(TagOpcode::ResetTagInventory);
@@ -180,7 +219,56 @@ std::vector<Busy> const kBusyGame = {
        ASSERT_TRUE(p.s().shooter.controlSuspended);
        ASSERT_TRUE(p.s().shooter.active);
      }},
-    {"a jump in the air",
+    // A script opens the terminal; its third key is chosen, and the terminal
+    // closes by itself.
+    {"the terminal's third key chosen", false, false,
+     [](Played& p) {
+       TagAssembler script;
+       script.op(TagOpcode::ShowTagI2DBitmap).v(kLastKeyTerminal).v(-1).v(-1);
+       p.runScript(script);
+       ASSERT_TRUE(p.stepUntil([&p] { return p.s().screens.isOpen(kLastKeyTerminal); }, 10));
+       for (int i = 0; i < kLastKey; ++i) p.pressKey(ui::kInputRight);
+       ASSERT_EQ(p.s().screens.terminal.cursor(), kLastKey);
+       p.step(ui::kInputValidate);
+       ASSERT_TRUE(p.stepUntil([&p] { return !p.s().screens.isOpen(kLastKeyTerminal); }, 120));
+     }},
+    // On to the hall's far wall, turned round there by the action key, and
+    // back out by the hall's other door into the street, among its passers
+    // and traffic.
+    {"the street reached", true, false,
+     [](Played& p) {
+       // The approach's scale still slows the walk.
+       ASSERT_TRUE(p.stepUntil([&p] { return p.s().player()->position[2] < SyntheticGame::kHallTurnNear - 10.0f; },
+                               1000, SyntheticGame::kForwardInput));
+       float const heading = p.s().player()->yaw;
+       p.step(SyntheticGame::kActionInput);
+       p.steps(10);
+       ASSERT_NE(p.s().player()->yaw, heading) << "turned round";
+       ASSERT_TRUE(p.stepUntil(
+           [&p] { return p.s().sceneSlots.areaOf(p.s().sceneSlots.currentSlot()) == SyntheticGame::kOutdoorArea; },
+           1000, SyntheticGame::kForwardInput));
+       p.steps(20, SyntheticGame::kForwardInput);
+       p.steps(10);
+       ASSERT_GT(std::count_if(p.s().passers.objects.begin(), p.s().passers.objects.end(),
+                               [](PasserSystem::TrafficObject const& o) { return (o.flags & PasserSystem::kInUse) != 0; }),
+                 0);
+     }},
+    // Long in the street: the rain's wait runs out, then its ramp, and it
+    // falls full.
+    {"the rain at its full", true, false,
+     [](Played& p) {
+       render::WeatherEffect const& weather = p.s().weather;
+       ASSERT_EQ(weather.state, render::WeatherEffect::kIdle);
+       p.world.clockMs += weather.duration + kStepMs;
+       p.step();
+       ASSERT_EQ(weather.state, render::WeatherEffect::kStarting);
+       p.world.clockMs += weather.duration + kStepMs;
+       p.steps(2);
+       ASSERT_EQ(weather.state, render::WeatherEffect::kFull);
+       ASSERT_EQ(weather.count, render::WeatherEffect::kParticles);
+     }},
+    {"a slider ridden", true, true, rideASlider},
+    {"a jump in the air", false, false,
      [](Played& p) {
        Perso* player = p.s().persos.controlled();
        ASSERT_NE(player, nullptr);
@@ -191,6 +279,7 @@ std::vector<Busy> const kBusyGame = {
 };
 
 // The busy game's last moves, and the ways out of it into a new one.
+
 
 // A script asks for a camera travel and waits for its end.
 constexpr int16_t kTravelTicks = 40;
@@ -260,11 +349,23 @@ void pauseAsTheTravelEnds(Played& p, std::vector<TagAssembler> scripts, Dialogue
   ASSERT_EQ(p.s().tagMessageState.cutscene.shown, 1) << "the picture holds the player";
   ASSERT_EQ(p.health(), SyntheticGame::kPlayerHealth / 2);
   p.s().screenHost.showSneakMessage(Sneak::kCombineRefusedMessage);
+  // The fade noise, as the Meca screen's shot starts it, runs on under the
+  // menu, where the World's time stands.
+  p.s().startFadeNoise();
   p.pressMenuKey();
   ASSERT_TRUE(p.s().paused());
   ASSERT_TRUE(p.s().loop->engine().holdsWakeUps()) << "the travel's end waits under the menu";
   ASSERT_TRUE(p.s().screens.message.shown);
   p.steps(5);
+}
+
+// The pause menu up, worked by its own keys: Down to the confirm entry,
+// validate, Up to "yes" (the page comes up on "no"), validate.
+void chooseYes(Played& p) {
+  p.pressKey(ui::kInputDown);
+  p.pressKey(ui::kInputValidate);
+  p.pressKey(ui::kInputUp);
+  p.step(ui::kInputValidate);
 }
 
 void resume(Played& p) {
@@ -273,27 +374,26 @@ void resume(Played& p) {
 }
 
 struct Way {
-  char const* what;
+  char const* name;
   bool load;  // the new game is the saved game; otherwise the first game
+  // The way leaves the game walking with the approach's scale: nothing that
+  // ends the scale comes before it.
+  bool carriesScale;
   std::function<void(Played&)> leave;
 };
 
 std::vector<Way> const kWays = {
-    // The pause menu worked by its own keys: Down to the confirm entry,
-    // validate, Up to "yes" (the page comes up on "no"), validate. No
-    // dialogue: the player leaves the game walking with the approach's scale.
-    {"the pause menu's \"yes\"", false,
+    // The pause menu worked by its own keys. No dialogue: the player leaves
+    // the game walking with the approach's scale.
+    {"ThePauseMenusYes", false, true,
      [](Played& p) {
        startCameraTravel(p);
        pauseAsTheTravelEnds(p, {}, Dialogue::none);
-       p.pressKey(ui::kInputDown);
-       p.pressKey(ui::kInputValidate);
-       p.pressKey(ui::kInputUp);
-       p.step(ui::kInputValidate);
+       chooseYes(p);
      }},
     // The script's restart comes in the step before the pause, and runs in
     // the first step after it.
-    {"a script's restart", false,
+    {"AScriptsRestart", false, false,
      [](Played& p) {
        startCameraTravel(p);
        TagAssembler restart;
@@ -305,7 +405,7 @@ std::vector<Way> const kWays = {
     // dialogue is under way, as the dialogue holds the scripts; the front
     // end's --open-screen opens it as here); the load of a slot closes it and
     // asks for the slot, as an automated run's does.
-    {"a load from the start menu", true,
+    {"ALoadFromTheStartMenu", true, false,
      [](Played& p) {
        startCameraTravel(p);
        pauseAsTheTravelEnds(p, {});
@@ -338,8 +438,9 @@ bool untilTheNewGame(Played& p, std::optional<uint32_t> atMs = std::nullopt) {
 // the first game's start menu holds the player; the start menu loads the
 // saved game; then forward, past the key and through the door to the hall's
 // far wall; the Sneak opened and closed; a script restores the objects it
-// saved (the new game saved none); the action key turns the player round at
-// the wall; forward again, out of the hall by its door into the outdoor area.
+// saved (the new game saved none); a script opens the terminal, whose close
+// key closes it; the action key turns the player round at the wall; forward
+// again, out of the hall by its door into the outdoor area.
 void walkStep(Played& p, int step) {
   if (step == 5 && p.s().startMenuOpen()) {
     ASSERT_TRUE(p.s().closeStartMenu());
@@ -355,82 +456,135 @@ void walkStep(Played& p, int step) {
     script.op(TagOpcode::RestoreTagObjectSnapshot);
     p.runScript(script);
   }
+  if (step == kTerminalStep) {
+    TagAssembler script;
+    script.op(TagOpcode::ShowTagI2DBitmap).v(kLastKeyTerminal).v(-1).v(-1);
+    p.runScript(script);
+  }
   uint32_t keys = 0;
   if (step >= 20 && step < 250) keys = SyntheticGame::kForwardInput;
   if (step == 255) keys = SyntheticGame::kSneakInput;
-  if (step == 275) keys = ui::kInputClose;
+  if (step == 275 || step == kTerminalCloseStep) keys = ui::kInputClose;
   if (step == 290) keys = SyntheticGame::kActionInput;
   if (step >= 300 && step < kWalkSteps) keys = SyntheticGame::kForwardInput;
   p.step(keys);
 }
 
-TEST(SessionNewGameDigestTest, ANewGamePlaysAsAFreshSessionsGameWhateverTheLastGameLeft) {
-  for (Way const& way : kWays) {
-    SCOPED_TRACE(way.what);
-    Played last;
-    ASSERT_TRUE(last.world.makeAndStart());
-    last.step();
-    for (Busy const& busy : kBusyGame) {
-      SCOPED_TRACE(busy.what);
-      busy.bring(last);
-      ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    }
-    ASSERT_TRUE(last.s().world.state().setVariable(SyntheticGame::kTerminalVariable, kLastGamesValue));
-    way.leave(last);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    ASSERT_TRUE(untilTheNewGame(last)) << "no new game";
-    if (way.load) {
-      ASSERT_EQ(last.s().savedGames.currentSave.name, SyntheticGame::kSavedName);
-    }
+// A fresh session that starts the game the last session's new game is (the
+// first game, or the saved game loaded, as its first), held against it step
+// by step over `walkSteps` steps of the walk, entry by entry.
+void expectAFreshSessionsGame(Played& last, bool load, int walkSteps) {
+  ASSERT_TRUE(untilTheNewGame(last)) << "no new game";
+  if (load) {
+    ASSERT_EQ(last.s().savedGames.currentSave.name, SyntheticGame::kSavedName);
+  }
 
-    // The fresh session starts at the World's time of the new game's first
-    // step, so that what runs on that time runs alike.
-    Played fresh;
-    fresh.world.clockMs = last.s().world.timeMs() - kStepMs;
-    ASSERT_TRUE(fresh.world.makeAndStart());
-    if (way.load) {
-      // The start menu's load of the slot, as the busy game's first.
-      ASSERT_TRUE(fresh.s().world.state().setVariable(SyntheticGame::kTerminalVariable, kLastGamesValue));
-      for (int i = 0; i < 10 && !fresh.s().startMenuOpen(); ++i) {
-        fresh.world.clockMs = last.s().world.timeMs() - kStepMs;
-        fresh.step();
-      }
-      ASSERT_TRUE(fresh.s().closeStartMenu());
-      fresh.s().requestLoad(SyntheticGame::kSavedSlot);
-      ASSERT_TRUE(untilTheNewGame(fresh, last.s().world.timeMs()));
-      ASSERT_EQ(fresh.s().savedGames.currentSave.name, SyntheticGame::kSavedName);
-    } else {
-      // A restart fades from white (a first game's start does not).
-      fresh.s().startFade(2, 0xFFFFFF, 15, 0);
-      fresh.s().seedRandomNow(kSeed);
+  // The fresh session starts at the World's time of the new game's first
+  // step, so that what runs on that time runs alike.
+  Played fresh;
+  fresh.world.clockMs = last.s().world.timeMs() - kStepMs;
+  ASSERT_TRUE(fresh.world.makeAndStart());
+  if (load) {
+    // The start menu's load of the slot, as the busy game's first.
+    ASSERT_TRUE(fresh.s().world.state().setVariable(SyntheticGame::kTerminalVariable, kLastGamesValue));
+    for (int i = 0; i < 10 && !fresh.s().startMenuOpen(); ++i) {
+      fresh.world.clockMs = last.s().world.timeMs() - kStepMs;
       fresh.step();
     }
-    ASSERT_EQ(fresh.s().world.timeMs(), last.s().world.timeMs());
-
-    SessionDigest lastDigest(last.s());
-    SessionDigest freshDigest(fresh.s());
-    auto const& entries = SessionDigest::entries();
-    for (int step = 0; step <= kWalkSteps; ++step) {
-      if (step > 0) {
-        walkStep(last, step);
-        walkStep(fresh, step);
-        ASSERT_FALSE(::testing::Test::HasFatalFailure());
-      }
-      std::vector<std::string> const seen = lastDigest.take();
-      std::vector<std::string> const expected = freshDigest.take();
-      std::string differences;
-      for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (SessionDigest::alike(entries[i], seen[i], expected[i])) continue;
-        differences += std::string("\n  ") + entries[i].name + ": " + seen[i] + "\n    a fresh session's: " + expected[i];
-      }
-      if (!differences.empty()) {
-        ADD_FAILURE() << way.what << ", step " << step << " of the new game:" << differences;
-        break;
-      }
-    }
-    EXPECT_TRUE(last.s().engineErrors().empty()) << last.s().engineErrors().front();
-    EXPECT_TRUE(fresh.s().engineErrors().empty()) << fresh.s().engineErrors().front();
+    ASSERT_TRUE(fresh.s().closeStartMenu());
+    fresh.s().requestLoad(SyntheticGame::kSavedSlot);
+    ASSERT_TRUE(untilTheNewGame(fresh, last.s().world.timeMs()));
+    ASSERT_EQ(fresh.s().savedGames.currentSave.name, SyntheticGame::kSavedName);
+  } else {
+    // A restart fades from white (a first game's start does not).
+    fresh.s().startFade(2, 0xFFFFFF, 15, 0);
+    fresh.s().seedRandomNow(kSeed);
+    fresh.step();
   }
+  ASSERT_EQ(fresh.s().world.timeMs(), last.s().world.timeMs());
+
+  SessionDigest lastDigest(last.s());
+  SessionDigest freshDigest(fresh.s());
+  auto const& entries = SessionDigest::entries();
+  for (int step = 0; step <= walkSteps; ++step) {
+    if (step > 0) {
+      walkStep(last, step);
+      walkStep(fresh, step);
+      ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    }
+    std::vector<std::string> const seen = lastDigest.take();
+    std::vector<std::string> const expected = freshDigest.take();
+    std::string differences;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (SessionDigest::alike(entries[i], seen[i], expected[i])) continue;
+      differences += std::string("\n  ") + entries[i].name + ": " + SessionDigest::shown(entries[i], seen[i], expected[i]);
+    }
+    if (!differences.empty()) {
+      ADD_FAILURE() << "step " << step << " of the new game:" << differences;
+      break;
+    }
+  }
+  EXPECT_TRUE(last.s().engineErrors().empty()) << last.s().engineErrors().front();
+  EXPECT_TRUE(fresh.s().engineErrors().empty()) << fresh.s().engineErrors().front();
+}
+
+class SessionNewGameDigestTest : public ::testing::TestWithParam<std::tuple<Way, Place>> {};
+
+TEST_P(SessionNewGameDigestTest, ANewGamePlaysAsAFreshSessionsGameWhateverTheLastGameLeft) {
+  auto const& [way, place] = GetParam();
+  Played last;
+  ASSERT_TRUE(last.world.makeAndStart());
+  last.step();
+  for (Busy const& busy : kBusyGame) {
+    if ((busy.street && place != Place::street) || (busy.endsScale && way.carriesScale)) continue;
+    SCOPED_TRACE(busy.what);
+    busy.bring(last);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  }
+  ASSERT_TRUE(last.s().world.state().setVariable(SyntheticGame::kTerminalVariable, kLastGamesValue));
+  way.leave(last);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  expectAFreshSessionsGame(last, way.load, kWalkSteps);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, SessionNewGameDigestTest,
+                         ::testing::Combine(::testing::ValuesIn(kWays), ::testing::Values(Place::hall, Place::street)),
+                         [](::testing::TestParamInfo<std::tuple<Way, Place>> const& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == Place::street ? "InTheStreet" : "InTheHall");
+                         });
+
+// The steps of the new game a duel's leftovers would show in: the first,
+// before the new game's walk begins.
+constexpr int kDuelWalkSteps = 30;
+// The most steps the duel lasts, its camera travel and its replay included.
+constexpr int kDuelLimit = 900;
+
+// A duel fought to its end leaves nothing of it to the next game: the
+// script starts it with the speaker, who stands a punch's reach before the
+// saved game's player; the punch key, tapped, floors the speaker; once the
+// fight is over and the script goes on, the pause menu's "yes".
+TEST(SessionNewGameDigestDuelTest, ANewGameAfterADuelFoughtPlaysAsAFreshSessionsGame) {
+  Played last;
+  ASSERT_TRUE(last.world.makeAndStart());
+  last.step();
+  kBusyGame.front().bring(last);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  TagAssembler duel;
+  duel.op(TagOpcode::StartTagDuel).v(SyntheticGame::kOpponentId).v(SyntheticGame::kDuelCameraTravel).v(0);
+  last.runScript(duel);
+  ASSERT_TRUE(last.stepUntil([&last] { return last.s().duel->opponentSlot != -1; }, 5)) << "the duel started";
+  Perso const& player = *last.s().persos.controlled();
+  for (int i = 0; i < kDuelLimit && player.controlMode != Perso::kModeControlFile; ++i) {
+    last.step(i % 15 < 3 ? SyntheticGame::kPunchInput : 0);
+  }
+  ASSERT_EQ(player.controlMode, Perso::kModeControlFile) << "the fight never ended";
+  last.steps(5);
+  ASSERT_TRUE(last.s().world.state().setVariable(SyntheticGame::kTerminalVariable, kLastGamesValue));
+  last.pressMenuKey();
+  ASSERT_TRUE(last.s().paused());
+  chooseYes(last);
+  expectAFreshSessionsGame(last, false, kDuelWalkSteps);
 }
 
 }  // namespace
