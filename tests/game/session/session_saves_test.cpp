@@ -88,6 +88,8 @@ TEST_F(SessionSavesTest, AStoredScreenSizeTheScreenCannotTakeIsDroppedAsTheSetti
       {1000, 700, nullptr},
       {1920, 1080, "larger than the screen's 1280 x 1024"},
       {640, 1, "no display mode has its shape (one side more than 8 times the other)"},
+      {1, 1, "smaller than the smallest display mode, 640 x 480"},
+      {16, 2, "smaller than the smallest display mode, 640 x 480"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
