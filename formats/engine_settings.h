@@ -44,8 +44,8 @@ struct EngineSettings {
 
   // Defaults when the path is empty or nothing is there; an error when
   // something is there that cannot be read, a file larger than
-  // kMaxFileBytes, or UTF-16 text (which this reader does not decode). Bad
-  // lines are skipped silently.
+  // kMaxFileBytes, or UTF-16 text with or without its byte-order mark (which
+  // this reader does not decode). Bad lines are skipped silently.
   static Result<EngineSettings> load(std::filesystem::path const& path);
   // The defaults with the valid lines of the text applied in order; a UTF-8
   // byte-order mark before the first line is skipped.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "tests/support/temp_folder.h"
 
@@ -313,22 +314,35 @@ TEST(EngineSettingsFile, TheGameFolderIsWrittenOnlyWhenItReadsBackTheSame) {
   }
 }
 
+// UTF-16 text as an editor saves it, with its byte-order mark or without.
+std::string utf16(std::string_view text, bool littleEndian, bool mark) {
+  std::string out = !mark ? "" : littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+  for (char c : text) out += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+  return out;
+}
+
 // An editor's "Unicode" file: every other byte a zero, so that no line would
-// apply. It is refused with its reason, and the file is not read.
+// apply. It is refused with its reason, with its byte-order mark or without
+// (where it was read as no setting at all, without a word), and the file is
+// not read.
 TEST(EngineSettingsFile, AUtf16FileIsRefusedWithItsReason) {
   TempFolder folder;
   fs::path const path = folder.path() / "engine.ini";
-  for (std::string const& mark : {std::string("\xFF\xFE"), std::string("\xFE\xFF")}) {
-    std::string text = mark;
-    for (char c : std::string_view("msaa = 8\r\n")) {
-      text += mark == "\xFF\xFE" ? std::string{c, '\0'} : std::string{'\0', c};
+  for (auto const& [littleEndian, mark] : {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
+    SCOPED_TRACE(std::string(littleEndian ? "little-endian" : "big-endian") + (mark ? ", marked" : ", unmarked"));
+    for (std::string_view text : {"msaa = 8\r\n", "# mine\r\nmsaa = 8\r\n", "m"}) {
+      folder.write("engine.ini", utf16(text, littleEndian, mark));
+      auto const loaded = EngineSettings::load(path);
+      ASSERT_FALSE(loaded.ok()) << ::testing::PrintToString(text);
+      EXPECT_EQ(loaded.error(),
+                "Engine settings: cannot read " + path.string() + ": it is UTF-16 text; engine.ini is read as UTF-8");
     }
-    folder.write("engine.ini", text);
-    auto const loaded = EngineSettings::load(path);
-    ASSERT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.error(),
-              "Engine settings: cannot read " + path.string() + ": it is UTF-16 text; engine.ini is read as UTF-8");
   }
+  // UTF-8 text with a zero byte past its first line still reads.
+  folder.write("engine.ini", "msaa = 8\ngame_dir = /g" + std::string(1, '\0') + "x\n");
+  auto const loaded = EngineSettings::load(path);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_EQ(loaded.value().msaa, 8);
 }
 
 // engine.ini is written as the save-games file is: a link stays a link and
