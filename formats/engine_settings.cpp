@@ -242,11 +242,23 @@ std::string EngineSettings::format(EngineSettings const& s) {
   return out;
 }
 
+std::optional<EngineSettings::Kept> EngineSettings::keptAsItIs(fs::path const& path) {
+  // A folder holds no settings to keep: writing over it fails by itself.
+  std::error_code ec;
+  if (path.empty() || fs::is_directory(path, ec)) return std::nullopt;
+  if (refusedAsReadOnly(path)) return Kept::readOnly;
+  if (!load(path).ok()) return Kept::unreadable;
+  return std::nullopt;
+}
+
 bool EngineSettings::save(EngineSettings const& settings, fs::path const& path, std::string* error) {
   auto fail = [&](std::string const& reason) {
     if (error) *error = "Engine settings: cannot write " + path.string() + reason;
     return false;
   };
+  if (auto const kept = keptAsItIs(path)) {
+    return fail(*kept == Kept::readOnly ? ": read-only" : ": it could not be read");
+  }
   std::error_code ignored;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ignored);
   ReplaceStage failed = ReplaceStage::create;

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/support/temp_folder.h"
 
@@ -343,6 +345,57 @@ TEST(EngineSettingsFile, AUtf16FileIsRefusedWithItsReason) {
   auto const loaded = EngineSettings::load(path);
   ASSERT_TRUE(loaded.ok()) << loaded.error();
   EXPECT_EQ(loaded.value().msaa, 8);
+}
+
+// A file whose settings could not be read holds the player's settings in a
+// form this reader does not take: a save never writes over it (the defaults
+// would take their place), nor over one marked read-only. A file that reads,
+// no file and a folder are none of these.
+TEST(EngineSettingsFile, ASaveNeverWritesOverAFileItCouldNotRead) {
+  TempFolder folder;
+  std::string big = "msaa = 8\n";
+  big.resize(EngineSettings::kMaxFileBytes + 1, '#');
+  struct Case {
+    char const* name;
+    std::function<fs::path(TempFolder&)> make;
+  };
+  Case const cases[] = {
+      {"UTF-16", [](TempFolder& f) { return f.write("a/engine.ini", utf16("msaa = 8\r\n", true, true)); }},
+      {"UTF-16 without a mark",
+       [](TempFolder& f) { return f.write("b/engine.ini", utf16("msaa = 8\n", false, false)); }},
+      {"over 1 MiB", [&big](TempFolder& f) { return f.write("c/engine.ini", big); }},
+      {"a FIFO",
+       [](TempFolder& f) {
+         fs::path const path = f.makeFolder("d") / "engine.ini";
+         EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         return path;
+       }},
+  };
+  EngineSettings changed;
+  changed.msaa = 4;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path const path = c.make(folder);
+    bool const fifo = fs::is_fifo(path);
+    std::vector<uint8_t> const before = fifo ? std::vector<uint8_t>{} : testing::readFile(path);
+    EXPECT_EQ(EngineSettings::keptAsItIs(path), EngineSettings::Kept::unreadable);
+    std::string error;
+    EXPECT_FALSE(EngineSettings::save(changed, path, &error));
+    EXPECT_EQ(error, "Engine settings: cannot write " + path.string() + ": it could not be read");
+    if (fifo) {
+      EXPECT_TRUE(fs::is_fifo(path));
+    } else {
+      EXPECT_EQ(testing::readFile(path), before);
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path.string() + ".tmp")));
+  }
+  fs::path const readOnly = folder.write("e/engine.ini", std::string_view("msaa = 8\n"));
+  fs::permissions(readOnly, fs::perms::owner_read);
+  EXPECT_EQ(EngineSettings::keptAsItIs(readOnly), EngineSettings::Kept::readOnly);
+  EXPECT_EQ(EngineSettings::keptAsItIs(folder.write("f/engine.ini", std::string_view("msaa = 8\n"))), std::nullopt);
+  EXPECT_EQ(EngineSettings::keptAsItIs(folder.path() / "g" / "engine.ini"), std::nullopt);
+  EXPECT_EQ(EngineSettings::keptAsItIs(folder.makeFolder("h/engine.ini")), std::nullopt);
+  EXPECT_EQ(EngineSettings::keptAsItIs({}), std::nullopt);
 }
 
 // engine.ini is written as the save-games file is: a link stays a link and
