@@ -599,6 +599,9 @@ struct SyntheticGameVariant {
   // runs "MDACTION"): pressed within reach of the key, the player steps up to
   // it.
   bool keyWithinReach = false;
+  // With chained: the ticks of the script's pause before the shooting
+  // sequence.
+  int16_t chainedPauseTicks = SyntheticGame::kDialoguePauseTicks;
 };
 
 // The outdoor stage's traffic files (its trajectory graph along the slider
