@@ -154,7 +154,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
                                            .modelName = SyntheticGame::kCharacterModel,
                                            .characterId = static_cast<uint16_t>(SyntheticGame::kCharacterId),
                                            .controlFile2 = SyntheticGame::kDuelAnimations}));
-  if (variant.duel || variant.dialogue) {
+  if (variant.secondCharacter()) {
     layout.tables[0].push_back(characterPlacementRow(
         -1, SyntheticGame::kOpponentId,
         variant.duelFight ? SyntheticGame::kFightOpponentPosition : SyntheticGame::kOpponentPosition,
@@ -273,7 +273,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   if (variant.door) layout = withDoorZone(layout, header);
   // The second character's title, at the end of the record's tail; its row
   // is the second character row.
-  if (variant.duel || variant.dialogue) {
+  if (variant.secondCharacter()) {
     uint32_t const title = sceneTailOffset(layout, true, header) + static_cast<uint32_t>(layout.tail.size());
     std::string const text = SyntheticGame::kOpponentTitle;
     layout.tail.insert(layout.tail.end(), text.begin(), text.end());
@@ -1303,7 +1303,7 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
   auto state = formats::parseStartFile(bytes);
   EXPECT_TRUE(state.ok()) << state.error();
   if (!state.ok() || !state.value().setAddressEnabled(SyntheticGame::kPlaceAddress, true)) return bytes;
-  if ((variant.duel || variant.dialogue) && !state.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1)) {
+  if (variant.secondCharacter() && !state.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1)) {
     return bytes;
   }
   if (variant.shooting && !state.value().setCharacterPlaced(SyntheticGame::kEnemyPlacedBit, 1)) return bytes;
@@ -1355,11 +1355,11 @@ std::vector<uint8_t> syntheticSavesFile(int slot, SyntheticGameVariant const& va
   putFighterState(state, variant);
   // The saved game also has the second character (the duel's opponent, the
   // dialogue's speaker) or the shooting sequence's enemy placed, or both.
-  if (variant.duel || variant.dialogue || variant.shooting) {
+  if (variant.secondCharacter() || variant.shooting) {
     auto parsed = formats::parseScenarioState(state);
     EXPECT_TRUE(parsed.ok()) << parsed.error();
     bool placed = parsed.ok();
-    if (placed && (variant.duel || variant.dialogue)) {
+    if (placed && variant.secondCharacter()) {
       placed = parsed.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1);
     }
     if (placed && variant.shooting) placed = parsed.value().setCharacterPlaced(SyntheticGame::kEnemyPlacedBit, 1);

@@ -550,6 +550,8 @@ struct SyntheticGameVariant {
   // The second character stands in area 0 and area 0's entry script starts
   // a dialogue with it.
   bool dialogue = false;
+  // The second character stands in area 0, and nothing starts with it.
+  bool bystander = false;
   // With the dialogue: the second character is of kind 1 (the s32 at row
   // offset 176), the character that an area load of the crowd notes as the
   // speaker of lines spoken by no one.
@@ -599,6 +601,10 @@ struct SyntheticGameVariant {
   // runs "MDACTION"): pressed within reach of the key, the player steps up to
   // it.
   bool keyWithinReach = false;
+
+  // The second character (the duel's opponent, the dialogue's speaker, the
+  // bystander) stands in area 0.
+  bool secondCharacter() const { return duel || dialogue || bystander; }
 };
 
 // The outdoor stage's traffic files (its trajectory graph along the slider
