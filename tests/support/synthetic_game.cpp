@@ -195,8 +195,8 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   }
   // The entry script starts the room's turn (ActivateTagAreaScene, no camera,
   // nobody waiting) and shows a tag message (host command 92); the variants
-  // set the fixed camera first, or then wait for a camera travel and run a
-  // host command, or start a duel, or show a cutscene picture (host command
+  // set the fixed camera first, or then begin a fade, wait for a camera
+  // travel and run a host command, or start a duel, or show a cutscene picture (host command
   // 94), open the terminal and the lock, each waited for, and start the
   // dialogue, in that order; then it ends.
   TagAssembler entry;
@@ -205,6 +205,12 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   // Stage: a walk through a door into a second area.
   if (variant.door) enableDoorZone(entry);
   entry.op(SyntheticGame::kEntryCommand).w(SyntheticGame::kEntryMessage);
+  if (variant.entryFade) {
+    entry.op(TagOpcode::BeginTagScreenColorFade)
+        .d(static_cast<int32_t>(SyntheticGame::kEntryFadeColour))
+        .v(SyntheticGame::kEntryFadeTicks)
+        .v(0);
+  }
   if (variant.cameraWait) {
     entry.op(TagOpcode::WaitTagCameraEntity).v(SyntheticGame::kCameraId).v(SyntheticGame::kCameraTravel).v(0);
     entry.op(SyntheticGame::kCameraWaitCommand);
@@ -349,10 +355,18 @@ std::vector<uint8_t> titleArea(SyntheticGameVariant const& variant) {
   return writeArea(layout, header);
 }
 
-std::vector<uint8_t> scene0() {
+std::vector<uint8_t> scene0(SyntheticGameVariant const& variant) {
   SceneRecordLayout layout;
   layout.tables[2].push_back(zoneRow({0, 0, 0}, {}, 0, 0, SyntheticGame::kZoneTag, 0));
-  return writeScene(withEntryScript(layout, false));
+  // The entry script ends at once, or begins a flash first.
+  TagAssembler entry;
+  if (variant.sceneFlash) {
+    entry.op(TagOpcode::BeginTagScreenFlash)
+        .d(static_cast<int32_t>(SyntheticGame::kSceneFlashColour))
+        .v(SyntheticGame::kEntryFadeTicks)
+        .v(0);
+  }
+  return writeScene(withEntryScript(layout, false, entry.end().build()));
 }
 
 std::vector<uint8_t> objectModel() {
@@ -1136,7 +1150,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
     folder.write("MORPH/" + SyntheticGame::kDialogueSpeech + ".3dm", dialogueSpeech());
   }
   folder.write("IAM/AREA", writeIamArchive(areas));
-  folder.write("IAM/SCENE", writeIamArchive({scene0()}));
+  folder.write("IAM/SCENE", writeIamArchive({scene0(variant)}));
   ThreeDoModelFixture decor0 = areaDecorFixture();
   if (variant.decorLight) decor0.lights.push_back(roomLight(variant.nearLightBox));
   if (variant.outdoor) addSliderLane(decor0);

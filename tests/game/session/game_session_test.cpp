@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "game/session/game_session.h"
 #include "movie/movie_player.h"
 #include "movie/movie_skip.h"
+#include "render/screen_fade.h"
 #include "tests/game/session/session_fixture.h"
 #include "tests/support/global_writer.h"
 #include "tests/support/start_writer.h"
@@ -334,15 +336,15 @@ TEST_F(GameSessionTest, HostCommandsActAndAreAllCounted) {
     return s.loopHost->hostCommand(code, args, caller);
   };
 
-  // 118 and 119: the fade in the given colour, red for the marked context.
+  // 118 and 119: the fade in the given colour (the entry script's is red,
+  // below).
   EXPECT_TRUE(command(118, {0x123456, 30, 2}));
   EXPECT_EQ(s.screenFade.type, render::ScreenFade::kToColour);
   EXPECT_EQ(s.screenFade.colour, 0x123456u);
   s.screenFade.reset();
-  s.tagVm.setEntryScriptSlot(4);
   EXPECT_TRUE(command(119, {0x123456, 30, 0}));
   EXPECT_EQ(s.screenFade.type, render::ScreenFade::kFromColour);
-  EXPECT_EQ(s.screenFade.colour, 0xFF0000u);
+  EXPECT_EQ(s.screenFade.colour, 0x123456u);
   s.screenFade.reset();
   EXPECT_TRUE(command(118, {0x123456, 30}));  // too few arguments
   EXPECT_EQ(s.screenFade.type, render::ScreenFade::kNone);
@@ -373,6 +375,33 @@ TEST_F(GameSessionTest, HostCommandsActAndAreAllCounted) {
                                                  {135, 1}, {137, 1}, {144, 2}, {150, 1}, {151, 1},
                                                  {999, 1}};
   EXPECT_EQ(s.hostCommandCounts, expected);
+}
+
+// An area's entry script is the Tag machine's marked context from its start
+// until a context ends a block: a screen fade it begins is red, whatever
+// colour it names, while the flash that the linked scene's entry script,
+// started right after it, begins keeps its own colour.
+TEST(GameSessionCommandTest, TheAreaEntryScriptsFadeIsRedAnotherScriptsKeepsItsColour) {
+  struct Case {
+    char const* what;
+    bool sceneFlash;
+    int32_t type;
+    uint32_t colour;
+  };
+  for (Case const& c : {Case{"the area's fade", false, render::ScreenFade::kToColour, 0xFF0000},
+                        Case{"then the scene's flash", true, render::ScreenFade::kFromColour,
+                             SyntheticGame::kSceneFlashColour}}) {
+    SCOPED_TRACE(c.what);
+    testing::SessionWorld world({.entryFade = true, .sceneFlash = c.sceneFlash});
+    ASSERT_TRUE(world.makeAndStart());
+    GameSession& s = *world.session;
+    world.step();
+    EXPECT_EQ(s.hostCommandCounts[118], 1u);
+    EXPECT_EQ(s.hostCommandCounts[119], c.sceneFlash ? 1u : 0u);
+    EXPECT_EQ(s.screenFade.type, c.type);
+    EXPECT_EQ(s.screenFade.colour, c.colour) << "the area's names " << SyntheticGame::kEntryFadeColour;
+    EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+  }
 }
 
 TEST(GameSessionCommandTest, SpeechCommandFindsTheCharacterInTheCallersSceneSlot) {
