@@ -6,12 +6,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "game/session/game_session.h"
+#include "math/units.h"
 #include "movie/movie_player.h"
 #include "movie/movie_skip.h"
 #include "render/screen_fade.h"
@@ -846,6 +847,22 @@ TEST_F(GameSessionTest, StartLoadsAreaZeroAndControlsThePlayer) {
   s.step(1.0f);
   s.step(1.0f);
   EXPECT_EQ(s.hostCommandCounts[SyntheticGame::kEntryCommand], 1u);
+}
+
+// A saved position whose product by 100 leaves the 32-bit range wraps as
+// the game's own product does, on every axis the start places.
+TEST_F(GameSessionTest, TheStartPlacesThePlayerWithTheGamesWrappingProduct) {
+  constexpr int32_t kFar = 30'000'000;  // x 100 wraps to -1,294,967,296
+  std::vector<uint8_t> start = testing::syntheticStartFile();
+  constexpr std::size_t kPositionX = 44;  // the active character's saved x
+  for (std::size_t i = 0; i < 4; ++i) start[kPositionX + i] = static_cast<uint8_t>(static_cast<uint32_t>(kFar) >> (8 * i));
+  folder.write("IAM/START", start);
+  ASSERT_TRUE(makeAndStart());
+  Perso const* player = session->persos.controlled();
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->position[0], math::fileDistanceToWorldFloat(kFar));
+  EXPECT_LT(player->position[0], 0.0f);
+  EXPECT_EQ(player->angles[1], math::fileAngleToDegreesFloat(SyntheticGame::kStartHeading));
 }
 
 TEST_F(GameSessionTest, ScenarioStartReportsWhatKeepsThePlayerOut) {
