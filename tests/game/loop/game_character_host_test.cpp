@@ -313,22 +313,26 @@ TEST_F(GameCharacterHostTest, VisibilityHoldsTheControlledInput) {
   EXPECT_EQ(perso.control->flags, 0u);
 }
 
-TEST_F(GameCharacterHostTest, CharacterZonesUseTheModelRadius) {
-  struct Radius : PersoSystem {
-    float modelRadius(int) override { return 30.0f; }
-  } radius;
+// The zones test the character with its loaded model's radius (the probe's
+// size in the broadphase; whether it is in a zone is its position's).
+TEST(GameCharacterHostZonesTest, CharacterZonesUseTheModelRadius) {
+  CharacterScene scene;
+  auto loaded = scene.load(0, SyntheticGame::kArea);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  PersoSystem& persos = scene.persos;
+  ASSERT_GT(persos.modelRadius(0), 1.0f) << "the hero's model is read with its bounding radius";
   ScenarioZones zones;
   formats::Area area;
   area.scene.zones = {squareZone(1, 0, 0, 100, 100)};
   FakeSlots slots;
   slots.areas[0] = &area;
   ASSERT_TRUE(zones.rebuild(slots, stateWithZones(8)));
-  radius.setZoneBroadphase(&zones.broadphase());
-  radius.perso(0)->state = Perso::kLoaded;
-  radius.activate(0);
-  host.persos = &radius;
+  persos.setZoneBroadphase(&zones.broadphase());
+  persos.activate(0);
+  GameCharacterHost host;
+  host.persos = &persos;
   host.zones = &zones;
-  Perso& player = *radius.controlled();
+  Perso& player = *persos.controlled();
   player.position = {50, 0, 50};
   host.updateCharacterZones(player);
   EXPECT_TRUE(player.inZone);
