@@ -60,6 +60,7 @@ struct Perso : ZoneProbe, ObjectCarrier {
     int32_t rootNode = -1;
     std::array<int32_t, kBodyParts> bodyPartNodes = filled<kBodyParts>(-1);
     std::array<int32_t, kFireNodes> fireNodes = filled<kFireNodes>(-1);
+    int32_t aimNode = -1;
   };
 
   template <std::size_t N>
@@ -94,7 +95,9 @@ struct Perso : ZoneProbe, ObjectCarrier {
   float fallDrop = 0.0f;
   float targetHeading = 0.0f;
   math::Vec3 headAngles{};  // pitch, yaw and roll of the head in degrees
-  int32_t aimNode = -1;      // the node a boss aims its head from; -1 none
+  // The aim node of the first fire node that has one: where the character
+  // looks out along its shots, and a boss turns its head from; -1 none.
+  int32_t aimNode = -1;
   std::array<float, 2> aimAngles{};
   math::Mat3 rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
   math::Mat3 headRotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
