@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/characters/character_control.h"
 #include "game/characters/character_updater.h"
 #include "game/characters/hud.h"
 #include "game/characters/mode_commands.h"
@@ -289,7 +290,9 @@ void GameCharacterHost::RunCharacterScriptState(Perso& perso) {
     CharacterHost::RunCharacterScriptState(perso);
     return;
   }
-  int const state = persos->scriptState(perso);
+  // The scene object that scripts the character: -1 without one, positive
+  // while it runs, 0 once it has ended.
+  int const state = persos->scriptObjectState(perso);
   if (state < 0) {
     reportError("perso has no script assigned ! ");
     return;
@@ -299,6 +302,9 @@ void GameCharacterHost::RunCharacterScriptState(Perso& perso) {
   if (&perso == persos->controlled()) {
     perso.controlMode = Perso::kModeControlFile;
     perso.scriptPhase = 1;
+    // The hand-over took the player's input-driven moves away; the player
+    // walks again once the object has let go.
+    if (perso.control) perso.control->setInputEnabled(true);
     return;
   }
   perso.controlMode = perso.savedControlMode;
