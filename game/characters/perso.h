@@ -53,6 +53,12 @@ struct Perso : ZoneProbe, ObjectCarrier {
 
   enum State : uint8_t { kFree = 0, kLoaded = 1, kPlaced = 2 };
 
+  // What the character does with its heading and its move graph at its next
+  // step, as a scene object that scripted it lets go: the player starts its
+  // graph again at the start move from where its model faces; another
+  // character turns to `targetHeading` when it next takes a mode that reads it.
+  enum Reorient : uint8_t { kReorientNone = 0, kReorientRestart = 1, kReorientTurn = 2 };
+
   // Where a model's nodes lie in one scene slot's tree; empty while
   // modelGroup is negative.
   struct NodeBinding {
@@ -113,7 +119,7 @@ struct Perso : ZoneProbe, ObjectCarrier {
   int16_t cameraKind = 0;
   uint8_t fallState = 0;
   uint8_t lookAroundEnabled = 0;
-  uint8_t reorientRequest = 0;
+  uint8_t reorientRequest = kReorientNone;
   uint8_t shootingMarker = 0;  // set while the character takes part in a shooting sequence
   int32_t scriptObjectArea = -1;
   int32_t scriptObject = -1;
@@ -121,7 +127,6 @@ struct Perso : ZoneProbe, ObjectCarrier {
   int32_t savedScriptObject = -1;
   int32_t pendingScriptObject = -1;
   int16_t restartCount = 0;
-  int32_t scriptPhase = 0;
   std::array<int32_t, 2> scriptValues{-1, -1};
   std::shared_ptr<formats::CtlFile const> ctlFile;
   std::unique_ptr<ControlHost> controlHost;
