@@ -9,7 +9,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "game/characters/character_animator.h"
 #include "game/characters/perso_system.h"
+#include "game/combat/shooter.h"
+#include "game/scene/scene_node_tree.h"
 #include "game/session/game_session.h"
 #include "math/rotation.h"
 #include "tests/game/session/session_fixture.h"
