@@ -53,10 +53,11 @@ struct Perso : ZoneProbe, ObjectCarrier {
 
   enum State : uint8_t { kFree = 0, kLoaded = 1, kPlaced = 2 };
 
-  // What the character does with its heading and its move graph at its next
-  // step, as a scene object that scripted it lets go: the player starts its
-  // graph again at the start move from where its model faces; another
-  // character turns to `targetHeading` when it next takes a mode that reads it.
+  // The re-orientation a character asks for as the scene object that
+  // scripted it lets go, answered by the next step that reads it: the player
+  // asks for a restart of its move graph at the start move, another
+  // character for a turn to `targetHeading` (taken as a shooting sequence
+  // takes it); a move-graph step answers either with the restart.
   enum Reorient : uint8_t { kReorientNone = 0, kReorientRestart = 1, kReorientTurn = 2 };
 
   // Where a model's nodes lie in one scene slot's tree; empty while
