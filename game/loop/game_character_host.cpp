@@ -410,7 +410,9 @@ bool GameCharacterHost::openI2dScreen(int screen, int argument1, int argument2) 
 }
 
 void GameCharacterHost::closeI2dScreen(Perso& perso) {
-  restoreAfterScreen(perso);
+  // The screen gives back the control it took, and only that: a mode set
+  // since (a shooting sequence started under the screen) stays.
+  if (perso.controlMode == Perso::kModeScriptMachine) restoreAfterScreen(perso);
   CharacterGlobals* g = globals();
   if (g == nullptr) return;
   resumeScreenScript();

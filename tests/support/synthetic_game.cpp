@@ -244,7 +244,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   // game of them all, it starts once their answers are in.
   if (variant.dialogue && stagesAtEntry) entry.op(TagOpcode::LoadTagDialog).v(SyntheticGame::kDialogue);
   // Stage order: the whole game's fights follow the dialogue.
-  if (variant.chained) addChainedShooting(entry);
+  if (variant.chained) addChainedShooting(entry, variant.chainedPauseTicks);
   AreaHeaderLayout header;
   if (variant.shop) header.objectIds = {SyntheticGame::kLanternObject};
   header.decor = "DECOR0";

@@ -620,6 +620,9 @@ struct SyntheticGameVariant {
   // runs "MDACTION"): pressed within reach of the key, the player steps up to
   // it.
   bool keyWithinReach = false;
+  // With chained: the ticks of the script's pause before the shooting
+  // sequence.
+  int16_t chainedPauseTicks = SyntheticGame::kDialoguePauseTicks;
 
   // The second character (the duel's opponent, the dialogue's speaker, the
   // bystander) stands in area 0.

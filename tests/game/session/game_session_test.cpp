@@ -158,6 +158,8 @@ TEST_F(GameSessionTest, TheFightsEndLetsTheWaitingScriptRunOnAndReloadsThePlayer
   EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
 }
 
+// A level past hard, from a damaged file, gives the duel its hardest, as the
+// options screen shows it.
 TEST_F(GameSessionTest, SettingsGiveTheDuelItsLevelAndCameraStyle) {
   ASSERT_TRUE(make());
   GameSession& s = *session;
@@ -167,7 +169,7 @@ TEST_F(GameSessionTest, SettingsGiveTheDuelItsLevelAndCameraStyle) {
     int32_t difficulty;
     bool style;
   };
-  for (Case const c : {Case{0, 0, 0, false}, Case{2, 1, 2, true}, Case{0xFFFF, 9, -1, true}}) {
+  for (Case const c : {Case{0, 0, 0, false}, Case{2, 1, 2, true}, Case{0xFFFF, 9, 2, true}, Case{3, 0, 2, false}}) {
     SCOPED_TRACE(c.level);
     s.options.duelLevel = c.level;
     s.options.gameFlag30 = c.flag;
