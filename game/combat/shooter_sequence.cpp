@@ -201,8 +201,8 @@ Result<bool> Shooter::StartTagCharacterShooting(int slot) {
   r.behaviour = kind == 7 ? kKind7Behaviour : kind == 10 ? kAttackSequence : kind == 13 ? kWeakPoint : kPatrolAndEngage;
   perso->controlMode = kSequenceShootingMode;
   perso->shootingMarker = 1;
-  if (perso->reorientRequest == 2) {
-    perso->reorientRequest = 0;
+  if (perso->reorientRequest == Perso::kReorientTurn) {
+    perso->reorientRequest = Perso::kReorientNone;
     perso->angles[1] = perso->targetHeading;
   }
   if ((r.flags & kFilled) == 0) {

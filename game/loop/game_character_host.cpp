@@ -301,14 +301,14 @@ void GameCharacterHost::RunCharacterScriptState(Perso& perso) {
   perso.scriptValues = {-1, -1};
   if (&perso == persos->controlled()) {
     perso.controlMode = Perso::kModeControlFile;
-    perso.scriptPhase = 1;
+    perso.reorientRequest = Perso::kReorientRestart;
     // The hand-over took the player's input-driven moves away; the player
     // walks again once the object has let go.
     if (perso.control) perso.control->setInputEnabled(true);
     return;
   }
   perso.controlMode = perso.savedControlMode;
-  perso.scriptPhase = 2;
+  perso.reorientRequest = Perso::kReorientTurn;
   // Heading of the world direction of the model's local (0, 0, -1): that row
   // vector times the world rotation, its third row negated.
   std::array<float, 9> const r = persos->worldRotation(persos->slotOf(perso));

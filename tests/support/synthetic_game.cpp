@@ -124,13 +124,13 @@ void putRow16(std::vector<uint8_t>& row, std::size_t offset, int value) {
 // kind 7, sight 26, fire range 27, alert radius 28, view angle 29, lose
 // range 30, chase time 31) and its weapon: ammunition for fire node 0
 // (statistic 35) and weapon 0 (interval, speed, damage).
-std::vector<uint8_t> enemyRow() {
+std::vector<uint8_t> enemyRow(bool boss) {
   std::vector<uint8_t> row = characterRow({.text8 = "Guard",
                                            .animationSet = SyntheticGame::kCharacterAnimations,
                                            .modelName = SyntheticGame::kEnemyModel,
                                            .characterId = static_cast<uint16_t>(SyntheticGame::kEnemyId)});
   putRow16(row, 170, SyntheticGame::kEnemyHealth);
-  putRow16(row, 176, SyntheticGame::kEnemyKind);
+  putRow16(row, 176, boss ? SyntheticGame::kBossKind : SyntheticGame::kEnemyKind);
   putRow16(row, 180, 8);
   putRow16(row, 186, 6);
   putRow16(row, 184, 5);
@@ -172,7 +172,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   if (variant.shooting) {
     layout.tables[0].push_back(characterPlacementRow(-1, SyntheticGame::kEnemyId, SyntheticGame::kEnemyPosition,
                                                      SyntheticGame::kEnemyHeading, SyntheticGame::kEnemyPlacedBit));
-    layout.tables[4].push_back(enemyRow());
+    layout.tables[4].push_back(enemyRow(variant.boss));
   }
   layout.tables[1].push_back(objectPlacementRow(-1, SyntheticGame::kObjectId,
                                                 variant.keyWithinReach ? SyntheticGame::kKeyPlace

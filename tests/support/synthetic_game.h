@@ -248,6 +248,11 @@ struct SyntheticGame {
   static constexpr int16_t kEnemyHeading = 1024;
   static constexpr int16_t kPlayerHealth = 100;
   static constexpr int16_t kPlayerAmmunition = 50;
+  // With SyntheticGameVariant::boss the enemy is the boss: of kind
+  // kBossKind, it stands in its shoot action, whose grid cells are
+  // kBossCellFrames frames long.
+  static constexpr int kBossKind = 13;
+  static constexpr int kBossCellFrames = 10;
   static constexpr int16_t kEnemyDownZone = 3;
   static constexpr int16_t kPlayerDownZone = 9;
   static constexpr int kPlayerDownVariable = 0;
@@ -589,6 +594,8 @@ struct SyntheticGameVariant {
   bool shooting = false;
   // With the shooting sequence: the player is the Meca (kind kMecaKind).
   bool mecaPlayer = false;
+  // With the shooting sequence: the enemy is the boss (kind kBossKind).
+  bool boss = false;
   // With the shooting sequence: area 0's entry script shows the radar first,
   // the folder holds area 0's radar wireframe (SyntheticGame::kRadarScene),
   // and the enemy down does not end the sequence, as when enemies are left.

@@ -252,7 +252,7 @@ TEST(GameCharacterHostScriptTest, RunCharacterScriptStateRestartsOrReports) {
     handOverAndRunOut();
     host.RunCharacterScriptState(hero);
     EXPECT_EQ(hero.controlMode, Perso::kModeNone);
-    EXPECT_EQ(hero.scriptPhase, 2);
+    EXPECT_EQ(hero.reorientRequest, Perso::kReorientTurn);
     EXPECT_EQ(hero.scriptValues, (std::array<int32_t, 2>{-1, -1}));
     EXPECT_NEAR(hero.targetHeading, heading, 1e-3f);
   }
@@ -268,7 +268,7 @@ TEST(GameCharacterHostScriptTest, RunCharacterScriptStateRestartsOrReports) {
   EXPECT_NE(hero.control->flags & CharacterControl::kInputDisabled, 0u);
   host.RunCharacterScriptState(hero);
   EXPECT_EQ(hero.controlMode, Perso::kModeControlFile);
-  EXPECT_EQ(hero.scriptPhase, 1);
+  EXPECT_EQ(hero.reorientRequest, Perso::kReorientRestart);
   EXPECT_EQ(hero.scriptValues, (std::array<int32_t, 2>{-1, -1}));
   EXPECT_EQ(hero.control->flags & CharacterControl::kInputDisabled, 0u);
   EXPECT_TRUE(host.messages.entries().empty());

@@ -5,7 +5,10 @@
 // the character's own control rests (control mode 4); when the object ends,
 // the player takes control back and walks as far as a player who was never
 // handed over, and another character gets back the mode it had and turns to
-// the heading its model shows.
+// the heading its model shows, each at its next step that asks: the
+// player's move graph starts again at its start move (or the shooting mode
+// takes the request), another character's entry into a shooting sequence
+// turns it.
 
 #include <gtest/gtest.h>
 
@@ -16,8 +19,11 @@
 #include <span>
 #include <vector>
 
+#include "formats/ctl_file.h"
 #include "formats/scx.h"
+#include "game/characters/character_control.h"
 #include "game/characters/perso.h"
+#include "game/scene/camera.h"
 #include "game/session/game_session.h"
 #include "tests/game/session/session_fixture.h"
 #include "tests/support/tag_assembler.h"
@@ -67,7 +73,7 @@ constexpr int kWalkSteps = 30;
 constexpr int kObjectStepLimit = 120;
 
 struct Handed : testing::SessionWorld {
-  Handed() : SessionWorld({.bystander = true}) {}
+  explicit Handed(testing::SyntheticGameVariant const& variant = {.bystander = true}) : SessionWorld(variant) {}
 
   GameSession& s() { return *session; }
   formats::ScxObject const* door() { return s().sceneGraph.findSceneObject(kDoor, SyntheticGame::kArea); }
@@ -162,16 +168,104 @@ TEST(SessionSwapTest, ACharacterHandedToASceneObjectComesBackWhenTheObjectEnds) 
     EXPECT_TRUE(s.characterHost.messages.entries().empty());
     if (player) {
       EXPECT_EQ(handed.controlMode, Perso::kModeControlFile);
-      EXPECT_EQ(handed.scriptPhase, 1);
+      EXPECT_EQ(handed.reorientRequest, Perso::kReorientNone) << "its graph's restart takes the request";
       EXPECT_NEAR(world.walk(), fresh[way.who], 1e-3) << "the player walks as a fresh player";
     } else {
       EXPECT_EQ(handed.controlMode, modeBefore);
-      EXPECT_EQ(handed.scriptPhase, 2);
+      EXPECT_EQ(handed.reorientRequest, Perso::kReorientTurn);
       EXPECT_LT(headingsApart(handed.targetHeading, heading), 1e-2f)
           << handed.targetHeading << " for a character facing " << heading;
     }
     EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
   }
+}
+
+// The player handed over in mid-stride: when the object lets go, its move
+// graph starts again at the start move, and the player walks on with
+// forward held as a fresh player does (held in the stride, it stood still).
+TEST(SessionSwapTest, APlayerHandedOverInMidStrideWalksOnWhenTheObjectEnds) {
+  Handed world;
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = world.s();
+  world.step();
+  Perso& player = *s.persos.controlled();
+  ASSERT_NE(player.control, nullptr);
+  CharacterControl const& control = *player.control;
+  formats::CtlRef const stand = player.ctlFile->startMove(player.ctlFile->startGroupIndex());
+  for (int i = 0; i < 10 && control.current == stand; ++i) world.step(SyntheticGame::kForwardInput);
+  ASSERT_NE(control.current, stand) << "the player never set off";
+
+  world.runScript(TagAssembler().op(TagOpcode::ReplaceTagSceneObject).w(kDoor).v(0));
+  world.step(SyntheticGame::kForwardInput);
+  ASSERT_EQ(player.controlMode, Perso::kModeScripted);
+  formats::CtlRef const stride = control.current;
+  ASSERT_NE(stride, stand);
+  // The step the door ends in gives the player its control file back and
+  // asks for the graph's restart, which its next step makes.
+  for (int i = 0; i < kObjectStepLimit && world.door()->active != 0; ++i) world.step();
+  ASSERT_EQ(world.door()->active, 0) << "the door runs out";
+  ASSERT_EQ(player.controlMode, Perso::kModeControlFile);
+  EXPECT_EQ(player.reorientRequest, Perso::kReorientRestart);
+  EXPECT_EQ(control.current, stride) << "held where the object took it";
+  EXPECT_NEAR(world.walk(), SyntheticGame::kWalkStride * kWalkSteps, 1e-3) << "the player walks as a fresh player";
+  EXPECT_EQ(player.reorientRequest, Perso::kReorientNone);
+  EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+}
+
+// A shooting sequence with characters handed to the door. The enemy, handed
+// over before the sequence takes it, enters the sequence turned to the
+// heading its model showed as the door let go. The player, handed over in
+// the sequence and given the shooting mode back by its script once the door
+// lets go, has the shooting mode's step take the request (the camera asked
+// back to the first person), and fights on.
+TEST(SessionSwapTest, CharactersHandedOverInAShootingSequenceTakeUpTheFight) {
+  Handed world({.shooting = true, .scriptedStages = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = world.s();
+  world.step();
+  ASSERT_FALSE(s.shooter.active);
+  int const slot = s.sceneSlots.characterSlot(SyntheticGame::kEnemyId, SyntheticGame::kArea).value();
+  Perso& enemy = *s.persos.perso(slot);
+  ASSERT_EQ(enemy.controlMode, Perso::kModeNone);
+  auto untilTheDoorEnds = [&] {
+    world.step();
+    ASSERT_NE(world.door()->active, 0);
+    for (int i = 0; i < kObjectStepLimit && world.door()->active != 0; ++i) world.step();
+    ASSERT_EQ(world.door()->active, 0) << "the door runs out";
+  };
+
+  world.runScript(TagAssembler().op(TagOpcode::BindSceneObjectToCharacter).v(SyntheticGame::kEnemyId).w(kDoor).v(0));
+  untilTheDoorEnds();
+  ASSERT_EQ(enemy.controlMode, Perso::kModeNone);
+  EXPECT_EQ(enemy.reorientRequest, Perso::kReorientTurn);
+  world.runScript(TagAssembler()
+                      .op(TagOpcode::StartTagSpawnSearch)
+                      .v(SyntheticGame::kWeaponObject)
+                      .op(TagOpcode::TriggerTagCharacterAction)
+                      .v(SyntheticGame::kEnemyId));
+  world.step();
+  ASSERT_TRUE(s.shooter.active);
+  ASSERT_EQ(enemy.controlMode, Perso::kModeNoHudStats) << "in the sequence";
+  EXPECT_EQ(enemy.reorientRequest, Perso::kReorientNone);
+  EXPECT_LT(headingsApart(enemy.angles[1], enemy.targetHeading), 1e-2f);
+
+  Perso& player = *s.persos.controlled();
+  ASSERT_EQ(player.controlMode, Perso::kModeNoHudStats);
+  // The script waits for the door it hands the player to, then gives the
+  // shooting mode back.
+  world.runScript(TagAssembler().op(TagOpcode::SwapTagCameraObject).w(kDoor).v(0).op(TagOpcode::ResetTagSpawn));
+  untilTheDoorEnds();
+  ASSERT_EQ(player.controlMode, Perso::kModeControlFile);
+  EXPECT_EQ(player.reorientRequest, Perso::kReorientRestart);
+  world.step();
+  ASSERT_EQ(player.controlMode, Perso::kModeNoHudStats);
+  EXPECT_EQ(player.reorientRequest, Perso::kReorientNone);
+  EXPECT_EQ(s.sceneCamera->currentMode(), 4) << "the first person";
+  float const before = player.angles[1];
+  for (int i = 0; i < 20 && player.angles[1] == before; ++i) world.step(SyntheticGame::kTurnLeftInput);
+  EXPECT_NEAR(std::remainder(player.angles[1] - before, 360.0f), 10.0f, 0.01f) << "the turn action turns the player";
+  EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+  EXPECT_TRUE(s.shooter.messages.entries().empty()) << s.shooter.messages.entries().front();
 }
 
 }  // namespace
