@@ -19,6 +19,15 @@ std::string asciiLower(std::string text) {
   return text;
 }
 
+// A NUL would cut the name short for the system: the install test would
+// look at another folder than the one the game then reads. Such a name is
+// ignored, and said.
+bool ignoredGameDir(std::string const& known) {
+  if (!holdsControlCharacter(known)) return false;
+  spdlog::warn("Game folder: {} (engine.ini) ignored: its name holds a control character", printableText(known));
+  return true;
+}
+
 }  // namespace
 
 std::vector<fs::path> executableFolderCandidates(fs::path const& basePath, fs::path const& appImagePath) {
@@ -49,18 +58,11 @@ std::optional<fs::path> findInstallNextToExecutable(fs::path const& basePath, fs
 
 fs::path resolveGameFolder(fs::path const& engineIniPath, StoreLocations const& stores) {
   auto const settings = EngineSettings::load(engineIniPath);
-  if (settings.ok() && !settings.value().gameDir.empty()) {
+  if (settings.ok() && !settings.value().gameDir.empty() && !ignoredGameDir(settings.value().gameDir)) {
     std::string const& known = settings.value().gameDir;
     fs::path const folder = utf8ToPath(known);
-    // A NUL would cut the name short for the system: the install test would
-    // look at another folder than the one the game then reads.
-    if (holdsControlCharacter(known)) {
-      spdlog::warn("Game folder: {} (engine.ini) ignored: its name holds a control character", printableText(known));
-    } else if (isInstall(folder)) {
-      return folder;
-    } else {
-      spdlog::warn("Game folder: {} (engine.ini) no longer holds an install", printableText(known));
-    }
+    if (isInstall(folder)) return folder;
+    spdlog::warn("Game folder: {} (engine.ini) no longer holds an install", printableText(known));
   }
   std::vector<fs::path> const installs = findInstalls(stores);
   if (installs.empty()) return {};
@@ -71,6 +73,11 @@ fs::path resolveGameFolder(fs::path const& engineIniPath, StoreLocations const& 
 
 fs::path resolveGameFolder(fs::path const& engineIniPath) {
   return resolveGameFolder(engineIniPath, *systemStoreLocations());
+}
+
+void checkStoredGameFolder(fs::path const& engineIniPath) {
+  auto const settings = EngineSettings::load(engineIniPath);
+  if (settings.ok()) ignoredGameDir(settings.value().gameDir);
 }
 
 void saveGameFolder(fs::path const& engineIniPath, fs::path const& folder) {
@@ -97,6 +104,7 @@ fs::path discoverGameFolder(fs::path const& basePath, fs::path const& appImagePa
                             StoreLocations const& stores) {
   if (auto const beside = findInstallNextToExecutable(basePath, appImagePath)) {
     spdlog::info("Game folder: {} (next to the executable)", printableText(pathToUtf8(*beside)));
+    checkStoredGameFolder(engineIniPath);
     return *beside;
   }
   return resolveGameFolder(engineIniPath, stores);

@@ -39,6 +39,12 @@ std::optional<std::filesystem::path> findInstallNextToExecutable(std::filesystem
 std::filesystem::path resolveGameFolder(std::filesystem::path const& engineIniPath, StoreLocations const& stores);
 std::filesystem::path resolveGameFolder(std::filesystem::path const& engineIniPath);
 
+// For a run whose game folder is known without engine.ini (given, or found
+// next to the executable): says, as resolveGameFolder does when it reads the
+// file, that its game_dir is ignored when the name holds a control
+// character.
+void checkStoredGameFolder(std::filesystem::path const& engineIniPath);
+
 // Stores the folder as game_dir. Nothing is written when the path is empty or
 // the file cannot be read (it is never overwritten then), nor, said once,
 // when the folder's name holds a control character (the folder search

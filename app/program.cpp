@@ -146,6 +146,10 @@ int runProgram(int argc, char** argv) {
     char const* base = SDL_GetBasePath();  // owned by SDL
     std::filesystem::path const basePath = base != nullptr && *base != '\0' ? utf8ToPath(base) : std::filesystem::path{};
     options.gameFolder = discoverGameFolder(basePath, environmentPath("APPIMAGE"), engineIniPath);
+  } else {
+    // A given folder goes before the file's, whose unusable name is still the
+    // player's to know of.
+    checkStoredGameFolder(engineIniPath);
   }
 
   // The audio player tool runs without a window and ends the program.

@@ -57,6 +57,9 @@ class GameAudio : private GameAudioPlay {
   // 30..34 ("I2D/sounds/" + name + "001".."005" + ".wav").
   void setLockPlaceName(std::string name) { lockPlaceName_ = std::move(name); }
 
+  // The attenuations of updateMusic: 0 dB (full level) to silence.
+  static constexpr int32_t kSilentAttenuation = 100;
+
   // Once per game step, with the option block's attenuations (0..100 dB).
   void updateMusic(float dt, int32_t voiceAttenuation, int32_t musicAttenuation, int32_t effectAttenuation,
                    bool force);

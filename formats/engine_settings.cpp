@@ -1,5 +1,6 @@
 #include "formats/engine_settings.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -132,6 +133,22 @@ std::string_view nameOf(std::array<std::string_view, N> const& names, int value)
   return value >= 0 && value < static_cast<int>(N) ? names[static_cast<std::size_t>(value)] : names[0];
 }
 
+// UTF-16 text that begins without its byte-order mark: the first line, a
+// comment or a key, is ASCII, so one byte of each of its first pairs is zero
+// and the other is not, the zero always on the same side. UTF-8 text holds
+// no zero there.
+bool utf16WithoutMark(std::string_view text) {
+  std::size_t const pairs = std::min<std::size_t>(text.size() / 2, 8);
+  if (pairs == 0) return false;
+  auto sideZero = [&](std::size_t zero) {
+    for (std::size_t i = 0; i < pairs; ++i) {
+      if (text[2 * i + zero] != '\0' || text[2 * i + 1 - zero] == '\0') return false;
+    }
+    return true;
+  };
+  return sideZero(0) || sideZero(1);
+}
+
 }  // namespace
 
 bool gameDirReadsBack(std::string_view text) {
@@ -171,7 +188,7 @@ Result<EngineSettings> EngineSettings::load(fs::path const& path) {
   text.resize(static_cast<std::size_t>(in.gcount()));
   if (text.size() > kMaxFileBytes) return tooLarge(text.size());
   // Saved as "Unicode" by an editor: every other byte a zero, no line read.
-  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") || utf16WithoutMark(text)) {
     return Failure{failure + ": it is UTF-16 text; engine.ini is read as UTF-8"};
   }
   return parse(text);
@@ -225,11 +242,23 @@ std::string EngineSettings::format(EngineSettings const& s) {
   return out;
 }
 
+std::optional<EngineSettings::Kept> EngineSettings::keptAsItIs(fs::path const& path) {
+  // A folder holds no settings to keep: writing over it fails by itself.
+  std::error_code ec;
+  if (path.empty() || fs::is_directory(path, ec)) return std::nullopt;
+  if (refusedAsReadOnly(path)) return Kept::readOnly;
+  if (!load(path).ok()) return Kept::unreadable;
+  return std::nullopt;
+}
+
 bool EngineSettings::save(EngineSettings const& settings, fs::path const& path, std::string* error) {
   auto fail = [&](std::string const& reason) {
     if (error) *error = "Engine settings: cannot write " + path.string() + reason;
     return false;
   };
+  if (auto const kept = keptAsItIs(path)) {
+    return fail(*kept == Kept::readOnly ? ": read-only" : ": it could not be read");
+  }
   std::error_code ignored;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ignored);
   ReplaceStage failed = ReplaceStage::create;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,8 +45,8 @@ struct EngineSettings {
 
   // Defaults when the path is empty or nothing is there; an error when
   // something is there that cannot be read, a file larger than
-  // kMaxFileBytes, or UTF-16 text (which this reader does not decode). Bad
-  // lines are skipped silently.
+  // kMaxFileBytes, or UTF-16 text with or without its byte-order mark (which
+  // this reader does not decode). Bad lines are skipped silently.
   static Result<EngineSettings> load(std::filesystem::path const& path);
   // The defaults with the valid lines of the text applied in order; a UTF-8
   // byte-order mark before the first line is skipped.
@@ -53,9 +54,17 @@ struct EngineSettings {
   // The whole file text, line feeds only. A game folder whose line would not
   // read back the same (gameDirReadsBack) is left out.
   static std::string format(EngineSettings const& settings);
+  // Why a save leaves the file at the path as it is: the player marked it
+  // read-only, or load() refuses it (UTF-16 text, too large, not a regular
+  // file, unreadable): the player's settings in a form this reader does not
+  // take, which a save would replace with the defaults. None when nothing is
+  // there, the file reads, or a folder is there (which no save replaces).
+  enum class Kept { readOnly, unreadable };
+  static std::optional<Kept> keptAsItIs(std::filesystem::path const& path);
   // Writes format()'s text, replacing the file whole as the save-games file
-  // is: through its links, keeping its mode, and never when it is marked
-  // read-only (the error then ends in ": read-only").
+  // is: through its links, keeping its mode, and never over a file kept as
+  // it is (keptAsItIs; the error then ends in ": read-only" or ": it could
+  // not be read").
   static bool save(EngineSettings const& settings, std::filesystem::path const& path,
                    std::string* error);
 };

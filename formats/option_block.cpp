@@ -69,19 +69,16 @@ Result<GameSettingsBlock> GameSettingsBlock::parse(std::span<uint8_t const> byte
   block.viewDistancePercent = loadI32(p + 20);
   block.skyEnabled = p[16];
   block.shadowsEnabled = p[17];
-  // Bounded where read: a very negative attenuation made the volume slider's
-  // value overflow, and a sensitivity above 32767 turns negative in the
-  // player's controller and reverses the mouse look.
-  block.voiceAttenuation = std::clamp(loadI32(p + 24), 0, kMaxAttenuation);
-  block.musicAttenuation = std::clamp(loadI32(p + 28), 0, kMaxAttenuation);
-  block.effectsAttenuation = std::clamp(loadI32(p + 32), 0, kMaxAttenuation);
+  block.voiceAttenuation = loadI32(p + 24);
+  block.musicAttenuation = loadI32(p + 28);
+  block.effectsAttenuation = loadI32(p + 32);
   block.spatialSound = p[36];
   block.gameFlag25 = p[37];
   block.duelLevel = loadU16(p + 38);
   block.shootLevel = loadU16(p + 40);
   block.gameFlag30 = p[42];
-  block.mouseSensitivityX = std::min(loadU16(p + 44), kMaxMouseSensitivity);
-  block.mouseSensitivityY = std::min(loadU16(p + 46), kMaxMouseSensitivity);
+  block.mouseSensitivityX = loadU16(p + 44);
+  block.mouseSensitivityY = loadU16(p + 46);
   block.mouseOption = p[48];
   block.option37 = p[49];
   block.rendererChoice = version == kVersionOld ? 0 : p[1444];

@@ -25,11 +25,6 @@ class GameSettingsBlock {
   static constexpr std::size_t kBindings = 56;  // four control sets of 14 actions
   static constexpr int kBestTimeTables = 4;
   static constexpr int kBestTimeEntries = 5;
-  // The ranges the options screen sets: the volume sliders store
-  // attenuations of 0 (full volume) to 40 (none), the mouse sliders
-  // sensitivities of 0 to 100. A block read from a file is held to them.
-  static constexpr int32_t kMaxAttenuation = 40;
-  static constexpr uint16_t kMaxMouseSensitivity = 100;
 
   using Bindings = std::array<int32_t, kBindings>;
   using BestTimeTable = std::array<BestTime, kBestTimeEntries>;
@@ -40,8 +35,9 @@ class GameSettingsBlock {
   // The defaults: default bindings, empty best-time tables, no kept bytes.
   void setDefaults();
 
-  // The three attenuations and the two mouse sensitivities are read within
-  // the ranges above: a damaged value past one is taken as its nearest end.
+  // Every field as stored, whatever it holds: the readers of the volumes,
+  // the mouse sensitivities and the difficulty levels bound them where they
+  // use them, and a block with nothing changed is written back as it was.
   static Result<GameSettingsBlock> parse(std::span<uint8_t const> bytes);
   std::vector<uint8_t> serialize() const;
 

@@ -49,6 +49,9 @@ TagContext* TagVm::allocateContext(uint8_t ownerKind, std::span<uint8_t const> s
 void TagVm::freeContext(TagContext* context) {
   if (!isLive(context)) return;
   if (foreground_ == context) foreground_ = nullptr;
+  // The mark names a pool slot: it goes with the entry script's context, so
+  // that a later script in that slot is not taken for it.
+  if (entryScriptSlot_ == context->slot) entryScriptSlot_ = 0xFF;
   occupied_[context->slot] = false;
   context->code.reset();
 }
@@ -62,6 +65,7 @@ void TagVm::freeContextsOfOwner(int kind) {
 void TagVm::freeAllContexts() {
   for (TagContext& c : pool_) c.code.reset();
   occupied_.fill(false);
+  entryScriptSlot_ = 0xFF;
   foreground_ = nullptr;
 }
 

@@ -53,6 +53,13 @@ struct Perso : ZoneProbe, ObjectCarrier {
 
   enum State : uint8_t { kFree = 0, kLoaded = 1, kPlaced = 2 };
 
+  // The re-orientation a character asks for as the scene object that
+  // scripted it lets go, answered by the next step that reads it: the player
+  // asks for a restart of its move graph at the start move, another
+  // character for a turn to `targetHeading` (taken as a shooting sequence
+  // takes it); a move-graph step answers either with the restart.
+  enum Reorient : uint8_t { kReorientNone = 0, kReorientRestart = 1, kReorientTurn = 2 };
+
   // Where a model's nodes lie in one scene slot's tree; empty while
   // modelGroup is negative.
   struct NodeBinding {
@@ -60,6 +67,7 @@ struct Perso : ZoneProbe, ObjectCarrier {
     int32_t rootNode = -1;
     std::array<int32_t, kBodyParts> bodyPartNodes = filled<kBodyParts>(-1);
     std::array<int32_t, kFireNodes> fireNodes = filled<kFireNodes>(-1);
+    int32_t aimNode = -1;
   };
 
   template <std::size_t N>
@@ -94,7 +102,9 @@ struct Perso : ZoneProbe, ObjectCarrier {
   float fallDrop = 0.0f;
   float targetHeading = 0.0f;
   math::Vec3 headAngles{};  // pitch, yaw and roll of the head in degrees
-  int32_t aimNode = -1;      // the node a boss aims its head from; -1 none
+  // The aim node of the first fire node that has one: where the character
+  // looks out along its shots, and a boss turns its head from; -1 none.
+  int32_t aimNode = -1;
   std::array<float, 2> aimAngles{};
   math::Mat3 rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
   math::Mat3 headRotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -110,7 +120,7 @@ struct Perso : ZoneProbe, ObjectCarrier {
   int16_t cameraKind = 0;
   uint8_t fallState = 0;
   uint8_t lookAroundEnabled = 0;
-  uint8_t reorientRequest = 0;
+  uint8_t reorientRequest = kReorientNone;
   uint8_t shootingMarker = 0;  // set while the character takes part in a shooting sequence
   int32_t scriptObjectArea = -1;
   int32_t scriptObject = -1;
@@ -118,7 +128,6 @@ struct Perso : ZoneProbe, ObjectCarrier {
   int32_t savedScriptObject = -1;
   int32_t pendingScriptObject = -1;
   int16_t restartCount = 0;
-  int32_t scriptPhase = 0;
   std::array<int32_t, 2> scriptValues{-1, -1};
   std::shared_ptr<formats::CtlFile const> ctlFile;
   std::unique_ptr<ControlHost> controlHost;

@@ -1,6 +1,6 @@
 // Binding a character's model into a scene slot's node tree: the root, the
 // body-part nodes, the hand a carried object hangs under, and the fire nodes
-// with their directions.
+// with their directions and the aim node.
 #include <cmath>
 
 #include "game/characters/perso_system.h"
@@ -24,6 +24,7 @@ void PersoSystem::attachModel(Perso& p, int s, bool useBinding) {
     p.bodyPartNodes = binding.bodyPartNodes;
     p.handNode = p.bodyPartNodes[kLeftHandPart];
     p.fireNodes = binding.fireNodes;
+    p.aimNode = binding.aimNode;
     return;
   }
   SceneNodeTree* tree = treeOf(s);
@@ -53,11 +54,12 @@ void PersoSystem::attachModel(Perso& p, int s, bool useBinding) {
   }
   p.handNode = p.bodyPartNodes[kLeftHandPart];
   installFireNodes(p, *tree);
-  if (s == 0 || s == 1) p.slotBindings[static_cast<size_t>(s)] = {p.modelGroup, p.rootNode, p.bodyPartNodes, p.fireNodes};
+  if (s == 0 || s == 1) p.slotBindings[static_cast<size_t>(s)] = {p.modelGroup, p.rootNode, p.bodyPartNodes, p.fireNodes, p.aimNode};
 }
 
 void PersoSystem::installFireNodes(Perso& p, SceneNodeTree& tree) {
   p.fireNodes.fill(-1);
+  p.aimNode = -1;
   if (p.rootNode < 0) return;
   std::size_t found = 0;
   tree.forEachInSubtree(p.rootNode, [&](int node) {
@@ -81,6 +83,7 @@ void PersoSystem::installFireNodes(Perso& p, SceneNodeTree& tree) {
       continue;
     }
     hide(aim);
+    if (p.aimNode < 0) p.aimNode = aim;
     math::Vec3 const& from = tree.node(fire).position;
     math::Vec3 const& to = tree.node(aim).position;
     math::Vec3 const d{from[0] - to[0], from[1] - to[1], from[2] - to[2]};

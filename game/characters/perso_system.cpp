@@ -308,6 +308,7 @@ void PersoSystem::releaseSceneSlot(int s) {
     p.bodyPartNodes.fill(-1);
     p.handNode = -1;
     p.fireNodes.fill(-1);
+    p.aimNode = -1;
     p.pinnedSceneSlot = -1;
   }
 }

@@ -154,7 +154,8 @@ class PersoSystem : public PersoHooks, private PersoSystemPlay {
   void attachToCurrentSlot(int slot);
   // Stops and forgets the scene object that scripts the character.
   virtual void releaseScriptObject(int slot);
-  // The run state of that scene object; -1 without one.
+  // The run state of that scene object: positive while it runs, 0 once it
+  // has ended; -1 without one.
   int scriptObjectState(Perso const& perso);
   // Hands the character to a scene object; `value` goes to the scene side
   // as its activation row.
@@ -196,9 +197,6 @@ class PersoSystem : public PersoHooks, private PersoSystemPlay {
   virtual void applyPendingSceneChange(CharacterHost& host, CharacterGlobals& globals, bool silent);
   // The action without a scenario answer; false when the scenario took it.
   virtual bool runDefaultAction(CharacterHost& host, CharacterGlobals& globals, Perso& perso);
-  // Negative without a script, positive while it is busy, 0 when it may be
-  // restarted.
-  virtual int scriptState(Perso const& /*perso*/) { return 1; }
 
  private:
   // The record of a slot with a model bound into a tree, and that tree.

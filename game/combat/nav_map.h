@@ -166,6 +166,10 @@ class NavMap : public NavMapPlay {
 
   int drawRandom(uint32_t key) const { return randomSource.next(key); }
 
+  // The map installed now, by number: what was taken in another map (a
+  // NavRef, a character's cell) names another number.
+  uint32_t mapNumber() const { return mapNumber_; }
+
   // A new game has no map of the last one: NavMapPlay goes back whole, and
   // no reference to the last map's paths names the next one.
   void resetForNewGame();

@@ -122,12 +122,14 @@ struct ShooterPlay {
     uint8_t shotCount = 0;
     // What the character holds on the map until it lets go, given back as
     // it was taken: the cell its mark is on (layer 0xFF: none), which gets
-    // cellKind back, and whether that cell's door counts the character.
+    // cellKind back, whether that cell's door counts the character, and the
+    // map it was taken in (NavMap::mapNumber).
     struct CellHold {
       uint8_t layer = 0xFF;
       bool inDoor = false;
       int32_t x = 0;
       int32_t z = 0;
+      uint32_t map = 0;
     };
     CellHold held;
   };
@@ -337,7 +339,8 @@ class Shooter : public ShooterService, public ShooterPlay {
   // Sets the combat flag on every record, or clears it.
   void setCombatFlagOnAll(bool on);
 
-  // Projectiles and hits.
+  // Projectiles and hits. The step first gives back the cells of the
+  // characters taken out of the scene.
   void step();
   bool raycastObjects(Segment const& segment, int excluded, RayHit& out, ObjectRef const* filter);
   int damageCharacter(int slot, int amount, Vec3 const& point);
@@ -460,8 +463,11 @@ class Shooter : public ShooterService, public ShooterPlay {
   // Marks the cell as the character's; its value goes to cellKind, and
   // inDoor says whether the cell's door counted the character in.
   void holdCell(CombatRecord& record, int layer, int x, int z, int value, bool inDoor);
-  // Lets go of what the character holds; nothing when it holds nothing.
+  // Lets go of what the character holds; nothing when it holds nothing, and
+  // nothing into a map loaded since it took it.
   void leaveCell(CombatRecord& record);
+  // Every record lets go of what it holds.
+  void leaveAllCells();
   int moveOnGrid(CombatRecord& record, float x, float z, float stepX, float stepZ, int steps);
   void advanceAiAnimation(Perso& perso, CombatRecord& record, Pose const& pose, float dt);
   bool advanceOneShot(Perso& perso, CombatRecord& record, Pose const& pose, float dt);
@@ -504,6 +510,11 @@ class Shooter : public ShooterService, public ShooterPlay {
   RepeatedMessages messages;
 
  private:
+  // A character taken out of the scene (or freed) stands nowhere: its cell
+  // and door go back at once, so that a door it stood in shuts behind it in
+  // the step a script took it out, rather than standing open for nobody
+  // until the sequence stops.
+  void leaveCellsOutOfScene();
   void onStatChanged(int slot, int stat, unsigned value);
   CharacterHost* characterHost() const;
   void addZone(int kind, int slot);

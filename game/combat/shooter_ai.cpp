@@ -199,7 +199,7 @@ void Shooter::occupyCell(Perso& perso, CombatRecord& r) {
 void Shooter::holdCell(CombatRecord& r, int layer, int x, int z, int value, bool inDoor) {
   r.cellKind = static_cast<uint8_t>(value);
   nav.setCellValue(layer, x, z, 0x80);
-  r.held = {static_cast<uint8_t>(layer), inDoor, x, z};
+  r.held = {static_cast<uint8_t>(layer), inDoor, x, z, nav.mapNumber()};
 }
 
 void Shooter::releaseCell(CombatRecord& r) {
@@ -212,12 +212,18 @@ void Shooter::releaseCell(CombatRecord& r) {
 // the passage's end on the layer ahead while its own layer is still the old
 // one. A second release, or one on the wrong layer, would take it out of a
 // door it is not counted in (the door then shuts on whoever stands in it, or
-// never moves again) and put its old value over another cell.
+// never moves again) and put its old value over another cell. A map loaded
+// since has cells and doors of its own, which never held the mark.
 void Shooter::leaveCell(CombatRecord& r) {
   if (r.held.layer == 0xFF) return;
   CombatRecord::CellHold const h = std::exchange(r.held, CombatRecord::CellHold{});
+  if (h.map != nav.mapNumber()) return;
   if (h.inDoor) nav.leaveDoorCell(h.layer, r.cellKind);
   nav.setCellValue(h.layer, h.x, h.z, r.cellKind);
+}
+
+void Shooter::leaveAllCells() {
+  for (CombatRecord& r : records) leaveCell(r);
 }
 
 int Shooter::moveOnGrid(CombatRecord& r, float x, float z, float sx, float sz, int steps) {

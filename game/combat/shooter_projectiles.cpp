@@ -63,6 +63,7 @@ void Shooter::poseChanged(int slot) {
 
 void Shooter::step() {
   ++stepCounter_;
+  leaveCellsOutOfScene();
   float const dt = updater.globals.dt;
   for (Projectile& p : projectiles) {
     if (p.active) moveProjectile(p, dt);

@@ -79,6 +79,8 @@ Result<bool> Shooter::start() {
   Perso* player = persos.perso(slot);
   if (slot < 0 || player == nullptr) return Failure{"Shooter: no player"};
   active = true;
+  // The records are written over: what they hold on the map goes back first.
+  leaveAllCells();
   records.fill(CombatRecord{});
   aiCharacter = 0;
   (void)readCombatStats(slot);
@@ -199,8 +201,8 @@ Result<bool> Shooter::StartTagCharacterShooting(int slot) {
   r.behaviour = kind == 7 ? kKind7Behaviour : kind == 10 ? kAttackSequence : kind == 13 ? kWeakPoint : kPatrolAndEngage;
   perso->controlMode = kSequenceShootingMode;
   perso->shootingMarker = 1;
-  if (perso->reorientRequest == 2) {
-    perso->reorientRequest = 0;
+  if (perso->reorientRequest == Perso::kReorientTurn) {
+    perso->reorientRequest = Perso::kReorientNone;
     perso->angles[1] = perso->targetHeading;
   }
   if ((r.flags & kFilled) == 0) {
@@ -299,9 +301,21 @@ Result<bool> Shooter::ResetTagSpawn() {
   return false;
 }
 
+void Shooter::leaveCellsOutOfScene() {
+  for (int slot = 0; slot < kRecordCount; ++slot) {
+    Perso const* perso = persos.perso(slot);
+    if (perso != nullptr && perso->state != Perso::kPlaced) leaveCell(records[static_cast<size_t>(slot)]);
+  }
+}
+
 void Shooter::stopShooting() {
   dropShootEffects();
   if (active) {
+    // Every cell a record holds goes back, whoever holds it: an enemy still
+    // in a passage gives back the end cell it took ahead, a player down in a
+    // door leaves the door. A mark left behind would stay a wall to the next
+    // sequence in the area, and its door would open or shut for nobody.
+    leaveAllCells();
     int const player = playerSlot();
     for (int slot = 0; slot < kRecordCount; ++slot) {
       Perso* perso = persos.perso(slot);
@@ -310,7 +324,6 @@ void Shooter::stopShooting() {
       if (slot == player) {
         perso->controlMode = 1;
       } else if (perso->controlMode == kSequenceShootingMode) {
-        releaseCell(r);
         perso->controlMode = 0;
         r.flags &= ~uint32_t{kFilled};
         nav.releasePath(r.path);

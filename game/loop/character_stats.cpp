@@ -66,7 +66,7 @@ std::array<GameTagCharacters::StatField, 24> const GameTagCharacters::CharacterS
 }};
 
 std::span<uint8_t> GameTagCharacters::rowOfSlot(int slot) {
-  if (slot < -1) return {};
+  // A slot outside the pool, -1 among them, stands for the active character.
   int id = -1;
   if (slot >= 0 && slot < PersoSystem::kSlotCount) {
     id = slots_.characterIdOfSlot(slot);

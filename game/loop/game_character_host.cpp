@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/characters/character_control.h"
 #include "game/characters/character_updater.h"
 #include "game/characters/hud.h"
 #include "game/characters/mode_commands.h"
@@ -289,7 +290,9 @@ void GameCharacterHost::RunCharacterScriptState(Perso& perso) {
     CharacterHost::RunCharacterScriptState(perso);
     return;
   }
-  int const state = persos->scriptState(perso);
+  // The scene object that scripts the character: -1 without one, positive
+  // while it runs, 0 once it has ended.
+  int const state = persos->scriptObjectState(perso);
   if (state < 0) {
     reportError("perso has no script assigned ! ");
     return;
@@ -298,11 +301,14 @@ void GameCharacterHost::RunCharacterScriptState(Perso& perso) {
   perso.scriptValues = {-1, -1};
   if (&perso == persos->controlled()) {
     perso.controlMode = Perso::kModeControlFile;
-    perso.scriptPhase = 1;
+    perso.reorientRequest = Perso::kReorientRestart;
+    // The hand-over took the player's input-driven moves away; the player
+    // walks again once the object has let go.
+    if (perso.control) perso.control->setInputEnabled(true);
     return;
   }
   perso.controlMode = perso.savedControlMode;
-  perso.scriptPhase = 2;
+  perso.reorientRequest = Perso::kReorientTurn;
   // Heading of the world direction of the model's local (0, 0, -1): that row
   // vector times the world rotation, its third row negated.
   std::array<float, 9> const r = persos->worldRotation(persos->slotOf(perso));
@@ -404,7 +410,9 @@ bool GameCharacterHost::openI2dScreen(int screen, int argument1, int argument2) 
 }
 
 void GameCharacterHost::closeI2dScreen(Perso& perso) {
-  restoreAfterScreen(perso);
+  // The screen gives back the control it took, and only that: a mode set
+  // since (a shooting sequence started under the screen) stays.
+  if (perso.controlMode == Perso::kModeScriptMachine) restoreAfterScreen(perso);
   CharacterGlobals* g = globals();
   if (g == nullptr) return;
   resumeScreenScript();

@@ -200,6 +200,11 @@ void EffectSystem::spawnParticles(Emission const& e) {
 
     p.lifetime = d.lifetime();
     if (flags & Definition::kLongerLifetime) p.lifetime += unitDraw(kLifetimeKey) * d.lifetime() * 0.1f;
+    // A lifetime that is no number (NaN, infinite, or made infinite by the
+    // longer lifetime) would never end its particle: the burst would hold
+    // its particles and sprites for good, and the pools would fill. It ends
+    // as a lifetime of 0 does.
+    if (!std::isfinite(p.lifetime)) p.lifetime = 0.0f;
     p.age = 0.0f;
     // A particle without a lifetime shows its last state at once.
     bool const instant = !(p.lifetime > 0.0f);

@@ -171,11 +171,16 @@ void SceneGraph::finishDecor(int entry) {
   auto const& model = e.tree.groupModel(0);
   if (!model) return;
   int const base = e.tree.groupBase(0);
+  bool recorded = false;
   for (std::size_t i = 0; i < model->nodes.size(); ++i) {
     if (model->nodes[i].flags & kLightEffectRecordFlag) {
       lightEffect_ = {entry, base + static_cast<int>(i), model->serial};
+      recorded = true;
     }
   }
+  // A record set while the effects were off is the one they come back to:
+  // the older one put aside must not replace it.
+  if (recorded) savedLightEffect_ = {};
 }
 
 void SceneGraph::loadSceneScript(unsigned area, std::string const& name) {
@@ -381,6 +386,13 @@ void SceneGraph::removeShownArea(int area) {
   if (found == shownAreas_.end()) return;
   if (found != shownAreas_.begin()) linkAreaNodes(area, shownAreas_.front(), false);
   else if (shownAreas_.size() > 1) linkAreaNodes(area, shownAreas_[1], false);
+  // The marks lie in whichever of the two was added later, and hold only
+  // while both are shown: the leaving area loses its own as well, else a
+  // hidden area whose neighbour then goes would keep them, and show those
+  // nodes neither drawn nor solid on its own.
+  for (int other : shownAreas_) {
+    if (other != area) linkAreaNodes(other, area, false);
+  }
   shownAreas_.erase(std::find(shownAreas_.begin(), shownAreas_.end(), area));
 }
 

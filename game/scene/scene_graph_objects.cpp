@@ -40,6 +40,37 @@ bool underLimit(formats::ScxCommand const& command) {
   return command.runLimit == -1 || (command.runLimit > 0 && command.runsDone < static_cast<uint32_t>(command.runLimit));
 }
 
+// The camera editing slot a step plays from editing index `from`: the first
+// non-empty id from there on, else the one at index 0.
+size_t editingTaken(formats::ScxObject const& object, size_t from) {
+  for (size_t k = from; k < object.cameraEditings.size(); ++k) {
+    if (object.cameraEditings[k] != 0) return k;
+  }
+  return 0;
+}
+
+formats::ScxCameraFile::Editing const* editingOf(formats::Scx const& scene, formats::ScxObject const& object,
+                                                 size_t taken) {
+  uint8_t const id = object.cameraEditings[taken];
+  return id != 0 && scene.hasCamera && scene.camera ? scene.camera->findEditing(id) : nullptr;
+}
+
+// Whether a later step still plays one of the object's camera editings:
+// from the current editing index, each editing taken in turn whose time has
+// passed hands on to the next, until one has time left. An id the camera
+// file lacks ends the turn there, and the elapsed time never goes back.
+bool editingLeft(formats::Scx const& scene, formats::ScxObject const& object) {
+  size_t from = (object.stateFlags & kEditingBits) >> kEditingShift;
+  for (size_t turn = 0; turn <= object.cameraEditings.size(); ++turn) {
+    size_t const taken = editingTaken(object, from);
+    formats::ScxCameraFile::Editing const* editing = editingOf(scene, object, taken);
+    if (editing == nullptr) return false;
+    if (object.elapsedTime < editing->totalDuration) return true;
+    from = taken + 1 < object.cameraEditings.size() ? taken + 1 : 0;
+  }
+  return false;
+}
+
 }  // namespace
 
 void SceneGraph::reportRepeated(std::string message) {
@@ -220,17 +251,8 @@ uint8_t SceneGraph::runObject(formats::Scx& scene, formats::ScxObject& object, f
 
   bool played = false;
   if (scene.hasCamera && scene.camera) {
-    size_t const from = (object.stateFlags & kEditingBits) >> kEditingShift;
-    size_t taken = 0;
-    for (size_t k = from; k < object.cameraEditings.size(); ++k) {
-      if (object.cameraEditings[k] != 0) {
-        taken = k;
-        break;
-      }
-    }
-    uint8_t const id = object.cameraEditings[taken];
-    formats::ScxCameraFile::Editing const* editing = id != 0 ? scene.camera->findEditing(id) : nullptr;
-    if (editing != nullptr) {
+    size_t const taken = editingTaken(object, (object.stateFlags & kEditingBits) >> kEditingShift);
+    if (formats::ScxCameraFile::Editing const* editing = editingOf(scene, object, taken)) {
       if (object.elapsedTime < editing->totalDuration) {
         playCameraEditing(*scene.camera, *editing, object.elapsedTime);
         for (Entry& e : entries_) {
@@ -246,7 +268,10 @@ uint8_t SceneGraph::runObject(formats::Scx& scene, formats::ScxObject& object, f
 
   uint8_t result = 0;
   if (object.steps.empty()) {
-    if (!played) {
+    // Without command lists only its camera keeps it running: once no
+    // editing is left to play it stops (below) and frees its activation
+    // row, where it would otherwise hold a waiting context for good.
+    if (!played && editingLeft(scene, object)) {
       object.stateFlags &= static_cast<uint16_t>(~kBusyBits);
       return 0;
     }

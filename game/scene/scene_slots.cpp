@@ -237,6 +237,9 @@ Result<bool> SceneSlots::startRecordScript(int slot, formats::Scene const& recor
   if (context == nullptr) return Failure{"Scene slots: tag context pool full"};
   Slot& target = slots_[static_cast<size_t>(slot)];
   (field == ContextField::area ? target.areaContext : target.sceneContext) = vm_.ref(context);
+  // The machine marks the context of an area's entry script until a block
+  // ends; the fades that context begins are red.
+  if (field == ContextField::area) vm_.setEntryScriptSlot(context->slot);
   vm_.postEvent(*context, vm::kTagEventStart);
   return true;
 }

@@ -8,7 +8,6 @@
 
 #include "formats/games_file.h"
 #include "formats/regular_file.h"
-#include "formats/replace_file.h"
 #include "game/characters/character_globals.h"
 #include "game/characters/perso_system.h"
 #include "game/scene/scene_slots.h"
@@ -236,12 +235,15 @@ Result<bool> SavedGames::saveSettings() {
   if (!settingsWritable) return true;
   bool ok = true;
   fs::path const& ini = parts_.engineIniPath;
-  if (!ini.empty() && refusedAsReadOnly(ini)) {
-    // The player keeps engine.ini as it is: it is never rewritten, and said
-    // once a session.
-    if (!readOnlyIniReported_) {
-      readOnlyIniReported_ = true;
-      report("Engine settings: " + ini.string() + " is read-only; the settings are not written into it");
+  if (auto const kept = EngineSettings::keptAsItIs(ini)) {
+    // A file the player marked read-only, or one whose settings could not be
+    // read, stays as it is: the settings changed on the options screen last
+    // until the game ends. Said once a session.
+    if (!keptIniReported_) {
+      keptIniReported_ = true;
+      report("Engine settings: " + ini.string() +
+             (*kept == EngineSettings::Kept::readOnly ? " is read-only" : " could not be read") +
+             "; the settings are not written into it");
     }
   } else if (!ini.empty()) {
     std::string error;

@@ -187,7 +187,8 @@ class SavedGames {
   static bool readAt(std::istream& in, std::size_t offset, std::span<uint8_t> out);
 
   Parts parts_;
-  bool readOnlyIniReported_ = false;
+  // engine.ini is kept as it is (EngineSettings::keptAsItIs): said once.
+  bool keptIniReported_ = false;
   // What each slot of the file held when the menu last listed it (a digest
   // of its bytes, brought up to date by this run's own saves and clears);
   // none for a slot that was not read whole.

@@ -5,6 +5,7 @@
 
 #include "formats/ctl_file.h"
 #include "game/session/game_session.h"
+#include "math/units.h"
 
 namespace zalvern::game {
 
@@ -113,10 +114,9 @@ void GameSession::loadPlayerCharacter() {
   // whole: the inverse of the distance a save writes.
   math::Vec3 position{};
   for (int axis = 0; axis < 3; ++axis) {
-    float const hundredths = static_cast<float>(int64_t{state.activeCharacterPosition(axis)} * 100);
-    position[static_cast<size_t>(axis)] = hundredths * 0.00390625f * 0.39370078f - 1.0f;
+    position[static_cast<size_t>(axis)] = math::fileDistanceToWorldFloat(state.activeCharacterPosition(axis));
   }
-  float const heading = static_cast<float>(state.activeCharacterAngle()) * 0.087890625f;
+  float const heading = math::fileAngleToDegreesFloat(state.activeCharacterAngle());
   persos.setPosition(slot, position, heading);
   persos.placeInScene(slot);
 

@@ -2,12 +2,14 @@
 // file and engine.ini, read at start, and the option values the parts copy.
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "formats/games_file.h"
 #include "formats/regular_file.h"
 #include "game/session/game_session.h"
 #include "game/ui/display_modes.h"
+#include "game/ui/options_screen.h"
 
 namespace zalvern::game {
 
@@ -70,12 +72,19 @@ void GameSession::setAsideUnusableScreenSize(std::filesystem::path const& saves)
 }
 
 void GameSession::applySettings() {
-  shooter.difficulty = static_cast<int16_t>(options.shootLevel);
-  duel->difficulty = static_cast<int16_t>(options.duelLevel);
+  // The block keeps what its file stored; the game takes each value within
+  // what the options screen shows for it. A level past hard plays hard, as
+  // the screen shows it (the shooter's damage and the boss's pace, the duel's
+  // guard), and a sensitivity past the slider turns as its end does, where
+  // one past 32767 turned the look the other way.
+  shooter.difficulty = std::min<int32_t>(options.shootLevel, OptionsScreen::kHardestLevel);
+  duel->difficulty = std::min<int32_t>(options.duelLevel, OptionsScreen::kHardestLevel);
   duel->cameraStyle = options.gameFlag30 != 0;
   passers.density = options.crowdDensity;
-  characters.player.sensitivityX = static_cast<int16_t>(options.mouseSensitivityX);
-  characters.player.sensitivityY = static_cast<int16_t>(options.mouseSensitivityY);
+  characters.player.sensitivityX =
+      static_cast<int16_t>(std::min<int32_t>(options.mouseSensitivityX, OptionsScreen::kSliderMax));
+  characters.player.sensitivityY =
+      static_cast<int16_t>(std::min<int32_t>(options.mouseSensitivityY, OptionsScreen::kSliderMax));
   characters.player.invertY = options.mouseOption != 0 ? 1 : 0;
 }
 

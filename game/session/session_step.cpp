@@ -1,5 +1,6 @@
 // The session's start and step, and the three hosts through which the game
 // loop, the scenario engine and the zones call back into it.
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -57,7 +58,13 @@ void GameSession::step(float stepDt) {
     }
   }
 
-  audio.updateMusic(dt, options.voiceAttenuation, options.musicAttenuation, options.effectsAttenuation, false);
+  // The block keeps what its file stored: a level past either end plays as
+  // that end, as the options' sliders show it (a negative one at full level).
+  auto const level = [](int32_t attenuation) {
+    return std::clamp(attenuation, 0, audio::GameAudio::kSilentAttenuation);
+  };
+  audio.updateMusic(dt, level(options.voiceAttenuation), level(options.musicAttenuation),
+                    level(options.effectsAttenuation), false);
   replayIntro();
   loop->step(dt);
   takeAudioErrors();

@@ -11,7 +11,8 @@ std::vector<OptionsScreen::Host::DisplayMode> listDisplayModes(std::vector<std::
                                                                int desktopWidth, int desktopHeight) {
   bool const bounded = desktopWidth > 0 && desktopHeight > 0;
   auto fits = [&](std::pair<int, int> const& m) {
-    return m.first >= 640 && m.second >= 480 && (!bounded || (m.first <= desktopWidth && m.second <= desktopHeight));
+    return m.first >= kSmallestScreenWidth && m.second >= kSmallestScreenHeight &&
+           (!bounded || (m.first <= desktopWidth && m.second <= desktopHeight));
   };
   std::vector<std::pair<int, int>> accepted;
   std::set<std::pair<int, int>> seen;
@@ -47,6 +48,9 @@ std::optional<std::string> unusableScreenSize(int width, int height, int desktop
   int64_t const shorter = std::min(width, height);
   if (longer > shorter * kWidestScreenShape) {
     return fmt::format("no display mode has its shape (one side more than {} times the other)", kWidestScreenShape);
+  }
+  if (width < kSmallestScreenWidth || height < kSmallestScreenHeight) {
+    return fmt::format("smaller than the smallest display mode, {} x {}", kSmallestScreenWidth, kSmallestScreenHeight);
   }
   return std::nullopt;
 }

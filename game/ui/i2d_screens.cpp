@@ -133,6 +133,10 @@ bool I2dScreens::open(int id, int a, int b) {
   if (!known) return false;
   // The Sneak screens open whatever is open already.
   if (!sneak && (isOpen(id) || pauseBlocked)) return true;
+  // A shooting sequence's screen takes the focus but no input: the screens
+  // the player was working go first, each by its own close, so that none is
+  // left up that no key reaches.
+  if (id == kMecaScreen || id == kShootScreen) closeScreensTakingInput();
 
   takeFocus();
   ui::Instance fresh;
@@ -375,6 +379,16 @@ void I2dScreens::finishClose(std::size_t index) {
   globals_->screenFinished = 1;
   host_->closeObjectView();
   removeInstance(index);
+}
+
+// Top first; a stacked instance goes with the screen under it. The Sneak
+// main screen closes as under an open shoot screen.
+void I2dScreens::closeScreensTakingInput() {
+  for (std::size_t i = instances.size(); i-- > 0;) {
+    if (i >= instances.size() || instances[i].stacked || !takesInput(instances[i])) continue;
+    if (instances[i].twoPhaseClose) host_->closeObjectView();
+    removeInstance(i);
+  }
 }
 
 bool I2dScreens::close(int id) {

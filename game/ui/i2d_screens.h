@@ -202,6 +202,8 @@ class I2dScreens : public I2dScreensPlay {
   // the focus from the open screens and clears the latched input.
   void takeFocus();
   void removeInstance(std::size_t index);
+  // Removes every instance that takes input.
+  void closeScreensTakingInput();
   void removeStacked(std::size_t& index);
   void releaseInstance(std::size_t index);
   void disarmTimersOf(uint32_t serial);

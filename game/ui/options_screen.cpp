@@ -154,7 +154,7 @@ int OptionsScreen::listInput(ui::Instance& instance, int group) {
       int const k = 23 + it.f[2];
       if (k < 0 || k >= OptionItem::kFields) return 0;
       int32_t& v = it.f[static_cast<std::size_t>(k)];
-      v = left ? std::max(v - 10, 0) : std::min(v + 10, 100);
+      v = left ? std::max(v - 10, 0) : std::min(v + 10, kSliderMax);
       change(n);
       return 1;
     }

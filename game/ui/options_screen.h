@@ -49,6 +49,14 @@ class OptionsScreen {
   static constexpr int kListRows = 16;
   // Section of the labels that come from the engine's label table.
   static constexpr int32_t kEngineLabels = 0x7E00;
+  // What the options set: sliders from 0 to kSliderMax, the volume sliders
+  // as attenuations from 0 (full volume) to kSliderSilence (none), the mouse
+  // sliders as sensitivities of the slider's range, and the duel and shoot
+  // levels from 0 (easy) to kHardestLevel. A file may hold any value: the
+  // screen and the game bound each where they use it, and keep it as stored.
+  static constexpr int32_t kSliderMax = 100;
+  static constexpr int32_t kSliderSilence = 40;
+  static constexpr int32_t kHardestLevel = 2;
 
   class Host {
    public:

@@ -18,8 +18,11 @@ int engineIndexOf(int32_t key) {
   return static_cast<int>((k - kEngineKeyBase) / 2u);
 }
 
+// Past either end of what the slider stores, an attenuation shows as that
+// end: a negative one as full volume, one past silence as none.
 int32_t attenuationToSlider(int32_t attenuation) {
-  return attenuation <= 40 ? static_cast<int32_t>(std::trunc(100.0 - attenuation * 2.5)) : 0;
+  int32_t const shown = std::clamp(attenuation, 0, OptionsScreen::kSliderSilence);
+  return static_cast<int32_t>(std::trunc(OptionsScreen::kSliderMax - shown * 2.5));
 }
 
 int32_t sliderToAttenuation(int32_t value) { return static_cast<int32_t>(std::trunc((100 - value) * 0.4)); }
@@ -151,8 +154,9 @@ void OptionsScreen::refresh(int n) {
       it.f[22] = attenuationToSlider(att);
       break;
     }
-    case kMouseXSetting: it.f[23] = o.mouseSensitivityX; break;
-    case kMouseYSetting: it.f[23] = o.mouseSensitivityY; break;
+    // A sensitivity past the slider shows at its end, as the mouse look takes it.
+    case kMouseXSetting: it.f[23] = std::min<int32_t>(o.mouseSensitivityX, kSliderMax); break;
+    case kMouseYSetting: it.f[23] = std::min<int32_t>(o.mouseSensitivityY, kSliderMax); break;
     case kResolutionSetting:
       if (modesLoaded != 0) {
         it.f[1] = static_cast<int32_t>(modeTexts.size());

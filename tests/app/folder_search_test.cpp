@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "formats/engine_settings.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
@@ -157,6 +161,45 @@ TEST_F(ResolveGameFolder, UnreadableSettingsAreNeverOverwritten) {
   EXPECT_EQ(resolveGameFolder(engineIni, stores), root.path() / "gog");
   EXPECT_TRUE(fs::is_directory(engineIni));
   EXPECT_TRUE(log.at(warn).empty());
+}
+
+// The options screen's save keeps the same rule (SessionSavesTest): a file
+// whose settings could not be read, UTF-16 text without its byte-order mark
+// among them (which read as no setting at all), is never written over.
+TEST_F(ResolveGameFolder, SettingsInUtf16AreNeverOverwritten) {
+  makeInstall(root, "gog");
+  stores.gog = {root.path() / "gog"};
+  for (std::string const mark : {"\xFF\xFE", ""}) {
+    SCOPED_TRACE(mark.empty() ? "without a mark" : "with its mark");
+    std::string text = mark;
+    for (char c : std::string_view("msaa = 8\r\n")) text += std::string{c, '\0'};
+    root.write("pref/engine.ini", text);
+    EXPECT_EQ(resolveGameFolder(engineIni, stores), root.path() / "gog");
+    std::vector<uint8_t> const bytes = testing::readFile(engineIni);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text);
+    saveGameFolder(engineIni, root.path() / "gog");
+    std::vector<uint8_t> const after = testing::readFile(engineIni);
+    EXPECT_EQ(std::string(after.begin(), after.end()), text);
+  }
+}
+
+// A folder given on the command line, or found next to the executable, goes
+// before engine.ini's: a name there that the search would ignore is said
+// all the same, once.
+TEST_F(ResolveGameFolder, AStoredFolderNameWithAControlCharacterIsSaidWhenAnotherIsUsed) {
+  makeInstall(root, "beside");
+  std::string const named = (root.path() / "known").string() + std::string(1, '\x01') + "tail";
+  root.write("pref/engine.ini", "game_dir = " + named + "\n");
+  std::string const said = "Game folder: " + (root.path() / "known").string() +
+                           "\\x01tail (engine.ini) ignored: its name holds a control character";
+  checkStoredGameFolder(engineIni);
+  EXPECT_EQ(log.at(warn), std::vector<std::string>{said});
+  EXPECT_EQ(discoverGameFolder(root.path() / "beside/", {}, engineIni, stores), root.path() / "beside");
+  EXPECT_EQ(log.at(warn), (std::vector<std::string>{said, said}));
+  EXPECT_EQ(stores.searches, 0);
+  writeSettings((root.path() / "known").string());
+  checkStoredGameFolder(engineIni);
+  EXPECT_EQ(log.at(warn).size(), 2u);
 }
 
 // A NUL cuts the name short for the system, so the install test would pass on

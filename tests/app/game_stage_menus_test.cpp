@@ -17,6 +17,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "formats/games_file.h"
@@ -411,32 +412,52 @@ TEST(GameStageSettingsTest, ThePauseMenuFreezesTheGameUntilTheMenuKeyResumesIt) 
 // The options screen, reached from the whole game's start menu as a player
 // reaches it: the Interface Enhancement page's first setting (subtitles)
 // switched off, the change saved on the confirmation page, then back to the
-// start menu and its quit entry, which ends the program. engine.ini holds the
-// setting.
-TEST(GameStageSettingsTest, TheOptionsScreenWritesItsSettingToEngineIni) {
+// start menu and its quit entry, which ends the program. `atStartMenu` runs
+// once the start menu shows, before any key.
+struct OptionsRun {
+  bool optionsDone = false;
+  bool quitSelected = false;
+  bool quitAsked = false;
+  testing::ProgramRun run;
+};
+
+OptionsRun subtitlesOffThenQuit(testing::GameRun const& game, std::function<void()> const& atStartMenu) {
+  OptionsRun out;
   XDisplay display;
-  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
-  testing::GameRun const game(testing::wholeGameVariant());
-  std::filesystem::path const engineIni = game.home.path() / "data" / "Zalvern" / "new-zalvern" / "engine.ini";
+  EXPECT_TRUE(display.ready()) << "Xvfb did not start";
+  if (!display.ready()) return out;
   std::vector<std::string> environment = testing::programRunEnvironment(game.temporary);
   environment.push_back(display.environment());
   testing::RunningProgram program({"--game-dir", game.game.path().string(), "--nofmv", "--frames", "100000"},
                                   game.home.path(), environment);
-  ASSERT_TRUE(program.started());
-  ASSERT_TRUE(testing::waitForStartMenu(display, 0, 120s));
-  EXPECT_FALSE(std::filesystem::exists(engineIni));
-  display.pointAt(600, 400);
-  bool const optionsDone = testing::subtitlesOffOnTheOptionsScreen(display);
-  // The start menu's quit entry, its page and yes.
-  testing::MenuWatch menu(display, testing::kMenuArea);
-  bool const quitSelected = optionsDone && testing::moveOnStartMenu(menu, "Down", 3);
-  bool const quitAsked = quitSelected && menu.tap("Return", 60s) && menu.tap("Up", 60s);
-  if (quitAsked) display.press("Return");
-  testing::ProgramRun const run = program.finish(60s);
-  EXPECT_TRUE(quitAsked) << "the quit entry's page, its yes selected";
-  EXPECT_EQ(run.exitCode, 0) << "the quit entry ended the program\n" << run.output;
-  EXPECT_TRUE(optionsDone) << "the options entry, then back on the start menu";
-  EXPECT_TRUE(quitSelected) << "back on the start menu";
+  EXPECT_TRUE(program.started());
+  bool const started = program.started() && testing::waitForStartMenu(display, 0, 120s);
+  EXPECT_TRUE(started) << "the start menu";
+  if (started) {
+    atStartMenu();
+    display.pointAt(600, 400);
+    out.optionsDone = testing::subtitlesOffOnTheOptionsScreen(display);
+    // The start menu's quit entry, its page and yes.
+    testing::MenuWatch menu(display, testing::kMenuArea);
+    out.quitSelected = out.optionsDone && testing::moveOnStartMenu(menu, "Down", 3);
+    out.quitAsked = out.quitSelected && menu.tap("Return", 60s) && menu.tap("Up", 60s);
+    if (out.quitAsked) display.press("Return");
+  }
+  out.run = program.finish(60s);
+  EXPECT_TRUE(out.quitAsked) << "the quit entry's page, its yes selected";
+  EXPECT_EQ(out.run.exitCode, 0) << "the quit entry ended the program\n" << out.run.output;
+  EXPECT_TRUE(out.optionsDone) << "the options entry, then back on the start menu";
+  EXPECT_TRUE(out.quitSelected) << "back on the start menu";
+  return out;
+}
+
+// engine.ini holds the setting.
+TEST(GameStageSettingsTest, TheOptionsScreenWritesItsSettingToEngineIni) {
+  testing::GameRun const game(testing::wholeGameVariant());
+  std::filesystem::path const engineIni = game.home.path() / "data" / "Zalvern" / "new-zalvern" / "engine.ini";
+  OptionsRun const options =
+      subtitlesOffThenQuit(game, [&engineIni] { EXPECT_FALSE(std::filesystem::exists(engineIni)); });
+  testing::ProgramRun const& run = options.run;
   EXPECT_FALSE(testing::printed(run, "Game view: error:")) << run.output;
   EXPECT_FALSE(testing::printed(run, "Game view: warning:")) << run.output;
 
@@ -444,6 +465,25 @@ TEST(GameStageSettingsTest, TheOptionsScreenWritesItsSettingToEngineIni) {
   std::string const text(bytes.begin(), bytes.end());
   EXPECT_NE(text.find("\nsubtitles = off "), std::string::npos) << text;
   EXPECT_NE(text.find("\nloading_logo = on "), std::string::npos) << "the others keep their defaults\n" << text;
+}
+
+// The same change over an engine.ini in UTF-16, whose settings the game could
+// not read (it runs on the defaults and says so): the save leaves the file
+// as the player wrote it, saying once that the settings are not written into
+// it, where it wrote the defaults with the one change over the player's MSAA
+// and widescreen.
+TEST(GameStageSettingsTest, AnEngineIniItCouldNotReadIsKeptAsItIs) {
+  testing::GameRun const game(testing::wholeGameVariant());
+  std::string text = "\xFF\xFE";
+  for (char c : std::string_view("msaa = 8\r\nwidescreen = on\r\n")) text += std::string{c, '\0'};
+  std::filesystem::path const engineIni = game.home.write("data/Zalvern/new-zalvern/engine.ini", text);
+  std::vector<uint8_t> const before = testing::readFile(engineIni);
+  testing::ProgramRun const run = subtitlesOffThenQuit(game, [] {}).run;
+  EXPECT_EQ(testing::readFile(engineIni), before) << "engine.ini as the player wrote it";
+  EXPECT_EQ(testing::timesPrinted(run, "Engine settings: " + engineIni.string() +
+                                           " could not be read; the settings are not written into it"),
+            1u)
+      << run.output;
 }
 
 }  // namespace zalvern::game_stage_menus

@@ -5,7 +5,8 @@
 // never saw, the walking key let go and the save file as it was. The pause
 // by the menu key (pauseByKey): met by the pause menu over the game, and
 // over the start menu, which takes the key as its own and shows its name
-// page, it ends with what it never saw.
+// page, it ends with what it never saw. The intro's title image, gone by
+// itself before the key (skipIntro): met by the start menu after it.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,9 @@
 #include <vector>
 
 #include "formats/games_file.h"
+#include "tests/support/ffmpeg_tool.h"
 #include "tests/support/game_run.h"
+#include "tests/support/intro_movies.h"
 #include "tests/support/screen_marks.h"
 #include "tests/support/synthetic_game.h"
 #include "tests/support/x_display.h"
@@ -176,6 +179,39 @@ TEST(KeyedWaitsTest, ThePauseIsMetByThePauseMenuAloneAndSaysWhenItNeverCame) {
     }
     EXPECT_TRUE(testing::engineProblems(run).empty()) << run.output;
   }
+}
+
+// The title image left to end by itself (it shows for five seconds of real
+// time), as a key that comes six seconds late finds it: the wait for the
+// image is met by what follows it, the start menu, and no key goes to that
+// menu.
+TEST(KeyedWaitsTest, TheTitleImageIsMetWhenTheKeyComesAfterItsEnd) {
+  if (!testing::ffmpegAvailable()) GTEST_SKIP() << "ffmpeg is not installed";
+  XDisplay display;
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+  testing::GameRun const game({.startMenu = true});
+  ASSERT_TRUE(testing::writeIntroMovies(game.game)) << "ffmpeg made no intro movies";
+  std::vector<std::string> environment = testing::programRunEnvironment(game.temporary);
+  environment.push_back(display.environment());
+  testing::RunningProgram program({"--game-dir", game.game.path().string(), "--frames", "100000"}, game.home.path(),
+                                  environment);
+  bool const movie = testing::skipIntroMovie(display, program);
+  // The image shown, then gone by itself.
+  bool const ended =
+      movie && program.waitForOutput(testing::kTitleImageLine, 120s) &&
+      testing::waitUntil(
+          [&] { return testing::titleImageShown(display) || testing::startMenuShown(display.screen(), 0); }, 60s) &&
+      testing::waitUntil([&] { return !testing::titleImageShown(display); }, 60s);
+  ::testing::internal::CaptureStderr();
+  bool const met = ended && testing::skipTitleImage(display, program);
+  std::string const said = ::testing::internal::GetCapturedStderr();
+  program.signal(SIGTERM);
+  testing::ProgramRun const run = program.finish(60s);
+  ASSERT_TRUE(movie) << "the intro movie never stopped\n" << run.output;
+  ASSERT_TRUE(ended) << "the title image never showed and went\n" << run.output;
+  EXPECT_TRUE(met) << said;
+  EXPECT_FALSE(testing::printed(run, testing::kTitleImageSkipped)) << "the image ended by itself";
+  EXPECT_TRUE(testing::engineProblems(run).empty()) << run.output;
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // The shooting sequence: area 0's entry script arms the player and brings the
 // enemy in; the enemy's shots floor the player once, whose script shows its
 // picture; up again, the player is turned by the arrows, and the fire key's
-// shots bring the enemy down and the script shows its picture. The duel: the
+// shots bring the enemy down and the script shows its picture. A sequence
+// that starts while the player has the Sneak up puts the Sneak away. The duel: the
 // punch key's punches knock the opponent out and the script, resumed, shows
 // the same picture. And a load's fade from white, which none of the screens'
 // marks that the keyed runs wait for takes for its screen.
@@ -158,6 +159,48 @@ TEST(ModesByKeysTest, TheShootingSequenceIsAimedByTheArrowsAndWonByTheFireKeyAft
   std::vector<testing::RecordedFrame> const frames = testing::recordedFrames(run.record);
   ASSERT_FALSE(frames.empty());
   EXPECT_EQ(frames.back().area, SyntheticGame::kArea);
+}
+
+// The whole game's order, where a script's pause ends in the shooting
+// sequence; the pause lasts long enough for the Sneak key to be pressed
+// again and again, each press waited for.
+constexpr int16_t kLongPauseTicks = 900;
+
+// Area 0's script pauses, then starts the shooting sequence; in the pause
+// the Sneak key (Tab) opens the Sneak over the game. As the sequence starts
+// the Sneak goes: the shoot screen shows with nothing of the Sneak left over
+// the game's picture, and the arrows turn the player.
+TEST(ModesByKeysTest, TheSneakOpenAsTheSequenceStartsGivesWayToTheFight) {
+  XDisplay display;
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+  KeyedRun const run({.startMenu = true,
+                      .savedGame = true,
+                      .sneak = true,
+                      .shooting = true,
+                      .chained = true,
+                      .chainedPauseTicks = kLongPauseTicks});
+  testing::RunningProgram program = run.start(display);
+  ASSERT_TRUE(program.started());
+  display.pointAt(600, 400);
+  float const heading = static_cast<float>(SyntheticGame::kSavedHeading) * 360.0f / 4096.0f;
+  auto const sneakShare = [&display] { return display.share(testing::kGamePicture, SyntheticGame::kSneakColour); };
+  bool const loaded = testing::waitUntil([&run] { return run.loaded(); }, 120s);
+  // Tab again only when the Sneak did not show: a second press closes it.
+  bool const opened =
+      loaded &&
+      testing::tapUntil(display, "Tab", [&] { return testing::waitUntil([&] { return sneakShare() > 0.5; }, 5s); },
+                        60s);
+  bool const fighting = opened && display.waitForMark(testing::shootScreenShown, 120s);
+  double const sneakLeft = fighting ? sneakShare() : 1.0;
+  bool const turned = fighting && turnAwayAndBack(display, run, heading);
+  program.signal(SIGTERM);
+  testing::ProgramRun const ended = program.finish(60s);
+  ASSERT_TRUE(loaded) << "the saved game never loaded\n" << ended.output;
+  ASSERT_TRUE(opened) << "the Sneak never showed\n" << ended.output;
+  ASSERT_TRUE(fighting) << "the shoot screen never showed\n" << ended.output;
+  EXPECT_LT(sneakLeft, 0.05) << "the Sneak's colour over the game's picture";
+  EXPECT_TRUE(turned) << "the arrows did not turn the player\n" << ended.output;
+  EXPECT_TRUE(testing::engineProblems(ended).empty()) << ended.output;
 }
 
 // The punch key is Q: its punches knock the opponent out, and the script,

@@ -309,6 +309,25 @@ std::vector<BadInputCase> const& badInputCases() {
   };
   auto const validSaves =
       testing::writeSaveGamesImage(formats::GameSettingsBlock().serialize(), {{.slot = 2, .name = "Kept"}});
+  // An engine.ini an editor saved as UTF-16, with the byte-order mark given
+  // or none: refused as such and said once, the game on the defaults.
+  auto utf16Settings = [shotArgs](char const* name, std::string mark) {
+    return Case{name,
+                [shotArgs, mark](RunWorld& w) {
+                  std::string text = mark;
+                  for (char c : std::string_view("msaa = 8\r\n")) text += std::string{c, '\0'};
+                  w.home.write("data/Zalvern/new-zalvern/engine.ini", text);
+                  return shotArgs(w, {});
+                },
+                0,
+                [](RunWorld const& w) {
+                  return std::vector<std::string>{
+                      "Engine settings: cannot read " + w.engineIni().string() +
+                          ": it is UTF-16 text; engine.ini is read as UTF-8; its settings are not used",
+                      "MSAA 1x"};
+                },
+                [](RunWorld const&, ProgramRun const& run) { EXPECT_EQ(testing::timesPrinted(run, "UTF-16"), 1u); }};
+  };
 
   static std::vector<Case> const cases = {
       // Counts: refused by the number given, before anything starts.
@@ -414,20 +433,8 @@ std::vector<BadInputCase> const& badInputCases() {
                                          "; its settings are not used"};
        },
        [](RunWorld const&, ProgramRun const& run) { EXPECT_EQ(testing::timesPrinted(run, "Engine settings: cannot read"), 1u); }},
-      {"a UTF-16 engine.ini, said once",
-       [shotArgs](RunWorld& w) {
-         std::string text = "\xFF\xFE";
-         for (char c : std::string_view("msaa = 8\r\n")) text += std::string{c, '\0'};
-         w.home.write("data/Zalvern/new-zalvern/engine.ini", text);
-         return shotArgs(w, {});
-       },
-       0,
-       [](RunWorld const& w) {
-         return std::vector<std::string>{"Engine settings: cannot read " + w.engineIni().string() +
-                                         ": it is UTF-16 text; engine.ini is read as UTF-8; its settings are not used",
-                                         "MSAA 1x"};
-       },
-       [](RunWorld const&, ProgramRun const& run) { EXPECT_EQ(testing::timesPrinted(run, "UTF-16"), 1u); }},
+      utf16Settings("a UTF-16 engine.ini, said once", "\xFF\xFE"),
+      utf16Settings("a UTF-16 engine.ini without a byte-order mark, said once", ""),
       {"links to regular files: the save file and engine.ini",
        [shotArgs, validSaves](RunWorld& w) {
          fs::path const saves = w.home.write("real/GAMES", validSaves);
@@ -455,6 +462,21 @@ std::vector<BadInputCase> const& badInputCases() {
                                          "\\x00x (engine.ini) ignored: its name holds a control character"};
        },
        none},
+
+      {"a NUL in engine.ini's game folder, with --game-dir, said once",
+       [shotArgs](RunWorld& w) {
+         w.home.write("data/Zalvern/new-zalvern/engine.ini",
+                      "game_dir = " + w.gameDir() + std::string(1, '\0') + "x\n");
+         return shotArgs(w, {});
+       },
+       0,
+       [](RunWorld const& w) {
+         return std::vector<std::string>{"Game folder: " + w.gameDir() +
+                                         "\\x00x (engine.ini) ignored: its name holds a control character"};
+       },
+       [](RunWorld const&, ProgramRun const& run) {
+         EXPECT_EQ(testing::timesPrinted(run, "ignored: its name holds a control character"), 1u);
+       }},
 
       // Recording and replay.
       {"a record start that fails leaves no trace.bin",

@@ -1,6 +1,8 @@
 // A screen size that the option block stores and that cannot be used, met as
 // a new user meets it with a damaged copy of the game's save file: too large
-// for the GPU or the screen, or of no display mode's shape. The program runs
+// for the GPU or the screen, of no display mode's shape, or smaller than the
+// smallest display mode, where a window of a few pixels opened and the start
+// menu, laid out over it, showed none of its entries. The program runs
 // as with no size stored: the window keeps its first size, the start menu
 // lays out over it, the saved game loads, and the run ends with exit code 0
 // and no message of the GPU's validation. Each run is held to a few
@@ -35,6 +37,7 @@ struct StoredSizeCase {
 
 std::vector<StoredSizeCase> const& storedSizeCases() {
   static char const* const gpu = "a side past the 16384 pixels the GPU takes";
+  static char const* const small = "smaller than the smallest display mode, 640 x 480";
   static std::vector<StoredSizeCase> const cases = {
       {"wide and flat", 65535, 1, false, false, gpu},
       {"wide and flat, widescreen", 65535, 1, true, false, gpu},
@@ -43,6 +46,12 @@ std::vector<StoredSizeCase> const& storedSizeCases() {
       {"largest, the saved game", 65535, 65535, false, true, gpu},
       {"a sliver within the limits, widescreen", 640, 1, true, false,
        "no display mode has its shape (one side more than 8 times the other)"},
+      {"a pixel", 1, 1, false, false, small},
+      {"a pixel, widescreen", 1, 1, true, false, small},
+      {"eight pixels in a row", 8, 1, false, false, small},
+      {"eight pixels in a row, widescreen", 8, 1, true, false, small},
+      {"sixteen by two", 16, 2, false, false, small},
+      {"sixteen by two, widescreen", 16, 2, true, false, small},
   };
   return cases;
 }

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -18,7 +17,6 @@
 #include "game/scenario/scenario_zones.h"
 #include "game/session/game_session.h"
 #include "game/ui/ui_flags.h"
-#include "platform/frame_input.h"
 #include "tests/debug/pause_menu_pad.h"
 #include "tests/game/session/session_fixture.h"
 
@@ -161,18 +159,7 @@ TEST(SessionPauseMenuNewGameTest, AZoneScriptAskedForUnderTheMenuStartsOnlyInThe
 // The Sneak key as the keyboard gives it (Tab), or as the pad alone does
 // (the button the control set in force binds to the Sneak's action); 0 when
 // no pad button gives the Sneak alone.
-uint32_t sneakKey(GameSession& s, Device device) {
-  if (device == Device::keyboard) return SyntheticGame::kSneakInput;
-  ControlBindings const bindings = s.controlBindings(std::clamp(s.bindingSet(), 0, 3));
-  int32_t const code = bindings.gamepad[static_cast<std::size_t>(std::countr_zero(SyntheticGame::kSneakInput))];
-  constexpr int32_t kFirstButton = 48;
-  constexpr int kDeadZone = 8000;
-  if (code < kFirstButton || code >= kFirstButton + 32) return 0;
-  PadState const pad = FrameInput::makePadState(0, 0, false, false, false, false, 1u << (code - kFirstButton), 0, 0,
-                                                kDeadZone);
-  uint32_t const mask = FrameInput::padActions(pad, bindings.gamepad);
-  return mask == SyntheticGame::kSneakInput ? mask : 0;
-}
+uint32_t sneakKey(GameSession& s, Device device) { return testing::actionBy(s, device, SyntheticGame::kSneakInput); }
 
 // Counts the runs of the Sneak's mode command ("MDSNEAK0").
 void countSneakCommands(GameSession& s, int& runs) {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "game/session/game_session.h"
@@ -35,6 +37,22 @@ inline uint32_t padMask(game::GameSession const& s, PadInput input) {
 }
 
 enum class Device { keyboard, pad };
+
+// The input of one action (its input bit) as the device gives it: the
+// keyboard's key, or the one pad button that the control set in force binds
+// to the action, pressed alone; 0 when no pad button gives that action alone.
+inline uint32_t actionBy(game::GameSession const& s, Device device, uint32_t action) {
+  if (device == Device::keyboard) return action;
+  game::ControlBindings const bindings = s.controlBindings(std::clamp(s.bindingSet(), 0, 3));
+  int32_t const code = bindings.gamepad[static_cast<std::size_t>(std::countr_zero(action))];
+  constexpr int32_t kFirstButton = 48;
+  constexpr int kDeadZone = 8000;
+  if (code < kFirstButton || code >= kFirstButton + 32) return 0;
+  PadState const pad = FrameInput::makePadState(0, 0, false, false, false, false, 1u << (code - kFirstButton), 0, 0,
+                                                kDeadZone);
+  uint32_t const mask = FrameInput::padActions(pad, bindings.gamepad);
+  return mask == action ? mask : 0;
+}
 
 struct MenuKeys {
   uint32_t up, down, validate;

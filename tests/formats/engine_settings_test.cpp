@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/temp_folder.h"
 
@@ -313,22 +316,86 @@ TEST(EngineSettingsFile, TheGameFolderIsWrittenOnlyWhenItReadsBackTheSame) {
   }
 }
 
+// UTF-16 text as an editor saves it, with its byte-order mark or without.
+std::string utf16(std::string_view text, bool littleEndian, bool mark) {
+  std::string out = !mark ? "" : littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+  for (char c : text) out += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+  return out;
+}
+
 // An editor's "Unicode" file: every other byte a zero, so that no line would
-// apply. It is refused with its reason, and the file is not read.
+// apply. It is refused with its reason, with its byte-order mark or without
+// (where it was read as no setting at all, without a word), and the file is
+// not read.
 TEST(EngineSettingsFile, AUtf16FileIsRefusedWithItsReason) {
   TempFolder folder;
   fs::path const path = folder.path() / "engine.ini";
-  for (std::string const& mark : {std::string("\xFF\xFE"), std::string("\xFE\xFF")}) {
-    std::string text = mark;
-    for (char c : std::string_view("msaa = 8\r\n")) {
-      text += mark == "\xFF\xFE" ? std::string{c, '\0'} : std::string{'\0', c};
+  for (auto const& [littleEndian, mark] : {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
+    SCOPED_TRACE(std::string(littleEndian ? "little-endian" : "big-endian") + (mark ? ", marked" : ", unmarked"));
+    for (std::string_view text : {"msaa = 8\r\n", "# mine\r\nmsaa = 8\r\n", "m"}) {
+      folder.write("engine.ini", utf16(text, littleEndian, mark));
+      auto const loaded = EngineSettings::load(path);
+      ASSERT_FALSE(loaded.ok()) << ::testing::PrintToString(text);
+      EXPECT_EQ(loaded.error(),
+                "Engine settings: cannot read " + path.string() + ": it is UTF-16 text; engine.ini is read as UTF-8");
     }
-    folder.write("engine.ini", text);
-    auto const loaded = EngineSettings::load(path);
-    ASSERT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.error(),
-              "Engine settings: cannot read " + path.string() + ": it is UTF-16 text; engine.ini is read as UTF-8");
   }
+  // UTF-8 text with a zero byte past its first line still reads.
+  folder.write("engine.ini", "msaa = 8\ngame_dir = /g" + std::string(1, '\0') + "x\n");
+  auto const loaded = EngineSettings::load(path);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  EXPECT_EQ(loaded.value().msaa, 8);
+}
+
+// A file whose settings could not be read holds the player's settings in a
+// form this reader does not take: a save never writes over it (the defaults
+// would take their place), nor over one marked read-only. A file that reads,
+// no file and a folder are none of these.
+TEST(EngineSettingsFile, ASaveNeverWritesOverAFileItCouldNotRead) {
+  TempFolder folder;
+  std::string big = "msaa = 8\n";
+  big.resize(EngineSettings::kMaxFileBytes + 1, '#');
+  struct Case {
+    char const* name;
+    std::function<fs::path(TempFolder&)> make;
+  };
+  Case const cases[] = {
+      {"UTF-16", [](TempFolder& f) { return f.write("a/engine.ini", utf16("msaa = 8\r\n", true, true)); }},
+      {"UTF-16 without a mark",
+       [](TempFolder& f) { return f.write("b/engine.ini", utf16("msaa = 8\n", false, false)); }},
+      {"over 1 MiB", [&big](TempFolder& f) { return f.write("c/engine.ini", big); }},
+      {"a FIFO",
+       [](TempFolder& f) {
+         fs::path const path = f.makeFolder("d") / "engine.ini";
+         EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         return path;
+       }},
+  };
+  EngineSettings changed;
+  changed.msaa = 4;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path const path = c.make(folder);
+    bool const fifo = fs::is_fifo(path);
+    std::vector<uint8_t> const before = fifo ? std::vector<uint8_t>{} : testing::readFile(path);
+    EXPECT_EQ(EngineSettings::keptAsItIs(path), EngineSettings::Kept::unreadable);
+    std::string error;
+    EXPECT_FALSE(EngineSettings::save(changed, path, &error));
+    EXPECT_EQ(error, "Engine settings: cannot write " + path.string() + ": it could not be read");
+    if (fifo) {
+      EXPECT_TRUE(fs::is_fifo(path));
+    } else {
+      EXPECT_EQ(testing::readFile(path), before);
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path.string() + ".tmp")));
+  }
+  fs::path const readOnly = folder.write("e/engine.ini", std::string_view("msaa = 8\n"));
+  fs::permissions(readOnly, fs::perms::owner_read);
+  EXPECT_EQ(EngineSettings::keptAsItIs(readOnly), EngineSettings::Kept::readOnly);
+  EXPECT_EQ(EngineSettings::keptAsItIs(folder.write("f/engine.ini", std::string_view("msaa = 8\n"))), std::nullopt);
+  EXPECT_EQ(EngineSettings::keptAsItIs(folder.path() / "g" / "engine.ini"), std::nullopt);
+  EXPECT_EQ(EngineSettings::keptAsItIs(folder.makeFolder("h/engine.ini")), std::nullopt);
+  EXPECT_EQ(EngineSettings::keptAsItIs({}), std::nullopt);
 }
 
 // engine.ini is written as the save-games file is: a link stays a link and

@@ -72,44 +72,48 @@ TEST(OptionBlockTest, ParsesEveryFieldAndKeepsTheRest) {
   EXPECT_EQ(b.serialize(), bytes);
 }
 
-// A damaged block's volumes and mouse sensitivities are read within what the
-// options screen sets (attenuations 0-40, sensitivities 0-100), and written
-// back so; the values within them are kept.
-TEST(OptionBlockTest, VolumesAndMouseSensitivitiesAreReadWithinTheOptionsRanges) {
+// The volumes, mouse sensitivities and difficulty levels are read as stored,
+// whatever a damaged or edited file holds (the options screen, the sound and
+// the game bound them where they use them), and a block with nothing changed
+// is written back byte for byte.
+TEST(OptionBlockTest, VolumesSensitivitiesAndLevelsAreReadAsStored) {
   struct Case {
     int32_t attenuation;
-    int32_t readAttenuation;
     uint16_t sensitivity;
-    uint16_t readSensitivity;
+    uint16_t level;
   };
   Case const cases[] = {
-      {0, 0, 0, 0},
-      {40, 40, 100, 100},
-      {17, 17, 55, 55},
-      {-1, 0, 101, 100},
-      {std::numeric_limits<int32_t>::min(), 0, 32768, 100},
-      {41, 40, 65535, 100},
-      {std::numeric_limits<int32_t>::max(), 40, 40000, 100},
+      {0, 0, 0},
+      {40, 100, 2},
+      {-5, 101, 3},
+      {60, 32768, 7},
+      {100000, 65535, 65535},
+      {std::numeric_limits<int32_t>::min(), 40000, 2},
+      {std::numeric_limits<int32_t>::max(), 20, 1},
   };
   for (Case const& c : cases) {
-    SCOPED_TRACE(std::to_string(c.attenuation) + ", " + std::to_string(c.sensitivity));
+    SCOPED_TRACE(std::to_string(c.attenuation) + ", " + std::to_string(c.sensitivity) + ", " +
+                 std::to_string(c.level));
     OptionBlockLayout layout;
     layout.voiceAttenuation = c.attenuation;
-    layout.musicAttenuation = c.attenuation;
-    layout.effectsAttenuation = c.attenuation;
+    layout.musicAttenuation = c.attenuation / 2;
+    layout.effectsAttenuation = c.attenuation / 3;
     layout.mouseX = c.sensitivity;
-    layout.mouseY = c.sensitivity;
-    auto const block = GameSettingsBlock::parse(writeOptionBlock(layout));
+    layout.mouseY = static_cast<uint16_t>(c.sensitivity / 3);
+    layout.duelLevel = c.level;
+    layout.shootLevel = static_cast<uint16_t>(c.level / 2);
+    std::vector<uint8_t> const bytes = writeOptionBlock(layout);
+    auto const block = GameSettingsBlock::parse(bytes);
     ASSERT_TRUE(block.ok()) << block.error();
     GameSettingsBlock const& b = block.value();
-    EXPECT_EQ(b.voiceAttenuation, c.readAttenuation);
-    EXPECT_EQ(b.musicAttenuation, c.readAttenuation);
-    EXPECT_EQ(b.effectsAttenuation, c.readAttenuation);
-    EXPECT_EQ(b.mouseSensitivityX, c.readSensitivity);
-    EXPECT_EQ(b.mouseSensitivityY, c.readSensitivity);
-    layout.voiceAttenuation = layout.musicAttenuation = layout.effectsAttenuation = c.readAttenuation;
-    layout.mouseX = layout.mouseY = c.readSensitivity;
-    EXPECT_EQ(b.serialize(), writeOptionBlock(layout));
+    EXPECT_EQ(b.voiceAttenuation, layout.voiceAttenuation);
+    EXPECT_EQ(b.musicAttenuation, layout.musicAttenuation);
+    EXPECT_EQ(b.effectsAttenuation, layout.effectsAttenuation);
+    EXPECT_EQ(b.mouseSensitivityX, layout.mouseX);
+    EXPECT_EQ(b.mouseSensitivityY, layout.mouseY);
+    EXPECT_EQ(b.duelLevel, layout.duelLevel);
+    EXPECT_EQ(b.shootLevel, layout.shootLevel);
+    EXPECT_EQ(b.serialize(), bytes);
   }
 }
 

@@ -1,7 +1,6 @@
 // Parses arbitrary bytes as an option block; a parsed block serialises back to
-// the same bytes apart from the version, for the old version 1444-1445, and the
-// volumes and mouse sensitivities, which are read within the options screen's
-// range. Serialising the parsed block again changes nothing.
+// the same bytes apart from the version and, for the old version, 1444-1445.
+// Serialising the parsed block again changes nothing.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -23,18 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   if (!block.ok()) return 0;
   auto out = block.value().serialize();
   if (out.size() != GameSettingsBlock::kSize) __builtin_trap();
-  auto const clamped = [](size_t i) { return (i >= 24 && i < 36) || (i >= 44 && i < 48); };
   for (size_t i = 12; i < out.size(); ++i) {
     if ((i == 1444 || i == 1445) && bytes[8] == 0) continue;
-    if (clamped(i)) continue;
     if (out[i] != bytes[i]) __builtin_trap();
   }
-  auto const& parsed = block.value();
-  for (int32_t v : {parsed.voiceAttenuation, parsed.musicAttenuation, parsed.effectsAttenuation})
-    if (v < 0 || v > GameSettingsBlock::kMaxAttenuation) __builtin_trap();
-  if (parsed.mouseSensitivityX > GameSettingsBlock::kMaxMouseSensitivity ||
-      parsed.mouseSensitivityY > GameSettingsBlock::kMaxMouseSensitivity)
-    __builtin_trap();
   auto again = GameSettingsBlock::parse(out);
   if (!again.ok() || again.value().serialize() != out) __builtin_trap();
   GameSettingsBlock b = block.value();

@@ -16,7 +16,7 @@ std::vector<uint8_t> writeOptionBlock(OptionBlockLayout const& layout) {
   out.patchU8(16, 1).patchU8(17, layout.shadows).patchI32(20, layout.viewDistance);
   out.patchI32(24, layout.voiceAttenuation).patchI32(28, layout.musicAttenuation);
   out.patchI32(32, layout.effectsAttenuation);
-  out.patchU8(36, 1).patchU8(37, 1).patchU16(38, 1).patchU16(40, 1).patchU8(42, 1);
+  out.patchU8(36, 1).patchU8(37, 1).patchU16(38, layout.duelLevel).patchU16(40, layout.shootLevel).patchU8(42, 1);
   out.patchU16(44, layout.mouseX).patchU16(46, layout.mouseY);
   for (auto const& [table, at] : {std::pair{&layout.keyboard, 52u}, {&layout.mouse, 276u}, {&layout.gamepad, 500u}}) {
     for (size_t i = 0; i < table->size() && i < 56; ++i) out.patchI32(at + 4 * i, (*table)[i]);

@@ -15,6 +15,7 @@ struct OptionBlockLayout {
   uint8_t shadows = 1;
   int32_t voiceAttenuation = 0, musicAttenuation = 0, effectsAttenuation = 0;
   uint16_t mouseX = 20, mouseY = 15;
+  uint16_t duelLevel = 1, shootLevel = 1;
   uint8_t byte1444 = 0, byte1445 = 0, detail = 2;
   // The bindings of the keyboard, the mouse and the gamepad, from entry 0;
   // a table left empty stays unbound (zeros).

@@ -21,7 +21,7 @@ bool writeIntroMovies(TempFolder const& game) {
   BmpFixture title;
   title.width = 64;
   title.height = 48;
-  title.storedPixels.assign(64 * 48, 0x336699);
+  title.storedPixels.assign(64 * 48, kTitleImageColour);
   game.write("IMAGES/zalvern.BMP", writeBmp(title).data());
   return true;
 }

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/look_pacing.h"
 #include "tests/support/x_server.h"
 
 extern char** environ;
@@ -193,14 +194,18 @@ bool RunningProgram::ended() {
 }
 
 bool RunningProgram::waitForOutput(std::string_view text, std::chrono::seconds timeout) {
+  LookPacing const pacing = lookPacing(std::chrono::milliseconds(100));
   auto const end = std::chrono::steady_clock::now() + timeout;
+  std::this_thread::sleep_for(pacing.firstLook);
   while (std::chrono::steady_clock::now() < end) {
-    if (output().find(text) != std::string::npos) return true;
+    if (said(text)) return true;
     if (ended()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(pacing.period);
   }
-  return false;
+  return said(text);
 }
+
+bool RunningProgram::said(std::string_view text) const { return output().find(text) != std::string::npos; }
 
 void RunningProgram::signal(int number) const {
   if (pid_ > 0 && !status_) ::kill(pid_, number);
@@ -240,10 +245,12 @@ std::vector<std::string> validationMessages(std::string const& output) {
 }
 
 bool waitUntil(std::function<bool()> const& seen, std::chrono::seconds timeout) {
+  LookPacing const pacing = lookPacing(std::chrono::milliseconds(200));
   auto const end = std::chrono::steady_clock::now() + timeout;
+  std::this_thread::sleep_for(pacing.firstLook);
   while (std::chrono::steady_clock::now() < end) {
     if (seen()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(pacing.period);
   }
   return seen();
 }

@@ -64,8 +64,10 @@ class RunningProgram {
   // made again, as for the waits below).
   bool running() { return !ended(); }
   // Waits until the output holds `text`: false when the program ended or the
-  // time ran out first.
+  // time ran out first. Its looks are paced as lookPacing says.
   bool waitForOutput(std::string_view text, std::chrono::seconds timeout);
+  // Whether the output holds `text` now.
+  bool said(std::string_view text) const;
   void signal(int number) const;
   // Waits for the end, at most `timeout`, then kills it (exit code -1).
   ProgramRun finish(std::chrono::seconds timeout);
@@ -91,6 +93,7 @@ std::vector<std::string> validationMessages(std::string const& output);
 
 // Asks `seen` every 200 ms until it answers true; false when `timeout`
 // passed first. The deadline is a ceiling, never what the verdict waits on.
+// The environment can pace the looks otherwise (look_pacing.h).
 bool waitUntil(std::function<bool()> const& seen, std::chrono::seconds timeout);
 
 }  // namespace zalvern::testing

@@ -1,9 +1,11 @@
 #include "tests/support/synthetic_combat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
 
+#include "math/rotation.h"
 #include "tests/support/ani_writer.h"
 #include "tests/support/anim_bank_writer.h"
 #include "tests/support/ctl_writer.h"
@@ -57,6 +59,30 @@ AnimBankSpec fightBank(Motion motion, int frames, float stride = 0.0f) {
   return {static_cast<uint32_t>(frames), {hip, head}};
 }
 
+
+// The boss's grid: nine cells of kBossCellFrames frames (SyntheticGame),
+// the middle one (4) straight ahead; in cell k the head turns (k % 3 - 1) x
+// 30 degrees towards the model's +x and (1 - k / 3) x 20 degrees up (+y is
+// down), and the hip stands still.
+AnimBankSpec bossGridBank() {
+  constexpr int kCells = 9;
+  int const cell = SyntheticGame::kBossCellFrames;
+  int const frames = kCells * cell - 1;
+  AnimTrackSpec hip{1, "Hanche", {}, {}};
+  AnimTrackSpec head{3, "Tete", {}, {}};
+  constexpr double kHalfDegree = 3.14159265358979323846 / 360.0;
+  for (int k = 0; k <= frames; ++k) {
+    int const c = std::min(k / cell, kCells - 1);
+    double const yaw = (c % 3 - 1) * 30.0 * kHalfDegree;
+    double const pitch = (1 - c / 3) * 20.0 * kHalfDegree;
+    math::Quat const turn{static_cast<float>(std::cos(yaw)), 0.0f, static_cast<float>(std::sin(yaw)), 0.0f};
+    math::Quat const lift{static_cast<float>(std::cos(pitch)), static_cast<float>(std::sin(pitch)), 0.0f, 0.0f};
+    hip.translations.push_back({0.0f, 0.0f, 0.0f});
+    hip.rotations.push_back({1.0f, 0.0f, 0.0f, 0.0f});
+    head.rotations.push_back(math::quaternionProduct(turn, lift));
+  }
+  return {static_cast<uint32_t>(frames), {hip, head}};
+}
 
 CtlMoveSpec fightMove(uint32_t id, std::string name, uint32_t word, int16_t kind, Motion motion, int frames = 10) {
   CtlMoveSpec m;
@@ -184,7 +210,17 @@ std::vector<uint8_t> enemyAnimationFile() {
   for (Entry const& e : entries) {
     enemy.animations.push_back({e.kind, id++, fightBank(e.motion, e.frames, e.stride), {}, {-1, -1}, e.name});
   }
-  return writeAniFile({enemy}).bytes;
+  // The boss's class: the stance (id 1) and the shoot action (id 13) are
+  // its grids; a walk (kind 9) takes it along a path and an idle (kind 11)
+  // stands.
+  AniClassSpec boss;
+  boss.id = static_cast<uint32_t>(SyntheticGame::kBossKind);
+  boss.value = enemy.value;
+  boss.animations = {{0, 1, bossGridBank(), {}, {-1, -1}, "stance"},
+                     {0, 13, bossGridBank(), {}, {-1, -1}, "shoot"},
+                     {9, 14, fightBank(Motion::still, 8, 2.0f), {}, {-1, -1}, "walk"},
+                     {11, 15, fightBank(Motion::still, 8), {}, {-1, -1}, "idle"}};
+  return writeAniFile({enemy, boss}).bytes;
 }
 
 std::vector<uint8_t> shootingNavMap() {

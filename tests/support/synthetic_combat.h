@@ -40,7 +40,9 @@ void addShootingMoves(CtlMoveSpec& stand, std::vector<CtlMoveSpec>& startMoves, 
 
 // ANIMS/SOLDIERS.ANI: the enemy's class (id SyntheticGame::kEnemyKind, no
 // firearm, a shot every kEnemyShotInterval ticks) with walk, run, idle, aim,
-// hurt, death, turn and side-step animations on the character's nodes.
+// hurt, death, turn and side-step animations on the character's nodes; and
+// the boss's class (id SyntheticGame::kBossKind), whose stance and shoot
+// action are grids of nine cells that turn the head to the cell's side.
 std::vector<uint8_t> enemyAnimationFile();
 
 // MAP2D/AREA0.MPT: one layer of free cells over area 0's floor with the

@@ -117,13 +117,13 @@ void putRow16(std::vector<uint8_t>& row, std::size_t offset, int value) {
 // kind 7, sight 26, fire range 27, alert radius 28, view angle 29, lose
 // range 30, chase time 31) and its weapon: ammunition for fire node 0
 // (statistic 35) and weapon 0 (interval, speed, damage).
-std::vector<uint8_t> enemyRow() {
+std::vector<uint8_t> enemyRow(bool boss) {
   std::vector<uint8_t> row = characterRow({.text8 = "Guard",
                                            .animationSet = SyntheticGame::kCharacterAnimations,
                                            .modelName = SyntheticGame::kEnemyModel,
                                            .characterId = static_cast<uint16_t>(SyntheticGame::kEnemyId)});
   putRow16(row, 170, SyntheticGame::kEnemyHealth);
-  putRow16(row, 176, SyntheticGame::kEnemyKind);
+  putRow16(row, 176, boss ? SyntheticGame::kBossKind : SyntheticGame::kEnemyKind);
   putRow16(row, 180, 8);
   putRow16(row, 186, 6);
   putRow16(row, 184, 5);
@@ -163,7 +163,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
                                            .modelName = SyntheticGame::kCharacterModel,
                                            .characterId = static_cast<uint16_t>(SyntheticGame::kCharacterId),
                                            .controlFile2 = SyntheticGame::kDuelAnimations}));
-  if (variant.duel || variant.dialogue) {
+  if (variant.secondCharacter()) {
     layout.tables[0].push_back(characterPlacementRow(
         -1, SyntheticGame::kOpponentId,
         variant.duelFight ? SyntheticGame::kFightOpponentPosition : SyntheticGame::kOpponentPosition,
@@ -173,7 +173,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   if (variant.shooting) {
     layout.tables[0].push_back(characterPlacementRow(-1, SyntheticGame::kEnemyId, SyntheticGame::kEnemyPosition,
                                                      SyntheticGame::kEnemyHeading, SyntheticGame::kEnemyPlacedBit));
-    layout.tables[4].push_back(enemyRow());
+    layout.tables[4].push_back(enemyRow(variant.boss));
   }
   layout.tables[1].push_back(objectPlacementRow(-1, SyntheticGame::kObjectId,
                                                 variant.keyWithinReach ? SyntheticGame::kKeyPlace
@@ -196,8 +196,8 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   }
   // The entry script starts the room's turn (ActivateTagAreaScene, no camera,
   // nobody waiting) and shows a tag message (host command 92); the variants
-  // set the fixed camera first, or then wait for a camera travel and run a
-  // host command, or start a duel, or show a cutscene picture (host command
+  // set the fixed camera first, or then begin a fade, wait for a camera
+  // travel and run a host command, or start a duel, or show a cutscene picture (host command
   // 94), open the terminal and the lock, each waited for, and start the
   // dialogue, in that order; then it ends.
   TagAssembler entry;
@@ -206,6 +206,12 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   // Stage: a walk through a door into a second area.
   if (variant.door) enableDoorZone(entry);
   entry.op(SyntheticGame::kEntryCommand).w(SyntheticGame::kEntryMessage);
+  if (variant.entryFade) {
+    entry.op(TagOpcode::BeginTagScreenColorFade)
+        .d(static_cast<int32_t>(SyntheticGame::kEntryFadeColour))
+        .v(SyntheticGame::kEntryFadeTicks)
+        .v(0);
+  }
   if (variant.cameraWait) {
     entry.op(TagOpcode::WaitTagCameraEntity).v(SyntheticGame::kCameraId).v(SyntheticGame::kCameraTravel).v(0);
     entry.op(SyntheticGame::kCameraWaitCommand);
@@ -241,7 +247,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   // game of them all, it starts once their answers are in.
   if (variant.dialogue && stagesAtEntry) entry.op(TagOpcode::LoadTagDialog).v(SyntheticGame::kDialogue);
   // Stage order: the whole game's fights follow the dialogue.
-  if (variant.chained) addChainedShooting(entry);
+  if (variant.chained) addChainedShooting(entry, variant.chainedPauseTicks);
   AreaHeaderLayout header;
   if (variant.shop) header.objectIds = {SyntheticGame::kLanternObject};
   header.decor = "DECOR0";
@@ -276,7 +282,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   if (variant.door) layout = withDoorZone(layout, header);
   // The second character's title, at the end of the record's tail; its row
   // is the second character row.
-  if (variant.duel || variant.dialogue) {
+  if (variant.secondCharacter()) {
     uint32_t const title = sceneTailOffset(layout, true, header) + static_cast<uint32_t>(layout.tail.size());
     std::string const text = SyntheticGame::kOpponentTitle;
     layout.tail.insert(layout.tail.end(), text.begin(), text.end());
@@ -352,10 +358,18 @@ std::vector<uint8_t> titleArea(SyntheticGameVariant const& variant) {
   return writeArea(layout, header);
 }
 
-std::vector<uint8_t> scene0() {
+std::vector<uint8_t> scene0(SyntheticGameVariant const& variant) {
   SceneRecordLayout layout;
   layout.tables[2].push_back(zoneRow({0, 0, 0}, {}, 0, 0, SyntheticGame::kZoneTag, 0));
-  return writeScene(withEntryScript(layout, false));
+  // The entry script ends at once, or begins a flash first.
+  TagAssembler entry;
+  if (variant.sceneFlash) {
+    entry.op(TagOpcode::BeginTagScreenFlash)
+        .d(static_cast<int32_t>(SyntheticGame::kSceneFlashColour))
+        .v(SyntheticGame::kEntryFadeTicks)
+        .v(0);
+  }
+  return writeScene(withEntryScript(layout, false, entry.end().build()));
 }
 
 std::vector<uint8_t> objectModel() {
@@ -1158,7 +1172,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
     folder.write("MORPH/" + SyntheticGame::kDialogueSpeech + ".3dm", dialogueSpeech());
   }
   folder.write("IAM/AREA", writeIamArchive(areas));
-  folder.write("IAM/SCENE", writeIamArchive({scene0()}));
+  folder.write("IAM/SCENE", writeIamArchive({scene0(variant)}));
   ThreeDoModelFixture decor0 = areaDecorFixture();
   if (variant.decorLight) decor0.lights.push_back(roomLight(variant.nearLightBox));
   if (variant.outdoor) addSliderLane(decor0);
@@ -1329,7 +1343,7 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant) {
   auto state = formats::parseStartFile(bytes);
   EXPECT_TRUE(state.ok()) << state.error();
   if (!state.ok() || !state.value().setAddressEnabled(SyntheticGame::kPlaceAddress, true)) return bytes;
-  if ((variant.duel || variant.dialogue) && !state.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1)) {
+  if (variant.secondCharacter() && !state.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1)) {
     return bytes;
   }
   if (variant.shooting && !state.value().setCharacterPlaced(SyntheticGame::kEnemyPlacedBit, 1)) return bytes;
@@ -1381,11 +1395,11 @@ std::vector<uint8_t> syntheticSavesFile(int slot, SyntheticGameVariant const& va
   putFighterState(state, variant);
   // The saved game also has the second character (the duel's opponent, the
   // dialogue's speaker) or the shooting sequence's enemy placed, or both.
-  if (variant.duel || variant.dialogue || variant.shooting) {
+  if (variant.secondCharacter() || variant.shooting) {
     auto parsed = formats::parseScenarioState(state);
     EXPECT_TRUE(parsed.ok()) << parsed.error();
     bool placed = parsed.ok();
-    if (placed && (variant.duel || variant.dialogue)) {
+    if (placed && variant.secondCharacter()) {
       placed = parsed.value().setCharacterPlaced(SyntheticGame::kOpponentPlacedBit, 1);
     }
     if (placed && variant.shooting) placed = parsed.value().setCharacterPlaced(SyntheticGame::kEnemyPlacedBit, 1);

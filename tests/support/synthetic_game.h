@@ -186,6 +186,13 @@ struct SyntheticGame {
   // it (WaitTagCameraEntity), then runs host command kCameraWaitCommand.
   static constexpr int16_t kCameraTravel = 20;
   static constexpr uint8_t kCameraWaitCommand = 150;
+  // The entry-fade variant: after its message, area 0's entry script begins
+  // a fade to kEntryFadeColour over kEntryFadeTicks ticks (host command 118).
+  static constexpr uint32_t kEntryFadeColour = 0x3060C0;
+  static constexpr int16_t kEntryFadeTicks = 30;
+  // The scene-flash variant: scene 0's entry script, which starts right
+  // after area 0's, begins a flash of kSceneFlashColour (host command 119).
+  static constexpr uint32_t kSceneFlashColour = 0x20A040;
   // The duel variant: a second character (id kOpponentId, the HERO model)
   // placed in area 0 at kOpponentPosition facing the player (file units)
   // with its placed bit set, and an entry script that starts a duel with it
@@ -243,6 +250,11 @@ struct SyntheticGame {
   static constexpr int16_t kEnemyHeading = 1024;
   static constexpr int16_t kPlayerHealth = 100;
   static constexpr int16_t kPlayerAmmunition = 50;
+  // With SyntheticGameVariant::boss the enemy is the boss: of kind
+  // kBossKind, it stands in its shoot action, whose grid cells are
+  // kBossCellFrames frames long.
+  static constexpr int kBossKind = 13;
+  static constexpr int kBossCellFrames = 10;
   static constexpr int16_t kEnemyDownZone = 3;
   static constexpr int16_t kPlayerDownZone = 9;
   static constexpr int kPlayerDownVariable = 0;
@@ -524,6 +536,11 @@ static_assert(SyntheticGame::kNewGameStatValue == SyntheticGame::kSneakMoney, "a
 struct SyntheticGameVariant {
   // The entry script waits for a camera travel, then runs a host command.
   bool cameraWait = false;
+  // The entry script begins a screen fade after its message (before the
+  // camera wait).
+  bool entryFade = false;
+  // Scene 0's entry script begins a flash.
+  bool sceneFlash = false;
   // A second character, and an entry script that starts a duel with it.
   bool duel = false;
   // The camera stays where area 0's fixed camera puts it.
@@ -556,6 +573,8 @@ struct SyntheticGameVariant {
   // The second character stands in area 0 and area 0's entry script starts
   // a dialogue with it.
   bool dialogue = false;
+  // The second character stands in area 0, and nothing starts with it.
+  bool bystander = false;
   // With the dialogue: the second character is of kind 1 (the s32 at row
   // offset 176), the character that an area load of the crowd notes as the
   // speaker of lines spoken by no one.
@@ -581,6 +600,8 @@ struct SyntheticGameVariant {
   bool shooting = false;
   // With the shooting sequence: the player is the Meca (kind kMecaKind).
   bool mecaPlayer = false;
+  // With the shooting sequence: the enemy is the boss (kind kBossKind).
+  bool boss = false;
   // With the shooting sequence: area 0's entry script shows the radar first,
   // the folder holds area 0's radar wireframe (SyntheticGame::kRadarScene),
   // and the enemy down does not end the sequence, as when enemies are left.
@@ -617,6 +638,13 @@ struct SyntheticGameVariant {
   // runs "MDACTION"): pressed within reach of the key, the player steps up to
   // it.
   bool keyWithinReach = false;
+  // With chained: the ticks of the script's pause before the shooting
+  // sequence.
+  int16_t chainedPauseTicks = SyntheticGame::kDialoguePauseTicks;
+
+  // The second character (the duel's opponent, the dialogue's speaker, the
+  // bystander) stands in area 0.
+  bool secondCharacter() const { return duel || dialogue || bystander; }
 };
 
 // The second character's row of an area's character table (the duel's

@@ -12,8 +12,8 @@ void startShootingSequence(TagAssembler& script) {
   script.op(TagOpcode::HandleCharactersCombatTag).v(SyntheticGame::kEnemyId).v(1).v(SyntheticGame::kPatrolPath);
 }
 
-void addChainedShooting(TagAssembler& entry) {
-  entry.op(TagOpcode::WaitTagCameraEntity).v(SyntheticGame::kCameraId).v(SyntheticGame::kDialoguePauseTicks).v(0);
+void addChainedShooting(TagAssembler& entry, int16_t pauseTicks) {
+  entry.op(TagOpcode::WaitTagCameraEntity).v(SyntheticGame::kCameraId).v(pauseTicks).v(0);
   startShootingSequence(entry);
 }
 

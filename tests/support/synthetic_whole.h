@@ -21,8 +21,9 @@ namespace zalvern::testing {
 void startShootingSequence(TagAssembler& script);
 
 // Appends to area 0's entry script, after the dialogue's start: the pause a
-// dialogue takes (a camera travel waited for), then the shooting sequence.
-void addChainedShooting(TagAssembler& entry);
+// dialogue takes (a camera travel of `pauseTicks` waited for), then the
+// shooting sequence.
+void addChainedShooting(TagAssembler& entry, int16_t pauseTicks);
 
 // The script of an enemy down: the player's weapon put away, the shooting
 // mode left; then, chained, the key's message, the player put back on the

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/support/game_run.h"
+#include "tests/support/intro_movies.h"
 
 // Last: the X headers' macros (None, Bool, Status) would clash with the
 // others'.
@@ -273,17 +274,41 @@ bool waitForFrames(XDisplay& display, PictureRegion const& r, int count, std::ch
 
 
 bool skipIntro(XDisplay& display, RunningProgram& program) {
+  return skipIntroMovie(display, program) && skipTitleImage(display, program);
+}
+
+bool skipIntroMovie(XDisplay& display, RunningProgram& program) {
   if (!program.started() || !program.waitForOutput("Movie: FLIS/KORVA.mpg: 32 x 32", 120s)) {
     return notSeen("the intro movie's start");
   }
   display.pointAt(600, 400);
   // The movie takes a key once it has seen none down: the key again until
-  // the movie says it stopped, then the same for the title image.
-  auto said = [&program](char const* line) { return [&program, line] { return program.waitForOutput(line, 5s); }; };
-  if (!tapUntil(display, "space", said(" frame(s), stopped"), 120s)) return notSeen("the intro movie stopped");
-  if (!program.waitForOutput("Splash: IMAGES/zalvern.BMP: 64 x 48", 120s)) return notSeen("the title image");
-  if (!tapUntil(display, "space", said("Splash: IMAGES/zalvern.BMP: skipped"), 120s)) {
-    return notSeen("the title image skipped");
+  // the movie says it stopped.
+  if (!tapUntil(display, "space", [&program] { return program.waitForOutput(" frame(s), stopped", 5s); }, 120s)) {
+    return notSeen("the intro movie stopped");
+  }
+  return true;
+}
+
+bool titleImageShown(XDisplay& display) { return display.share(kGamePicture, kTitleImageColour) > 0.9; }
+
+bool skipTitleImage(XDisplay& display, RunningProgram& program) {
+  if (!program.said(kTitleImageLine) && !program.waitForOutput(kTitleImageLine, 120s)) {
+    return notSeen("the title image");
+  }
+  // The image goes at a key, or by itself after five seconds of real time,
+  // which a late look may have let pass: the key goes only while the image
+  // shows (after it the key would reach the start menu), and the waits are
+  // met by what lasts, the image skipped or gone, then the start menu, which
+  // follows it either way.
+  auto const imageShown = [&display] { return titleImageShown(display); };
+  auto const menuShown = [&display] { return startMenuShown(display.screen(), 0); };
+  if (!imageShown()) waitUntil([&] { return imageShown() || menuShown(); }, 60s);
+  if (imageShown()) {
+    auto const over = [&] {
+      return waitUntil([&] { return program.said(kTitleImageSkipped) || !imageShown(); }, 5s);
+    };
+    if (!tapUntil(display, "space", over, 120s)) return notSeen("the title image gone");
   }
   // The start menu shown and done with its coming in.
   bool const shown = waitForStartMenu(display, 0, 60s);

@@ -154,6 +154,17 @@ constexpr uint32_t kTerminalOpeningPauseMs = 7000;
 // false when the screen awaited never showed.
 // The intro movie and the title image skipped by a key, up to the start menu.
 bool skipIntro(XDisplay& display, RunningProgram& program);
+// The first intro movie skipped by a key once it plays.
+bool skipIntroMovie(XDisplay& display, RunningProgram& program);
+// The title image's lines in the log: shown, and skipped by a key.
+inline constexpr char kTitleImageLine[] = "Splash: IMAGES/zalvern.BMP: 64 x 48";
+inline constexpr char kTitleImageSkipped[] = "Splash: IMAGES/zalvern.BMP: skipped";
+// The title image over the window now.
+bool titleImageShown(XDisplay& display);
+// From the title image, once the log has shown it: the image skipped by a
+// key while it shows, or gone by itself (it shows for five seconds of real
+// time), then the start menu.
+bool skipTitleImage(XDisplay& display, RunningProgram& program);
 // From the start menu with its first entry selected: a new game, its name
 // typed, then OK.
 bool nameNewGame(XDisplay& display, std::string const& name);

@@ -337,12 +337,19 @@ TEST_F(TagMachineTest, PoolOfThirtyTwo) {
   }
   EXPECT_EQ(load(program().end()), nullptr);
   vm.setForeground(vm.context(3));
+  vm.setEntryScriptSlot(5);
   vm.freeContextsOfOwner(0x101);  // the low byte: owner 1
   EXPECT_EQ(vm.foreground(), nullptr);
+  // The marked entry script's context is gone: the mark with it.
+  EXPECT_EQ(vm.entryScriptSlot(), 0xFF);
   EXPECT_NE(vm.context(0), nullptr);
   EXPECT_EQ(vm.context(1), nullptr);
+  vm.setEntryScriptSlot(4);
+  vm.freeContext(vm.context(2));
+  EXPECT_EQ(vm.entryScriptSlot(), 4) << "another context's end leaves the mark";
   vm.freeAllContexts();
   EXPECT_EQ(vm.context(0), nullptr);
+  EXPECT_EQ(vm.entryScriptSlot(), 0xFF);
 }
 
 TEST_F(TagMachineTest, EndOfScriptBlock) {

@@ -124,5 +124,18 @@ TEST(IntegrateRootMotionTest, TurnsTheSumByTheOrientation) {
   EXPECT_EQ(m, (math::Vec3{-300, 30, 3}));
 }
 
+// A character turned about all three axes: each product of a component and
+// a matrix element is rounded to single precision before the three are
+// summed, as a replay of a recorded run needs. Summed unrounded, y and z
+// would come out a few float steps off (-7.47851181, 301.321655).
+TEST(IntegrateRootMotionTest, RoundsEachProductOfTheTurn) {
+  auto const bank = turningBank(6, {0}, 0.0);
+  math::Mat3 const turned{0.996042967f, -0.0871424675f, -0.0174524058f, 0.088624917f,  0.988583863f,
+                          0.121850781f, 0.00663478905f, -0.122915335f, 0.992394984f};
+  math::Vec3 const m = integrateRootMotion(&bank.tracks[0], &turned, 2.0f, 3.0f);  // key 3: (3, 30, 300)
+  math::Vec3 const expected{7.63731289f, -7.47851038f, 301.321686f};
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(m[k], expected[k]) << "component " << k;
+}
+
 }  // namespace
 }  // namespace zalvern::game

@@ -174,6 +174,50 @@ TEST_F(BarePersoTest, FireNodesAndTheirAimNodes) {
   EXPECT_EQ(persos.warnings().size(), 2u);
 }
 
+// The character's aim node is its first fire node's aim node; a first fire
+// node without one leaves it to the next; a model without fire nodes has
+// none. It names the node in the tree the model is in, wherever the model
+// goes, and no node once its slot is gone.
+TEST_F(BarePersoTest, TheAimNodeIsTheFirstFireNodesAimNode) {
+  struct Case {
+    char const* name;
+    std::vector<ModelNodeSpec> nodes;
+    char const* aim;
+  };
+  std::vector<Case> const cases{
+      {"the first fire node's", {{"Hanche", -1, {}, 1}, {"TireA", 0, {0, 0, 10}}, {"ViseA", 0, {}},
+                                 {"TireB", 0, {5, 0, 10}}, {"ViseB", 0, {5, 0, 0}}}, "ViseA"},
+      {"the first without one", {{"Hanche", -1, {}, 1}, {"TireA", 0, {0, 0, 10}}, {"TireB", 0, {5, 0, 10}},
+                                 {"ViseB", 0, {5, 0, 0}}}, "ViseB"},
+      {"no fire node", {{"Hanche", -1, {}, 1}, {"ViseA", 0, {}}}, ""},
+  };
+  int slot = 0;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const file = std::string(c.name) + ".3DO";
+    models.models[file] = buildModel(c.nodes);
+    Perso& p = loaded(slot++, file);
+    EXPECT_EQ(p.aimNode < 0 ? "" : tree().node(p.aimNode).name, c.aim);
+  }
+
+  // Moved into the other slot's tree and back by its stored binding.
+  graph.entry(1).state = SceneGraph::kShown;
+  graph.entry(1).tree = SceneNodeTree(buildModel({{"decor"}, {"a"}, {"b"}}));
+  Perso& p = loaded(5);
+  ASSERT_TRUE(persos.placeInScene(5));
+  int const here = p.aimNode;
+  ASSERT_GE(here, 0);
+  persos.moveModelToSlot(5, 1, false, false);
+  SceneNodeTree& other = graph.entry(1).tree;
+  ASSERT_NE(p.aimNode, here);
+  EXPECT_EQ(other.node(p.aimNode).name, "Vise1");
+  persos.moveModelToSlot(5, 0, false, true);
+  EXPECT_EQ(p.aimNode, here);
+  graph.entry(1).state = SceneGraph::kEmpty;
+  persos.releaseSceneSlot(0);
+  EXPECT_EQ(p.aimNode, -1);
+}
+
 TEST_F(BarePersoTest, RebindingAStoredBindingAddsNoNodes) {
   Perso& p = loaded(0);
   int const nodes = tree().nodeCount();

@@ -16,6 +16,7 @@
 namespace zalvern::game {
 namespace {
 
+using testing::WorldFace;
 using testing::WorldNode;
 using testing::rectangle;
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/game/combat/duel_fixture.h"
 
 namespace zalvern::testing {

@@ -448,6 +448,9 @@ TEST_F(BossAi, TheShootActionTurnsTheHeadTowardThePlayerThroughItsGrid) {
     t.persos.treeOf(player.sceneEntry)->applyTransforms(player.rootNode);
     auto& r = t.boss({55, 0, 95});
     Perso& boss = t.perso(5);
+    // The arena's boss names no aim node beside its fire nodes: it aims
+    // from its hip here (a loaded model's aim node is its first fire
+    // node's, SessionBossAimTest).
     boss.aimNode = boss.rootNode;
     Shooter::Pose own = t.shooter.poseOf(5);
     ASSERT_FALSE(t.shooter.shootActionStep(boss, 5, r, own));

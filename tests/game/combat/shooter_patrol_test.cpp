@@ -328,11 +328,19 @@ struct SteppedPatrolArena : PatrolArena {
     r.sightRange = 0.0f;
     return r;
   }
-  // One game step; the door objects it activated.
+  // One game step, the Shooter's own step first; the door objects it activated.
   std::vector<int> step() {
     doors.activated.clear();
+    shooter.step();
     updater.update();
     return doors.activated;
+  }
+  // A new sequence started as the scenario starts one: the player, up again
+  // with its health back, able to aim.
+  void startAgain() {
+    perso(0).ctlFile = aimingGraph();
+    ASSERT_TRUE(stats.SetCharacterStat(0, 1, 50).ok());
+    ASSERT_TRUE(shooter.start().ok());
   }
 
   Host game{shooter};
@@ -482,10 +490,10 @@ TEST(PatrolDoors, ACrossingLeavesEveryDoorCountedAsItFoundIt) {
     }
     if (c.leaves == Leaves::StopsInThePassage) {
       // Every character leaves the doors; ended in the passage, the enemy
-      // keeps its mark there and takes no door.
+      // gives back the end cell it took ahead, and takes no door.
       EXPECT_EQ(nearDoor.occupants, 0);
       EXPECT_EQ(farDoor.occupants, 0);
-      EXPECT_EQ(t.nav.cellValue(1, 4, 1), 0x80);
+      EXPECT_EQ(t.nav.cellValue(1, 4, 1), 0x10) << "the end cell is free";
       continue;
     }
     for (int i = 0; i < 30 && p.controlMode == 3; ++i) step();
@@ -527,6 +535,141 @@ TEST(PatrolDoors, APlayerWithoutHealthCountsOnceInADoorAndLeavesIt) {
     t.doorKeeper(3);
     EXPECT_EQ(t.step(), std::vector<int>{10}) << "open for the next";
     EXPECT_EQ(t.door().occupants, 1);
+  }
+}
+
+// The passage of ACrossingLeavesEveryDoorCountedAsItFoundIt from the near
+// door (2, 2) onto the far door (4, 1) of layer 1, each door's slot joining
+// its two objects (10 and 11, 20 and 21).
+NavMapData doorToDoorPassage() {
+  std::string const row(40, '.');
+  std::string doorRow = row;
+  doorRow[2] = 'a';
+  NavMapData map = zalvern::testing::navMap(
+      ShooterArena::kCell,
+      {zalvern::testing::gridLayer({row, row, doorRow, row}),
+       zalvern::testing::gridLayer({"......", "....a.", "......", "......"}, 0.0f, 0.0f, -100.0f)});
+  map.layers[0].passages.push_back({1, 25.0f, 0.0f, 25.0f, 45.0f, -100.0f, 15.0f});
+  for (int layer : {0, 1}) {
+    NavDoorSlot& slot = map.doorSlots[static_cast<size_t>(layer) * NavMapData::kDoorSlotsPerLayer];
+    slot.objectA = 10 + 10 * layer;
+    slot.objectB = 11 + 10 * layer;
+  }
+  return map;
+}
+
+// An alerted enemy on the passage's first point; whether it steps into the
+// passage within ten steps.
+Shooter::CombatRecord& chaser(SteppedPatrolArena& t, int slot) {
+  auto& r = t.enemy(slot, 2, 2);
+  r.flags |= Shooter::kAlerted;
+  r.fireRange = 10.0f;
+  return r;
+}
+bool crosses(SteppedPatrolArena& t, Shooter::CombatRecord const& r) {
+  for (int i = 0; i < 10 && r.state != 2; ++i) (void)t.step();
+  return r.state == 2;
+}
+
+// An enemy in the passage when the sequence stops gives back the end cell it
+// took ahead. In the next sequence in the area the player standing there is
+// given that cell and its door opens for it, and the next enemy crosses.
+TEST(PatrolDoors, AnEnemyStoppedInThePassageLeavesItToTheNextSequence) {
+  auto arena = std::make_unique<SteppedPatrolArena>();
+  SteppedPatrolArena& t = *arena;
+  t.nav.load(doorToDoorPassage(), 0);
+  t.persos.setPosition(0, {15.0f, -100.0f, 35.0f}, 0.0f);  // on layer 1
+  ASSERT_TRUE(crosses(t, chaser(t, 3)));
+  ASSERT_EQ(t.nav.cellValue(1, 4, 1), 0x80) << "its end cell is taken ahead of it";
+  t.shooter.stopShooting();
+  EXPECT_EQ(t.nav.cellValue(1, 4, 1), 0x10) << "the end cell is given back";
+  EXPECT_EQ(t.nav.cellValue(0, 2, 2), 0x10);
+  EXPECT_EQ(t.nav.data.doorSlots[0].occupants, 0);
+  EXPECT_EQ(t.nav.data.doorSlots[NavMapData::kDoorSlotsPerLayer].occupants, 0);
+
+  t.startAgain();
+  t.persos.setPosition(0, {45.0f, -100.0f, 15.0f}, 0.0f);  // on the passage's end
+  auto& next = chaser(t, 5);
+  EXPECT_EQ(t.step(), (std::vector<int>{10, 20})) << "each door opens for whoever stands in it";
+  EXPECT_EQ(t.shooter.records[0].cellX, 4) << "the player is given the cell it stands on";
+  EXPECT_EQ(t.shooter.records[0].cellZ, 1);
+  EXPECT_TRUE(crosses(t, next)) << "the next enemy never crosses the passage";
+}
+
+// The player down in a door when the sequence stops leaves it: in the next
+// sequence, with nobody in it, the door shuts, and it opens for the next.
+TEST(PatrolDoors, APlayerDownInADoorLeavesItAtTheStop) {
+  auto arena = std::make_unique<SteppedPatrolArena>();
+  SteppedPatrolArena& t = *arena;
+  t.persos.setPosition(0, {25.0f, 0.0f, 25.0f}, 0.0f);  // on the door cell
+  EXPECT_EQ(t.step(), std::vector<int>{10});
+  ASSERT_TRUE(t.stats.SetCharacterStat(0, 1, 0).ok());
+  EXPECT_EQ(t.step(), std::vector<int>{10}) << "down, it still stands in the door";
+  t.shooter.stopShooting();
+  EXPECT_EQ(t.door().occupants, 0);
+  EXPECT_EQ(t.nav.cellValue(0, 2, 2), 0x10) << "the door cell is given back";
+
+  t.startAgain();
+  t.persos.setPosition(0, {55.0f, 0.0f, 15.0f}, 0.0f);
+  EXPECT_EQ(t.step(), std::vector<int>{11}) << "nobody in the door";
+  t.doorKeeper(5);
+  EXPECT_EQ(t.step(), std::vector<int>{10}) << "open for the next";
+  EXPECT_EQ(t.door().occupants, 1);
+}
+
+// An enemy that a script takes out of the scene while it stands in a door
+// leaves the door in the same step: the door shuts behind it, and the stop
+// gives nothing back twice.
+TEST(PatrolDoors, AnEnemyTakenOutOfTheSceneLeavesItsDoorAtOnce) {
+  auto arena = std::make_unique<SteppedPatrolArena>();
+  SteppedPatrolArena& t = *arena;
+  t.doorKeeper(3);
+  EXPECT_EQ(t.step(), std::vector<int>{10});
+  t.persos.removeFromScene(3);
+  EXPECT_EQ(t.step(), std::vector<int>{11}) << "the door shuts behind it";
+  EXPECT_EQ(t.door().occupants, 0);
+  EXPECT_EQ(t.nav.cellValue(0, 2, 2), 0x10);
+  t.shooter.stopShooting();
+  EXPECT_EQ(t.door().occupants, 0) << "given back once";
+}
+
+// A sequence started again while it runs writes over its records: what they
+// held goes back first.
+TEST(PatrolDoors, ASequenceStartedAgainGivesBackWhatItsRecordsHeld) {
+  auto arena = std::make_unique<SteppedPatrolArena>();
+  SteppedPatrolArena& t = *arena;
+  t.doorKeeper(3);
+  EXPECT_EQ(t.step(), std::vector<int>{10});
+  t.startAgain();
+  EXPECT_EQ(t.door().occupants, 0);
+  EXPECT_EQ(t.nav.cellValue(0, 2, 2), 0x10);
+}
+
+// A map loaded while an enemy stands in a door of the last one keeps its own
+// walls and counts, whether the enemy steps on or the sequence stops first:
+// the door cell of the last map is a wall of this one, whose door slot 0
+// (the cell (30, 2)) nobody stands in.
+TEST(PatrolDoors, AMapLoadedDuringASequenceKeepsItsWallsAndCounts) {
+  for (bool const stepped : {false, true}) {
+    SCOPED_TRACE(stepped ? "a step, then the stop" : "the stop");
+    auto arena = std::make_unique<SteppedPatrolArena>();
+    SteppedPatrolArena& t = *arena;
+    t.doorKeeper(3);
+    EXPECT_EQ(t.step(), std::vector<int>{10});
+    std::string const row(40, '.');
+    std::string walled = row;
+    walled[2] = '#';
+    walled[30] = 'a';
+    t.nav.load(zalvern::testing::navMap(ShooterArena::kCell, {zalvern::testing::gridLayer({row, row, walled, row})}),
+               0);
+    if (stepped) {
+      (void)t.step();
+      EXPECT_EQ(t.door().occupants, 0) << "the new map's door counts nobody";
+    }
+    t.shooter.stopShooting();
+    EXPECT_EQ(t.nav.cellValue(0, 2, 2), 0) << "the new map's wall stays a wall";
+    EXPECT_EQ(t.door().occupants, 0) << "the new map's door counts nobody";
+    EXPECT_EQ(t.nav.cellValue(0, 30, 2), 0x10);
   }
 }
 

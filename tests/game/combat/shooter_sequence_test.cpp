@@ -351,7 +351,7 @@ TEST_F(ShooterScripts, StopReturnsEveryCharacter) {
   ASSERT_TRUE(call(0x52, {504}).ok());
   shooter.projectiles[1].active = true;
   auto& r4 = shooter.records[4];
-  r4.state = 2;  // crossing a passage: its cell stays marked
+  r4.state = 2;  // crossing a passage: it gives back its cell all the same
   shooter.stopShooting();
   EXPECT_FALSE(shooter.active);
   EXPECT_FALSE(shooter.projectiles[1].active);
@@ -360,7 +360,7 @@ TEST_F(ShooterScripts, StopReturnsEveryCharacter) {
   EXPECT_EQ(b.controlMode, 0);
   EXPECT_FALSE(shooter.records[3].flags & Shooter::kFilled);
   EXPECT_EQ(nav.cellValue(0, 5, 5), 1);
-  EXPECT_EQ(nav.cellValue(0, r4.cellX, r4.cellZ), 0x80);
+  EXPECT_EQ(nav.cellValue(0, r4.cellX, r4.cellZ), 1);
   EXPECT_EQ(updater.player.player, nullptr);
   // A character leaves once: a second stop changes nothing.
   shooter.stopShooting();

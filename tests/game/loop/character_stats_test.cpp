@@ -133,7 +133,7 @@ TEST_F(CharacterStatsTest, AmmunitionWritesTakeTheirEntryFromTheHighBits) {
 
 TEST_F(CharacterStatsTest, SlotsWithoutACharacterAreRefused) {
   std::vector<uint8_t> const before(activeRow().begin(), activeRow().end());
-  for (int slot : {kFreeSlot, -2}) {
+  for (int slot : {kFreeSlot}) {
     SCOPED_TRACE(slot);
     EXPECT_EQ(characters.GetCharacterStat(slot, 1, 0).error(), "GetCharacterStat: no record for slot " + std::to_string(slot));
     EXPECT_EQ(characters.SetCharacterStat(slot, 2, 9).error(),
@@ -149,9 +149,12 @@ TEST_F(CharacterStatsTest, TheActiveCharacterAndSlotsOutsideThePoolUseTheScenari
   ASSERT_TRUE(characters.SetCharacterStat(kActiveSlot, 2, 44).ok());
   ASSERT_TRUE(characters.SetCharacterStat(-1, 3, 45).ok());
   ASSERT_TRUE(characters.SetCharacterStat(100, 16, 46).ok());
+  ASSERT_TRUE(characters.SetCharacterStat(-2, 17, 47).ok());
   EXPECT_EQ(s16(activeRow(), 156), 44);
   EXPECT_EQ(s16(activeRow(), 158), 45);
   EXPECT_EQ(s16(activeRow(), 160), 46);
+  EXPECT_EQ(s16(activeRow(), 162), 47);
+  EXPECT_EQ(characters.GetCharacterStat(-2, 17, 0).value(), 47);
   EXPECT_EQ(s16(areaRow(), 156), 0);
 }
 

@@ -4,18 +4,25 @@
 
 #include <functional>
 
+#include "game/characters/character_control.h"
 #include "game/characters/character_updater.h"
 #include "game/characters/hud.h"
 #include "game/characters/perso_system.h"
 #include "game/scenario/scenario_zones.h"
 #include "game/scene/dialogue_system.h"
-#include "math/rotation.h"
+#include "tests/game/characters/character_scene_fixture.h"
+#include "tests/game/characters/control_fixture.h"
 #include "tests/game/scenario/scene_fixture.h"
 #include "tests/game/scene/fake_camera_host.h"
-#include "tests/game/characters/control_fixture.h"
+#include "tests/support/move_graph_fixture.h"
 
 namespace zalvern::game {
 namespace {
+
+using zalvern::testing::SyntheticGame;
+
+// The door of the synthetic area's scene script.
+constexpr int kDoorObject = 1;
 
 struct RecordingHud : HudGauges {
   void setGauge(int value, int max, int side, int mode) override { gauges.push_back({value, max, side, mode}); }
@@ -207,40 +214,71 @@ TEST_F(GameCharacterHostTest, ScriptStateMachineByScreenState) {
   EXPECT_EQ(globals().voicesPaused, 1);
 }
 
-TEST_F(GameCharacterHostTest, RunCharacterScriptStateRestartsOrReports) {
-  struct Scripts : PersoSystem {
-    int scriptState(Perso const&) override { return state; }
-    std::array<float, 9> worldRotation(int) override { return rotation; }
-    int state = 0;
-    std::array<float, 9> rotation{1, 0, 0, 0, 1, 0, 0, 0, -1};
-  } scripts;
-  host.persos = &scripts;
-  scripts.perso(0)->state = Perso::kLoaded;
-  scripts.activate(0);
-  Perso& player = *scripts.controlled();
-  Perso& other = *scripts.perso(5);
-  other.savedControlMode = 4;
-  other.scriptValues = {3, 3};
-  host.RunCharacterScriptState(other);
-  EXPECT_EQ(other.controlMode, 4);
-  EXPECT_EQ(other.scriptPhase, 2);
-  EXPECT_EQ(other.scriptValues, (std::array<int32_t, 2>{-1, -1}));
-  // Local (0, 0, -1) points along world +z: heading atan2(1, 0) + 90.
-  EXPECT_FLOAT_EQ(other.targetHeading, 180.0f);
-  // A model turned by a heading gives that heading back.
-  for (float const heading : {30.0f, 250.0f}) {
-    scripts.rotation = math::eulerDegreesToMatrix(0.0f, heading, 0.0f);
-    host.RunCharacterScriptState(other);
-    EXPECT_NEAR(other.targetHeading, heading, 1e-3f);
+// The host asks the scene object that scripts the character, on the real
+// scene: while the object runs nothing changes; once it has ended, the
+// player gets its control file back, and any other character its saved mode
+// and a target heading its model shows; a character that no object scripts
+// is reported.
+TEST(GameCharacterHostScriptTest, RunCharacterScriptStateRestartsOrReports) {
+  formats::CtlFile const ctl = zalvern::testing::syntheticMoveGraph(3, {0});  // outlives the player's control
+  CharacterScene scene;
+  auto loaded = scene.load(0, SyntheticGame::kArea);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  CharacterUpdater updater;
+  GameCharacterHost host;
+  host.characterUpdater = &updater;
+  host.persos = &scene.persos;
+  PersoSystem& persos = scene.persos;
+  Perso& hero = *persos.perso(0);
+  ASSERT_EQ(hero.id, SyntheticGame::kCharacterId);
+  formats::ScxObject const* door = scene.graph.findSceneObject(kDoorObject, SyntheticGame::kArea);
+  ASSERT_NE(door, nullptr);
+  // Hands the character to the door and runs the door's script to its end.
+  auto handOverAndRunOut = [&] {
+    ASSERT_TRUE(persos.swapSceneObject(0, kDoorObject, SyntheticGame::kArea, -1));
+    hero.scriptValues = {3, 3};
+    host.RunCharacterScriptState(hero);
+    EXPECT_EQ(hero.controlMode, Perso::kModeScripted) << "the door runs";
+    EXPECT_EQ(hero.scriptValues, (std::array<int32_t, 2>{3, 3}));
+    for (int i = 0; i < 200 && door->active != 0; ++i) scene.graph.update(1.0f);
+    ASSERT_EQ(door->active, 0);
+  };
+
+  // Another character: its saved mode, and the heading its model was given.
+  hero.controlMode = Perso::kModeNone;
+  for (float const heading : {180.0f, 30.0f, 250.0f}) {
+    SCOPED_TRACE(heading);
+    persos.setPosition(0, hero.position, heading);
+    handOverAndRunOut();
+    host.RunCharacterScriptState(hero);
+    EXPECT_EQ(hero.controlMode, Perso::kModeNone);
+    EXPECT_EQ(hero.reorientRequest, Perso::kReorientTurn);
+    EXPECT_EQ(hero.scriptValues, (std::array<int32_t, 2>{-1, -1}));
+    EXPECT_NEAR(hero.targetHeading, heading, 1e-3f);
   }
-  host.RunCharacterScriptState(player);
-  EXPECT_EQ(player.controlMode, 1);
-  EXPECT_EQ(player.scriptPhase, 1);
-  scripts.state = -1;
-  host.RunCharacterScriptState(player);
+
+  // The player: its control file, script phase 1, and the input-driven
+  // moves the hand-over took away.
+  persos.activate(0);
+  ASSERT_EQ(persos.controlled(), &hero);
+  ASSERT_NE(hero.animator, nullptr);
+  hero.control = std::make_unique<CharacterControl>(ctl, *hero.animator, nullptr);
+  hero.controlMode = Perso::kModeNone;
+  handOverAndRunOut();
+  EXPECT_NE(hero.control->flags & CharacterControl::kInputDisabled, 0u);
+  host.RunCharacterScriptState(hero);
+  EXPECT_EQ(hero.controlMode, Perso::kModeControlFile);
+  EXPECT_EQ(hero.reorientRequest, Perso::kReorientRestart);
+  EXPECT_EQ(hero.scriptValues, (std::array<int32_t, 2>{-1, -1}));
+  EXPECT_EQ(hero.control->flags & CharacterControl::kInputDisabled, 0u);
+  EXPECT_TRUE(host.messages.entries().empty());
+
+  // No object scripts it.
+  persos.releaseScriptObject(0);
+  host.RunCharacterScriptState(hero);
   EXPECT_EQ(host.messages.entries(), std::vector<std::string>{"perso has no script assigned ! "});
   // Reported again, it is counted and kept once.
-  host.RunCharacterScriptState(player);
+  host.RunCharacterScriptState(hero);
   EXPECT_EQ(host.messages.entries().size(), 1u);
   EXPECT_EQ(host.messages.occurrences("perso has no script assigned ! "), 2u);
 }
@@ -275,22 +313,26 @@ TEST_F(GameCharacterHostTest, VisibilityHoldsTheControlledInput) {
   EXPECT_EQ(perso.control->flags, 0u);
 }
 
-TEST_F(GameCharacterHostTest, CharacterZonesUseTheModelRadius) {
-  struct Radius : PersoSystem {
-    float modelRadius(int) override { return 30.0f; }
-  } radius;
+// The zones test the character with its loaded model's radius (the probe's
+// size in the broadphase; whether it is in a zone is its position's).
+TEST(GameCharacterHostZonesTest, CharacterZonesUseTheModelRadius) {
+  CharacterScene scene;
+  auto loaded = scene.load(0, SyntheticGame::kArea);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  PersoSystem& persos = scene.persos;
+  ASSERT_GT(persos.modelRadius(0), 1.0f) << "the hero's model is read with its bounding radius";
   ScenarioZones zones;
   formats::Area area;
   area.scene.zones = {squareZone(1, 0, 0, 100, 100)};
   FakeSlots slots;
   slots.areas[0] = &area;
   ASSERT_TRUE(zones.rebuild(slots, stateWithZones(8)));
-  radius.setZoneBroadphase(&zones.broadphase());
-  radius.perso(0)->state = Perso::kLoaded;
-  radius.activate(0);
-  host.persos = &radius;
+  persos.setZoneBroadphase(&zones.broadphase());
+  persos.activate(0);
+  GameCharacterHost host;
+  host.persos = &persos;
   host.zones = &zones;
-  Perso& player = *radius.controlled();
+  Perso& player = *persos.controlled();
   player.position = {50, 0, 50};
   host.updateCharacterZones(player);
   EXPECT_TRUE(player.inZone);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 
 #include "tests/game/scene/effect_system_fixture.h"
 
@@ -225,6 +227,65 @@ TEST_F(EffectParticles, LifetimeZeroShowsTheLastState) {
     EXPECT_FALSE(std::isnan(s.width) || std::isnan(s.transparency));
     fresh.update(1.0f);
     EXPECT_EQ(fresh.particleCount(), 0);
+  }
+}
+
+// A lifetime that is no number (a damaged scene-effects file) ends its
+// particle as a lifetime of 0 does: its last state for one step, then its
+// particle and sprite are free again. Such a particle never ended (its age
+// is never past NaN or infinity), with a NaN transparency, and a hundred
+// bursts held every particle for good.
+TEST_F(EffectParticles, ALifetimeThatIsNoNumberEndsAsALifetimeOfZero) {
+  struct Case {
+    char const* name;
+    float lifetime;
+    uint32_t flags;
+  };
+  float const infinity = std::numeric_limits<float>::infinity();
+  Case const cases[] = {
+      {"NaN", std::numeric_limits<float>::quiet_NaN(), 0},
+      {"infinite", infinity, 0},
+      {"below every number", -infinity, 0},
+      {"made infinite by the longer lifetime", std::numeric_limits<float>::max(), Def::kLongerLifetime},
+  };
+  draws[EffectSystem::kLifetimeKey] = {32767};
+  // A burst of ten that fades, grows and changes colour, after one step.
+  auto afterOneStep = [this](float lifetime, uint32_t flags) {
+    auto fresh = std::make_unique<EffectSystem>();
+    fresh->random = &random;
+    EffectFields f = burst(10);
+    f.lifetime = lifetime;
+    f.flags = Def::kFade | Def::kGrow | flags;
+    f.startColour = 0x000000;
+    f.endColour = 0x204060;
+    EXPECT_TRUE(fresh->loadSceneEffects(kArea, file({f}), {model(9, 4)}, false, {}, {}));
+    fresh->emitSprite(1, fresh->set(1).effects->slots[0], {1, 2, 3}, true, std::nullopt);
+    fresh->update(1.0f);
+    return fresh;
+  };
+  std::unique_ptr<EffectSystem> const zero = afterOneStep(0.0f, 0);
+  EffectSystem::Sprite const& last = zero->sprites()[0];
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<EffectSystem> const fx = afterOneStep(c.lifetime, c.flags);
+    EXPECT_EQ(fx->particleCount(), 10);
+    EffectSystem::Sprite const& s = fx->sprites()[0];
+    EXPECT_EQ(s.frame, last.frame);
+    EXPECT_EQ(s.width, last.width);
+    EXPECT_EQ(s.colour, last.colour);
+    EXPECT_EQ(s.transparency, last.transparency);
+    fx->update(1.0f);
+    EXPECT_EQ(fx->particleCount(), 0);
+    EXPECT_EQ(fx->spriteCount(), 0);
+    // Burst after burst, the pools hold only the last one.
+    int most = 0;
+    for (int burst = 0; burst < 120; ++burst) {
+      fx->emitSprite(1, fx->set(1).effects->slots[0], {1, 2, 3}, true, std::nullopt);
+      fx->update(1.0f);
+      most = std::max(most, fx->particleCount());
+    }
+    EXPECT_EQ(most, 10);
+    EXPECT_LE(fx->spriteCount(), 10);
   }
 }
 

@@ -293,6 +293,46 @@ TEST_F(SceneGraphObjectsTest, CameraEditingsDriveTheSceneCamera) {
   EXPECT_EQ(obj(0).active, 1);
 }
 
+// An object without command lists (a camera cut, or nothing at all) runs for
+// as long as a camera editing of its own is left to play; then it stops and
+// frees its activation row, so that the context waiting on it goes on.
+TEST_F(SceneGraphObjectsTest, AnObjectWithoutCommandListsEndsWithItsCamera) {
+  auto camera = std::make_shared<formats::ScxCameraFile>();
+  camera->states.resize(2);
+  camera->states[1].values.fill(10.0f);
+  camera->keys = {{0, 0.0f}, {1, 10.0f}};
+  camera->takes = {store.keep<uint32_t>({0, 1})};
+  camera->editings = {{3, 10.0f, 1, store.keep<uint32_t>({0})}};
+  struct Case {
+    char const* what;
+    std::array<uint8_t, 4> editings;
+    int playedSteps;  // steps in which it plays its camera
+  };
+  for (Case const& c : {Case{"no camera editing", {0, 0, 0, 0}, 0},
+                        Case{"an editing the camera file lacks", {9, 0, 0, 0}, 0},
+                        Case{"a 10-tick editing", {3, 0, 0, 0}, 10}}) {
+    SCOPED_TRACE(c.what);
+    formats::Scx& s = scene({object("cut", 1, {})});
+    s.hasCamera = true;
+    s.camera = camera;
+    obj(0).cameraEditings = c.editings;
+    graph.loadStep(2, 0, kArea, nullptr, nullptr);  // shows the area
+    cleared.clear();
+    graph.activateObject(1, kArea, 5, 0);
+    for (int i = 0; i < c.playedSteps; ++i) {
+      graph.update(1.0f);
+      EXPECT_TRUE(graph.scriptCamera().active) << "step " << i;
+    }
+    EXPECT_EQ(obj(0).active, 1);
+    EXPECT_TRUE(cleared.empty());
+    graph.update(1.0f);
+    EXPECT_FALSE(graph.scriptCamera().active);
+    EXPECT_EQ(obj(0).active, 0);
+    EXPECT_EQ(cleared, std::vector<int>{5});
+    EXPECT_EQ(graph.activationRows()[5].object, nullptr);
+  }
+}
+
 TEST_F(SceneGraphObjectsTest, TheSwapCodeTable) {
   struct Case {
     std::vector<ScxCommand> steps;

@@ -169,6 +169,35 @@ TEST_F(SceneGraphTest, TheEightStepsLoadInOrder) {
   EXPECT_NE(graph.lightEffectDecor(), nullptr);
 }
 
+// Session commands 135 and 134 turn the light effects off and on again. A
+// decor without light-effect nodes that loads between them leaves the
+// record to come back; one with its own record keeps that record, which the
+// renderer follows in the new area.
+TEST_F(SceneGraphTest, TheLightEffectsComeBackAsTheLatestDecorSetThem) {
+  decors.models["D3.3DO"] = decor({"lamp", "arch"}, 1);
+  loadAll(0, 1, fullArea("D0"));
+  ASSERT_NE(graph.lightEffectDecor(), nullptr);
+  int const first = graph.lightEffectDecor()->node;
+
+  graph.setLightEffectsEnabled(false);
+  loadAll(1, 2, fullArea("D1"));  // no light-effect node
+  EXPECT_EQ(graph.lightEffectDecor(), nullptr);
+  graph.setLightEffectsEnabled(true);
+  ASSERT_NE(graph.lightEffectDecor(), nullptr);
+  EXPECT_EQ(graph.lightEffectDecor()->entry, graph.slotOfArea(1));
+  EXPECT_EQ(graph.lightEffectDecor()->node, first);
+
+  graph.setLightEffectsEnabled(false);
+  graph.sceneUnloaded(1, -1, true);
+  loadAll(0, 3, fullArea("D3"));
+  ASSERT_NE(graph.lightEffectDecor(), nullptr) << "the new decor sets its own";
+  graph.setLightEffectsEnabled(true);
+  ASSERT_NE(graph.lightEffectDecor(), nullptr) << "the new area's record stays";
+  SceneGraph::Entry const& entry = graph.entry(graph.slotOfArea(3));
+  EXPECT_EQ(graph.lightEffectDecor()->entry, graph.slotOfArea(3));
+  EXPECT_EQ(graph.lightEffectDecor()->node, entry.tree.find("lamp", 0));
+}
+
 TEST_F(SceneGraphTest, AnAreaWithoutNamesStillChainsAndPlaces) {
   formats::Area area;
   area.decorName = "MISSING";
@@ -269,6 +298,28 @@ TEST_F(SceneGraphTest, ShowHideAndSwapTheChain) {
   graph.showArea(2);
   EXPECT_EQ(graph.shownAreas(), (std::vector<int>{1, 2}));
   EXPECT_TRUE(flagsOf(2, "porte") & SceneNodeTree::kFlagSharedWithShownArea);
+}
+
+// Two shown areas share a node name; the later one is hidden, then the
+// first one goes. Shown again on its own, the hidden area's node is no
+// longer marked as another area's: it is drawn and collided with.
+TEST_F(SceneGraphTest, AHiddenAreaLosesItsSharedMarksWhenItsNeighbourGoes) {
+  loadAll(0, 1, fullArea("D0"));
+  loadAll(1, 2, fullArea("D1"));
+  ASSERT_TRUE(flagsOf(2, "porte") & SceneNodeTree::kFlagSharedWithShownArea);
+  graph.hideArea(2);
+  graph.sceneUnloaded(1, -1, true);
+  graph.showArea(2);
+  EXPECT_EQ(graph.shownAreas(), std::vector<int>{2});
+  EXPECT_FALSE(flagsOf(2, "porte") & SceneNodeTree::kFlagSharedWithShownArea);
+
+  // Back beside a shown neighbour, it is marked again.
+  loadAll(0, 1, fullArea("D0"));
+  graph.hideArea(2);
+  graph.showArea(2);
+  EXPECT_EQ(graph.shownAreas(), (std::vector<int>{1, 2}));
+  EXPECT_TRUE(flagsOf(2, "porte") & SceneNodeTree::kFlagSharedWithShownArea);
+  EXPECT_FALSE(flagsOf(1, "porte") & SceneNodeTree::kFlagSharedWithShownArea);
 }
 
 TEST_F(SceneGraphTest, HookForwardingAndDefaults) {

@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "game/session/game_session.h"
+#include "math/units.h"
 #include "movie/movie_player.h"
 #include "movie/movie_skip.h"
+#include "render/screen_fade.h"
 #include "tests/game/session/session_fixture.h"
 #include "tests/support/global_writer.h"
 #include "tests/support/start_writer.h"
@@ -155,6 +158,8 @@ TEST_F(GameSessionTest, TheFightsEndLetsTheWaitingScriptRunOnAndReloadsThePlayer
   EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
 }
 
+// A level past hard, from a damaged file, gives the duel its hardest, as the
+// options screen shows it.
 TEST_F(GameSessionTest, SettingsGiveTheDuelItsLevelAndCameraStyle) {
   ASSERT_TRUE(make());
   GameSession& s = *session;
@@ -164,7 +169,7 @@ TEST_F(GameSessionTest, SettingsGiveTheDuelItsLevelAndCameraStyle) {
     int32_t difficulty;
     bool style;
   };
-  for (Case const c : {Case{0, 0, 0, false}, Case{2, 1, 2, true}, Case{0xFFFF, 9, -1, true}}) {
+  for (Case const c : {Case{0, 0, 0, false}, Case{2, 1, 2, true}, Case{0xFFFF, 9, 2, true}, Case{3, 0, 2, false}}) {
     SCOPED_TRACE(c.level);
     s.options.duelLevel = c.level;
     s.options.gameFlag30 = c.flag;
@@ -334,15 +339,15 @@ TEST_F(GameSessionTest, HostCommandsActAndAreAllCounted) {
     return s.loopHost->hostCommand(code, args, caller);
   };
 
-  // 118 and 119: the fade in the given colour, red for the marked context.
+  // 118 and 119: the fade in the given colour (the entry script's is red,
+  // below).
   EXPECT_TRUE(command(118, {0x123456, 30, 2}));
   EXPECT_EQ(s.screenFade.type, render::ScreenFade::kToColour);
   EXPECT_EQ(s.screenFade.colour, 0x123456u);
   s.screenFade.reset();
-  s.tagVm.setEntryScriptSlot(4);
   EXPECT_TRUE(command(119, {0x123456, 30, 0}));
   EXPECT_EQ(s.screenFade.type, render::ScreenFade::kFromColour);
-  EXPECT_EQ(s.screenFade.colour, 0xFF0000u);
+  EXPECT_EQ(s.screenFade.colour, 0x123456u);
   s.screenFade.reset();
   EXPECT_TRUE(command(118, {0x123456, 30}));  // too few arguments
   EXPECT_EQ(s.screenFade.type, render::ScreenFade::kNone);
@@ -373,6 +378,33 @@ TEST_F(GameSessionTest, HostCommandsActAndAreAllCounted) {
                                                  {135, 1}, {137, 1}, {144, 2}, {150, 1}, {151, 1},
                                                  {999, 1}};
   EXPECT_EQ(s.hostCommandCounts, expected);
+}
+
+// An area's entry script is the Tag machine's marked context from its start
+// until a context ends a block: a screen fade it begins is red, whatever
+// colour it names, while the flash that the linked scene's entry script,
+// started right after it, begins keeps its own colour.
+TEST(GameSessionCommandTest, TheAreaEntryScriptsFadeIsRedAnotherScriptsKeepsItsColour) {
+  struct Case {
+    char const* what;
+    bool sceneFlash;
+    int32_t type;
+    uint32_t colour;
+  };
+  for (Case const& c : {Case{"the area's fade", false, render::ScreenFade::kToColour, 0xFF0000},
+                        Case{"then the scene's flash", true, render::ScreenFade::kFromColour,
+                             SyntheticGame::kSceneFlashColour}}) {
+    SCOPED_TRACE(c.what);
+    testing::SessionWorld world({.entryFade = true, .sceneFlash = c.sceneFlash});
+    ASSERT_TRUE(world.makeAndStart());
+    GameSession& s = *world.session;
+    world.step();
+    EXPECT_EQ(s.hostCommandCounts[118], 1u);
+    EXPECT_EQ(s.hostCommandCounts[119], c.sceneFlash ? 1u : 0u);
+    EXPECT_EQ(s.screenFade.type, c.type);
+    EXPECT_EQ(s.screenFade.colour, c.colour) << "the area's names " << SyntheticGame::kEntryFadeColour;
+    EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+  }
 }
 
 TEST(GameSessionCommandTest, SpeechCommandFindsTheCharacterInTheCallersSceneSlot) {
@@ -817,6 +849,22 @@ TEST_F(GameSessionTest, StartLoadsAreaZeroAndControlsThePlayer) {
   s.step(1.0f);
   s.step(1.0f);
   EXPECT_EQ(s.hostCommandCounts[SyntheticGame::kEntryCommand], 1u);
+}
+
+// A saved position whose product by 100 leaves the 32-bit range wraps as
+// the game's own product does, on every axis the start places.
+TEST_F(GameSessionTest, TheStartPlacesThePlayerWithTheGamesWrappingProduct) {
+  constexpr int32_t kFar = 30'000'000;  // x 100 wraps to -1,294,967,296
+  std::vector<uint8_t> start = testing::syntheticStartFile();
+  constexpr std::size_t kPositionX = 44;  // the active character's saved x
+  for (std::size_t i = 0; i < 4; ++i) start[kPositionX + i] = static_cast<uint8_t>(static_cast<uint32_t>(kFar) >> (8 * i));
+  folder.write("IAM/START", start);
+  ASSERT_TRUE(makeAndStart());
+  Perso const* player = session->persos.controlled();
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->position[0], math::fileDistanceToWorldFloat(kFar));
+  EXPECT_LT(player->position[0], 0.0f);
+  EXPECT_EQ(player->angles[1], math::fileAngleToDegreesFloat(SyntheticGame::kStartHeading));
 }
 
 TEST_F(GameSessionTest, ScenarioStartReportsWhatKeepsThePlayerOut) {

@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "formats/game_files.h"
 #include "game/session/game_session.h"
 #include "tests/support/synthetic_game.h"
+#include "tests/support/tag_assembler.h"
 #include "tests/support/temp_folder.h"
+#include "vm/tag_context.h"
+#include "vm/tag_opcodes.h"
 
 namespace zalvern::testing {
 
@@ -44,9 +49,23 @@ struct SessionWorld {
     session->step(1.0f);
   }
 
+  // A script started in the current scene slot's name, as a scene's script
+  // starts; it runs in the next step's scenario pass.
+  void runScript(TagAssembler script) {
+    std::vector<uint8_t> code{static_cast<uint8_t>(vm::TagOpcode::TagOpcodeNop)};  // entry 0 means none
+    std::vector<uint8_t> const body = script.end().build();
+    code.insert(code.end(), body.begin(), body.end());
+    scripts.push_back(std::move(code));
+    vm::TagContext* context = session->tagVm.allocateContext(
+        static_cast<uint8_t>(session->sceneSlots.currentSlot()), scripts.back(), 1, 0, 0);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(session->tagVm.postEvent(*context, vm::kTagEventStart));
+  }
+
   TempGameFolder folder;
   uint32_t clockMs = 0;
   GameFiles files{folder.path()};
+  std::deque<std::vector<uint8_t>> scripts;  // the machine runs them where they lie
   std::unique_ptr<game::GameSession> session;
 };
 

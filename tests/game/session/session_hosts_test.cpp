@@ -297,9 +297,15 @@ TEST_F(SessionHostsTest, TrafficHostReachesThePlayerOnlyWhenThereIsOne) {
   EXPECT_EQ(s.openScreenCode, 0);
 
   // Without a player nothing is touched: the character that was the player
-  // keeps its model's place, look and rotation, and its floor.
+  // keeps its model's place, look and rotation, and its floor; it goes on
+  // with a move graph of its own, as a duel's opponent does, whose input the
+  // pause of the player's control leaves alone.
   s.persos.activate(-1);
   ASSERT_EQ(traffic.playerPerso(), nullptr);
+  ASSERT_TRUE(s.characters.installControl(slot, p.ctlFile, false));
+  ASSERT_TRUE(p.control);
+  uint32_t const controlFlags = p.control->flags;
+  ASSERT_EQ(controlFlags & (CharacterControl::kInputHeld | CharacterControl::kInputDisabled), 0u);
   s.persos.setModelRenderSuppressed(slot, true);
   SceneNodeTree::Node const& root = tree.node(p.rootNode);
   auto const position = root.position;
@@ -311,6 +317,7 @@ TEST_F(SessionHostsTest, TrafficHostReachesThePlayerOnlyWhenThereIsOne) {
   math::Mat3 const slider{0, 0, 1, 0, 1, 0, -1, 0, 0};
   ASSERT_NE(slider, p.rotation);
   traffic.pausePlayerControl(true);
+  EXPECT_EQ(p.control->flags, controlFlags) << "its input neither held nor disabled";
   traffic.showPlayerModel();
   traffic.setPlayerPosition({1.0f, 2.0f, 3.0f});
   traffic.setPlayerTransform(slider.data());

@@ -38,7 +38,7 @@ char const* nameOf(NewGame how) {
 
 // A value of the scenario state that only the last game wrote: the new game
 // reads its own state again.
-constexpr int32_t kLastGamesValue = 12345;
+constexpr int32_t kLastGameOnlyValue = 12345;
 
 // The new game as the player asks for it, on the next step: "yes" on the
 // pause menu restarts the scenario, the start menu's load loads the saved
@@ -46,14 +46,14 @@ constexpr int32_t kLastGamesValue = 12345;
 void startNewGame(SessionWorld& world, NewGame how) {
   GameSession& s = *world.session;
   if (how == NewGame::fresh) return;
-  ASSERT_TRUE(s.world.state().setVariable(SyntheticGame::kTerminalVariable, kLastGamesValue));
+  ASSERT_TRUE(s.world.state().setVariable(SyntheticGame::kTerminalVariable, kLastGameOnlyValue));
   if (how == NewGame::restart) {
     s.menuHost.setSneakReleased();  // the pause menu's "yes"
   } else {
     s.menuHost.requestLoad(SyntheticGame::kSavedSlot);
   }
   world.step();
-  ASSERT_NE(s.world.state().variable(SyntheticGame::kTerminalVariable).value(), kLastGamesValue)
+  ASSERT_NE(s.world.state().variable(SyntheticGame::kTerminalVariable).value(), kLastGameOnlyValue)
       << "the new game's state";
   if (how == NewGame::load) ASSERT_EQ(s.savedGames.currentSave.name, SyntheticGame::kSavedName);
 }

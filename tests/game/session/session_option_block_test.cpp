@@ -1,13 +1,15 @@
 // The option block of the save-games file as a running session uses it when
 // the file holds what this screen or the options screen cannot take: a
-// screen size made for a larger screen, volumes and mouse sensitivities past
-// the options' sliders.
+// screen size made for a larger screen, volumes, mouse sensitivities and
+// difficulty levels past the options' sliders and choices.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <vector>
 
 #include "formats/games_file.h"
 #include "game/session/game_session.h"
@@ -21,6 +23,8 @@ namespace {
 
 constexpr uint32_t kVideoPage = 0x4DD4A0;
 constexpr uint32_t kSoundPage = 0x4DD508;
+constexpr uint32_t kGamePage = 0x4DD570;
+constexpr uint32_t kMousePage = 0x4DD848;
 constexpr uint32_t kListGroup = 0x4DD2A8;
 
 // The session over a save-games copy holding `block`, with writes allowed as
@@ -142,6 +146,43 @@ TEST_F(SessionOptionBlockTest, VolumesPastTheSlidersShowAsTheNearestVolume) {
   EXPECT_EQ(s.options.voiceAttenuation, 4);
 }
 
+// A damaged or edited file's volumes and mouse sensitivities: the session
+// keeps each as stored and writes the block back as it was, the sliders
+// show each within their range, and the sound plays each within the levels
+// of 0 to 100 dB, a legal 60 as 60 (where the block was read within the
+// sliders' 0 to 40 and saved so, and 60 played as 40).
+TEST_F(SessionOptionBlockTest, VolumesAndSensitivitiesAreKeptAsStoredAndBoundedWhereUsed) {
+  testing::OptionBlockLayout const block{
+      .voiceAttenuation = 60, .musicAttenuation = -5, .effectsAttenuation = 100000, .mouseX = 65535, .mouseY = 60};
+  ASSERT_TRUE(startOver(block));
+  GameSession& s = *session;
+  EXPECT_EQ(s.options.voiceAttenuation, 60);
+  EXPECT_EQ(s.options.musicAttenuation, -5);
+  EXPECT_EQ(s.options.effectsAttenuation, 100000);
+  EXPECT_EQ(s.options.mouseSensitivityX, 65535);
+  // Past the music's two-second fade-in.
+  for (int i = 0; i < 61; ++i) step();
+  EXPECT_EQ(s.audio.voiceVolume(), -6000) << "60 dB";
+  EXPECT_EQ(s.audio.musicVolume(), 0) << "a negative attenuation plays at full level, as its slider shows";
+  EXPECT_EQ(s.characters.player.sensitivityX, 100);
+  EXPECT_EQ(s.characters.player.sensitivityY, 60);
+
+  optionsOn(kSoundPage);
+  EXPECT_EQ(s.screens.options.item(10).value(), 0) << "voice";
+  EXPECT_EQ(s.screens.options.item(11).value(), 100) << "music";
+  EXPECT_EQ(s.screens.options.item(12).value(), 0) << "effects";
+  optionsOn(kMousePage);
+  EXPECT_EQ(s.screens.options.item(23).value(), 100);
+  EXPECT_EQ(s.screens.options.item(24).value(), 60);
+
+  // Nothing changed: the save writes the block back byte for byte.
+  ASSERT_TRUE(s.menuHost.saveSettings().ok());
+  std::vector<uint8_t> const bytes = testing::readFile(savesPath);
+  std::vector<uint8_t> const written = testing::writeOptionBlock(block);
+  ASSERT_GE(bytes.size(), written.size());
+  EXPECT_TRUE(std::equal(written.begin(), written.end(), bytes.begin()));
+}
+
 struct SessionShootingOptionBlockTest : SessionOptionBlockTest {
   SessionShootingOptionBlockTest() : SessionOptionBlockTest({.shooting = true}) {}
 };
@@ -167,6 +208,37 @@ TEST_F(SessionShootingOptionBlockTest, AMouseSensitivityPastTheSliderTurnsThePla
     step();
     EXPECT_NEAR(std::remainder(player.angles[1] - before, 360.0f), c.turn, 1e-3f);
     EXPECT_NEAR(session->characters.player.aim - aimBefore, c.turn, 1e-3f);
+  }
+}
+
+// A duel or shoot level past hard from a damaged file shows as hard and
+// plays hard: the player takes a quarter more damage in the sequence, and
+// the duel and the boss run at their hardest, where the shooter took such a
+// level as none of its three (the damage of the middle one, the boss's
+// easiest pace) while the screen showed hard.
+TEST_F(SessionShootingOptionBlockTest, ALevelPastHardPlaysHardAsTheScreenShowsIt) {
+  struct Case {
+    uint16_t level;
+    int shown;  // the choice's value
+    int damage;  // taken from a hit of 8
+  };
+  for (Case const c : {Case{1, 1, 8}, Case{2, 2, 10}, Case{3, 2, 10}, Case{65535, 2, 10}}) {
+    SCOPED_TRACE(c.level);
+    ASSERT_TRUE(startOver({.duelLevel = c.level, .shootLevel = c.level}));
+    GameSession& s = *session;
+    step();
+    ASSERT_TRUE(s.shooter.active) << "the entry script started the sequence";
+    EXPECT_EQ(s.shooter.difficulty, c.shown);
+    EXPECT_EQ(s.duel->difficulty, c.shown);
+    int const player = s.shooter.playerSlot();
+    ASSERT_NE(s.shooter.record(player), nullptr);
+    int const health = s.shooter.record(player)->health;
+    s.shooter.damageCharacter(player, 8, {0, 0, 1});
+    EXPECT_EQ(health - s.shooter.record(player)->health, c.damage);
+
+    optionsOn(kGamePage);
+    EXPECT_EQ(s.screens.options.item(16).value(), c.shown) << "duel";
+    EXPECT_EQ(s.screens.options.item(17).value(), c.shown) << "shoot";
   }
 }
 

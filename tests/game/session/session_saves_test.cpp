@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "formats/games_file.h"
 #include "game/session/game_session.h"
@@ -73,6 +79,64 @@ TEST_F(SessionSavesTest, TheOptionsSaveWritesTheSettingsBesideAGameFolderWithACo
   EXPECT_NE(text.find("\n" + folderLine + "\n"), std::string::npos) << text;
 }
 
+// An engine.ini whose settings could not be read (UTF-16 with its mark or
+// without, more than 1 MiB, a FIFO) holds the player's settings in a form
+// the game does not take: the options screen's save stores the option block
+// and leaves the file as it is, said once however often the player saves,
+// where the first save wrote the defaults with the one change over it.
+TEST_F(SessionSavesTest, TheOptionsSaveLeavesAnEngineIniItCouldNotReadAsItIs) {
+  auto utf16 = [](std::string_view text, bool mark) {
+    std::string out = mark ? "\xFF\xFE" : "";
+    for (char c : text) out += std::string{c, '\0'};
+    return out;
+  };
+  std::string big = "msaa = 8\nwidescreen = on\n";
+  big.resize(EngineSettings::kMaxFileBytes + 1, '#');
+  struct Case {
+    char const* name;
+    std::function<std::filesystem::path(testing::TempFolder&)> make;
+  };
+  Case const cases[] = {
+      {"UTF-16", [&](testing::TempFolder& f) { return f.write("a/engine.ini", utf16("msaa = 8\r\n", true)); }},
+      {"UTF-16 without a mark",
+       [&](testing::TempFolder& f) { return f.write("b/engine.ini", utf16("widescreen = on\r\n", false)); }},
+      {"over 1 MiB", [&](testing::TempFolder& f) { return f.write("c/engine.ini", big); }},
+      {"a FIFO",
+       [](testing::TempFolder& f) {
+         std::filesystem::path const path = f.makeFolder("d") / "engine.ini";
+         EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         return path;
+       }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(makeOverCopy(savesCopyWithNeighbours()));
+    GameSession& s = *session;
+    std::filesystem::path const ini = c.make(copies);
+    bool const fifo = std::filesystem::is_fifo(ini);
+    std::vector<uint8_t> const before = fifo ? std::vector<uint8_t>{} : testing::readFile(ini);
+    s.setEngineIniPath(ini);
+    s.start();
+    for (uint16_t const mouse : {33, 44}) {
+      s.menuHost.engineSettings().msaa = 4;
+      s.menuHost.engineSettings().subtitles = false;
+      s.options.mouseSensitivityX = mouse;
+      EXPECT_TRUE(s.menuHost.saveSettings().ok());
+      std::vector<uint8_t> const saves = testing::readFile(savesPath);
+      ASSERT_GE(saves.size(), 48u);
+      EXPECT_EQ(saves[44] | saves[45] << 8, mouse) << "the option block is stored";
+    }
+    if (fifo) {
+      EXPECT_TRUE(std::filesystem::is_fifo(ini));
+    } else {
+      EXPECT_EQ(testing::readFile(ini), before);
+    }
+    std::string const said =
+        "Engine settings: " + ini.string() + " could not be read; the settings are not written into it";
+    EXPECT_EQ(s.engineErrorCounts().occurrences(said), 1u) << ::testing::PrintToString(s.engineErrors());
+  }
+}
+
 // A stored screen size the display cannot take is dropped from the session
 // as the settings load, said once: the screens lay out at 640 x 480 and the
 // window keeps its size (the file keeps it, SessionOptionBlockTest). A size
@@ -88,6 +152,8 @@ TEST_F(SessionSavesTest, AStoredScreenSizeTheScreenCannotTakeIsDroppedAsTheSetti
       {1000, 700, nullptr},
       {1920, 1080, "larger than the screen's 1280 x 1024"},
       {640, 1, "no display mode has its shape (one side more than 8 times the other)"},
+      {1, 1, "smaller than the smallest display mode, 640 x 480"},
+      {16, 2, "smaller than the smallest display mode, 640 x 480"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));

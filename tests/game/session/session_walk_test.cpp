@@ -5,16 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "game/session/game_session.h"
 #include "math/rotation.h"
 #include "tests/game/session/session_fixture.h"
+#include "tests/support/tag_assembler.h"
+#include "vm/tag_opcodes.h"
 
 namespace zalvern::game {
 namespace {
 
 using testing::SyntheticGame;
+using testing::TagAssembler;
 
 // The room's node takes its quarter turn in the first step's scene script:
 // from then on the floor's and the wall's corners, in their nodes' world
@@ -106,43 +112,68 @@ TEST(SessionWalkTest, ThePlayerWalksTwoUnitsAStepFromAStartAndFromALoad) {
 
 // An approach (the action key's walk toward an object) scales the player's
 // root motion for the moves of the group it started, until its step ends
-// it. One cut short (a hit, a fall or a script starts another group first)
-// ends the scale with its moves: the walk that follows covers its whole
-// stride, as without an approach.
+// it. The saved game's walk brings the player within reach of the key, and
+// the action key starts the approach. Cut short by a dialogue a script
+// starts (the speaker's pose is a group of its own) and answered, the walk
+// that follows covers its whole stride, as without an approach; walked on
+// in the approach's own moves, it covers the approach's share of it.
 TEST(SessionWalkTest, AnApproachCutShortLeavesTheWalkUnscaled) {
   struct Case {
     char const* what;
     bool approach;
-    bool cutShort;  // the player walks a group other than the approach's
+    bool dialogue;  // a script's dialogue, answered, between approach and walk
   };
   constexpr int kSteps = 30;
-  constexpr float kScale = 0.25f;
-  float unscaled = 0.0f;
+  constexpr float kUnscaled = 2.0f * kSteps;  // the walk's stride
   for (Case const c : {Case{"no approach", false, false}, Case{"the approach's own moves", true, false},
-                       Case{"an approach cut short", true, true}}) {
+                       Case{"an approach cut short by a dialogue", true, true}}) {
     SCOPED_TRACE(c.what);
-    testing::SessionWorld world;
-    ASSERT_TRUE(world.makeAndStart());
+    testing::SessionWorld world({.savedGame = true, .dialogue = true, .scriptedStages = true, .keyWithinReach = true});
+    ASSERT_TRUE(world.make());
     GameSession& s = *world.session;
-    world.step();
+    s.start();
+    s.requestLoad(SyntheticGame::kSavedSlot);
+    for (int i = 0; i < 4 && s.loop->engine().pendingSaveSlot() != -1; ++i) world.step();
+    ASSERT_EQ(s.loop->engine().pendingSaveSlot(), -1);
     Perso const& player = *s.persos.controlled();
     ASSERT_TRUE(player.control);
+    for (int i = 0; i < 20; ++i) world.step(SyntheticGame::kForwardInput);
+    float scale = 1.0f;
     if (c.approach) {
-      // As the approach's first step leaves it (moveTowardTarget, mode 0).
-      s.characters.rootMotionScaling = true;
-      s.characters.rootMotionScale = kScale;
-      s.characters.rootMotionGroup = player.control->current.group + (c.cutShort ? 1 : 0);
+      world.step(SyntheticGame::kActionInput);
+      world.step();
+      ASSERT_TRUE(s.characters.rootMotionScaling) << "within reach of the key";
+      scale = s.characters.rootMotionScale;
+      ASSERT_LT(scale, 0.9f);
+    }
+    // A script that starts the dialogue, from byte 1 (entry 0 means none);
+    // the machine runs it where it lies.
+    std::vector<uint8_t> code{static_cast<uint8_t>(vm::TagOpcode::TagOpcodeNop)};
+    if (c.dialogue) {
+      std::vector<uint8_t> const body =
+          TagAssembler().op(vm::TagOpcode::LoadTagDialog).v(SyntheticGame::kDialogue).end().build();
+      code.insert(code.end(), body.begin(), body.end());
+      vm::TagContext* script = s.tagVm.allocateContext(static_cast<uint8_t>(s.sceneSlots.currentSlot()), code, 1, 0, 0);
+      ASSERT_NE(script, nullptr);
+      s.tagVm.postEvent(*script, vm::kTagEventStart);
+      for (int i = 0; i < 10 && s.loop->engine().state() != 3; ++i) world.step();
+      ASSERT_EQ(s.loop->engine().state(), 3) << "the dialogue under way";
+      world.step();
+      ASSERT_NE(player.control->current.group, s.characters.rootMotionGroup) << "the speaker's pose";
+      // The validation key (the action key) ends the line, then takes the
+      // first answer.
+      for (int i = 0; i < 20 && s.loop->engine().state() == 3; ++i) {
+        world.step(SyntheticGame::kActionInput);
+        for (int k = 0; k < 4; ++k) world.step();
+      }
+      ASSERT_NE(s.loop->engine().state(), 3) << "the dialogue answered";
     }
     std::array<float, 3> const from = player.position;
     for (int i = 0; i < kSteps; ++i) world.step(SyntheticGame::kForwardInput);
     float const walked = std::hypot(player.position[0] - from[0], player.position[2] - from[2]);
-    if (!c.approach) {
-      unscaled = walked;
-      ASSERT_GT(unscaled, 20.0f) << "the walk";
-      continue;
-    }
-    EXPECT_NEAR(walked, c.cutShort ? unscaled : unscaled * kScale, 1e-3);
-    EXPECT_EQ(s.characters.rootMotionScaling, !c.cutShort);
+    bool const scaled = c.approach && !c.dialogue;
+    EXPECT_NEAR(walked, scaled ? kUnscaled * scale : kUnscaled, 1e-3);
+    EXPECT_EQ(s.characters.rootMotionScaling, scaled);
     EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
   }
 }

@@ -93,8 +93,9 @@ TEST(DisplayModes, ListsUsableModesOnceInPixelOrder) {
 }
 
 // A stored screen size is used only within the GPU's largest side, within
-// the desktop when its size is known, and of a display mode's shape: up to
-// 8:1 either way round (a span of three 21:9 screens), not a sliver.
+// the desktop when its size is known, of a display mode's shape (up to 8:1
+// either way round, a span of three 21:9 screens, not a sliver) and no
+// smaller than the smallest mode the options offer.
 TEST(DisplayModes, AStoredScreenSizeIsUsableOnlyWithinTheLimitsAndOfADisplayModesShape) {
   struct Case {
     int width;
@@ -105,14 +106,15 @@ TEST(DisplayModes, AStoredScreenSizeIsUsableOnlyWithinTheLimitsAndOfADisplayMode
   };
   char const* const gpu = "a side past the 16384 pixels the GPU takes";
   char const* const shape = "no display mode has its shape (one side more than 8 times the other)";
+  char const* const small = "smaller than the smallest display mode, 640 x 480";
   Case const cases[] = {
       {1280, 960, 1280, 1024, nullptr},
       {1280, 1024, 1280, 1024, nullptr},
-      {320, 240, 1280, 1024, nullptr},
+      {640, 480, 1280, 1024, nullptr},            // the smallest mode the options offer
       {1080, 1920, 1080, 1920, nullptr},          // a screen turned upright
       {7680, 1080, 7680, 1080, nullptr},          // three screens side by side
       {16384, 2048, 0, 0, nullptr},               // no desktop known: the GPU's side and the shape bound it
-      {8, 1, 0, 0, nullptr},
+      {640, 480, 0, 0, nullptr},
       {65535, 1, 1280, 1024, gpu},
       {1, 65535, 1280, 1024, gpu},
       {65535, 65535, 1280, 1024, gpu},
@@ -123,6 +125,13 @@ TEST(DisplayModes, AStoredScreenSizeIsUsableOnlyWithinTheLimitsAndOfADisplayMode
       {1, 480, 1280, 1024, shape},
       {16384, 2047, 0, 0, shape},
       {9, 1, 0, 0, shape},
+      // Below the smallest mode the options offer, where no menu can show.
+      {1, 1, 1280, 1024, small},
+      {8, 1, 1280, 1024, small},
+      {16, 2, 0, 0, small},
+      {320, 240, 1280, 1024, small},
+      {639, 480, 1280, 1024, small},
+      {640, 479, 0, 0, small},
   };
   for (Case const& c : cases) {
     auto const reason = unusableScreenSize(c.width, c.height, c.desktopWidth, c.desktopHeight);
