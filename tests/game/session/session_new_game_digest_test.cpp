@@ -554,6 +554,54 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, SessionNewGameDigestTest,
                                   (std::get<1>(info.param) == Place::street ? "InTheStreet" : "InTheHall");
                          });
 
+// A restart the last game's script asked for, still to run when the start
+// menu's load comes (the pause menu held it, and the start menu replaced the
+// pause menu), belongs to the last game: the first step after the menus
+// loads the saved game and restarts nothing. (The digest cannot hold this
+// load against a fresh session's: a load in the first step after the pause
+// menu runs that step on no time, so its area's effects start a step later.)
+TEST(SessionNewGameDigestLoadTest, ALoadDropsTheRestartTheLastGameAskedFor) {
+  Played last;
+  ASSERT_TRUE(last.world.makeAndStart());
+  last.step();
+  kBusyGame.front().bring(last);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  // Forward, away from the saved game's place.
+  last.steps(40, SyntheticGame::kForwardInput);
+  ASSERT_TRUE(last.s().world.state().setVariable(SyntheticGame::kTerminalVariable, kLastGamesValue));
+  TagAssembler restart;
+  restart.op(TagOpcode::StartTagCinematicScene);
+  last.runScript(restart);
+  last.step();
+  ASSERT_TRUE(last.s().loop->engine().restartRequested());
+  last.pressMenuKey();
+  ASSERT_TRUE(last.s().paused());
+  last.s().openScreen(I2dScreens::kStartMenuScreen, -1, -1);
+  ASSERT_TRUE(last.s().startMenuOpen());
+  ASSERT_TRUE(last.s().loop->engine().restartRequested()) << "the restart still to run";
+  ASSERT_TRUE(last.s().closeStartMenu());
+  last.s().requestLoad(SyntheticGame::kSavedSlot);
+  ASSERT_TRUE(untilTheNewGame(last));
+  last.steps(10);
+
+  Played fresh;
+  ASSERT_TRUE(fresh.world.makeAndStart());
+  fresh.step();
+  kBusyGame.front().bring(fresh);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  EXPECT_FALSE(last.s().loop->engine().restartRequested());
+  EXPECT_EQ(last.s().savedGames.currentSave.name, SyntheticGame::kSavedName);
+  int const area = last.s().sceneSlots.areaOf(last.s().sceneSlots.currentSlot());
+  EXPECT_EQ(area, fresh.s().sceneSlots.areaOf(fresh.s().sceneSlots.currentSlot()));
+  std::optional<PlayerView> const loaded = last.s().player();
+  std::optional<PlayerView> const expected = fresh.s().player();
+  ASSERT_TRUE(loaded.has_value());
+  ASSERT_TRUE(expected.has_value());
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    EXPECT_NEAR(loaded->position[axis], expected->position[axis], 0.01f) << "where the player stands, axis " << axis;
+  }
+}
+
 // The steps of the new game a duel's leftovers would show in: the first,
 // before the new game's walk begins.
 constexpr int kDuelWalkSteps = 30;
