@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <deque>
 #include <string>
-#include <vector>
 
 #include "game/session/game_session.h"
 #include "game/ui/ui_flags.h"
@@ -18,12 +16,10 @@
 #include "tests/game/session/session_fixture.h"
 #include "tests/support/synthetic_whole.h"
 #include "tests/support/tag_assembler.h"
-#include "vm/tag_context.h"
-#include "vm/tag_vm.h"
+#include "vm/tag_opcodes.h"
 
 namespace zalvern::game::sequence_over_screens {
 namespace {
-
 
 using testing::Device;
 using testing::SessionWorld;
@@ -113,22 +109,6 @@ TEST(SequenceOverScreensTest, TheSneakUpAsASequenceStartsIsPutAwayAndThePlayerFi
   }
 }
 
-// Scripts started as a scene's scripts start, in the current slot's name;
-// each runs from the next step's scenario pass, where it lies.
-struct Scripts {
-  void run(GameSession& s, testing::TagAssembler script) {
-    std::vector<uint8_t> code{static_cast<uint8_t>(vm::TagOpcode::TagOpcodeNop)};  // entry 0 means none
-    std::vector<uint8_t> const body = script.end().build();
-    code.insert(code.end(), body.begin(), body.end());
-    codes.push_back(std::move(code));
-    vm::TagContext* context =
-        s.tagVm.allocateContext(static_cast<uint8_t>(s.sceneSlots.currentSlot()), codes.back(), 1, 0, 0);
-    ASSERT_NE(context, nullptr);
-    ASSERT_TRUE(s.tagVm.postEvent(*context, vm::kTagEventStart));
-  }
-  std::deque<std::vector<uint8_t>> codes;
-};
-
 // A script opens the terminal and waits for its answer; another starts the
 // shooting sequence meanwhile. The terminal goes as the sequence starts, as
 // when the player leaves it: the waiting script gets the answer of a
@@ -137,7 +117,6 @@ TEST(SequenceOverScreensTest, ATerminalAScriptWaitsOnIsLeftWhenASequenceStartsOv
   SessionWorld world({.shooting = true, .scriptedStages = true});
   ASSERT_TRUE(world.makeAndStart());
   GameSession& s = *world.session;
-  Scripts scripts;
   for (int i = 0; i < 5; ++i) world.step();
   constexpr int32_t kWaiting = 12345;
   // What the terminal answers when none of its texts was read.
@@ -148,7 +127,7 @@ TEST(SequenceOverScreensTest, ATerminalAScriptWaitsOnIsLeftWhenASequenceStartsOv
       .v(SyntheticGame::kTerminalScreen)
       .v(-1)
       .v(SyntheticGame::kTerminalVariable);
-  scripts.run(s, terminal);
+  world.runScript(terminal);
   ASSERT_TRUE(stepUntil(world, [&s] { return s.screens.isOpen(SyntheticGame::kTerminalScreen); }, 10));
   auto const answer = [&s] { return s.world.state().variable(SyntheticGame::kTerminalVariable).value(); };
   for (int i = 0; i < 5; ++i) world.step();
@@ -156,7 +135,7 @@ TEST(SequenceOverScreensTest, ATerminalAScriptWaitsOnIsLeftWhenASequenceStartsOv
 
   testing::TagAssembler sequence;
   testing::startShootingSequence(sequence);
-  scripts.run(s, sequence);
+  world.runScript(sequence);
   ASSERT_TRUE(stepUntil(world, [&s] { return s.shooter.active; }, 10)) << "the script started the sequence";
   EXPECT_EQ(openScreens(s), "34*") << "the shoot screen alone, with the focus";
   EXPECT_EQ(answer(), kNothingRead) << "the waiting script answered";
