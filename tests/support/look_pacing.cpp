@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <algorithm>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 namespace zalvern::testing {
 namespace {
@@ -27,6 +29,21 @@ LookPacing lookPacing(std::chrono::milliseconds period) {
   if (auto const first = environmentMs("ZALVERN_TEST_FIRST_LOOK_MS")) pacing.firstLook = *first;
   if (auto const every = environmentMs("ZALVERN_TEST_LOOK_MS"); every && every->count() > 0) pacing.period = *every;
   return pacing;
+}
+
+bool lookUntil(std::chrono::milliseconds period, std::chrono::seconds timeout,
+               std::function<std::optional<bool>()> const& look) {
+  LookPacing const pacing = lookPacing(period);
+  auto const start = std::chrono::steady_clock::now();
+  auto const end = start + timeout;
+  auto next = start + pacing.firstLook;
+  while (true) {
+    std::this_thread::sleep_until(std::min(next, end));
+    if (std::optional<bool> const answer = look()) return *answer;
+    auto const now = std::chrono::steady_clock::now();
+    if (now >= end) return false;
+    next = now + pacing.period;
+  }
 }
 
 }  // namespace zalvern::testing

@@ -8,6 +8,8 @@
 // passes only with quick looks waits for something that does not last.
 
 #include <chrono>
+#include <functional>
+#include <optional>
 
 namespace zalvern::testing {
 
@@ -19,5 +21,11 @@ struct LookPacing {
 // The pacing of a wait that looks every `period` unless the environment
 // says otherwise.
 LookPacing lookPacing(std::chrono::milliseconds period);
+
+// Looks at what a wait waits for at the times lookPacing(period) gives,
+// until `look` answers (true or false) or `timeout` has passed; the last
+// look comes at the deadline. False when nothing answered.
+bool lookUntil(std::chrono::milliseconds period, std::chrono::seconds timeout,
+               std::function<std::optional<bool>()> const& look);
 
 }  // namespace zalvern::testing

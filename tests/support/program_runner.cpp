@@ -194,15 +194,11 @@ bool RunningProgram::ended() {
 }
 
 bool RunningProgram::waitForOutput(std::string_view text, std::chrono::seconds timeout) {
-  LookPacing const pacing = lookPacing(std::chrono::milliseconds(100));
-  auto const end = std::chrono::steady_clock::now() + timeout;
-  std::this_thread::sleep_for(pacing.firstLook);
-  while (std::chrono::steady_clock::now() < end) {
+  return lookUntil(std::chrono::milliseconds(100), timeout, [&]() -> std::optional<bool> {
     if (said(text)) return true;
     if (ended()) return false;
-    std::this_thread::sleep_for(pacing.period);
-  }
-  return said(text);
+    return std::nullopt;
+  });
 }
 
 bool RunningProgram::said(std::string_view text) const { return output().find(text) != std::string::npos; }
@@ -245,14 +241,8 @@ std::vector<std::string> validationMessages(std::string const& output) {
 }
 
 bool waitUntil(std::function<bool()> const& seen, std::chrono::seconds timeout) {
-  LookPacing const pacing = lookPacing(std::chrono::milliseconds(200));
-  auto const end = std::chrono::steady_clock::now() + timeout;
-  std::this_thread::sleep_for(pacing.firstLook);
-  while (std::chrono::steady_clock::now() < end) {
-    if (seen()) return true;
-    std::this_thread::sleep_for(pacing.period);
-  }
-  return seen();
+  return lookUntil(std::chrono::milliseconds(200), timeout,
+                   [&]() -> std::optional<bool> { return seen() ? std::optional<bool>(true) : std::nullopt; });
 }
 
 }  // namespace zalvern::testing
