@@ -112,13 +112,13 @@ math::Vec3 integrateRootMotion(formats::AnimBank::Track const* track, math::Mat3
   }
   math::Vec3 const motion{static_cast<float>(sum[0]), static_cast<float>(sum[1]), static_cast<float>(sum[2])};
   if (orientation == nullptr) return motion;
-  // The turn likewise: each product rounded to single precision, the three
-  // summed in double.
+  // The turn likewise: each product in single precision, the three summed
+  // in double.
   math::Mat3 const& m = *orientation;
   math::Vec3 turned{};
   for (std::size_t j = 0; j < 3; ++j) {
     double total = 0.0;
-    for (std::size_t i = 0; i < 3; ++i) total += static_cast<float>(static_cast<double>(motion[i]) * m[3 * i + j]);
+    for (std::size_t i = 0; i < 3; ++i) total += motion[i] * m[3 * i + j];
     turned[j] = static_cast<float>(total);
   }
   return turned;
