@@ -344,8 +344,9 @@ class PasserSystem : public PathHooks, public PasserSystemPlay {
   // density and the shadows, which the settings set; the random source, as
   // the random stream is kept; the parts, hooks and files it is wired to;
   // the animation files and the door tracks, read once; the counters,
-  // serials and names handed out, which never repeat; the errors. The loaded area's passers, traffic, graph and skins, and the
-  // player's own slider, are emptied by resetForNewGame's own calls.
+  // serials and names handed out, which never repeat; the errors. The
+  // loaded area's passers, traffic, graph and skins, and the player's own
+  // slider, are emptied by resetForNewGame's own calls.
   int32_t density = 3;
   std::function<int(int key)> randomOverride;
   RandomStream* randomStream = nullptr;
