@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -156,11 +155,6 @@ TEST(SessionPauseMenuNewGameTest, AZoneScriptAskedForUnderTheMenuStartsOnlyInThe
   }
 }
 
-// The Sneak key as the keyboard gives it (Tab), or as the pad alone does
-// (the button the control set in force binds to the Sneak's action); 0 when
-// no pad button gives the Sneak alone.
-uint32_t sneakKey(GameSession& s, Device device) { return testing::actionBy(s, device, SyntheticGame::kSneakInput); }
-
 // Counts the runs of the Sneak's mode command ("MDSNEAK0").
 void countSneakCommands(GameSession& s, int& runs) {
   s.characters.commandTrace = [&runs](int index, bool before, Perso&) {
@@ -237,7 +231,7 @@ TEST(SessionPauseMenuNewGameTest, TheSneaksWayInTakenAsTheMenuOpensWaitsWholeFor
           s.characterHost.AttachObjectRecordToPersoRef(player, object);  // as "MDGETOBJ" does
           ASSERT_EQ(player.carriedObject, object);
         }
-        uint32_t const key = sneakKey(s, device);
+        uint32_t const key = testing::actionBy(s, device, SyntheticGame::kSneakInput);
         ASSERT_NE(key, 0u) << "a pad button gives the Sneak";
         world.step(key);
         s.objectListIndex = kDocuments;
