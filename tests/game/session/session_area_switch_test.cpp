@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "game/session/game_session.h"
 #include "tests/game/session/session_fixture.h"
 #include "tests/support/tag_assembler.h"
+#include "vm/tag_context.h"
 #include "vm/tag_opcodes.h"
 
 namespace zalvern::game {
@@ -29,21 +29,15 @@ struct SessionAreaSwitchTest : ::testing::Test {
   // step's scenario pass, and marks kMarker when it goes on past the switch.
   vm::TagContext* switchFrom(int owner, int area) {
     TagAssembler script;
-    script.op(TagOpcode::TagOpcodeNop);  // entry 0 means none
     script.op(TagOpcode::SwitchTagArea).v(static_cast<int16_t>(area));
     script.op(TagOpcode::SetTagVariableShort).v(kMarker).v(static_cast<int16_t>(area));
-    scripts.push_back(script.end().build());
-    vm::TagContext* context = s().tagVm.allocateContext(static_cast<uint8_t>(owner), scripts.back(), 1, 0, 0);
-    EXPECT_NE(context, nullptr);
+    vm::TagContext* context = world.placeScript(std::move(script), owner);
     if (context != nullptr) s().tagVm.postEvent(*context, vm::kTagEventStart);
     return context;
   }
   // A script of scene slot `owner` that waits for an event it never gets:
   // it holds its place in the machine's pool until it is freed.
-  vm::TagContext* idleScript(int owner) {
-    scripts.push_back(TagAssembler().op(TagOpcode::TagOpcodeNop).end().build());
-    return s().tagVm.allocateContext(static_cast<uint8_t>(owner), scripts.back(), 1, 0, 0);
-  }
+  vm::TagContext* idleScript(int owner) { return world.placeScript(TagAssembler(), owner); }
   // Steps until `slot` holds `area` and the area gate is open again.
   bool loadedInto(int slot, int area) {
     for (int i = 0; i < 60; ++i) {
@@ -65,7 +59,6 @@ struct SessionAreaSwitchTest : ::testing::Test {
 
   static constexpr int kMarker = SyntheticGame::kTerminalVariable;  // no script of this game writes it
   testing::SessionWorld world;
-  std::deque<std::vector<uint8_t>> scripts;  // the machine runs them where they lie
 };
 
 TEST_F(SessionAreaSwitchTest, ASwitchFromTheSlotItLoadsIntoStartsTheNewAreaAsAnyEntry) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/game_files.h"
@@ -49,15 +50,25 @@ struct SessionWorld {
     session->step(1.0f);
   }
 
-  // A script started in the current scene slot's name, as a scene's script
-  // starts; it runs in the next step's scenario pass.
-  void runScript(TagAssembler script) {
+  // A script of scene slot `owner` (by default the current one) given a
+  // place in the Tag machine's pool, not yet started; null, with the
+  // failure recorded, when the pool is full.
+  vm::TagContext* placeScript(TagAssembler script, int owner = -1) {
     std::vector<uint8_t> code{static_cast<uint8_t>(vm::TagOpcode::TagOpcodeNop)};  // entry 0 means none
     std::vector<uint8_t> const body = script.end().build();
     code.insert(code.end(), body.begin(), body.end());
     scripts.push_back(std::move(code));
-    vm::TagContext* context = session->tagVm.allocateContext(
-        static_cast<uint8_t>(session->sceneSlots.currentSlot()), scripts.back(), 1, 0, 0);
+    if (owner < 0) owner = session->sceneSlots.currentSlot();
+    vm::TagContext* context = session->tagVm.allocateContext(static_cast<uint8_t>(owner), scripts.back(), 1, 0, 0);
+    EXPECT_NE(context, nullptr) << "the Tag machine's pool is full";
+    return context;
+  }
+
+  // A script started in the name of scene slot `owner` (by default the
+  // current one), as a scene's script starts; it runs in the next step's
+  // scenario pass.
+  void runScript(TagAssembler script, int owner = -1) {
+    vm::TagContext* context = placeScript(std::move(script), owner);
     ASSERT_NE(context, nullptr);
     ASSERT_TRUE(session->tagVm.postEvent(*context, vm::kTagEventStart));
   }

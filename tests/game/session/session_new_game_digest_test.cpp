@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "game/session/game_session.h"
@@ -75,7 +75,7 @@ constexpr int32_t kLastGamesValue = 12345;
 // The player's health statistic.
 constexpr int kHealthStat = 1;
 
-// A session of the game, and the scripts the test handed its Tag machine.
+// A session of the game.
 struct Played {
   Played() : world(kGame) {}
 
@@ -89,18 +89,7 @@ struct Played {
     for (int i = 0; i < limit && !done(); ++i) world.step(mask);
     return done();
   }
-  // A script started as a scene's script starts, in the current slot's
-  // name; it runs in the next step's scenario pass.
-  void runScript(TagAssembler script) {
-    std::vector<uint8_t> code{static_cast<uint8_t>(TagOpcode::TagOpcodeNop)};  // entry 0 means none
-    std::vector<uint8_t> const body = script.end().build();
-    code.insert(code.end(), body.begin(), body.end());
-    scripts.push_back(std::move(code));
-    vm::TagContext* context =
-        s().tagVm.allocateContext(static_cast<uint8_t>(s().sceneSlots.currentSlot()), scripts.back(), 1, 0, 0);
-    ASSERT_NE(context, nullptr);
-    ASSERT_TRUE(s().tagVm.postEvent(*context, vm::kTagEventStart));
-  }
+  void runScript(TagAssembler script) { world.runScript(std::move(script)); }
   // One step with the menu key pressed on it, then let go.
   void pressMenuKey() {
     s().setStepFlags(true, false);
@@ -115,7 +104,6 @@ struct Played {
   int health() { return s().menuHost.playerStat(kHealthStat); }
 
   SessionWorld world;
-  std::deque<std::vector<uint8_t>> scripts;  // the machine runs them where they lie
 };
 
 // Where the busy game ends: in the hall, its second scene slot current, or

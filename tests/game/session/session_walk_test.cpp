@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 #include "game/session/game_session.h"
 #include "math/rotation.h"
@@ -146,16 +145,8 @@ TEST(SessionWalkTest, AnApproachCutShortLeavesTheWalkUnscaled) {
       scale = s.characters.rootMotionScale;
       ASSERT_LT(scale, 0.9f);
     }
-    // A script that starts the dialogue, from byte 1 (entry 0 means none);
-    // the machine runs it where it lies.
-    std::vector<uint8_t> code{static_cast<uint8_t>(vm::TagOpcode::TagOpcodeNop)};
     if (c.dialogue) {
-      std::vector<uint8_t> const body =
-          TagAssembler().op(vm::TagOpcode::LoadTagDialog).v(SyntheticGame::kDialogue).end().build();
-      code.insert(code.end(), body.begin(), body.end());
-      vm::TagContext* script = s.tagVm.allocateContext(static_cast<uint8_t>(s.sceneSlots.currentSlot()), code, 1, 0, 0);
-      ASSERT_NE(script, nullptr);
-      s.tagVm.postEvent(*script, vm::kTagEventStart);
+      world.runScript(TagAssembler().op(vm::TagOpcode::LoadTagDialog).v(SyntheticGame::kDialogue));
       for (int i = 0; i < 10 && s.loop->engine().state() != 3; ++i) world.step();
       ASSERT_EQ(s.loop->engine().state(), 3) << "the dialogue under way";
       world.step();
