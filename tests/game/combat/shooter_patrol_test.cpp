@@ -401,6 +401,41 @@ TEST(PatrolDoors, AnEnemyHeldStillInADoorOpensItAgainWhenItGoesOn) {
   EXPECT_EQ(t.step(), std::vector<int>{10}) << "open again";
 }
 
+// Two layers joined by a passage from cell (2, 2) of layer 0, or from the
+// plain cell (2, 1) beside it, to cell (4, 1) of layer 1, 100 below. Door
+// slot 0 of layer 0 (objects 10 and 11) holds the cells (2, 2) and (3, 2);
+// that of layer 1 (objects 20 and 21) holds (4, 2) and, onto a door, (4, 1).
+NavMapData crossingMap(bool fromDoor, bool ontoDoor) {
+  std::string const row(40, '.');
+  std::string doorRow = row;
+  doorRow[2] = doorRow[3] = 'a';
+  NavMapData map = zalvern::testing::navMap(
+      ShooterArena::kCell,
+      {zalvern::testing::gridLayer({row, row, doorRow, row}),
+       zalvern::testing::gridLayer({"......", ontoDoor ? "....a." : "......", "....a.", "......"}, 0.0f, 0.0f,
+                                   -100.0f)});
+  map.layers[0].passages.push_back({1, 25.0f, 0.0f, fromDoor ? 25.0f : 15.0f, 45.0f, -100.0f, 15.0f});
+  for (int layer : {0, 1}) {
+    NavDoorSlot& slot = map.doorSlots[static_cast<size_t>(layer) * NavMapData::kDoorSlotsPerLayer];
+    slot.objectA = 10 + 10 * layer;
+    slot.objectB = 11 + 10 * layer;
+  }
+  return map;
+}
+
+// An alerted enemy on the passage's first point, (2, `cellZ`); whether it
+// steps into the passage within ten steps.
+Shooter::CombatRecord& chaser(SteppedPatrolArena& t, int slot, int cellZ = 2) {
+  auto& r = t.enemy(slot, 2, cellZ);
+  r.flags |= Shooter::kAlerted;
+  r.fireRange = 10.0f;  // nothing to fire at or strike from afar
+  return r;
+}
+bool crosses(SteppedPatrolArena& t, Shooter::CombatRecord const& r) {
+  for (int i = 0; i < 10 && r.state != 2; ++i) (void)t.step();
+  return r.state == 2;
+}
+
 // An alerted enemy (slot 3) crosses the passage toward the player, who
 // waits on layer 1 at (15, -100, 35). The passage starts on cell (2, 2) of
 // layer 0, one of the two cells of door slot 0 (objects 10 and 11), or on
@@ -430,22 +465,9 @@ TEST(PatrolDoors, ACrossingLeavesEveryDoorCountedAsItFoundIt) {
     SCOPED_TRACE(c.name);
     auto arena = std::make_unique<SteppedPatrolArena>();
     SteppedPatrolArena& t = *arena;
-    std::string const row(40, '.');
-    std::string doorRow = row;
-    doorRow[2] = doorRow[3] = 'a';
-    NavMapData map = zalvern::testing::navMap(
-        ShooterArena::kCell,
-        {zalvern::testing::gridLayer({row, row, doorRow, row}),
-         zalvern::testing::gridLayer({"......", c.ontoDoor ? "....a." : "......", "....a.", "......"}, 0.0f, 0.0f,
-                                     -100.0f)});
-    map.layers[0].passages.push_back({1, 25.0f, 0.0f, c.fromDoor ? 25.0f : 15.0f, 45.0f, -100.0f, 15.0f});
-    t.nav.load(std::move(map), 0);
+    t.nav.load(crossingMap(c.fromDoor, c.ontoDoor), 0);
     NavDoorSlot& nearDoor = t.nav.data.doorSlots[0];
     NavDoorSlot& farDoor = t.nav.data.doorSlots[NavMapData::kDoorSlotsPerLayer];
-    nearDoor.objectA = 10;
-    nearDoor.objectB = 11;
-    farDoor.objectA = 20;
-    farDoor.objectB = 21;
     t.persos.setPosition(0, {15.0f, -100.0f, 35.0f}, 0.0f);
     for (auto [slot, cx, cz, layer] : {std::array{1, 3, 2, 0}, std::array{2, 4, 2, 1}}) {
       auto& keeper = t.enemy(slot, cx, cz, layer);
@@ -458,9 +480,7 @@ TEST(PatrolDoors, ACrossingLeavesEveryDoorCountedAsItFoundIt) {
       EXPECT_EQ(t.step(), (std::vector<int>{10, 20})) << "step " << stepNumber << ": both doors open on their keepers";
     };
 
-    auto& r = t.enemy(3, 2, c.fromDoor ? 2 : 1);  // on the passage's first point
-    r.flags |= Shooter::kAlerted;
-    r.fireRange = 10.0f;  // nothing to fire at or strike from afar
+    auto& r = chaser(t, 3, c.fromDoor ? 2 : 1);
     Perso& p = t.perso(3);
     step();
     EXPECT_EQ(nearDoor.occupants, c.fromDoor ? 2 : 1);
@@ -538,46 +558,13 @@ TEST(PatrolDoors, APlayerWithoutHealthCountsOnceInADoorAndLeavesIt) {
   }
 }
 
-// The passage of ACrossingLeavesEveryDoorCountedAsItFoundIt from the near
-// door (2, 2) onto the far door (4, 1) of layer 1, each door's slot joining
-// its two objects (10 and 11, 20 and 21).
-NavMapData doorToDoorPassage() {
-  std::string const row(40, '.');
-  std::string doorRow = row;
-  doorRow[2] = 'a';
-  NavMapData map = zalvern::testing::navMap(
-      ShooterArena::kCell,
-      {zalvern::testing::gridLayer({row, row, doorRow, row}),
-       zalvern::testing::gridLayer({"......", "....a.", "......", "......"}, 0.0f, 0.0f, -100.0f)});
-  map.layers[0].passages.push_back({1, 25.0f, 0.0f, 25.0f, 45.0f, -100.0f, 15.0f});
-  for (int layer : {0, 1}) {
-    NavDoorSlot& slot = map.doorSlots[static_cast<size_t>(layer) * NavMapData::kDoorSlotsPerLayer];
-    slot.objectA = 10 + 10 * layer;
-    slot.objectB = 11 + 10 * layer;
-  }
-  return map;
-}
-
-// An alerted enemy on the passage's first point; whether it steps into the
-// passage within ten steps.
-Shooter::CombatRecord& chaser(SteppedPatrolArena& t, int slot) {
-  auto& r = t.enemy(slot, 2, 2);
-  r.flags |= Shooter::kAlerted;
-  r.fireRange = 10.0f;
-  return r;
-}
-bool crosses(SteppedPatrolArena& t, Shooter::CombatRecord const& r) {
-  for (int i = 0; i < 10 && r.state != 2; ++i) (void)t.step();
-  return r.state == 2;
-}
-
 // An enemy in the passage when the sequence stops gives back the end cell it
 // took ahead. In the next sequence in the area the player standing there is
 // given that cell and its door opens for it, and the next enemy crosses.
 TEST(PatrolDoors, AnEnemyStoppedInThePassageLeavesItToTheNextSequence) {
   auto arena = std::make_unique<SteppedPatrolArena>();
   SteppedPatrolArena& t = *arena;
-  t.nav.load(doorToDoorPassage(), 0);
+  t.nav.load(crossingMap(true, true), 0);
   t.persos.setPosition(0, {15.0f, -100.0f, 35.0f}, 0.0f);  // on layer 1
   ASSERT_TRUE(crosses(t, chaser(t, 3)));
   ASSERT_EQ(t.nav.cellValue(1, 4, 1), 0x80) << "its end cell is taken ahead of it";
