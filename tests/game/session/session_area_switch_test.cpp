@@ -40,11 +40,7 @@ struct SessionAreaSwitchTest : ::testing::Test {
   vm::TagContext* idleScript(int owner) { return world.placeScript(TagAssembler(), owner); }
   // Steps until `slot` holds `area` and the area gate is open again.
   bool loadedInto(int slot, int area) {
-    for (int i = 0; i < 60; ++i) {
-      world.step();
-      if (s().sceneSlots.areaOf(slot) == area && s().tagVm.transitionSlot() == -1) return true;
-    }
-    return false;
+    return world.stepUntil([&] { return s().sceneSlots.areaOf(slot) == area && s().tagVm.transitionSlot() == -1; }, 60);
   }
   int32_t marker() {
     auto value = s().world.state().variable(kMarker);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -48,6 +49,12 @@ struct SessionWorld {
     session->inputQueues().masks.assign(16, mask);
     session->setGameClockMs(clockMs += 33);
     session->step(1.0f);
+  }
+
+  // Steps with `mask` until `done`, at most `limit` steps; whether it came.
+  bool stepUntil(std::function<bool()> const& done, int limit, uint32_t mask = 0) {
+    for (int i = 0; i < limit && !done(); ++i) step(mask);
+    return done();
   }
 
   // A script of scene slot `owner` (by default the current one) given a

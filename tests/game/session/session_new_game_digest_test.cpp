@@ -84,10 +84,8 @@ struct Played {
   void steps(int count, uint32_t mask = 0) {
     for (int i = 0; i < count; ++i) world.step(mask);
   }
-  // Steps until `done`, at most `limit` steps; whether it came.
   bool stepUntil(std::function<bool()> const& done, int limit, uint32_t mask = 0) {
-    for (int i = 0; i < limit && !done(); ++i) world.step(mask);
-    return done();
+    return world.stepUntil(done, limit, mask);
   }
   void runScript(TagAssembler script) { world.runScript(std::move(script)); }
   // One step with the menu key pressed on it, then let go.

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,10 +90,6 @@ struct SplitArea {
   }
 
   GameSession& s() { return *world.session; }
-  bool stepUntil(std::function<bool()> const& done, int limit) {
-    for (int i = 0; i < limit && !done(); ++i) world.step();
-    return done();
-  }
   // A host instruction, as a script of area 0 runs it.
   void tagCall(TagOpcode opcode, std::vector<int16_t> const& operands) {
     vm::TagContext caller;
@@ -137,7 +132,7 @@ struct SplitArea {
   }
   // Whether the room's door is set moving within `steps` steps.
   bool doorOpensWithin(int steps) {
-    return stepUntil([&] { return doorObject().active != 0; }, steps);
+    return world.stepUntil([&] { return doorObject().active != 0; }, steps);
   }
   void placePlayer(Cell const& c) {
     auto const at = centreOf(map, c);
@@ -162,7 +157,7 @@ TEST(SessionShootingHoldsTest, AnEnemyStoppedInThePassageLeavesItToTheNextSequen
   h.startSequence(kChase, 0);
   int const enemy = h.enemySlot();
   ASSERT_NE(enemy, -1);
-  ASSERT_TRUE(h.stepUntil([&] { return h.record(enemy).state == 2; }, 300)) << "the enemy never reached the passage";
+  ASSERT_TRUE(h.world.stepUntil([&] { return h.record(enemy).state == 2; }, 300)) << "the enemy never reached the passage";
   ASSERT_EQ(h.cell(kPassageEnd), 0x80) << "the passage's end is taken ahead of it";
   h.endSequence();
   EXPECT_EQ(h.cell(kPassageEnd), 0x10) << "the passage's end is given back";
@@ -175,7 +170,7 @@ TEST(SessionShootingHoldsTest, AnEnemyStoppedInThePassageLeavesItToTheNextSequen
   EXPECT_EQ(own.navLayer, kPassageEnd.layer);
   EXPECT_EQ(own.cellX, kPassageEnd.x) << "the player is not given the cell it stands on";
   EXPECT_EQ(own.cellZ, kPassageEnd.z);
-  EXPECT_TRUE(h.stepUntil([&] { return h.record(enemy).state == 2; }, 30)) << "the enemy never crosses again";
+  EXPECT_TRUE(h.world.stepUntil([&] { return h.record(enemy).state == 2; }, 30)) << "the enemy never crosses again";
 }
 
 // The player, down in a door when the sequence ends, leaves the door: in
@@ -199,7 +194,7 @@ TEST(SessionShootingHoldsTest, APlayerDownInADoorLeavesItAtTheEnd) {
   EXPECT_EQ(h.cell(kDoor), 0x10) << "the door cell is given back";
 
   ASSERT_TRUE(s.tagCharacters.SetCharacterStat(player, 1, SyntheticGame::kPlayerHealth).ok());
-  ASSERT_TRUE(h.stepUntil([&] { return h.doorObject().active == 0; }, 100)) << "the door never came to rest";
+  ASSERT_TRUE(h.world.stepUntil([&] { return h.doorObject().active == 0; }, 100)) << "the door never came to rest";
   h.placePlayer({1, 8, 12});
   h.startSequence(kWatch, 0);
   EXPECT_FALSE(h.doorOpensWithin(10)) << "the door opens with nobody in it";

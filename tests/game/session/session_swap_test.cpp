@@ -77,6 +77,10 @@ struct Handed : testing::SessionWorld {
 
   GameSession& s() { return *session; }
   formats::ScxObject const* door() { return s().sceneGraph.findSceneObject(kDoor, SyntheticGame::kArea); }
+  // Steps until the door's path and editing have ended; whether they did.
+  bool doorRunsOut() {
+    return stepUntil([this] { return door()->active == 0; }, kObjectStepLimit);
+  }
   // How far the player walks with the forward action held.
   float walk() {
     Perso const& player = *s().persos.controlled();
@@ -157,12 +161,7 @@ TEST(SessionSwapTest, ACharacterHandedToASceneObjectComesBackWhenTheObjectEnds) 
     ASSERT_NE(world.door(), nullptr);
     ASSERT_NE(world.door()->active, 0);
 
-    int steps = 0;
-    while (world.door()->active != 0 && steps < kObjectStepLimit) {
-      world.step();
-      ++steps;
-    }
-    ASSERT_EQ(world.door()->active, 0) << "the door runs out";
+    ASSERT_TRUE(world.doorRunsOut()) << "the door runs out";
     world.step();
     EXPECT_EQ(handed.scriptValues, (std::array<int32_t, 2>{-1, -1}));
     EXPECT_TRUE(s.characterHost.messages.entries().empty());
@@ -202,8 +201,7 @@ TEST(SessionSwapTest, APlayerHandedOverInMidStrideWalksOnWhenTheObjectEnds) {
   ASSERT_NE(stride, stand);
   // The step the door ends in gives the player its control file back and
   // asks for the graph's restart, which its next step makes.
-  for (int i = 0; i < kObjectStepLimit && world.door()->active != 0; ++i) world.step();
-  ASSERT_EQ(world.door()->active, 0) << "the door runs out";
+  ASSERT_TRUE(world.doorRunsOut()) << "the door runs out";
   ASSERT_EQ(player.controlMode, Perso::kModeControlFile);
   EXPECT_EQ(player.reorientRequest, Perso::kReorientRestart);
   EXPECT_EQ(control.current, stride) << "held where the object took it";
@@ -230,8 +228,7 @@ TEST(SessionSwapTest, CharactersHandedOverInAShootingSequenceTakeUpTheFight) {
   auto untilTheDoorEnds = [&] {
     world.step();
     ASSERT_NE(world.door()->active, 0);
-    for (int i = 0; i < kObjectStepLimit && world.door()->active != 0; ++i) world.step();
-    ASSERT_EQ(world.door()->active, 0) << "the door runs out";
+    ASSERT_TRUE(world.doorRunsOut()) << "the door runs out";
   };
 
   world.runScript(TagAssembler().op(TagOpcode::BindSceneObjectToCharacter).v(SyntheticGame::kEnemyId).w(kDoor).v(0));
