@@ -335,6 +335,16 @@ struct SteppedPatrolArena : PatrolArena {
     updater.update();
     return doors.activated;
   }
+  // With nobody in it, the door shuts at the next step and its cell is
+  // free; it opens for the enemy in `slot` that stands in it next.
+  void shutsThenOpensFor(int slot) {
+    EXPECT_EQ(door().occupants, 0);
+    EXPECT_EQ(step(), std::vector<int>{11}) << "nobody in the door: it shuts";
+    EXPECT_EQ(nav.cellValue(0, 2, 2), 0x10) << "the door cell is free";
+    doorKeeper(slot);
+    EXPECT_EQ(step(), std::vector<int>{10}) << "the door opens for the next";
+    EXPECT_EQ(door().occupants, 1);
+  }
   // A new sequence started as the scenario starts one: the player, up again
   // with its health back, able to aim.
   void startAgain() {
@@ -373,13 +383,7 @@ TEST(PatrolDoors, AnEnemyFallenInADoorLeavesItToShutAndOpenForTheNext) {
     ASSERT_LE(t.shooter.records[3].health, 0) << "fallen";
     for (int i = 0; i < 30 && t.perso(3).controlMode == 3; ++i) (void)t.step();
     ASSERT_EQ(t.perso(3).controlMode, 0) << "out of the sequence";
-    EXPECT_EQ(t.door().occupants, 0);
-    EXPECT_EQ(t.step(), std::vector<int>{11}) << "the door shuts behind it";
-    EXPECT_EQ(t.nav.cellValue(0, 2, 2), 0x10) << "the door cell is free";
-
-    t.doorKeeper(4);
-    EXPECT_EQ(t.step(), std::vector<int>{10}) << "the door opens for the next";
-    EXPECT_EQ(t.door().occupants, 1);
+    t.shutsThenOpensFor(4);
   }
 }
 
@@ -549,12 +553,7 @@ TEST(PatrolDoors, APlayerWithoutHealthCountsOnceInADoorAndLeavesIt) {
     }
     t.persos.setPosition(0, {55.0f, 0.0f, 15.0f}, 0.0f);
     (void)t.step();
-    EXPECT_EQ(t.door().occupants, 0);
-    EXPECT_EQ(t.step(), std::vector<int>{11}) << "shut behind it";
-    EXPECT_EQ(t.nav.cellValue(0, 2, 2), 0x10) << "the door cell is free";
-    t.doorKeeper(3);
-    EXPECT_EQ(t.step(), std::vector<int>{10}) << "open for the next";
-    EXPECT_EQ(t.door().occupants, 1);
+    t.shutsThenOpensFor(3);
   }
 }
 
@@ -598,10 +597,7 @@ TEST(PatrolDoors, APlayerDownInADoorLeavesItAtTheStop) {
 
   t.startAgain();
   t.persos.setPosition(0, {55.0f, 0.0f, 15.0f}, 0.0f);
-  EXPECT_EQ(t.step(), std::vector<int>{11}) << "nobody in the door";
-  t.doorKeeper(5);
-  EXPECT_EQ(t.step(), std::vector<int>{10}) << "open for the next";
-  EXPECT_EQ(t.door().occupants, 1);
+  t.shutsThenOpensFor(5);
 }
 
 // An enemy that a script takes out of the scene while it stands in a door
