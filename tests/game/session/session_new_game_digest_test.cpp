@@ -540,6 +540,14 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, SessionNewGameDigestTest,
                                   (std::get<1>(info.param) == Place::street ? "InTheStreet" : "InTheHall");
                          });
 
+// A session of the game started, and the saved game loaded from its start
+// menu, as the busy game's first move.
+void startOnTheSavedGame(Played& p) {
+  ASSERT_TRUE(p.world.makeAndStart());
+  p.step();
+  kBusyGame.front().bring(p);
+}
+
 // A restart the last game's script asked for, still to run when the start
 // menu's load comes (the pause menu held it, and the start menu replaced the
 // pause menu), belongs to the last game: the first step after the menus
@@ -548,9 +556,7 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, SessionNewGameDigestTest,
 // menu runs that step on no time, so its area's effects start a step later.)
 TEST(SessionNewGameDigestLoadTest, ALoadDropsTheRestartTheLastGameAskedFor) {
   Played last;
-  ASSERT_TRUE(last.world.makeAndStart());
-  last.step();
-  kBusyGame.front().bring(last);
+  startOnTheSavedGame(last);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   // Forward, away from the saved game's place.
   last.steps(40, SyntheticGame::kForwardInput);
@@ -571,9 +577,7 @@ TEST(SessionNewGameDigestLoadTest, ALoadDropsTheRestartTheLastGameAskedFor) {
   last.steps(10);
 
   Played fresh;
-  ASSERT_TRUE(fresh.world.makeAndStart());
-  fresh.step();
-  kBusyGame.front().bring(fresh);
+  startOnTheSavedGame(fresh);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   EXPECT_FALSE(last.s().loop->engine().restartRequested());
   EXPECT_EQ(last.s().savedGames.currentSave.name, SyntheticGame::kSavedName);
@@ -600,9 +604,7 @@ constexpr int kDuelLimit = 900;
 // fight is over and the script goes on, the pause menu's "yes".
 TEST(SessionNewGameDigestDuelTest, ANewGameAfterADuelFoughtPlaysAsAFreshSessionsGame) {
   Played last;
-  ASSERT_TRUE(last.world.makeAndStart());
-  last.step();
-  kBusyGame.front().bring(last);
+  startOnTheSavedGame(last);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   TagAssembler duel;
   duel.op(TagOpcode::StartTagDuel).v(SyntheticGame::kOpponentId).v(SyntheticGame::kDuelCameraTravel).v(0);
