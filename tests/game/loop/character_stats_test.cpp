@@ -133,14 +133,12 @@ TEST_F(CharacterStatsTest, AmmunitionWritesTakeTheirEntryFromTheHighBits) {
 
 TEST_F(CharacterStatsTest, SlotsWithoutACharacterAreRefused) {
   std::vector<uint8_t> const before(activeRow().begin(), activeRow().end());
-  for (int slot : {kFreeSlot}) {
-    SCOPED_TRACE(slot);
-    EXPECT_EQ(characters.GetCharacterStat(slot, 1, 0).error(), "GetCharacterStat: no record for slot " + std::to_string(slot));
-    EXPECT_EQ(characters.SetCharacterStat(slot, 2, 9).error(),
-              "SetCharacterStat: stat 2 of slot " + std::to_string(slot) + ": no record or index past the record");
-    EXPECT_EQ(characters.getWeaponStats(slot, 0).error(), "GetCharacterStat: no record for slot " + std::to_string(slot));
-    EXPECT_EQ(characters.characterText(slot, 0), "");
-  }
+  std::string const slot = std::to_string(kFreeSlot);
+  EXPECT_EQ(characters.GetCharacterStat(kFreeSlot, 1, 0).error(), "GetCharacterStat: no record for slot " + slot);
+  EXPECT_EQ(characters.SetCharacterStat(kFreeSlot, 2, 9).error(),
+            "SetCharacterStat: stat 2 of slot " + slot + ": no record or index past the record");
+  EXPECT_EQ(characters.getWeaponStats(kFreeSlot, 0).error(), "GetCharacterStat: no record for slot " + slot);
+  EXPECT_EQ(characters.characterText(kFreeSlot, 0), "");
   EXPECT_EQ(std::vector<uint8_t>(activeRow().begin(), activeRow().end()), before);
   EXPECT_TRUE(changes.empty());
 }
