@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -55,6 +56,14 @@ struct SessionWorld {
   bool stepUntil(std::function<bool()> const& done, int limit, uint32_t mask = 0) {
     for (int i = 0; i < limit && !done(); ++i) step(mask);
     return done();
+  }
+
+  // The character slot that holds character `characterId`; -1 when none
+  // does.
+  int slotOf(int characterId) {
+    auto const& ids = session->sceneSlots.characterIds();
+    auto const found = std::find(ids.begin(), ids.end(), static_cast<int16_t>(characterId));
+    return found == ids.end() ? -1 : static_cast<int>(found - ids.begin());
   }
 
   // A script of scene slot `owner` (by default the current one) given a

@@ -58,12 +58,6 @@ void startNewGame(SessionWorld& world, NewGame how) {
   if (how == NewGame::load) ASSERT_EQ(s.savedGames.currentSave.name, SyntheticGame::kSavedName);
 }
 
-int slotOf(GameSession& s, int characterId) {
-  auto const& ids = s.sceneSlots.characterIds();
-  auto const found = std::find(ids.begin(), ids.end(), static_cast<int16_t>(characterId));
-  return found == ids.end() ? -1 : static_cast<int>(found - ids.begin());
-}
-
 // The tree of the scene-graph entry that holds area 0, the last game's and the new one's.
 SceneNodeTree& areaTree(GameSession& s) {
   return s.sceneGraph.entry(s.sceneGraph.slotOfArea(SyntheticGame::kArea)).tree;
@@ -195,7 +189,7 @@ TEST(SessionNextGameTest, TheNewGameStartsAsAFreshSessionsFirstGame) {
        [](SessionWorld& world) {
          GameSession& s = *world.session;
          untilTheSequenceRuns(world);
-         int const enemy = slotOf(s, SyntheticGame::kEnemyId);
+         int const enemy = world.slotOf(SyntheticGame::kEnemyId);
          ASSERT_GE(enemy, 0);
          std::array<float, 3> const start = s.persos.perso(enemy)->position;
          for (int i = 0; i < 60; ++i) world.step();
@@ -231,7 +225,7 @@ TEST(SessionNextGameTest, TheNewGameStartsAsAFreshSessionsFirstGame) {
        [](SessionWorld& world) {
          GameSession& s = *world.session;
          untilTheSequenceRuns(world);
-         int const enemy = slotOf(s, SyntheticGame::kEnemyId);
+         int const enemy = world.slotOf(SyntheticGame::kEnemyId);
          ASSERT_GE(enemy, 0);
          EXPECT_EQ(s.shooter.records[static_cast<size_t>(enemy)].flags & Shooter::kCombatFlag, 0u);
        }},

@@ -115,11 +115,6 @@ struct SplitArea {
     tagCall(TagOpcode::EndTagFight, {0});
     ASSERT_FALSE(s().shooter.active);
   }
-  int enemySlot() {
-    auto const& ids = s().sceneSlots.characterIds();
-    auto const found = std::find(ids.begin(), ids.end(), SyntheticGame::kEnemyId);
-    return found == ids.end() ? -1 : static_cast<int>(found - ids.begin());
-  }
   Shooter::CombatRecord& record(int slot) { return s().shooter.records[static_cast<size_t>(slot)]; }
   NavDoorSlot& door(int layer) {
     return s().navMap.data.doorSlots[static_cast<size_t>(layer) * NavMapData::kDoorSlotsPerLayer];
@@ -155,7 +150,7 @@ TEST(SessionShootingHoldsTest, AnEnemyStoppedInThePassageLeavesItToTheNextSequen
   GameSession& s = h.s();
   int const player = s.persos.controlledSlot();
   h.startSequence(kChase, 0);
-  int const enemy = h.enemySlot();
+  int const enemy = h.world.slotOf(SyntheticGame::kEnemyId);
   ASSERT_NE(enemy, -1);
   ASSERT_TRUE(h.world.stepUntil([&] { return h.record(enemy).state == 2; }, 300)) << "the enemy never reached the passage";
   ASSERT_EQ(h.cell(kPassageEnd), 0x80) << "the passage's end is taken ahead of it";

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -40,10 +39,7 @@ TEST(SessionBossAimTest, TheBossTurnsItsHeadTowardThePlayerFromItsFireNodesAimNo
   GameSession& s = *world.session;
   world.step();
   ASSERT_TRUE(s.shooter.active) << "the entry script started the sequence";
-  int boss = -1;
-  for (int i = 0; i < 100; ++i) {
-    if (s.sceneSlots.characterIds()[static_cast<std::size_t>(i)] == SyntheticGame::kEnemyId) boss = i;
-  }
+  int const boss = world.slotOf(SyntheticGame::kEnemyId);
   ASSERT_NE(boss, -1);
   Perso& b = *s.persos.perso(boss);
   Shooter::CombatRecord const& record = s.shooter.records[static_cast<std::size_t>(boss)];
