@@ -85,8 +85,7 @@ inline int pauseEntry(game::GameSession& s, bool confirmPage = false) {
 
 // Steps until the screen is open; false when it did not open.
 inline bool stepUntilOpen(SessionWorld& world, int screen) {
-  for (int i = 0; i < 30 && !world.session->screens.isOpen(screen); ++i) world.step();
-  return world.session->screens.isOpen(screen);
+  return world.stepUntil([&world, screen] { return world.session->screens.isOpen(screen); }, 30);
 }
 
 // Area 0's entry script opens the wheel lock; its keys solve it (7, 2, 1,

@@ -29,13 +29,6 @@ using testing::SyntheticGame;
 // sequence; the player can open the Sneak.
 testing::SyntheticGameVariant const kGame{.dialogue = true, .sneak = true, .shooting = true, .chained = true};
 
-// Steps until `done`, at most `limit` steps, with `mask` held; whether it came.
-template <typename Done>
-bool stepUntil(SessionWorld& world, Done done, int limit, uint32_t mask = 0) {
-  for (int i = 0; i < limit && !done(); ++i) world.step(mask);
-  return done();
-}
-
 // The open screens, bottom first, the one with the focus starred.
 std::string openScreens(GameSession& s) {
   std::string out;
@@ -59,11 +52,11 @@ bool answerTheDialogue(SessionWorld& world, Device device) {
   GameSession& s = *world.session;
   int32_t const& menu = s.characters.globals.textMenuState;
   for (int32_t shown : {kLineShown, kAnswersShown}) {
-    if (!stepUntil(world, [&] { return menu == shown; }, 300)) return false;
+    if (!world.stepUntil([&] { return menu == shown; }, 300)) return false;
     world.step(testing::actionBy(s, device, ui::kInputValidate));
   }
   Perso const& player = *s.persos.controlled();
-  return stepUntil(world, [&] { return menu == 0 && player.controlMode == Perso::kModeControlFile; }, 60);
+  return world.stepUntil([&] { return menu == 0 && player.controlMode == Perso::kModeControlFile; }, 60);
 }
 
 // Let go after the dialogue, the player opens the Sneak in the script's
@@ -87,12 +80,12 @@ TEST(SequenceOverScreensTest, TheSneakUpAsASequenceStartsIsPutAwayAndThePlayerFi
     // speaker, a move that takes no key.
     for (int press = 0; press < 10 && !s.screens.isOpen(I2dScreens::kSneakScreen); ++press) {
       world.step(sneak);
-      stepUntil(world, [&s] { return s.screens.isOpen(I2dScreens::kSneakScreen); }, 10);
+      world.stepUntil([&s] { return s.screens.isOpen(I2dScreens::kSneakScreen); }, 10);
     }
     ASSERT_TRUE(s.screens.isOpen(I2dScreens::kSneakScreen));
     ASSERT_FALSE(s.shooter.active) << "the script's pause goes on";
 
-    ASSERT_TRUE(stepUntil(world, [&s] { return s.shooter.active; }, 400)) << "the script started the sequence";
+    ASSERT_TRUE(world.stepUntil([&s] { return s.shooter.active; }, 400)) << "the script started the sequence";
     EXPECT_EQ(openScreens(s), "34*") << "the shoot screen alone, with the focus";
     EXPECT_EQ(player.controlMode, Perso::kModeNoHudStats) << "the sequence's mode";
     CharacterGlobals const& globals = s.characters.globals;
@@ -104,7 +97,7 @@ TEST(SequenceOverScreensTest, TheSneakUpAsASequenceStartsIsPutAwayAndThePlayerFi
     int const rounds = s.screenHost.playerStat(kRoundsStat);
     ASSERT_EQ(rounds, SyntheticGame::kPlayerAmmunition);
     for (int i = 0; i < 3; ++i) world.step(fire);
-    EXPECT_TRUE(stepUntil(world, [&] { return s.screenHost.playerStat(kRoundsStat) < rounds; }, 30)) << "a shot fired";
+    EXPECT_TRUE(world.stepUntil([&] { return s.screenHost.playerStat(kRoundsStat) < rounds; }, 30)) << "a shot fired";
     EXPECT_EQ(openScreens(s), "34*");
   }
 }
@@ -128,7 +121,7 @@ TEST(SequenceOverScreensTest, ATerminalAScriptWaitsOnIsLeftWhenASequenceStartsOv
       .v(-1)
       .v(SyntheticGame::kTerminalVariable);
   world.runScript(terminal);
-  ASSERT_TRUE(stepUntil(world, [&s] { return s.screens.isOpen(SyntheticGame::kTerminalScreen); }, 10));
+  ASSERT_TRUE(world.stepUntil([&s] { return s.screens.isOpen(SyntheticGame::kTerminalScreen); }, 10));
   auto const answer = [&s] { return s.world.state().variable(SyntheticGame::kTerminalVariable).value(); };
   for (int i = 0; i < 5; ++i) world.step();
   ASSERT_EQ(answer(), kWaiting) << "the script waits";
@@ -136,7 +129,7 @@ TEST(SequenceOverScreensTest, ATerminalAScriptWaitsOnIsLeftWhenASequenceStartsOv
   testing::TagAssembler sequence;
   testing::startShootingSequence(sequence);
   world.runScript(sequence);
-  ASSERT_TRUE(stepUntil(world, [&s] { return s.shooter.active; }, 10)) << "the script started the sequence";
+  ASSERT_TRUE(world.stepUntil([&s] { return s.shooter.active; }, 10)) << "the script started the sequence";
   EXPECT_EQ(openScreens(s), "34*") << "the shoot screen alone, with the focus";
   EXPECT_EQ(answer(), kNothingRead) << "the waiting script answered";
   EXPECT_EQ(s.characters.globals.scriptedScreenState, CharacterGlobals::kScreenNone);
