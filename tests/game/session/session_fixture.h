@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -56,6 +57,16 @@ struct SessionWorld {
   bool stepUntil(std::function<bool()> const& done, int limit, uint32_t mask = 0) {
     for (int i = 0; i < limit && !done(); ++i) step(mask);
     return done();
+  }
+
+  // Calls the slider of the nearest vehicle path to the player, waits until
+  // it has stopped with its doors open and boards it; false when one of
+  // these fails.
+  bool callAndBoardASlider() {
+    game::GameSession& s = *session;
+    if (!s.passers.callSlider(s.persos.controlled()->position) || s.passers.currentSlot < 0) return false;
+    game::PasserSystem::Slot const& slot = s.passers.slots[static_cast<std::size_t>(s.passers.currentSlot)];
+    return stepUntil([&slot] { return slot.mode == 1; }, 2000) && s.slider->board();
   }
 
   // The character slot that holds character `characterId`; -1 when none

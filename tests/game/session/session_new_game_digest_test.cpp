@@ -128,12 +128,7 @@ struct Busy {
 // left.
 void rideASlider(Played& p) {
   Perso& player = *p.s().persos.controlled();
-  ASSERT_TRUE(p.s().passers.callSlider(player.position));
-  int const slot = p.s().passers.currentSlot;
-  ASSERT_GE(slot, 0);
-  PasserSystem::Slot const& called = p.s().passers.slots[static_cast<std::size_t>(slot)];
-  ASSERT_TRUE(p.stepUntil([&] { return called.mode == 1; }, 2000)) << "the doors open";
-  ASSERT_TRUE(p.s().slider->board());
+  ASSERT_TRUE(p.world.callAndBoardASlider()) << "called to the player, its doors open, boarded";
   p.steps(20, SliderDrive::kForward);
   ASSERT_TRUE(
       p.stepUntil([&p] { return p.s().slider->driving == 0; }, 100, SliderDrive::kBackward | SliderDrive::kPark));

@@ -183,17 +183,6 @@ TEST(SessionPlayTest, ADuelFramesBothFightersWithItsCameraRigAndGauges) {
   EXPECT_FALSE(s.overlayDrawList.commands().empty());
 }
 
-// Calls the slider of the nearest vehicle path to the player, waits until it
-// has stopped with its doors open and boards it; false when one of these fails.
-bool callAndBoardASlider(testing::SessionWorld& world) {
-  GameSession& s = *world.session;
-  if (!s.passers.callSlider(s.persos.controlled()->position)) return false;
-  auto const slot = static_cast<std::size_t>(s.passers.currentSlot);
-  if (s.passers.currentSlot < 0) return false;
-  for (int i = 0; i < 2000 && s.passers.slots[slot].mode != 1; ++i) world.step();
-  return s.passers.slots[slot].mode == 1 && s.slider->board();
-}
-
 // The shooting sequence of area 0's entry script, fought on after a fall:
 // the player, facing away from the enemy, stands still until the enemy's
 // shots floor it; once up again its turn action turns it to face the enemy,
@@ -274,7 +263,7 @@ TEST(SessionPlayTest, ACalledSliderCarriesThePlayerWhoGetsItsOwnRotationBackOnLe
   SceneNodeTree::Node const& root = s.persos.treeOf(player.sceneEntry)->node(player.rootNode);
 
   // The call brings the nearest vehicle path's slider, which opens its doors.
-  ASSERT_TRUE(callAndBoardASlider(world));
+  ASSERT_TRUE(world.callAndBoardASlider());
 
   // Boarded and driven, the player flies with the slider and turns with it.
   EXPECT_EQ(player.controlMode, Perso::kModeSlider);
@@ -327,7 +316,7 @@ TEST(SessionPlayTest, APlayerMovedToAnotherAreaWhileRidingASliderKeepsItsRotatio
   GameSession& s = *world.session;
   world.step();
   Perso& player = *s.persos.controlled();
-  ASSERT_TRUE(callAndBoardASlider(world));
+  ASSERT_TRUE(world.callAndBoardASlider());
   for (int i = 0; i < 10; ++i) world.step(SliderDrive::kForward);
   for (int i = 0; i < 20; ++i) world.step(SliderDrive::kForward | SliderDrive::kTurnLeft);
   ASSERT_NE(s.passers.currentSlider(), nullptr);
