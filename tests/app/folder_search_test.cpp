@@ -169,10 +169,9 @@ TEST_F(ResolveGameFolder, UnreadableSettingsAreNeverOverwritten) {
 TEST_F(ResolveGameFolder, SettingsInUtf16AreNeverOverwritten) {
   makeInstall(root, "gog");
   stores.gog = {root.path() / "gog"};
-  for (std::string const mark : {"\xFF\xFE", ""}) {
-    SCOPED_TRACE(mark.empty() ? "without a mark" : "with its mark");
-    std::string text = mark;
-    for (char c : std::string_view("msaa = 8\r\n")) text += std::string{c, '\0'};
+  for (bool const mark : {true, false}) {
+    SCOPED_TRACE(mark ? "with its mark" : "without a mark");
+    std::string const text = testing::utf16Text("msaa = 8\r\n", true, mark);
     root.write("pref/engine.ini", text);
     EXPECT_EQ(resolveGameFolder(engineIni, stores), root.path() / "gog");
     std::vector<uint8_t> const bytes = testing::readFile(engineIni);

@@ -25,6 +25,7 @@
 #include "tests/support/ffmpeg_tool.h"
 #include "tests/support/game_run.h"
 #include "tests/support/synthetic_game.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/intro_movies.h"
 #include "tests/support/x_display.h"
 
@@ -474,9 +475,8 @@ TEST(GameStageSettingsTest, TheOptionsScreenWritesItsSettingToEngineIni) {
 // and widescreen.
 TEST(GameStageSettingsTest, AnEngineIniItCouldNotReadIsKeptAsItIs) {
   testing::GameRun const game(testing::wholeGameVariant());
-  std::string text = "\xFF\xFE";
-  for (char c : std::string_view("msaa = 8\r\nwidescreen = on\r\n")) text += std::string{c, '\0'};
-  std::filesystem::path const engineIni = game.home.write("data/Zalvern/new-zalvern/engine.ini", text);
+  std::filesystem::path const engineIni =
+      game.home.write("data/Zalvern/new-zalvern/engine.ini", testing::utf16Text("msaa = 8\r\nwidescreen = on\r\n"));
   std::vector<uint8_t> const before = testing::readFile(engineIni);
   testing::ProgramRun const run = subtitlesOffThenQuit(game, [] {}).run;
   EXPECT_EQ(testing::readFile(engineIni), before) << "engine.ini as the player wrote it";

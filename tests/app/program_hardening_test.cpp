@@ -311,12 +311,11 @@ std::vector<BadInputCase> const& badInputCases() {
       testing::writeSaveGamesImage(formats::GameSettingsBlock().serialize(), {{.slot = 2, .name = "Kept"}});
   // An engine.ini an editor saved as UTF-16, with the byte-order mark given
   // or none: refused as such and said once, the game on the defaults.
-  auto utf16Settings = [shotArgs](char const* name, std::string mark) {
+  auto utf16Settings = [shotArgs](char const* name, bool mark) {
     return Case{name,
                 [shotArgs, mark](RunWorld& w) {
-                  std::string text = mark;
-                  for (char c : std::string_view("msaa = 8\r\n")) text += std::string{c, '\0'};
-                  w.home.write("data/Zalvern/new-zalvern/engine.ini", text);
+                  w.home.write("data/Zalvern/new-zalvern/engine.ini",
+                               testing::utf16Text("msaa = 8\r\n", true, mark));
                   return shotArgs(w, {});
                 },
                 0,
@@ -433,8 +432,8 @@ std::vector<BadInputCase> const& badInputCases() {
                                          "; its settings are not used"};
        },
        [](RunWorld const&, ProgramRun const& run) { EXPECT_EQ(testing::timesPrinted(run, "Engine settings: cannot read"), 1u); }},
-      utf16Settings("a UTF-16 engine.ini, said once", "\xFF\xFE"),
-      utf16Settings("a UTF-16 engine.ini without a byte-order mark, said once", ""),
+      utf16Settings("a UTF-16 engine.ini, said once", true),
+      utf16Settings("a UTF-16 engine.ini without a byte-order mark, said once", false),
       {"links to regular files: the save file and engine.ini",
        [shotArgs, validSaves](RunWorld& w) {
          fs::path const saves = w.home.write("real/GAMES", validSaves);

@@ -316,13 +316,6 @@ TEST(EngineSettingsFile, TheGameFolderIsWrittenOnlyWhenItReadsBackTheSame) {
   }
 }
 
-// UTF-16 text as an editor saves it, with its byte-order mark or without.
-std::string utf16(std::string_view text, bool littleEndian, bool mark) {
-  std::string out = !mark ? "" : littleEndian ? "\xFF\xFE" : "\xFE\xFF";
-  for (char c : text) out += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
-  return out;
-}
-
 // An editor's "Unicode" file: every other byte a zero, so that no line would
 // apply. It is refused with its reason, with its byte-order mark or without
 // (where it was read as no setting at all, without a word), and the file is
@@ -333,7 +326,7 @@ TEST(EngineSettingsFile, AUtf16FileIsRefusedWithItsReason) {
   for (auto const& [littleEndian, mark] : {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
     SCOPED_TRACE(std::string(littleEndian ? "little-endian" : "big-endian") + (mark ? ", marked" : ", unmarked"));
     for (std::string_view text : {"msaa = 8\r\n", "# mine\r\nmsaa = 8\r\n", "m"}) {
-      folder.write("engine.ini", utf16(text, littleEndian, mark));
+      folder.write("engine.ini", testing::utf16Text(text, littleEndian, mark));
       auto const loaded = EngineSettings::load(path);
       ASSERT_FALSE(loaded.ok()) << ::testing::PrintToString(text);
       EXPECT_EQ(loaded.error(),
@@ -360,9 +353,9 @@ TEST(EngineSettingsFile, ASaveNeverWritesOverAFileItCouldNotRead) {
     std::function<fs::path(TempFolder&)> make;
   };
   Case const cases[] = {
-      {"UTF-16", [](TempFolder& f) { return f.write("a/engine.ini", utf16("msaa = 8\r\n", true, true)); }},
+      {"UTF-16", [](TempFolder& f) { return f.write("a/engine.ini", testing::utf16Text("msaa = 8\r\n", true, true)); }},
       {"UTF-16 without a mark",
-       [](TempFolder& f) { return f.write("b/engine.ini", utf16("msaa = 8\n", false, false)); }},
+       [](TempFolder& f) { return f.write("b/engine.ini", testing::utf16Text("msaa = 8\n", false, false)); }},
       {"over 1 MiB", [&big](TempFolder& f) { return f.write("c/engine.ini", big); }},
       {"a FIFO",
        [](TempFolder& f) {

@@ -74,6 +74,12 @@ void TempGameFolder::writeInstallationMarkers(std::span<uint8_t const> start,
   }
 }
 
+std::string utf16Text(std::string_view text, bool littleEndian, bool mark) {
+  std::string out = !mark ? "" : littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+  for (char c : text) out += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+  return out;
+}
+
 std::vector<uint8_t> readFile(fs::path const& path) {
   // Read in blocks: byte by byte, the save-games files of 8 MB take seconds
   // in the sanitized debug build.

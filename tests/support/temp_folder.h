@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,5 +42,10 @@ class TempGameFolder : public TempFolder {
 };
 
 std::vector<uint8_t> readFile(std::filesystem::path const& path);
+
+// ASCII text as an editor saves it in UTF-16 ("Unicode"): each character
+// with a zero byte beside it, little-endian unless said otherwise, after the
+// byte-order mark unless left out.
+std::string utf16Text(std::string_view text, bool littleEndian = true, bool mark = true);
 
 }  // namespace zalvern::testing

@@ -20,6 +20,7 @@
 #include "tests/support/games_writer.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/start_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace zalvern::game {
 namespace {
@@ -85,11 +86,6 @@ TEST_F(SessionSavesTest, TheOptionsSaveWritesTheSettingsBesideAGameFolderWithACo
 // and leaves the file as it is, said once however often the player saves,
 // where the first save wrote the defaults with the one change over it.
 TEST_F(SessionSavesTest, TheOptionsSaveLeavesAnEngineIniItCouldNotReadAsItIs) {
-  auto utf16 = [](std::string_view text, bool mark) {
-    std::string out = mark ? "\xFF\xFE" : "";
-    for (char c : text) out += std::string{c, '\0'};
-    return out;
-  };
   std::string big = "msaa = 8\nwidescreen = on\n";
   big.resize(EngineSettings::kMaxFileBytes + 1, '#');
   struct Case {
@@ -97,9 +93,11 @@ TEST_F(SessionSavesTest, TheOptionsSaveLeavesAnEngineIniItCouldNotReadAsItIs) {
     std::function<std::filesystem::path(testing::TempFolder&)> make;
   };
   Case const cases[] = {
-      {"UTF-16", [&](testing::TempFolder& f) { return f.write("a/engine.ini", utf16("msaa = 8\r\n", true)); }},
+      {"UTF-16", [&](testing::TempFolder& f) { return f.write("a/engine.ini", testing::utf16Text("msaa = 8\r\n")); }},
       {"UTF-16 without a mark",
-       [&](testing::TempFolder& f) { return f.write("b/engine.ini", utf16("widescreen = on\r\n", false)); }},
+       [&](testing::TempFolder& f) {
+         return f.write("b/engine.ini", testing::utf16Text("widescreen = on\r\n", true, false));
+       }},
       {"over 1 MiB", [&](testing::TempFolder& f) { return f.write("c/engine.ini", big); }},
       {"a FIFO",
        [](testing::TempFolder& f) {
