@@ -91,7 +91,9 @@ TEST(SessionPauseMenuNewGameTest, AScreensAnswerHeldUnderTheMenuReachesOnlyTheGa
     }
     world.step();
     ASSERT_TRUE(s.screens.isOpen(SyntheticGame::kLockScreen)) << "the next game's entry script opened its lock";
-    if (c.leave == Leave::load) EXPECT_EQ(s.savedGames.currentSave.name, SyntheticGame::kSavedName);
+    if (c.leave == Leave::load) {
+      EXPECT_EQ(s.savedGames.currentSave.name, SyntheticGame::kSavedName);
+    }
     EXPECT_FALSE(s.loop->engine().holdsWakeUps());
     EXPECT_EQ(lockVariable(s), startValue) << "the next game's variable holds its start value";
     EXPECT_EQ(s.loop->engine().pendingResultVariable(), SyntheticGame::kLockVariable)
@@ -369,7 +371,9 @@ TEST(SessionPauseMenuNewGameTest, TheWayIntoASliderTakenAsTheMenuOpensWaitsWhole
         for (int i = 0; i < 60 && c.leave == Leave::load && s.savedGames.currentSave.name.empty(); ++i) {
           world.step();
         }
-        if (c.leave == Leave::load) EXPECT_EQ(s.savedGames.currentSave.name, SyntheticGame::kSavedName);
+        if (c.leave == Leave::load) {
+          EXPECT_EQ(s.savedGames.currentSave.name, SyntheticGame::kSavedName);
+        }
         for (int i = 0; i < 5; ++i) world.step();
         EXPECT_FALSE(s.screens.isOpen(I2dScreens::kSliderCallScreen)) << "no slider's screen in the next game";
         Perso const* next = s.persos.controlled();

@@ -55,7 +55,9 @@ void startNewGame(SessionWorld& world, NewGame how) {
   world.step();
   ASSERT_NE(s.world.state().variable(SyntheticGame::kTerminalVariable).value(), kLastGameOnlyValue)
       << "the new game's state";
-  if (how == NewGame::load) ASSERT_EQ(s.savedGames.currentSave.name, SyntheticGame::kSavedName);
+  if (how == NewGame::load) {
+    ASSERT_EQ(s.savedGames.currentSave.name, SyntheticGame::kSavedName);
+  }
 }
 
 // The tree of the scene-graph entry that holds area 0, the last game's and the new one's.
