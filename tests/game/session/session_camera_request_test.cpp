@@ -1,8 +1,8 @@
 // The characters' camera requests in a running session on the synthetic
 // game: the duel's camera glides to its rig along the smooth curve, the
 // camera it leaves still following the player, whatever the characters had
-// asked of the camera before; a dialogue's camera holds in a room that a
-// zone's camera shows.
+// asked of the camera before; a dialogue's camera, and a camera travel a
+// script waits for, hold in a room that a zone's camera shows.
 
 #include <gtest/gtest.h>
 
@@ -115,6 +115,43 @@ TEST(SessionCameraRequestTest, ADialoguesCameraHoldsInARoomThatAZonesCameraShows
   ASSERT_TRUE(world.stepUntil([&] { return state == 4; }, 10)) << "the answers";
   world.step(kValidate);
   ASSERT_TRUE(world.stepUntil([&] { return s.loop->engine().state() == 1; }, 10)) << "the dialogue is over";
+  EXPECT_TRUE(world.stepUntil([&] { return shown() == SyntheticGame::kFixedCameraId; }, 10))
+      << "the zone's camera shows the room again";
+}
+
+// The player stands in a room that a zone's camera shows, and a script asks
+// for a camera travel and waits for its end: the travel runs its whole time
+// (the zone, which the player stands in each step, does not cut it short)
+// and wakes the script as it ends; the zone's camera then shows the room
+// again.
+TEST(SessionCameraRequestTest, AScriptsCameraTravelRunsItsTimeInARoomThatAZonesCameraShows) {
+  constexpr int16_t kTravelTicks = 40;
+  constexpr int16_t kVariable = 0;
+  constexpr int16_t kWoken = 77;
+  testing::SessionWorld world({.scriptedStages = true, .cameraZone = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  Camera const& camera = *s.sceneCamera;
+  auto const shown = [&camera] { return camera.rig(camera.currentRig()).entityId; };
+  ASSERT_TRUE(world.stepUntil([&] { return shown() == SyntheticGame::kFixedCameraId; }, 10))
+      << "the zone's camera shows the room the player stands in";
+  auto const woken = [&s] { return s.world.state().variable(kVariable).value() == kWoken; };
+  ASSERT_FALSE(woken());
+
+  TagAssembler script;
+  script.op(TagOpcode::WaitTagCameraEntity).v(SyntheticGame::kCameraId).v(kTravelTicks).v(0);
+  script.op(TagOpcode::SetTagVariableShort).v(kVariable).v(kWoken);
+  world.runScript(script);
+  world.step();
+  ASSERT_EQ(camera.travel().active, 1) << "the travel runs";
+  int steps = 1;
+  for (; steps < kTravelTicks + 10 && camera.travel().active != 0; ++steps) {
+    ASSERT_NE(shown(), SyntheticGame::kFixedCameraId) << "step " << steps << " of the travel";
+    ASSERT_FALSE(woken()) << "step " << steps << " of the travel";
+    world.step();
+  }
+  EXPECT_GE(steps, kTravelTicks) << "the travel runs its time";
+  EXPECT_TRUE(world.stepUntil(woken, 2)) << "the script is woken as the travel ends";
   EXPECT_TRUE(world.stepUntil([&] { return shown() == SyntheticGame::kFixedCameraId; }, 10))
       << "the zone's camera shows the room again";
 }
