@@ -142,8 +142,8 @@ SceneRecordLayout withZones(SceneRecordLayout layout, AreaHeaderLayout const& he
       offsets[k] = tail + static_cast<uint32_t>(layout.tail.size());
       layout.tail.insert(layout.tail.end(), code.begin(), code.end());
     }
-    // No facing window, and no camera of its own (-1).
-    layout.tables[2][firstRow + i] = zoneRow(offsets, zones[i].corners, 0, 0, zones[i].tag, -1);
+    // No facing window.
+    layout.tables[2][firstRow + i] = zoneRow(offsets, zones[i].corners, 0, 0, zones[i].tag, zones[i].camera);
   }
   return layout;
 }

@@ -43,11 +43,12 @@ std::vector<uint8_t> cameraRow(int16_t id);
 std::array<int32_t, 12> zoneCorners(float left, float right, float near, float far, float floor);
 
 // A zone row's scripts (entered, activated by the action key, left; empty
-// for none), where it lies and its tag.
+// for none), where it lies, its tag and the camera it shows (-1 none).
 struct ZoneScripts {
   std::array<std::vector<uint8_t>, 3> scripts;
   std::array<int32_t, 12> corners;
   int16_t tag;
+  int16_t camera = -1;
 };
 
 // The record with the zones' rows and their scripts after the code already

@@ -183,7 +183,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
                                                  SyntheticGame::kObjectModel));
   layout.tables[6].push_back(cameraRow(SyntheticGame::kCameraId));
   // 774 file units are 118 world units; 853 file angle units 75 degrees.
-  if (variant.fixedCamera) {
+  if (variant.fixedCamera || variant.cameraZone) {
     layout.tables[6].push_back(fixedCameraRow(SyntheticGame::kFixedCameraId, {0, 0, 774}, {0, 0, 0}, 853));
   }
   layout.tables[7].push_back(addressRow(0, SyntheticGame::kScriptKind, 0));
@@ -205,6 +205,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   if (variant.fixedCamera) entry.op(TagOpcode::SetTagCameraEntity).v(SyntheticGame::kFixedCameraId).v(0).w(0);
   // Stage: a walk through a door into a second area.
   if (variant.door) enableDoorZone(entry);
+  if (variant.cameraZone) entry.op(TagOpcode::EnableTagZone).v(SyntheticGame::kCameraZoneTag);
   entry.op(SyntheticGame::kEntryCommand).w(SyntheticGame::kEntryMessage);
   if (variant.entryFade) {
     entry.op(TagOpcode::BeginTagScreenColorFade)
@@ -280,6 +281,13 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   }
   layout = withEntryScript(layout, true, code, header);
   if (variant.door) layout = withDoorZone(layout, header);
+  if (variant.cameraZone) {
+    using G = SyntheticGame;
+    layout = withZones(layout, header,
+                       {{{}, zoneCorners(G::kCameraZoneLeft, G::kCameraZoneRight, G::kCameraZoneNear,
+                                         G::kCameraZoneFar, G::kFloorHeight),
+                         G::kCameraZoneTag, G::kFixedCameraId}});
+  }
   // The second character's title, at the end of the record's tail; its row
   // is the second character row.
   if (variant.secondCharacter()) {

@@ -529,6 +529,16 @@ struct SyntheticGame {
   // stands in the outdoor area (file units), aside of the walk in from the
   // hall and of the save point.
   static constexpr std::array<int32_t, 3> kStreetSpeakerPosition{-650, 0, -650};
+  // With SyntheticGameVariant::cameraZone: area 0's camera zone, tag
+  // kCameraZoneTag, whose camera is the fixed camera (kFixedCameraId); it
+  // lies around the start and the saved game's places (x kCameraZoneLeft to
+  // kCameraZoneRight, z kCameraZoneNear down to kCameraZoneFar, world units),
+  // clear of the door zone, and area 0's entry script enables it.
+  static constexpr int16_t kCameraZoneTag = 14;
+  static constexpr float kCameraZoneLeft = 0.0f;
+  static constexpr float kCameraZoneRight = 80.0f;
+  static constexpr float kCameraZoneNear = 0.0f;
+  static constexpr float kCameraZoneFar = -100.0f;
 };
 static_assert(SyntheticGame::kNewGameStatValue == SyntheticGame::kSneakMoney, "a new game has the Sneak's money");
 
@@ -638,6 +648,10 @@ struct SyntheticGameVariant {
   // runs "MDACTION"): pressed within reach of the key, the player steps up to
   // it.
   bool keyWithinReach = false;
+  // Area 0 has a camera zone (SyntheticGame::kCameraZoneTag) where the
+  // player starts: standing in it, the player sees the room through the
+  // zone's fixed camera, as in a game's rooms.
+  bool cameraZone = false;
   // With chained: the ticks of the script's pause before the shooting
   // sequence.
   int16_t chainedPauseTicks = SyntheticGame::kDialoguePauseTicks;
