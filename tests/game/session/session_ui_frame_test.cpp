@@ -12,6 +12,7 @@
 
 #include "game/session/game_session.h"
 #include "tests/game/session/session_fixture.h"
+#include "tests/support/tag_assembler.h"
 
 namespace zalvern::game {
 namespace {
@@ -196,6 +197,44 @@ TEST_F(UiFrameTest, AFadeDrawsItsQuadUnlessThePlayerIsInAScreen) {
   s.step(1.0f);
   EXPECT_TRUE(s.fadeQuads.empty());
   EXPECT_EQ(s.screenFade.elapsed, elapsed) << "the fade waits";
+}
+
+// The curtain's two bars, by a script's host commands: closed, a second
+// close keeps them closed where they stand (it does not open them to close
+// them again), and the open lets them go over its 60 ticks.
+TEST_F(UiFrameTest, ACurtainClosedTwiceStaysClosed) {
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  // The outer edges' grey of the two bars of the step (the curtain's quads
+  // follow the fade's, if any); -1 when no bar is drawn.
+  auto const bars = [&s] {
+    std::vector<uint32_t> greys;
+    for (render::ScreenFade::Quad const& quad : s.fadeQuads) {
+      if ((quad.quad.flags & render::kUi2dGouraud) != 0) greys.push_back(quad.quad.points[2].colour & 0xFF);
+    }
+    return greys;
+  };
+  auto const hostCommand = [this](uint8_t code) {
+    testing::TagAssembler script;
+    script.op(code);
+    runScript(script);
+  };
+  constexpr uint8_t kClose = 132;
+  constexpr uint8_t kOpen = 133;
+  step();
+  hostCommand(kClose);
+  for (int i = 0; i < 70; ++i) step();
+  ASSERT_EQ(bars(), (std::vector<uint32_t>{255, 255})) << "closed";
+  hostCommand(kClose);
+  for (int i = 0; i < 5; ++i) {
+    step();
+    EXPECT_EQ(bars(), (std::vector<uint32_t>{255, 255})) << "step " << i << " after the second close";
+  }
+  hostCommand(kOpen);
+  int steps = 0;
+  for (; steps < 70 && !bars().empty(); ++steps) step();
+  EXPECT_GE(steps, 59) << "the open takes its 60 ticks";
+  EXPECT_TRUE(bars().empty());
 }
 
 // Two frames of one step show the same noise; a step changes it. The
