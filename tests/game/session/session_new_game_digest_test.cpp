@@ -196,8 +196,12 @@ ScreenEffects runScreen(Played& p, std::vector<uint32_t> const& keys) {
 void screensWithNoiseAndGlow(Played& p) {
   openByScript(p, I2dScreens::kLift, -1);
   ASSERT_TRUE(p.stepUntil([&p] { return p.s().screens.isOpen(I2dScreens::kLift); }, 10));
-  ScreenEffects const lift = runScreen(p, {0, 0, 0, 0, ui::kInputRight, 0, 0, 0, 0, 0, 0, ui::kInputRight, 0, 0, 0});
+  // Sixteen frames: the band group, which starts again every third frame of
+  // the lift's panel, is left part of its way down.
+  ScreenEffects const lift =
+      runScreen(p, {0, 0, 0, 0, ui::kInputRight, 0, 0, 0, 0, 0, 0, ui::kInputRight, 0, 0, 0, 0});
   ASSERT_GT(lift.noise, 0) << "the lift's noise";
+  ASSERT_NE(p.s().noiseState.scanline, 0) << "the bands part of their way";
   p.step(ui::kInputValidate);
   ASSERT_TRUE(p.stepUntil([&p] { return !p.s().screens.isOpen(I2dScreens::kLift); }, 60));
 
