@@ -788,12 +788,15 @@ class GameSession final : public ViewSession, public SessionPlay {
   std::map<int, std::shared_ptr<formats::Bitmap const>> imageCache;
   // The cloud sky: its effect, once its picture failed for good, the layer
   // of the frame that drew it, and the picture the layers are written into,
-  // kept from frame to frame while nobody else holds it.
+  // kept from frame to frame while nobody else holds it, and the loop's step
+  // and the extra width it was last drawn for.
   struct Cloud {
     std::unique_ptr<render::CloudEffect> effect;
     bool unavailable = false;
     std::shared_ptr<formats::Bitmap const> layer;
     std::shared_ptr<formats::Bitmap> surface;
+    uint64_t animatedStep = UINT64_MAX;
+    int extraWidth = -1;
   } cloud;
   std::map<std::string, ui::TextBank> textBankCache;
   // The missing element drawers of the last frame, by name.
@@ -900,6 +903,12 @@ class GameSession final : public ViewSession, public SessionPlay {
     int screen = 0;
     bool hooked = false;
   } shootFrame;
+  // The loop's step count when the last frame was built, and whether the
+  // frame being built is the first since a step ran: the window may draw
+  // several frames between two steps, and only the first moves what moves
+  // at the game's pace (the highlight, the page slides).
+  uint64_t framedStep = UINT64_MAX;
+  bool frameAfterStep = true;
   // The characters' shadows of the frame, one mesh per scene slot.
   render::CharacterShadows::Meshes shadowRecords;
   // Set when the camera cut; the view reads and clears it.

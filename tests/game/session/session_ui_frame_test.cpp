@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "game/session/game_session.h"
+#include "game/ui/ui_flags.h"
 #include "tests/game/session/session_fixture.h"
 #include "tests/support/tag_assembler.h"
 
@@ -289,6 +290,62 @@ TEST_F(UiFrameTest, AScreensNoiseHoldsStillUnderThePauseMenu) {
   ASSERT_FALSE(s.paused());
   step();
   EXPECT_NE(noiseOfFrame(), standing) << "a step changes it again";
+}
+
+// The clouds behind the start menu drift at the game's pace: however many
+// frames the window draws between two steps, each shows the sky the last
+// step left, and the next step moves it on.
+TEST(UiFrameCloudTest, TheCloudsMoveOncePerStepHoweverManyFramesAreDrawn) {
+  testing::SessionWorld world({.startMenu = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  ASSERT_TRUE(world.stepUntil([&s] { return s.startMenuOpen(); }, 10));
+  world.step();
+  auto const sky = [&s] {
+    s.buildUiFrame();
+    std::shared_ptr<formats::Bitmap const> const layer = s.uiSources().cloudImage;
+    return layer != nullptr ? layer->pixels : std::vector<uint32_t>{};
+  };
+  std::vector<uint32_t> const shown = sky();
+  ASSERT_FALSE(shown.empty()) << "the start menu's page shows the clouds";
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(sky() == shown) << "frame " << i + 2 << " of the step";
+  world.step();
+  EXPECT_FALSE(sky() == shown) << "a step moves them on";
+}
+
+// The start menu's page slides in at the game's pace: however many frames
+// the window draws between two steps, each shows the page where the last
+// step left it, and the next step slides it on.
+TEST(UiFrameSlideTest, AStartMenuPageSlidesOncePerStepHoweverManyFramesAreDrawn) {
+  testing::SessionWorld world({.startMenu = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  ASSERT_TRUE(world.stepUntil([&s] { return s.startMenuOpen(); }, 10));
+  world.step();
+  // The start menu's page with a slide under way, null when none is.
+  auto const sliding = [&s]() -> ui::Page const* {
+    for (ui::Instance const& instance : s.screens.instances) {
+      if (instance.screenId != I2dScreens::kStartMenuScreen) continue;
+      ui::Page const* page = s.screens.system.pageAt(instance.page);
+      if (page != nullptr && (page->flags2 & ui::bit(16)) != 0) return page;
+    }
+    return nullptr;
+  };
+  world.step(ui::kInputValidate);  // the title page leads on
+  ASSERT_TRUE(world.stepUntil([&] { return sliding() != nullptr; }, 10));
+  s.buildUiFrame();
+  ui::Page const* page = sliding();
+  ASSERT_NE(page, nullptr);
+  float const elapsed = page->slideElapsed;
+  int16_t const x = page->slideX;
+  for (int i = 0; i < 3; ++i) {
+    s.buildUiFrame();
+    EXPECT_EQ(page->slideElapsed, elapsed) << "frame " << i + 2 << " of the step";
+    EXPECT_EQ(page->slideX, x) << "frame " << i + 2 << " of the step";
+  }
+  world.step();
+  s.buildUiFrame();
+  EXPECT_GT(page->slideElapsed, elapsed) << "a step slides it on";
 }
 
 TEST_F(UiFrameTest, TheCloudLayerWidensWithTheWindowAndAMissingPictureIsReadOnce) {
