@@ -333,15 +333,18 @@ TEST(UiFrameSlideTest, AStartMenuPageSlidesOncePerStepHoweverManyFramesAreDrawn)
   };
   world.step(ui::kInputValidate);  // the title page leads on
   ASSERT_TRUE(world.stepUntil([&] { return sliding() != nullptr; }, 10));
+  // The step's first frame slides it on; a page is drawn where the slide
+  // stood before the frame moved it, so the second shows the step's place.
   s.buildUiFrame();
   ui::Page const* page = sliding();
   ASSERT_NE(page, nullptr);
   float const elapsed = page->slideElapsed;
+  s.buildUiFrame();
   int16_t const x = page->slideX;
   for (int i = 0; i < 3; ++i) {
-    s.buildUiFrame();
     EXPECT_EQ(page->slideElapsed, elapsed) << "frame " << i + 2 << " of the step";
     EXPECT_EQ(page->slideX, x) << "frame " << i + 2 << " of the step";
+    s.buildUiFrame();
   }
   world.step();
   s.buildUiFrame();
