@@ -286,7 +286,7 @@ void GameSession::drawOpenScreen(ui::Instance const& instance) {
   context.dimmed = 0;
   context.particlesEnabled = instance.active;  // only the focused screen draws its highlight
   context.effectQuads = &uiParticles;
-  context.dt = rawDt;
+  context.dt = frameAfterStep ? rawDt : 0.0f;  // a frame drawn again moves nothing
   context.focusedElement = -1;
   context.preDrawHook = {};
 

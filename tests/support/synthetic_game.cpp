@@ -279,6 +279,21 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
     // Its row, placed below; the rows come before the scripts in the file.
     layout.tables[7].push_back(addressRow(0, SyntheticGame::kPlayerDownZone, 0));
   }
+  // The weather's zones: each script adds 1 to its counter. Their rows,
+  // placed below, are the last two.
+  std::size_t const weatherScripts = code.size();
+  std::size_t weatherScriptSize = 0;
+  if (variant.weatherZones) {
+    for (int const counter : {SyntheticGame::kWeatherBeganVariable, SyntheticGame::kWeatherEndedVariable}) {
+      TagAssembler count;
+      count.pushInt(1).op(TagOpcode::AddTagVariable).v(static_cast<int16_t>(counter));
+      std::vector<uint8_t> const script = count.end().build();
+      weatherScriptSize = script.size();
+      code.insert(code.end(), script.begin(), script.end());
+    }
+    layout.tables[7].push_back(addressRow(0, SyntheticGame::kWeatherBeginsZone, 0));
+    layout.tables[7].push_back(addressRow(0, SyntheticGame::kWeatherEndsZone, 0));
+  }
   layout = withEntryScript(layout, true, code, header);
   if (variant.door) layout = withDoorZone(layout, header);
   if (variant.cameraZone) {
@@ -305,7 +320,14 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   layout.tables[7][0] = addressRow(rowScript, SyntheticGame::kScriptKind, 0);
   if (variant.shooting) {
     uint32_t const playerDown = rowScript + static_cast<uint32_t>(enemyDownSize);
-    layout.tables[7].back() = addressRow(playerDown, SyntheticGame::kPlayerDownZone, 0);
+    layout.tables[7][1] = addressRow(playerDown, SyntheticGame::kPlayerDownZone, 0);
+  }
+  if (variant.weatherZones) {
+    std::vector<std::vector<uint8_t>>& rows = layout.tables[7];
+    uint32_t const began = layout.entryScript + static_cast<uint32_t>(weatherScripts);
+    rows[rows.size() - 2] = addressRow(began, SyntheticGame::kWeatherBeginsZone, 0);
+    rows[rows.size() - 1] =
+        addressRow(began + static_cast<uint32_t>(weatherScriptSize), SyntheticGame::kWeatherEndsZone, 0);
   }
   return writeArea(layout, header);
 }
@@ -1292,6 +1314,8 @@ ScenarioImageLayout activeCharacterLayout(SyntheticGameVariant const& variant, i
   layout.linkedScenes = {SyntheticGame::kScene, -1, -1};
   // The outdoor area behind the hall has no linked scene either.
   if (variant.street) layout.linkedScenes.push_back(-1);
+  // The weather's counters have variables of their own, 0 at the start.
+  if (variant.weatherZones) layout.variables.resize(SyntheticGame::kWeatherEndedVariable + 1, 0);
   layout.currentArea = static_cast<uint16_t>(area);
   // Scene 0 belongs to area 0; the title area has none.
   layout.currentLinkedScene = area == SyntheticGame::kArea ? SyntheticGame::kScene : 0xFFFF;

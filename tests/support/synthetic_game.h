@@ -258,6 +258,14 @@ struct SyntheticGame {
   static constexpr int16_t kEnemyDownZone = 3;
   static constexpr int16_t kPlayerDownZone = 9;
   static constexpr int kPlayerDownVariable = 0;
+  // With SyntheticGameVariant::weatherZones, area 0's scripts of the zones
+  // that the weather adds as it begins (23) and as it ends (24) each count
+  // their runs in a scenario variable of their own (the start data has them
+  // in that variant, 0 at the start).
+  static constexpr int16_t kWeatherBeginsZone = 23;
+  static constexpr int16_t kWeatherEndsZone = 24;
+  static constexpr int kWeatherBeganVariable = 5;
+  static constexpr int kWeatherEndedVariable = 6;
   static constexpr int32_t kPlayerDownImage = 0x1A2C;
   static constexpr uint32_t kPlayerDownColour = 0x3070C0;
   // With SyntheticGameVariant::mecaPlayer the player is of the Meca's kind
@@ -561,6 +569,10 @@ struct SyntheticGameVariant {
   bool outdoor = false;
   // Its weather kind (1 rain, 2 snow, 3 sand).
   uint16_t weather = 0;
+  // Area 0 has scripts for the zones of the weather's beginning and end,
+  // which count how often each runs (SyntheticGame::kWeatherBeganVariable,
+  // kWeatherEndedVariable).
+  bool weatherZones = false;
   // The entry script also runs host command 94 with kCutsceneImage; with
   // the door, area 1's entry script runs it instead, as the player walks
   // into the hall.

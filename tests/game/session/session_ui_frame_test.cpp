@@ -11,7 +11,9 @@
 #include <filesystem>
 
 #include "game/session/game_session.h"
+#include "game/ui/ui_flags.h"
 #include "tests/game/session/session_fixture.h"
+#include "tests/support/tag_assembler.h"
 
 namespace zalvern::game {
 namespace {
@@ -198,6 +200,44 @@ TEST_F(UiFrameTest, AFadeDrawsItsQuadUnlessThePlayerIsInAScreen) {
   EXPECT_EQ(s.screenFade.elapsed, elapsed) << "the fade waits";
 }
 
+// The curtain's two bars, by a script's host commands: closed, a second
+// close keeps them closed where they stand (it does not open them to close
+// them again), and the open lets them go over its 60 ticks.
+TEST_F(UiFrameTest, ACurtainClosedTwiceStaysClosed) {
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  // The outer edges' grey of the two bars of the step (the curtain's quads
+  // follow the fade's, if any); -1 when no bar is drawn.
+  auto const bars = [&s] {
+    std::vector<uint32_t> greys;
+    for (render::ScreenFade::Quad const& quad : s.fadeQuads) {
+      if ((quad.quad.flags & render::kUi2dGouraud) != 0) greys.push_back(quad.quad.points[2].colour & 0xFF);
+    }
+    return greys;
+  };
+  auto const hostCommand = [this](uint8_t code) {
+    testing::TagAssembler script;
+    script.op(code);
+    runScript(script);
+  };
+  constexpr uint8_t kClose = 132;
+  constexpr uint8_t kOpen = 133;
+  step();
+  hostCommand(kClose);
+  for (int i = 0; i < 70; ++i) step();
+  ASSERT_EQ(bars(), (std::vector<uint32_t>{255, 255})) << "closed";
+  hostCommand(kClose);
+  for (int i = 0; i < 5; ++i) {
+    step();
+    EXPECT_EQ(bars(), (std::vector<uint32_t>{255, 255})) << "step " << i << " after the second close";
+  }
+  hostCommand(kOpen);
+  int steps = 0;
+  for (; steps < 70 && !bars().empty(); ++steps) step();
+  EXPECT_GE(steps, 59) << "the open takes its 60 ticks";
+  EXPECT_TRUE(bars().empty());
+}
+
 // Two frames of one step show the same noise; a step changes it. The
 // television state the view forces reaches the images.
 TEST_F(UiFrameTest, NoiseImagesLastAStepAndFollowTheForcedState) {
@@ -250,6 +290,65 @@ TEST_F(UiFrameTest, AScreensNoiseHoldsStillUnderThePauseMenu) {
   ASSERT_FALSE(s.paused());
   step();
   EXPECT_NE(noiseOfFrame(), standing) << "a step changes it again";
+}
+
+// The clouds behind the start menu drift at the game's pace: however many
+// frames the window draws between two steps, each shows the sky the last
+// step left, and the next step moves it on.
+TEST(UiFrameCloudTest, TheCloudsMoveOncePerStepHoweverManyFramesAreDrawn) {
+  testing::SessionWorld world({.startMenu = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  ASSERT_TRUE(world.stepUntil([&s] { return s.startMenuOpen(); }, 10));
+  world.step();
+  auto const sky = [&s] {
+    s.buildUiFrame();
+    std::shared_ptr<formats::Bitmap const> const layer = s.uiSources().cloudImage;
+    return layer != nullptr ? layer->pixels : std::vector<uint32_t>{};
+  };
+  std::vector<uint32_t> const shown = sky();
+  ASSERT_FALSE(shown.empty()) << "the start menu's page shows the clouds";
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(sky() == shown) << "frame " << i + 2 << " of the step";
+  world.step();
+  EXPECT_FALSE(sky() == shown) << "a step moves them on";
+}
+
+// The start menu's page slides in at the game's pace: however many frames
+// the window draws between two steps, each shows the page where the last
+// step left it, and the next step slides it on.
+TEST(UiFrameSlideTest, AStartMenuPageSlidesOncePerStepHoweverManyFramesAreDrawn) {
+  testing::SessionWorld world({.startMenu = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  ASSERT_TRUE(world.stepUntil([&s] { return s.startMenuOpen(); }, 10));
+  world.step();
+  // The start menu's page with a slide under way, null when none is.
+  auto const sliding = [&s]() -> ui::Page const* {
+    for (ui::Instance const& instance : s.screens.instances) {
+      if (instance.screenId != I2dScreens::kStartMenuScreen) continue;
+      ui::Page const* page = s.screens.system.pageAt(instance.page);
+      if (page != nullptr && (page->flags2 & ui::bit(16)) != 0) return page;
+    }
+    return nullptr;
+  };
+  world.step(ui::kInputValidate);  // the title page leads on
+  ASSERT_TRUE(world.stepUntil([&] { return sliding() != nullptr; }, 10));
+  // The step's first frame slides it on; a page is drawn where the slide
+  // stood before the frame moved it, so the second shows the step's place.
+  s.buildUiFrame();
+  ui::Page const* page = sliding();
+  ASSERT_NE(page, nullptr);
+  float const elapsed = page->slideElapsed;
+  s.buildUiFrame();
+  int16_t const x = page->slideX;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(page->slideElapsed, elapsed) << "frame " << i + 2 << " of the step";
+    EXPECT_EQ(page->slideX, x) << "frame " << i + 2 << " of the step";
+    s.buildUiFrame();
+  }
+  world.step();
+  s.buildUiFrame();
+  EXPECT_GT(page->slideElapsed, elapsed) << "a step slides it on";
 }
 
 TEST_F(UiFrameTest, TheCloudLayerWidensWithTheWindowAndAMissingPictureIsReadOnce) {
