@@ -596,7 +596,7 @@ class GameSession final : public ViewSession, public SessionPlay {
   // the current binding set (session_menu_host.cpp).
   bool quitRequested() const override { return menuHost.quitRequested; }
   bool wantsTextInput() const override { return menuHost.textCapture; }
-  void setTypedChar(int code) override { menuHost.queueTypedChar(static_cast<char>(code)); }
+  void setTypedChar(int code) override;
   // The set the front end reads the keys with: the pause menu's while it is
   // up, else the game's.
   int bindingSet() const override { return menuHost.pauseMenuBindings.value_or(characterHost.inputBindingMode); }
