@@ -539,6 +539,10 @@ class GameSession final : public ViewSession, public SessionPlay {
   // place, -1 when there is none. A place in another area switches to it once
   // the game step is over.
   int placePosition(int n, std::array<float, 3>* position);
+  // Where the n-th enabled place is, asked without going there (the district
+  // map's markers): its address in its area's record, when that area is in a
+  // scene slot; false otherwise. Nothing is loaded and no one moves.
+  bool placeWhere(int n, std::array<float, 3>& position) const;
   // The low half of `packed` is the first index, the high half the second
   // (0xFFFF: an action on the first object alone).
   ui::HostResult combineObjects(unsigned packed);
@@ -604,7 +608,7 @@ class GameSession final : public ViewSession, public SessionPlay {
   // the current binding set (session_menu_host.cpp).
   bool quitRequested() const override { return menuHost.quitRequested; }
   bool wantsTextInput() const override { return menuHost.textCapture; }
-  void setTypedChar(int code) override { menuHost.queueTypedChar(static_cast<char>(code)); }
+  void setTypedChar(int code) override;
   // The set the front end reads the keys with: the pause menu's while it is
   // up, else the game's.
   int bindingSet() const override { return menuHost.pauseMenuBindings.value_or(characterHost.inputBindingMode); }

@@ -400,7 +400,7 @@ void GameSession::updateChildVoices(Perso& perso) {
   if (perso.ctlFile == nullptr || perso.control == nullptr || perso.animator == nullptr || perso.rootNode < 0) return;
   persos.applyPose(perso);
   if (SceneNodeTree* tree = persos.treeOf(perso.sceneEntry); tree != nullptr) tree->applyTransforms(perso.rootNode);
-  effects.updateCharacterSounds(persos.slotOf(perso), *perso.ctlFile, characterMovesOf(*perso.control),
+  effects.updateCharacterSounds(persos.slotOf(perso), *perso.ctlFile, takeCharacterMoves(*perso.control),
                                 perso.animator->frame);
 }
 

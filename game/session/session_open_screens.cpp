@@ -236,7 +236,9 @@ void GameSession::drawOpenScreen(ui::Instance const& instance) {
     };
     hooks.markerCount = [s] { return s->screenHost.flagListCount(); };
     hooks.markerName = [s](int n) { return s->placeName(n); };
-    hooks.markerPosition = [s](int n, std::array<float, 3>& out) { return s->screenHost.objectPosition(n, out); };
+    // The map asks where a place is at every drawn frame: the question must
+    // not take the player there, as choosing a destination does.
+    hooks.markerPosition = [s](int n, std::array<float, 3>& out) { return s->placeWhere(n, out); };
     hooks.bitmapSize = [s](int index) {
       std::shared_ptr<formats::Bitmap const> const picture = s->image(index);
       return picture != nullptr ? std::pair{picture->width, picture->height} : std::pair{0, 0};

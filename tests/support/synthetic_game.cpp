@@ -1260,7 +1260,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("ANIMS/" + SyntheticGame::kDuelAnimations + ".CTL",
                variant.duelFight ? duelFightControlFile() : characterControlFile());
   folder.write("IAM/START", syntheticStartFile(variant));
-  folder.write("IAM/GLOBAL", syntheticGlobalFile());
+  folder.write("IAM/GLOBAL", syntheticGlobalFile(variant));
   folder.write("TRACKS/" + std::to_string(SyntheticGame::kMusicTrack) + ".ADP", adpTone(true));
   for (std::string const& name : {SyntheticGame::kKeyVoiceOff, SyntheticGame::kJingleVoiceOff,
                                   SyntheticGame::kTagJingle, SyntheticGame::kSystemJingle}) {
@@ -1451,11 +1451,12 @@ std::vector<uint8_t> syntheticSavesFile(int slot, SyntheticGameVariant const& va
 
 std::vector<uint8_t> syntheticUnsavedFile() { return writeSaveGamesImage(defaultBindingsBlock(), {}); }
 
-std::vector<uint8_t> syntheticGlobalFile() {
+std::vector<uint8_t> syntheticGlobalFile(SyntheticGameVariant const& variant) {
   GlobalLayout layout;
   layout.combinations.push_back({SyntheticGame::kObjectId, SyntheticGame::kAppliedObject, SyntheticGame::kPictureObject, 1});
-  layout.destinations.push_back({SyntheticGame::kHiddenAddress, SyntheticGame::kArea, "Square"});
-  layout.destinations.push_back({SyntheticGame::kPlaceAddress, SyntheticGame::kNeighbourArea, SyntheticGame::kPlaceName});
+  std::string const& district = variant.placePrefix;
+  layout.destinations.push_back({SyntheticGame::kHiddenAddress, SyntheticGame::kArea, district + "Square"});
+  layout.destinations.push_back({SyntheticGame::kPlaceAddress, SyntheticGame::kNeighbourArea, district + SyntheticGame::kPlaceName});
   layout.settings[SyntheticGame::kWeaponSet] = SyntheticGame::kWeaponObject;
   layout.settings[16] = SyntheticGame::kObjectId;  // the special object of the combinations
   // The objects of the system messages 0 and 1; message 2 has none.

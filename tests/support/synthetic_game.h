@@ -664,6 +664,10 @@ struct SyntheticGameVariant {
   // player starts: standing in it, the player sees the room through the
   // zone's fixed camera, as in a game's rooms.
   bool cameraZone = false;
+  // Put in front of the names of IAM/GLOBAL's two places ("Square" and
+  // SyntheticGame::kPlaceName): a district's name and a space, and the
+  // district map shows them.
+  std::string placePrefix;
   // With chained: the ticks of the script's pause before the shooting
   // sequence.
   int16_t chainedPauseTicks = SyntheticGame::kDialoguePauseTicks;
@@ -764,7 +768,7 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant = {}
 std::vector<uint8_t> syntheticSavesFile(int slot = SyntheticGame::kSavedSlot, SyntheticGameVariant const& variant = {});
 // A GAMES file of a game never saved: its option block, every slot empty.
 std::vector<uint8_t> syntheticUnsavedFile();
-std::vector<uint8_t> syntheticGlobalFile();
+std::vector<uint8_t> syntheticGlobalFile(SyntheticGameVariant const& variant = {});
 
 // The scenario state of the synthetic game: area 0 linked to scene 0, the
 // object's placement present and set in the scene.
