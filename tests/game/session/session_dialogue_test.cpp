@@ -1,10 +1,12 @@
 // A dialogue as the player meets it on a session over the synthetic game:
 // its spoken line, its choice header and its answers drawn inside the
 // dialogue's frame and the screen, whatever their count and length, at the
-// classic size and on wider screens, read from what the session draws.
+// classic size and on wider screens, read from what the session draws; and
+// the speaker's face given its own mesh back when a line is cut short.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <sstream>
@@ -270,6 +272,66 @@ TEST(SessionDialogueTest, TheSyntheticDialoguesFourAnswersShowWithinTheirFrame) 
     EXPECT_GT(drawn.texts[i].box.y0, drawn.texts[i - 1].box.y0) << "\"" << lines[i] << "\" below the one before";
   }
   expectShownWithin(drawn, lines, lines);
+}
+
+// The face of the speaker, as its model gives it, and as the speech shows it.
+std::vector<std::array<float, 3>> ownFace() {
+  std::vector<std::array<float, 3>> positions;
+  for (auto const& vertex : testing::characterFace().vertices) positions.push_back(vertex.position());
+  return positions;
+}
+std::vector<std::array<float, 3>> shownFace(GameSession& s, Perso const& speaker) {
+  std::vector<std::array<float, 3>> positions;
+  SceneNodeTree const* tree = s.persos.treeOf(speaker.sceneEntry);
+  if (tree == nullptr) return positions;
+  for (auto const& vertex : tree->vertexSpan(speaker.bodyPartNodes[0])) positions.push_back(vertex.position());
+  return positions;
+}
+
+// A line cut short while its speaker's mouth is open: by the validation
+// key, or by a new line spoken over it. The face is given back its own mesh
+// at once, and the next line of that speaker starts from that face.
+TEST(SessionDialogueTest, ALineCutShortGivesTheSpeakerItsOwnFaceBack) {
+  struct Case {
+    char const* name;
+    bool newLine;
+  };
+  for (Case const& c : {Case{"the validation key", false}, Case{"a new line spoken over it", true}}) {
+    SCOPED_TRACE(c.name);
+    testing::SessionWorld world({.dialogue = true});
+    ASSERT_TRUE(world.makeAndStart());
+    GameSession& s = *world.session;
+    s.engineSettings.subtitles = true;
+    int32_t const& state = s.characters.globals.textMenuState;
+    ASSERT_TRUE(world.stepUntil([&] { return state == 2; }, 30)) << "the line shows";
+    int const slot = s.dialogues.dialogueCharacter;
+    Perso const* speaker = s.persos.perso(slot);
+    ASSERT_NE(speaker, nullptr);
+    ASSERT_GE(speaker->bodyPartNodes[0], 0) << "the speaker has a face";
+    ASSERT_TRUE(s.speech.loaded);
+    ASSERT_NE(s.speech.faceMesh, nullptr) << "the morph moves the face";
+    for (int i = 0; i < 15; ++i) world.step();
+    ASSERT_EQ(state, 2) << "the line goes on";
+    ASSERT_NE(shownFace(s, *speaker), ownFace()) << "the mouth is open";
+
+    if (c.newLine) {
+      s.dialogues.startSpeech(slot, SyntheticGame::kDialogueSpeech + ".3dm");
+      world.step();
+      std::vector<std::array<float, 3>> rest;
+      for (auto const& vertex : s.speech.restVertices) rest.push_back(vertex.position());
+      EXPECT_EQ(rest, ownFace()) << "the new line starts from the speaker's own face";
+      s.speech.stop();
+    } else {
+      world.step(kValidate);
+      ASSERT_NE(state, 2) << "the line is over";
+      EXPECT_EQ(s.speech.slot, -1) << "the speech stopped";
+    }
+    EXPECT_EQ(shownFace(s, *speaker), ownFace()) << "the face has its own mesh back";
+    s.dialogues.startSpeech(slot, SyntheticGame::kDialogueSpeech + ".3dm");
+    std::vector<std::array<float, 3>> rest;
+    for (auto const& vertex : s.speech.restVertices) rest.push_back(vertex.position());
+    EXPECT_EQ(rest, ownFace()) << "the speaker's next line starts from its own face";
+  }
 }
 
 }  // namespace
