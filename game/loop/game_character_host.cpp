@@ -41,7 +41,9 @@ uint32_t GameCharacterHost::nextInputMask() {
     lastInputMask = queues.masks.front();
     queues.masks.pop_front();
   }
-  return lastInputMask;
+  // The keys that closed a screen do nothing more while they stay down.
+  CharacterGlobals const* g = globals();
+  return g != nullptr ? lastInputMask & ~g->spentKeys : lastInputMask;
 }
 
 void GameCharacterHost::GetMouseDeltas(int32_t& dx, int32_t& dy) {

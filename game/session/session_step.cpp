@@ -74,19 +74,10 @@ void GameSession::step(float stepDt) {
     SwitchSceneArea(area);
   }
 
+  // The speech keeps the face node it took at its start: its stop gives that
+  // node its own mesh back, whenever the line ends.
   if (speech.slot >= 0) {
     uint32_t const now = world.timeMs();
-    int face = -1;
-    Perso const* speaker = persos.perso(dialogues.speakerSlot);
-    if (speaker != nullptr && speaker->lookAtTarget != -1 && speaker->rootNode >= 0 &&
-        speaker->bodyPartNodes[1] >= 0 && speaker->model != nullptr) {
-      SceneNodeTree const* tree = persos.treeOf(speaker->sceneEntry);
-      if (tree != nullptr) {
-        SceneNodeTree::ModelNode const bound = tree->modelNodeOf(speaker->bodyPartNodes[1]);
-        if (bound.node != nullptr) face = bound.node->id;
-      }
-    }
-    speech.faceNode = face;
     speech.update(now);
     if (speech.isFinished(now)) globals.interrupted = 1;
   }

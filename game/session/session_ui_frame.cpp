@@ -107,7 +107,10 @@ void GameSession::buildUiFrame() {
   // the window may draw several between two steps.
   frameAfterStep = loop->stepCount() != framedStep;
   framedStep = loop->stepCount();
-  if (areaTransition.pending() && engineSettings.loadingLogo) drawLoadingLogo();
+  // The logo shows while the area a transition asked for loads: a
+  // transition that goes on over an area already loaded loads nothing.
+  bool const loading = areaTransition.pending() && sceneSlots.loadingSlot() != -1;
+  if (loading && engineSettings.loadingLogo) drawLoadingLogo();
   if (worldLayerCount == 2) list.addWorldLayer(0);
   if (worldLayerCount >= 1) list.addWorldLayer(1);
   drawWeather(list, width, height);

@@ -70,13 +70,14 @@ std::vector<uint8_t> dialogueArchive() {
   DialogLayout dialog;
   dialog.headerValue = static_cast<uint16_t>(G::kOpponentId);
   DialogLineLayout line;
-  line.values = {-1, -1, -1, -1, 0};   // both answers end the dialogue; the line's own id 0
+  line.values = {-1, -1, -1, -1, 0};   // every answer ends the dialogue; the line's own id 0
   line.moreValues = {-1, -1, -1, -1};  // no cameras
   line.name = G::kDialogueSpeech;      // spoken: its morph and voice
   dialog.lines = {line};
   uint32_t const tail = dialogTailOffset(dialog);
-  // The spoken line, the four answers (two of them) and no choice header.
-  std::vector<uint8_t> texts = dialogTexts({G::kDialogueLine, G::kDialogueYes, G::kDialogueNo, "", "", ""});
+  // The spoken line, the four answers and no choice header.
+  std::vector<uint8_t> texts =
+      dialogTexts({G::kDialogueLine, G::kDialogueYes, G::kDialogueNo, G::kDialogueAsk, G::kDialogueLeave, ""});
   // The first answer's line script: the player's money becomes the reward.
   TagAssembler reward;
   reward.op(TagOpcode::SetTagVariableShort).v(kScratchVariable).v(G::kDialogueReward);
@@ -94,14 +95,23 @@ std::vector<uint8_t> dialogueArchive() {
 std::vector<uint8_t> dialogueSpeech() {
   using G = SyntheticGame;
   // The hip (node 1) and the head (node 3) of the character's model: the
-  // head nods while the line is spoken.
+  // head nods while the line is spoken, and the mouth, the lower edge of the
+  // face, opens and closes without ever shutting.
+  ThreeDoNodeFixture const face = characterFace();
   ThreeDmFixture morph;
   morph.trackIds = {1, 3};
   morph.rootTrack = 0;
+  morph.vertexCount = static_cast<uint32_t>(face.vertices.size());
   for (int f = 0; f < G::kDialogueSpeechFrames; ++f) {
     float const half = 0.01f * static_cast<float>(f % 10);
     ThreeDmFrameFixture frame;
     frame.rotations = {{1, 0, 0, 0}, {std::cos(half), std::sin(half), 0, 0}};
+    float const opening = G::kMouthOpening * (1.0f + 0.2f * static_cast<float>(f % 10));
+    for (auto const& rest : face.vertices) {
+      formats::Vertex vertex{rest.position(), rest.normal()};
+      if (vertex.position[1] > -7.0f) vertex.position[1] += opening;  // down the face
+      frame.vertices.push_back(vertex);
+    }
     morph.frames.push_back(frame);
   }
   return writeThreeDm(morph).take();

@@ -1142,7 +1142,16 @@ ThreeDoModelFixture areaDecorFixture() {
   return decor;
 }
 
-ThreeDoModelFixture characterFixture(bool fist, bool shoulder) {
+ThreeDoNodeFixture characterFace() {
+  constexpr uint32_t kNone = 0xFFFFFFFF;
+  // On the head's place, just ahead of the head's front (the model faces -z).
+  ThreeDoNodeFixture face = characterNode(SyntheticGame::kFaceNodeId, "Visage", 3, kNone, kNone, {0, -26, 0});
+  addAxisFace(face, 2, -6.5f, false, {-3, -10, 0}, {3, -4, 0}, SyntheticGame::kHeadColour);
+  boundVertices(face);
+  return face;
+}
+
+ThreeDoModelFixture characterFixture(bool fist, bool shoulder, bool face) {
   constexpr uint32_t kNone = 0xFFFFFFFF;
   constexpr float kFeet = SyntheticGame::kHipHeight;
   // A figure 72 units tall (a person of 1.8 m) whose root, the hip, stands
@@ -1175,6 +1184,10 @@ ThreeDoModelFixture characterFixture(bool fist, bool shoulder) {
   ThreeDoNodeFixture aim = characterNode(6, "Vise1", 4, kNone, kNone, {10, 0, 0});
   ThreeDoModelFixture fixture;
   fixture.nodes = {hip, shadow, chest, head, hand, fire, aim};
+  if (face) {
+    fixture.nodes[3].childId = SyntheticGame::kFaceNodeId;
+    fixture.nodes.push_back(characterFace());
+  }
   if (shoulder) {
     // The left shoulder, at the top of the chest on the hand's side.
     ThreeDoNodeFixture left = characterNode(7, "Epauleg", 2, kNone, kNone, {10, -24, 0});
@@ -1217,7 +1230,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("SCPTDATA/AREA0.SCX", sceneScript());
   folder.write("SCPTDATA/AREA0.SFX", sceneEffects());
   folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO",
-               writeThreeDo(characterFixture(variant.duelFight, variant.keyWithinReach)).data());
+               writeThreeDo(characterFixture(variant.duelFight, variant.keyWithinReach, variant.dialogue)).data());
   folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL",
                variant.shooting && !variant.chained && !variant.scriptedStages
                    ? shootingControlFile()
@@ -1242,7 +1255,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
         node.parentOffset = offset;
       }
     };
-    ThreeDoModelFixture hero = characterFixture(variant.duelFight, variant.keyWithinReach);
+    ThreeDoModelFixture hero = characterFixture(variant.duelFight, variant.keyWithinReach, variant.dialogue);
     place(hero, "Maing", {10, -10, 0}, {10, -4, 0});
     place(hero, "Tire1", {10, -10, 10}, {0, 0, 10});
     place(hero, "Vise1", {10, -10, 0}, {0, 0, 0});

@@ -392,20 +392,30 @@ struct SyntheticGame {
   // Stage: a dialogue. The dialogue variant places the duel variant's second
   // character (kOpponentId, in the start data and in the saved game), and
   // area 0's entry script then starts dialogue kDialogue of IAM/DIALOG, which
-  // that character owns: one line, kDialogueLine, then two answers,
-  // kDialogueYes and kDialogueNo. The first's line script sets the player's
-  // statistic kDialogueStat (its money) to kDialogueReward; either ends the
-  // dialogue.
+  // that character owns: one line, kDialogueLine, then four answers,
+  // kDialogueYes, kDialogueNo, kDialogueAsk (two lines on the classic screen)
+  // and kDialogueLeave (three lines). The first's line script sets the
+  // player's statistic kDialogueStat (its money) to kDialogueReward; each ends
+  // the dialogue.
   static constexpr int kDialogue = 0;
   static inline std::string const kDialogueLine = "WELL MET. THE OLD GATE IS SHUT TONIGHT, BUT I KNOW A WAY IN.";
   static inline std::string const kDialogueYes = "SHOW ME THE WAY";
   static inline std::string const kDialogueNo = "NOT TONIGHT";
+  static inline std::string const kDialogueAsk =
+      "WHO ARE YOU, STRANGER, AND WHY WOULD YOU SHOW A WAY INTO THE CITY TO SOMEONE YOU HAVE NEVER MET BEFORE?";
+  static inline std::string const kDialogueLeave =
+      "I HAVE HEARD OF THE WAYS UNDER THE WALL, AND OF THOSE WHO WENT DOWN THEM AND WERE NEVER SEEN AGAIN. KEEP "
+      "YOUR WAY IN, I WILL WAIT FOR THE MORNING WHEN THE GATE OPENS.";
   static constexpr int kDialogueStat = 4;
   static constexpr int kDialogueReward = 120;
   // The line is spoken: the morph MORPH/<kDialogueSpeech>.3dm of
-  // kDialogueSpeechFrames frames moves the speaker while it lasts.
+  // kDialogueSpeechFrames frames moves the speaker while it lasts, its head
+  // nodding and its mouth (the face's lower vertices) opening by
+  // kMouthOpening units and more.
   static inline std::string const kDialogueSpeech = "HELLO";
   static constexpr int kDialogueSpeechFrames = 120;
+  static constexpr uint32_t kFaceNodeId = 10;
+  static constexpr float kMouthOpening = 1.0f;
 
   // The door variant (a walk through a door into area 1): area 0's entry
   // script enables the door zone kDoorZoneTag, a quadrilateral on the room's
@@ -712,8 +722,13 @@ ThreeDoModelFixture areaDecorFixture();
 // The character's model, as written to MESHES/PERSOS/HERO.3DO.
 // With `fist`, the left hand holds a fist ahead of the chest (the fighting
 // duel's); with `shoulder`, the chest has a left shoulder, which a step up to
-// an object measures from.
-ThreeDoModelFixture characterFixture(bool fist = false, bool shoulder = false);
+// an object measures from; with `face`, the head has a face
+// (characterFace()).
+ThreeDoModelFixture characterFixture(bool fist = false, bool shoulder = false, bool face = false);
+// The face of the character's model: node "Visage" (id kFaceNodeId) under
+// the head, a quad of the head's colour over the front of the head, where
+// the mouth is, which the dialogue's morph moves.
+ThreeDoNodeFixture characterFace();
 // The character's control file, as written to ANIMS/HEROANIM.CTL: one start
 // group (id 100) whose entry move "Stand" (move 0) holds the root still and
 // offers "Walk" (move 1) while the forward action is held; the walk's root

@@ -185,6 +185,47 @@ TEST_F(UiFrameTest, TheLoadingLogoSitsAtTheWindowsBottomRight) {
   EXPECT_EQ(s.uiDrawList.horizontalMode, render::Ui2dList::kModeLayout43);
 }
 
+// The whole game's walk through the door into the hall: the loading logo
+// shows while the hall loads, and not over the hall once it stands there,
+// though the hall's other door, which the walk crosses, goes on with the
+// transition without loading anything.
+TEST(SessionLoadingLogoTest, TheLogoShowsWhileTheHallLoadsAndNotOverTheHall) {
+  testing::SessionWorld world({.startMenu = true, .savedGame = true, .door = true, .street = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  ASSERT_TRUE(world.stepUntil([&s] { return s.startMenuOpen(); }, 10));
+  ASSERT_TRUE(s.closeStartMenu());
+  s.requestLoad(SyntheticGame::kSavedSlot);
+  ASSERT_TRUE(world.stepUntil([&s] { return s.savedGames.currentSave.name == SyntheticGame::kSavedName; }, 30));
+  ASSERT_TRUE(s.engineSettings.loadingLogo);
+  auto const logoShown = [&s] {
+    for (render::Ui2dCommand const* command : commandsOf<render::Ui2dBitmap>(*s.compose2dFrame())) {
+      if (std::get<render::Ui2dBitmap>(command->payload).bitmapId == GameSession::imageBitmapId(400)) return true;
+    }
+    return false;
+  };
+  int shownWhileLoading = 0;
+  int shownOverTheHall = 0;
+  bool const inTheHall = world.stepUntil(
+      [&] {
+        bool const shown = logoShown();
+        shownWhileLoading += shown && s.sceneSlots.loadingSlot() != -1 ? 1 : 0;
+        return s.sceneSlots.enteredArea() == SyntheticGame::kNeighbourArea;
+      },
+      600, SyntheticGame::kForwardInput);
+  ASSERT_TRUE(inTheHall) << "the player walked into the hall";
+  EXPECT_GT(shownWhileLoading, 0) << "the logo while the hall loads";
+  // On through the hall to its far wall.
+  ASSERT_TRUE(world.stepUntil(
+      [&] {
+        shownOverTheHall += logoShown() ? 1 : 0;
+        return s.player()->position[2] < SyntheticGame::kHallTurnNear;
+      },
+      1000, SyntheticGame::kForwardInput));
+  EXPECT_EQ(s.sceneSlots.loadingSlot(), -1) << "nothing loads";
+  EXPECT_EQ(shownOverTheHall, 0) << "frames of the walk through the hall that showed the logo";
+}
+
 TEST_F(UiFrameTest, AFadeDrawsItsQuadUnlessThePlayerIsInAScreen) {
   ASSERT_TRUE(makeAndStart());
   GameSession& s = *session;
