@@ -36,7 +36,7 @@ struct CameraEntityRequest {
 
 // What the world holds for one game besides its scenario state: the radar
 // flag, the object snapshot and the game timer. Put back whole by
-// World::resetForNewGame.
+// World::resetForNewGame, which leaves the timer switched off.
 struct WorldPlay {
   static constexpr int kSnapshotSize = 23;
   uint8_t radarEnabled_ = 0;
