@@ -733,8 +733,10 @@ Stage sliderStage() {
             ScreenshotPixels const later = out.picture(first + kBoard + 40, "boarded-later");
             Patch const before = patchOf(riding, isPasserColour);
             Patch const after = patchOf(later, isPasserColour);
-            ASSERT_GT(before.pixels, 1000u) << "passers in view";
-            ASSERT_GT(after.pixels, 1000u) << "passers still in view";
+            // As many of them as the crowd's share above: enough for their
+            // patch to have a centre.
+            ASSERT_GT(before.pixels, 460u) << "passers in view";
+            ASSERT_GT(after.pixels, 460u) << "passers still in view";
             EXPECT_GT(std::hypot(after.x - before.x, after.y - before.y), 8.0) << "the passers walk";
           }};
 }
