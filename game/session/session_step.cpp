@@ -14,7 +14,7 @@ void GameSession::start() {
   loadSettings();
   loadScriptData(kStartScript);
   loop->engine().step(0);
-  world.timer().setFlags(1);
+  world.timer().reset();
 }
 
 void GameSession::step(float stepDt) {

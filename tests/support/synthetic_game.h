@@ -268,6 +268,11 @@ struct SyntheticGame {
   static constexpr int kWeatherEndedVariable = 6;
   static constexpr int32_t kPlayerDownImage = 0x1A2C;
   static constexpr uint32_t kPlayerDownColour = 0x3070C0;
+  // With SyntheticGameVariant::timeUp: area 0's script of zone kind
+  // kTimeUpZone, which the game timer's end enters, adds 1 to variable
+  // kTimeUpVariable (0 in the start data and in the saved game).
+  static constexpr int16_t kTimeUpZone = 18;
+  static constexpr int kTimeUpVariable = 3;
   // With SyntheticGameVariant::mecaPlayer the player is of the Meca's kind
   // (statistic 7): its shoot screen is the Meca screen (33), not screen 34.
   static constexpr int16_t kMecaKind = 5;
@@ -678,6 +683,9 @@ struct SyntheticGameVariant {
   // SyntheticGame::kPlaceName): a district's name and a space, and the
   // district map shows them.
   std::string placePrefix;
+  // Area 0 has a script of the game timer's end (SyntheticGame::kTimeUpZone),
+  // which counts its runs in SyntheticGame::kTimeUpVariable.
+  bool timeUp = false;
   // With chained: the ticks of the script's pause before the shooting
   // sequence.
   int16_t chainedPauseTicks = SyntheticGame::kDialoguePauseTicks;
