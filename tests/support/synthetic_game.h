@@ -398,6 +398,12 @@ struct SyntheticGame {
   // kDialogueSpeechFrames frames moves the speaker while it lasts.
   static inline std::string const kDialogueSpeech = "HELLO";
   static constexpr int kDialogueSpeechFrames = 120;
+  // With SyntheticGameVariant::firstAnswerLeadsOn, the first answer leads on
+  // to a second line (id kDialogueNextLineId, kDialogueNextLine, spoken by no
+  // one), whose one answer, kDialogueGoodbye, ends the dialogue.
+  static constexpr int16_t kDialogueNextLineId = 1;
+  static inline std::string const kDialogueNextLine = "THEN FOLLOW ME, AND KEEP QUIET.";
+  static inline std::string const kDialogueGoodbye = "GOODBYE";
 
   // The door variant (a walk through a door into area 1): area 0's entry
   // script enables the door zone kDoorZoneTag, a quadrilateral on the room's
@@ -641,6 +647,13 @@ struct SyntheticGameVariant {
   // With chained: the ticks of the script's pause before the shooting
   // sequence.
   int16_t chainedPauseTicks = SyntheticGame::kDialoguePauseTicks;
+  // With the dialogue: the first answer's line script (Tag bytecode; empty
+  // for the reward), whether that answer leads on to a second line
+  // (SyntheticGame::kDialogueNextLineId) instead of ending the dialogue, and
+  // its condition script (empty for none), run as the answers are offered.
+  std::vector<uint8_t> firstAnswerScript;
+  bool firstAnswerLeadsOn = false;
+  std::vector<uint8_t> firstAnswerCondition;
 
   // The second character (the duel's opponent, the dialogue's speaker, the
   // bystander) stands in area 0.
