@@ -197,6 +197,48 @@ struct Case {
   Inner inner;
 };
 
+// One case: the dialogue, its inner take, and what follows.
+void takeInsideTheDialogue(Case const& c) {
+  SyntheticGameVariant variant{.dialogue = true};
+  if (c.condition) variant.firstAnswerCondition = code(TagAssembler(c.script).pushInt(1));
+  else variant.firstAnswerScript = code(c.script);
+  variant.firstAnswerLeadsOn = c.leadsOn;
+  Takes world(variant);
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = world.s();
+  int32_t const before = world.player().controlMode;
+  ASSERT_EQ(before, Perso::kModeControlFile);
+  ASSERT_TRUE(world.untilALine()) << "the dialogue shows its line";
+
+  if (c.condition) {
+    world.step(kValidate);
+    world.stepUntil([&] { return world.player().controlMode == c.inner.mode; }, 10);
+  } else {
+    ASSERT_TRUE(world.untilTheAnswers());
+    world.choose(0);
+  }
+  ASSERT_EQ(world.player().controlMode, c.inner.mode) << "the inner take holds the player";
+  EXPECT_TRUE(c.inner.shows(world)) << "the inner take shows";
+  ASSERT_TRUE(c.inner.end(world)) << "the inner take ends by its own key";
+  if (c.leadsOn || c.condition) {
+    // Back in the dialogue, which goes on from where it was: the next
+    // line, or the answers offered.
+    ASSERT_TRUE(world.inDialogue()) << "mode " << world.player().controlMode;
+    if (c.leadsOn) {
+      ASSERT_TRUE(world.untilALine());
+      ASSERT_TRUE(world.untilTheAnswers());
+    } else {
+      ASSERT_TRUE(world.stepUntil([&] { return world.menuState() == 4; }, 10));
+    }
+    world.choose(0);
+  }
+  ASSERT_TRUE(world.untilTheDialogueEnds()) << "mode " << world.player().controlMode;
+  EXPECT_EQ(world.player().controlMode, before);
+  EXPECT_TRUE(world.player().takes.empty()) << world.player().takes.entries().size() << " takes left";
+  EXPECT_NEAR(world.walk(), SyntheticGame::kWalkStride * kWalkSteps, 1e-3) << "the player walks as a fresh player";
+  EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+}
+
 TEST(SessionTakesTest, ATakeInsideTheDialogueShowsEndsByItsKeyAndGivesThePlayerBack) {
   Case const cases[] = {
       {"an answer's picture that ends the dialogue", showPicture(), false, false, picture()},
@@ -211,44 +253,7 @@ TEST(SessionTakesTest, ATakeInsideTheDialogueShowsEndsByItsKeyAndGivesThePlayerB
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
-    SyntheticGameVariant variant{.dialogue = true};
-    if (c.condition) variant.firstAnswerCondition = code(TagAssembler(c.script).pushInt(1));
-    else variant.firstAnswerScript = code(c.script);
-    variant.firstAnswerLeadsOn = c.leadsOn;
-    Takes world(variant);
-    ASSERT_TRUE(world.makeAndStart());
-    GameSession& s = world.s();
-    int32_t const before = world.player().controlMode;
-    ASSERT_EQ(before, Perso::kModeControlFile);
-    ASSERT_TRUE(world.untilALine()) << "the dialogue shows its line";
-
-    if (c.condition) {
-      world.step(kValidate);
-      world.stepUntil([&] { return world.player().controlMode == c.inner.mode; }, 10);
-    } else {
-      ASSERT_TRUE(world.untilTheAnswers());
-      world.choose(0);
-    }
-    ASSERT_EQ(world.player().controlMode, c.inner.mode) << "the inner take holds the player";
-    EXPECT_TRUE(c.inner.shows(world)) << "the inner take shows";
-    ASSERT_TRUE(c.inner.end(world)) << "the inner take ends by its own key";
-    if (c.leadsOn || c.condition) {
-      // Back in the dialogue, which goes on from where it was: the next
-      // line, or the answers offered.
-      ASSERT_TRUE(world.inDialogue()) << "mode " << world.player().controlMode;
-      if (c.leadsOn) {
-        ASSERT_TRUE(world.untilALine());
-        ASSERT_TRUE(world.untilTheAnswers());
-      } else {
-        ASSERT_TRUE(world.stepUntil([&] { return world.menuState() == 4; }, 10));
-      }
-      world.choose(0);
-    }
-    ASSERT_TRUE(world.untilTheDialogueEnds()) << "mode " << world.player().controlMode;
-    EXPECT_EQ(world.player().controlMode, before);
-    EXPECT_TRUE(world.player().takes.empty()) << world.player().takes.entries().size() << " takes left";
-    EXPECT_NEAR(world.walk(), SyntheticGame::kWalkStride * kWalkSteps, 1e-3) << "the player walks as a fresh player";
-    EXPECT_TRUE(s.engineErrors().empty()) << s.engineErrors().front();
+    takeInsideTheDialogue(c);
   }
 }
 
@@ -288,50 +293,95 @@ TagAssembler startTheDuel() {
 // until the fight is over, and one that a script starts while a picture is
 // up gives the player back to the picture, which still shows and ends by
 // its key; then the player walks, the world shown again.
+enum class Outer { answer, picture };
+
+void duelInside(Outer outer) {
+  SyntheticGameVariant variant{.startMenu = true, .savedGame = true, .dialogue = true, .duelFight = true,
+                               .scriptedStages = true};
+  variant.firstAnswerScript = code(startTheDuel());
+  Takes world(variant);
+  ASSERT_TRUE(loadTheSavedGame(world));
+  GameSession& s = world.s();
+  ASSERT_EQ(world.player().controlMode, Perso::kModeControlFile);
+  float const fresh = [&] {
+    Takes other(variant);
+    EXPECT_TRUE(loadTheSavedGame(other));
+    return other.walk();
+  }();
+  if (outer == Outer::answer) {
+    world.runScript(startTheDialogue());
+    ASSERT_TRUE(world.untilALine());
+    ASSERT_TRUE(world.untilTheAnswers());
+    world.choose(0);
+  } else {
+    world.runScript(showPicture());
+    world.step();
+    ASSERT_EQ(world.player().controlMode, Perso::kModeCutscene);
+    world.runScript(startTheDuel());
+    world.step();
+  }
+  ASSERT_NE(s.duel->opponentSlot, -1) << "the duel started";
+  for (int i = 0; i < 5; ++i) world.step();
+  EXPECT_EQ(world.player().controlMode, Perso::kModeDuelCamera) << "the fight holds the player";
+  ASSERT_TRUE(fightItOut(world)) << "the fight never ended";
+  world.step();
+  if (outer == Outer::picture) {
+    ASSERT_EQ(world.player().controlMode, Perso::kModeCutscene) << "back to the picture";
+    world.step();
+    EXPECT_TRUE(world.pictureDrawn());
+    ASSERT_TRUE(picture().end(world));
+  }
+  EXPECT_EQ(world.player().controlMode, Perso::kModeControlFile);
+  EXPECT_TRUE(world.player().takes.empty()) << world.player().takes.entries().size() << " takes left";
+  EXPECT_EQ(s.characters.globals.worldShown, 1);
+  EXPECT_NEAR(world.walk(), fresh, 1e-3) << "the player walks as a fresh player";
+}
+
 TEST(SessionTakesTest, ADuelInsideADialogueOrAPictureHoldsThePlayerUntilTheFightIsOver) {
-  enum class Outer { answer, picture };
   for (Outer const outer : {Outer::answer, Outer::picture}) {
     SCOPED_TRACE(outer == Outer::answer ? "an answer's duel" : "a script's duel during a picture");
-    SyntheticGameVariant variant{.startMenu = true, .savedGame = true, .dialogue = true, .duelFight = true,
-                                 .scriptedStages = true};
-    variant.firstAnswerScript = code(startTheDuel());
-    Takes world(variant);
-    ASSERT_TRUE(loadTheSavedGame(world));
-    GameSession& s = world.s();
-    ASSERT_EQ(world.player().controlMode, Perso::kModeControlFile);
-    float const fresh = [&] {
-      Takes other(variant);
-      EXPECT_TRUE(loadTheSavedGame(other));
-      return other.walk();
-    }();
-    if (outer == Outer::answer) {
-      world.runScript(startTheDialogue());
-      ASSERT_TRUE(world.untilALine());
-      ASSERT_TRUE(world.untilTheAnswers());
-      world.choose(0);
-    } else {
-      world.runScript(showPicture());
-      world.step();
-      ASSERT_EQ(world.player().controlMode, Perso::kModeCutscene);
-      world.runScript(startTheDuel());
-      world.step();
-    }
-    ASSERT_NE(s.duel->opponentSlot, -1) << "the duel started";
-    for (int i = 0; i < 5; ++i) world.step();
-    EXPECT_EQ(world.player().controlMode, Perso::kModeDuelCamera) << "the fight holds the player";
-    ASSERT_TRUE(fightItOut(world)) << "the fight never ended";
-    world.step();
-    if (outer == Outer::picture) {
-      ASSERT_EQ(world.player().controlMode, Perso::kModeCutscene) << "back to the picture";
-      world.step();
-      EXPECT_TRUE(world.pictureDrawn());
-      ASSERT_TRUE(picture().end(world));
-    }
-    EXPECT_EQ(world.player().controlMode, Perso::kModeControlFile);
-    EXPECT_TRUE(world.player().takes.empty()) << world.player().takes.entries().size() << " takes left";
-    EXPECT_EQ(s.characters.globals.worldShown, 1);
-    EXPECT_NEAR(world.walk(), fresh, 1e-3) << "the player walks as a fresh player";
+    duelInside(outer);
   }
+}
+
+// A new game chosen on the pause menu while an answer's screen holds the
+// player inside the dialogue: the next game's player is held by nothing of
+// the last game, only by its own dialogue, and walks once that is over.
+TEST(SessionTakesTest, ANewGameDuringATakeLeavesTheNextPlayerHeldByNothingOfTheLast) {
+  SyntheticGameVariant variant{.dialogue = true};
+  variant.firstAnswerScript = code(openTerminal());
+  variant.firstAnswerLeadsOn = true;
+  Takes world(variant);
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = world.s();
+  ASSERT_TRUE(world.untilALine());
+  ASSERT_TRUE(world.untilTheAnswers());
+  world.choose(0);
+  ASSERT_EQ(world.player().controlMode, Perso::kModeScriptMachine);
+  ASSERT_EQ(world.player().takes.entries().size(), 2u) << "the dialogue and its answer's screen";
+
+  // The menu key, then the pause menu's "yes".
+  s.setStepFlags(true, false);
+  world.step();
+  s.setStepFlags(false, false);
+  ASSERT_TRUE(s.paused());
+  for (uint32_t const key : {ui::kInputDown, ui::kInputValidate, ui::kInputUp}) {
+    world.step(key);
+    for (int i = 0; i < 4; ++i) world.step();
+  }
+  world.step(ui::kInputValidate);
+  ASSERT_TRUE(world.stepUntil([&] { return !s.paused(); }, 60)) << "the pause menu closes";
+  // The next game's area starts its dialogue again.
+  ASSERT_TRUE(world.untilALine());
+  ASSERT_EQ(world.player().takes.entries().size(), 1u) << "only the next game's dialogue";
+  EXPECT_EQ(world.player().takes.entries()[0].taken.mode, Perso::kModeControlFile);
+  ASSERT_TRUE(world.untilTheAnswers());
+  world.choose(1);
+  ASSERT_TRUE(world.untilTheDialogueEnds());
+  EXPECT_EQ(world.player().controlMode, Perso::kModeControlFile);
+  EXPECT_TRUE(world.player().takes.empty());
+  EXPECT_FALSE(s.screens.isOpen(SyntheticGame::kTerminalScreen));
+  EXPECT_NEAR(world.walk(), SyntheticGame::kWalkStride * kWalkSteps, 1e-3) << "the player walks as a fresh player";
 }
 
 // The player made to speak a line (the automation's --speak, which names
