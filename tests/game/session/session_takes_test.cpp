@@ -344,6 +344,43 @@ TEST(SessionTakesTest, ADuelInsideADialogueOrAPictureHoldsThePlayerUntilTheFight
   }
 }
 
+// A shooting sequence that a script starts while a picture holds the
+// player, and ends by the scenario's end of the fight: the player goes back
+// to the picture, which still shows and ends by its key, and then walks with
+// the world shown again.
+TEST(SessionTakesTest, AShootingSequenceUnderAPictureGivesThePlayerBackToIt) {
+  SyntheticGameVariant const variant{.shooting = true, .scriptedStages = true};
+  float const fresh = [&] {
+    Takes other(variant);
+    EXPECT_TRUE(other.makeAndStart());
+    other.step();
+    return other.walk();
+  }();
+  Takes world(variant);
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = world.s();
+  world.step();
+  world.runScript(showPicture());
+  world.step();
+  ASSERT_EQ(world.player().controlMode, Perso::kModeCutscene);
+  world.runScript(TagAssembler().op(TagOpcode::StartTagSpawnSearch).v(SyntheticGame::kWeaponObject));
+  world.step();
+  ASSERT_TRUE(s.shooter.active);
+  for (int i = 0; i < 5; ++i) world.step();
+  EXPECT_EQ(world.player().controlMode, Perso::kModeNoHudStats) << "the sequence holds the player";
+  world.runScript(TagAssembler().op(TagOpcode::EndTagFight).v(0));
+  world.step();
+  ASSERT_FALSE(s.shooter.active);
+  ASSERT_EQ(world.player().controlMode, Perso::kModeCutscene) << "back to the picture";
+  world.step();
+  EXPECT_TRUE(world.pictureDrawn());
+  ASSERT_TRUE(picture().end(world));
+  EXPECT_EQ(world.player().controlMode, Perso::kModeControlFile);
+  EXPECT_TRUE(world.player().takes.empty());
+  EXPECT_EQ(s.characters.globals.worldShown, 1);
+  EXPECT_NEAR(world.walk(), fresh, 1e-3) << "the player walks as a fresh player";
+}
+
 // A new game chosen on the pause menu while an answer's screen holds the
 // player inside the dialogue: the next game's player is held by nothing of
 // the last game, only by its own dialogue, and walks once that is over.
