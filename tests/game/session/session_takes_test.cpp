@@ -293,12 +293,13 @@ TagAssembler startTheDuel() {
 // until the fight is over, and one that a script starts while a picture is
 // up gives the player back to the picture, which still shows and ends by
 // its key; then the player walks, the world shown again.
-enum class Outer { answer, picture };
+enum class Outer { answerEnding, answerLeadingOn, picture };
 
 void duelInside(Outer outer) {
   SyntheticGameVariant variant{.startMenu = true, .savedGame = true, .dialogue = true, .duelFight = true,
                                .scriptedStages = true};
   variant.firstAnswerScript = code(startTheDuel());
+  variant.firstAnswerLeadsOn = outer == Outer::answerLeadingOn;
   Takes world(variant);
   ASSERT_TRUE(loadTheSavedGame(world));
   GameSession& s = world.s();
@@ -308,7 +309,7 @@ void duelInside(Outer outer) {
     EXPECT_TRUE(loadTheSavedGame(other));
     return other.walk();
   }();
-  if (outer == Outer::answer) {
+  if (outer != Outer::picture) {
     world.runScript(startTheDialogue());
     ASSERT_TRUE(world.untilALine());
     ASSERT_TRUE(world.untilTheAnswers());
@@ -331,6 +332,15 @@ void duelInside(Outer outer) {
     EXPECT_TRUE(world.pictureDrawn());
     ASSERT_TRUE(picture().end(world));
   }
+  if (outer == Outer::answerLeadingOn) {
+    // Back in the dialogue, listening again with the graph the fight's end
+    // put back: its next line, its answer.
+    ASSERT_TRUE(world.inDialogue()) << "mode " << world.player().controlMode;
+    ASSERT_TRUE(world.untilALine());
+    ASSERT_TRUE(world.untilTheAnswers());
+    world.choose(0);
+    ASSERT_TRUE(world.untilTheDialogueEnds());
+  }
   EXPECT_EQ(world.player().controlMode, Perso::kModeControlFile);
   EXPECT_TRUE(world.player().takes.empty()) << world.player().takes.entries().size() << " takes left";
   EXPECT_EQ(s.characters.globals.worldShown, 1);
@@ -338,8 +348,10 @@ void duelInside(Outer outer) {
 }
 
 TEST(SessionTakesTest, ADuelInsideADialogueOrAPictureHoldsThePlayerUntilTheFightIsOver) {
-  for (Outer const outer : {Outer::answer, Outer::picture}) {
-    SCOPED_TRACE(outer == Outer::answer ? "an answer's duel" : "a script's duel during a picture");
+  for (Outer const outer : {Outer::answerEnding, Outer::answerLeadingOn, Outer::picture}) {
+    SCOPED_TRACE(outer == Outer::answerEnding      ? "an answer's duel that ends the dialogue"
+                 : outer == Outer::answerLeadingOn ? "an answer's duel that leads on"
+                                                   : "a script's duel during a picture");
     duelInside(outer);
   }
 }
