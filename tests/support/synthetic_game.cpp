@@ -1233,7 +1233,8 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   if (variant.street) areas.push_back(outdoorWholeArea(variant));
   if (variant.savedGame) folder.write("IAM/GAMES", syntheticSavesFile(SyntheticGame::kSavedSlot, variant));
   if (variant.dialogue) {
-    folder.write("IAM/DIALOG", dialogueArchive());
+    folder.write("IAM/DIALOG",
+                 dialogueArchive(variant.firstAnswerScript, variant.firstAnswerLeadsOn, variant.firstAnswerCondition));
     folder.write("MORPH/" + SyntheticGame::kDialogueSpeech + ".3dm", dialogueSpeech());
   }
   folder.write("IAM/AREA", writeIamArchive(areas));

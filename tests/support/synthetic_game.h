@@ -421,6 +421,12 @@ struct SyntheticGame {
   static constexpr int kDialogueSpeechFrames = 120;
   static constexpr uint32_t kFaceNodeId = 10;
   static constexpr float kMouthOpening = 1.0f;
+  // With SyntheticGameVariant::firstAnswerLeadsOn, the first answer leads on
+  // to a second line (id kDialogueNextLineId, kDialogueNextLine, spoken by no
+  // one), whose one answer, kDialogueGoodbye, ends the dialogue.
+  static constexpr int16_t kDialogueNextLineId = 1;
+  static inline std::string const kDialogueNextLine = "THEN FOLLOW ME, AND KEEP QUIET.";
+  static inline std::string const kDialogueGoodbye = "GOODBYE";
 
   // The door variant (a walk through a door into area 1): area 0's entry
   // script enables the door zone kDoorZoneTag, a quadrilateral on the room's
@@ -689,6 +695,13 @@ struct SyntheticGameVariant {
   // With chained: the ticks of the script's pause before the shooting
   // sequence.
   int16_t chainedPauseTicks = SyntheticGame::kDialoguePauseTicks;
+  // With the dialogue: the first answer's line script (Tag bytecode; empty
+  // for the reward), whether that answer leads on to a second line
+  // (SyntheticGame::kDialogueNextLineId) instead of ending the dialogue, and
+  // its condition script (empty for none), run as the answers are offered.
+  std::vector<uint8_t> firstAnswerScript;
+  bool firstAnswerLeadsOn = false;
+  std::vector<uint8_t> firstAnswerCondition;
 
   // The second character (the duel's opponent, the dialogue's speaker, the
   // bystander) stands in area 0.
