@@ -19,6 +19,7 @@
 #include "game/ui/ui_draw_kinds.h"
 #include "game/ui/ui_flags.h"
 #include "tests/game/session/session_fixture.h"
+#include "tests/game/session/ui_quad_spans.h"
 #include "tests/support/games_writer.h"
 
 namespace zalvern::game {
@@ -146,17 +147,7 @@ struct SaveList {
     uint32_t const colour = element != nullptr
                                 ? (uint32_t{element->red} << 16) | (uint32_t{element->green} << 8) | element->blue
                                 : 0x14A5FAu;
-    std::optional<std::pair<int, int>> span;
-    for (render::Ui2dCommand const* command : s().uiDrawList.visibleInOrder()) {
-      auto const* quad = std::get_if<render::Ui2dQuad>(&command->payload);
-      if (quad == nullptr || (quad->points[0].colour & 0xFFFFFF) != colour) continue;
-      for (render::Ui2dPoint const& p : quad->points) {
-        if (!span) span = std::pair{p.y, p.y};
-        span->first = std::min(span->first, p.y);
-        span->second = std::max(span->second, p.y);
-      }
-    }
-    return span;
+    return testing::quadSpanOfColour(s().uiDrawList, colour);
   }
 
   // The frame's rows: consecutive entries, nine at most, the chosen one

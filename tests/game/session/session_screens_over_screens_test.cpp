@@ -88,6 +88,18 @@ struct ScreensOverScreensTest : SessionFixture {
     session->buildUiFrame();
     return session->screenFrame.runs;
   }
+  // A started game's shop that offers the one object of a list, its list
+  // entered (the buy mode).
+  void openShopList() {
+    ASSERT_TRUE(makeAndStart());
+    step();
+    session->world.objects().clear(1);
+    ASSERT_TRUE(session->world.objects().pushFront(1, SyntheticGame::kObjectId));
+    session->setObjectList(1);
+    open(SyntheticGame::kBuyShopScreen);
+    step(kKeyValidate);
+    for (int i = 0; i < 3; ++i) step();
+  }
 };
 
 // The pause menu's page dims the world under it; over another screen it also
@@ -198,15 +210,7 @@ std::size_t particleQuads(render::Ui2dList const& list) {
 // focus now, and its row's highlight no longer glides: only the focused
 // screen draws particles.
 TEST_F(ScreensOverScreensTest, OnlyTheFocusedScreenDrawsItsParticleHighlight) {
-  ASSERT_TRUE(makeAndStart());
-  step();
-  // The shop offers the one object of a list.
-  session->world.objects().clear(1);
-  ASSERT_TRUE(session->world.objects().pushFront(1, SyntheticGame::kObjectId));
-  session->setObjectList(1);
-  open(SyntheticGame::kBuyShopScreen);
-  step(kKeyValidate);  // the buy mode: into the list
-  for (int i = 0; i < 3; ++i) step();
+  ASSERT_NO_FATAL_FAILURE(openShopList());
   auto const shopRows = [this] {
     std::vector<TextRun> const& runs = frame();
     return std::count_if(runs.begin(), runs.end(),
@@ -249,14 +253,7 @@ bool samePlaces(std::vector<render::Ui2dQuad> const& a, std::vector<render::Ui2d
 // many frames the window draws between two steps, each shows it where the
 // last step left it, and the next step moves it on.
 TEST_F(ScreensOverScreensTest, TheHighlightMovesOncePerStepHoweverManyFramesAreDrawn) {
-  ASSERT_TRUE(makeAndStart());
-  step();
-  session->world.objects().clear(1);
-  ASSERT_TRUE(session->world.objects().pushFront(1, SyntheticGame::kObjectId));
-  session->setObjectList(1);
-  open(SyntheticGame::kBuyShopScreen);
-  step(kKeyValidate);  // the buy mode: into the list
-  for (int i = 0; i < 3; ++i) step();
+  ASSERT_NO_FATAL_FAILURE(openShopList());
   frame();
   std::vector<render::Ui2dQuad> const shown = highlightOf(session->uiDrawList);
   ASSERT_FALSE(shown.empty()) << "the chosen row glows";

@@ -15,6 +15,7 @@
 #include "game/session/game_session.h"
 #include "game/ui/hud.h"
 #include "tests/game/session/session_fixture.h"
+#include "tests/game/session/ui_quad_spans.h"
 #include "tests/support/tag_assembler.h"
 #include "vm/tag_opcodes.h"
 
@@ -100,17 +101,7 @@ std::optional<std::pair<int, int>> energyBars(GameSession& s) {
   ui::Element const* bar = system.elementAt(system.elementIndex(kLeftBar));
   if (bar == nullptr) return std::nullopt;
   uint32_t const colour = (uint32_t{bar->red} << 16) | (uint32_t{bar->green} << 8) | bar->blue;
-  std::optional<std::pair<int, int>> span;
-  for (render::Ui2dCommand const* command : s.uiDrawList.visibleInOrder()) {
-    auto const* quad = std::get_if<render::Ui2dQuad>(&command->payload);
-    if (quad == nullptr || (quad->points[0].colour & 0xFFFFFF) != colour) continue;
-    for (render::Ui2dPoint const& p : quad->points) {
-      if (!span) span = std::pair{p.y, p.y};
-      span->first = std::min(span->first, p.y);
-      span->second = std::max(span->second, p.y);
-    }
-  }
-  return span;
+  return testing::quadSpanOfColour(s.uiDrawList, colour);
 }
 
 // The Meca screen's bars, drawn at the player's health as the enemy hurts it
