@@ -167,6 +167,18 @@ void TagVm::serviceContext(TagContext& c) {
   --c.queueCount;
 }
 
+TagImmediateRun TagVm::runAtOnce(TagContext& c, uint32_t budget) {
+  TagContextRef const self = ref(&c);
+  c.runsAtOnce = true;
+  c.state = kTagRunning;
+  TagImmediateRun out{run(c, budget), std::nullopt};
+  if (TagContext* still = resolve(self)) {
+    if (still->top != 0) out.top = still->stack[static_cast<std::size_t>(still->top - 1)];
+    freeContext(still);
+  }
+  return out;
+}
+
 void TagVm::endBlock(TagContext& c) {
   int32_t const before = pendingBlockEvents_;
   --pendingBlockEvents_;

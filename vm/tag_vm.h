@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,6 +36,14 @@ struct TagRunResult {
   enum Code : int { stopped = 0, dialogue = 2, areaGate = 3 };
   uint32_t executed = 0;
   int code = stopped;
+};
+
+// What a run at once left: the run's result or error, and the value on top
+// of the context's stack when it stopped (none on an empty stack, or when
+// the run freed the context itself).
+struct TagImmediateRun {
+  Result<TagRunResult> run;
+  std::optional<int32_t> top;
 };
 
 // The machine's state of one game: the area gate, the pending block events,
@@ -71,6 +80,11 @@ class TagVm : private TagVmPlay {
   bool postEvent(TagContext& context, int event);
   void serviceContext(TagContext& context);
   Result<TagRunResult> run(TagContext& context, uint32_t budget = kTagRunBudget);
+  // Runs the context from its cursor at once, to its end or to its first
+  // wait, and frees it, by its reference: a context its own run freed (and
+  // whose place another took) is left alone. It is marked as run at once
+  // for the run, so it asks for no wake-up.
+  TagImmediateRun runAtOnce(TagContext& context, uint32_t budget = kTagRunBudget);
   // Dry run of the activation block; 0 it reached 0x03, 1 it stopped early.
   Result<int> runBlock(TagContext& context, int mode, uint32_t budget = kTagRunBudget);
 

@@ -308,13 +308,9 @@ int DialogueRuntime::runDialogueScript(unsigned offset, bool wantResult) {
     return 1;
   }
   context->cursor = 0;
-  context->state = vm::kTagRunning;
-  auto const ran = vm_.run(*context, kScriptBudget);
-  if (!ran.ok()) reportError("Dialogue script: " + ran.error());
-  int result = 0;
-  if (wantResult && context->top != 0) result = context->stack[static_cast<std::size_t>(context->top - 1)];
-  vm_.freeContext(context);
-  return result;
+  vm::TagImmediateRun const ran = vm_.runAtOnce(*context, kScriptBudget);
+  if (!ran.run.ok()) reportError("Dialogue script: " + ran.run.error());
+  return wantResult ? ran.top.value_or(0) : 0;
 }
 
 void DialogueRuntime::SetupDialogCamera(int first, int second, int controlledSlot, int character) {
