@@ -244,15 +244,17 @@ void ScenarioEngine::endDuelWait() {
   host_->LoadPersoAnimBank();
 }
 
-void ScenarioEngine::SetScenarioVariable(int slot, int32_t value) {
-  vm::TagContext* context = vm_.context(slot);
+void ScenarioEngine::SetScenarioVariable(vm::TagContextRef waiting, int32_t value) {
   if (host_->isFrozen()) {
     auto& results = held_.screenResults;
-    bool const heldAlready = std::any_of(results.begin(), results.end(), [slot](auto const& r) { return r.slot == slot; });
-    if (!heldAlready) results.push_back({slot, vm_.ref(context), value});
+    bool const heldAlready =
+        std::any_of(results.begin(), results.end(), [waiting](auto const& r) { return r.context == waiting; });
+    if (!heldAlready) results.push_back({waiting, value});
     return;
   }
-  takeScreenResult(context, value);
+  // A script gone since (its place in the pool maybe another's) still
+  // leaves the result in the variable, and wakes nobody.
+  takeScreenResult(vm_.resolve(waiting), value);
 }
 
 void ScenarioEngine::takeScreenResult(vm::TagContext* context, int32_t value) {

@@ -28,7 +28,6 @@ struct ScenarioEnginePlay {
     std::vector<vm::TagContextRef> cameraWaits;
     bool duelEnded = false;
     struct ScreenResult {
-      int slot;
       vm::TagContextRef context;
       int32_t value;
     };
@@ -91,7 +90,9 @@ class ScenarioEngine : public World::ScenarioHooks, private ScenarioEnginePlay {
   void resumeCameraWait(int slot);
   void endDuelWait();
   void endDialogue();
-  void SetScenarioVariable(int slot, int32_t value);
+  // The screen's result for the script that waits for it (by its
+  // reference): into the pending result variable, and that script goes on.
+  void SetScenarioVariable(vm::TagContextRef waiting, int32_t value);
   void holdActivationFinished(int row);
   void deliverHeldWakeUps();
   bool holdsWakeUps() const;

@@ -48,6 +48,9 @@ class World : public vm::TagHost, private WorldPlay {
  public:
   class Listener {
    public:
+    // The context slot of a screen no script waits for.
+    static constexpr int kNoWaitingContext = 255;
+
     virtual ~Listener() = default;
     virtual void zonesChanged() {}
     virtual void cameraEntityRequested(CameraEntityRequest const& /*request*/) {}
