@@ -27,6 +27,7 @@
 #include "tests/support/sfx_writer.h"
 #include "tests/support/spark_sheet.h"
 #include "tests/support/start_writer.h"
+#include "tests/support/synthetic_acting_scripts.h"
 #include "tests/support/synthetic_menus.h"
 #include "tests/support/synthetic_area.h"
 #include "tests/support/synthetic_sneak.h"
@@ -1168,7 +1169,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   if (variant.street) areas.push_back(outdoorWholeArea(variant));
   if (variant.savedGame) folder.write("IAM/GAMES", syntheticSavesFile(SyntheticGame::kSavedSlot, variant));
   if (variant.dialogue) {
-    folder.write("IAM/DIALOG", dialogueArchive());
+    folder.write("IAM/DIALOG", variant.actingDialogues ? withActingDialogues(dialogueArchive()) : dialogueArchive());
     folder.write("MORPH/" + SyntheticGame::kDialogueSpeech + ".3dm", dialogueSpeech());
   }
   folder.write("IAM/AREA", writeIamArchive(areas));
@@ -1230,7 +1231,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("ANIMS/" + SyntheticGame::kDuelAnimations + ".CTL",
                variant.duelFight ? duelFightControlFile() : characterControlFile());
   folder.write("IAM/START", syntheticStartFile(variant));
-  folder.write("IAM/GLOBAL", syntheticGlobalFile());
+  folder.write("IAM/GLOBAL", syntheticGlobalFile(variant));
   folder.write("TRACKS/" + std::to_string(SyntheticGame::kMusicTrack) + ".ADP", adpTone(true));
   for (std::string const& name : {SyntheticGame::kKeyVoiceOff, SyntheticGame::kJingleVoiceOff,
                                   SyntheticGame::kTagJingle, SyntheticGame::kSystemJingle}) {
@@ -1290,6 +1291,7 @@ ScenarioImageLayout activeCharacterLayout(SyntheticGameVariant const& variant, i
   layout.activeCharacterId = static_cast<uint16_t>(SyntheticGame::kCharacterId);
   layout.position = position;
   layout.angle = heading;
+  if (variant.actingDialogues || variant.priceOpensScreen) layout.variables.resize(SyntheticGame::kActingVariables, 0);
   return layout;
 }
 
@@ -1419,7 +1421,7 @@ std::vector<uint8_t> syntheticSavesFile(int slot, SyntheticGameVariant const& va
 
 std::vector<uint8_t> syntheticUnsavedFile() { return writeSaveGamesImage(defaultBindingsBlock(), {}); }
 
-std::vector<uint8_t> syntheticGlobalFile() {
+std::vector<uint8_t> syntheticGlobalFile(SyntheticGameVariant const& variant) {
   GlobalLayout layout;
   layout.combinations.push_back({SyntheticGame::kObjectId, SyntheticGame::kAppliedObject, SyntheticGame::kPictureObject, 1});
   layout.destinations.push_back({SyntheticGame::kHiddenAddress, SyntheticGame::kArea, "Square"});
@@ -1430,6 +1432,7 @@ std::vector<uint8_t> syntheticGlobalFile() {
   layout.settings[17] = SyntheticGame::kWarningObject;
   layout.settings[18] = SyntheticGame::kWarningObject;
   layout.settings[19] = -1;
+  if (variant.priceOpensScreen) addPriceScript(layout);
   return writeGlobal(layout);
 }
 
