@@ -139,7 +139,7 @@ void TagVm::serviceContext(TagContext& c) {
       }
       resetTransition(host_.nowMs());
       // The wait is over: the gate opens for every context again.
-      if (transitionSlot_ == c.slot) transitionSlot_ = -1;
+      if (transitionSlot_ == c.slot) setTransitionSlot(-1);
       return;
     }
   }

@@ -52,6 +52,7 @@ struct TagImmediateRun {
 // TagVm::resetForNewGame.
 struct TagVmPlay {
   int32_t transitionSlot_ = -1;
+  TagContextRef transitionContext_;  // the context in transitionSlot_ when it took the gate
   int32_t pendingBlockEvents_ = 0;
   bool blockWatch_ = false;
   uint8_t entryScriptSlot_ = 0xFF;
@@ -93,7 +94,14 @@ class TagVm : private TagVmPlay {
   void setRandom(TagRandomSource* random) { random_ = random; }
   TagRandomSource* random() const { return random_; }
   int32_t transitionSlot() const { return transitionSlot_; }
-  void setTransitionSlot(int32_t slot) { transitionSlot_ = slot; }
+  // Also names the context in that slot now, as the one the gate waits for.
+  void setTransitionSlot(int32_t slot) {
+    transitionSlot_ = slot;
+    transitionContext_ = ref(context(slot));
+  }
+  // The context that took the area gate; none when it has gone since (a
+  // script that took its place in the pool is not it).
+  TagContext* transitionContext() { return resolve(transitionContext_); }
   int32_t pendingBlockEvents() const { return pendingBlockEvents_; }
   void setPendingBlockEvents(int32_t count) { pendingBlockEvents_ = count; }
   bool blockWatch() const { return blockWatch_; }

@@ -188,9 +188,10 @@ Result<bool> AreaTransition::pump() {
   if (loaded.value() && waiting != -1) {
     vm::TagTransition& record = vm_->transition();
     SceneHooks& hooks = slots_->hooks();
-    if (vm::TagContext* ctx = vm_->context(waiting); ctx == nullptr) {
+    if (vm::TagContext* ctx = vm_->transitionContext(); ctx == nullptr) {
       // Nothing is left to time the wait out: reopen the gate and forget the
-      // transition of the vanished context.
+      // transition of the vanished context (a script that took its place in
+      // the pool since is not woken for it).
       resetRecord();
       answer = Failure{fmt::format("Area transition: waiting context (slot {}) no longer exists", waiting)};
     } else if (ctx->state != vm::kTagWaitTransition) {

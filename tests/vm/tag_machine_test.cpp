@@ -378,6 +378,21 @@ TEST_F(TagMachineTest, RunAtOnceFreesItsContextByItsReference) {
   }
 }
 
+// The area gate names the context that took it: once that context is gone,
+// a script that took its place in the pool is not taken for it.
+TEST_F(TagMachineTest, TheAreaGateNamesTheContextThatTookIt) {
+  context = load(program().end());
+  vm.setTransitionSlot(context->slot);
+  EXPECT_EQ(vm.transitionContext(), context);
+  vm.freeContext(context);
+  TagContext* taker = load(program().end());
+  ASSERT_EQ(taker, context) << "the freed place, taken";
+  EXPECT_EQ(vm.transitionSlot(), taker->slot);
+  EXPECT_EQ(vm.transitionContext(), nullptr);
+  vm.setTransitionSlot(-1);
+  EXPECT_EQ(vm.transitionContext(), nullptr);
+}
+
 TEST_F(TagMachineTest, PoolOfThirtyTwo) {
   for (int i = 0; i < kTagContextCount; ++i) {
     TagContext* c = load(program().end(), 1, 0, 0, static_cast<uint8_t>(i % 2));

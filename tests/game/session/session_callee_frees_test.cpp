@@ -170,7 +170,8 @@ TEST(SessionCalleeFreesTest, WhatAScriptRunAtOnceWaitsForWakesNobodyElse) {
   for (Case const c : {Case{"the save menu's price script opens a screen", Run::priceScript, -1, false},
                        Case{"an answer's script opens a screen", Run::answerScript, SyntheticGame::kAnswerOpensScreen, false},
                        Case{"an answer's script waits for a track", Run::answerScript, SyntheticGame::kAnswerAwaitsTrack, true},
-                       Case{"an answer's script waits for the door", Run::answerScript, SyntheticGame::kAnswerAwaitsObject, true}}) {
+                       Case{"an answer's script waits for the door", Run::answerScript, SyntheticGame::kAnswerAwaitsObject, true},
+                       Case{"an answer's script waits for an area", Run::answerScript, SyntheticGame::kAnswerLoadsArea, false}}) {
     SCOPED_TRACE(c.name);
     SyntheticGameVariant variant = actingDialogues();
     variant.priceOpensScreen = true;
@@ -200,8 +201,8 @@ TEST(SessionCalleeFreesTest, WhatAScriptRunAtOnceWaitsForWakesNobodyElse) {
     if (c.intruderWaits) ASSERT_TRUE(s.tagVm.postEvent(*s.tagVm.context(place), vm::kTagEventStart));
     uint16_t const intruderState = c.intruderWaits ? vm::kTagWaitActivation : vm::kTagIdle;
 
-    // The screens close by their keys; a track or the door's path ends.
-    if (c.dialogue == SyntheticGame::kAnswerAwaitsObject || c.dialogue == SyntheticGame::kAnswerAwaitsTrack) {
+    // The screens close by their keys; a track, the door's path or the area's load ends.
+    if (c.run == Run::answerScript) {
       for (int i = 0; i < 60; ++i) world.step();
     }
     EXPECT_TRUE(closeTheScreens(world));
