@@ -22,7 +22,7 @@ namespace synthetic_acting {
 using G = SyntheticGame;
 
 // What an acting dialogue's answer does.
-enum class Act { ends, startsDialogue, conditionStartsDialogue, opensScreen, awaitsTrack, awaitsObject, loadsArea };
+enum class Act { ends, startsDialogue, conditionStartsDialogue, opensScreen, awaitsTrack, awaitsObject, loadsArea, awaitsCamera };
 
 std::vector<uint8_t> code(TagAssembler script) { return script.end().build(); }
 
@@ -62,6 +62,9 @@ std::vector<uint8_t> actingDialogue(std::string const& text, Act act) {
     case Act::awaitsObject:
       script = code(TagAssembler().op(TagOpcode::LoadTagAreaScene).w(G::kDoorObject).v(0).v(1));
       break;
+    case Act::awaitsCamera:
+      script = code(TagAssembler().op(TagOpcode::WaitTagCameraEntity).v(G::kCameraId).v(G::kCameraWaitTicks).v(0));
+      break;
     case Act::loadsArea:
       script = code(TagAssembler().op(TagOpcode::HandleAreasTag).v(G::kNeighbourArea).v(-1).v(-1));
       break;
@@ -80,7 +83,7 @@ std::vector<uint8_t> actingDialogue(std::string const& text, Act act) {
 
 std::vector<uint8_t> withActingDialogues(std::vector<uint8_t> const& archive) {
   using namespace synthetic_acting;
-  IamRecords records(static_cast<std::size_t>(G::kAnswerLoadsArea) + 1);
+  IamRecords records(static_cast<std::size_t>(G::kAnswerAwaitsCamera) + 1);
   auto parsed = formats::parseIamArchive(archive);
   EXPECT_TRUE(parsed.ok()) << parsed.error();
   if (parsed.ok()) {
@@ -97,6 +100,7 @@ std::vector<uint8_t> withActingDialogues(std::vector<uint8_t> const& archive) {
   put(G::kAnswerAwaitsTrack, actingDialogue(G::kActingLine, Act::awaitsTrack));
   put(G::kAnswerAwaitsObject, actingDialogue(G::kActingLine, Act::awaitsObject));
   put(G::kAnswerLoadsArea, actingDialogue(G::kActingLine, Act::loadsArea));
+  put(G::kAnswerAwaitsCamera, actingDialogue(G::kActingLine, Act::awaitsCamera));
   return writeIamArchive(records);
 }
 

@@ -410,9 +410,11 @@ struct SyntheticGame {
   // result into kTerminalVariable), kAnswerAwaitsTrack's waits for a track of
   // move group kMissingTrack, which the player lacks (AwaitTagPlayerTrack),
   // kAnswerAwaitsObject's waits for the door (scene-script object 1) to
-  // play its path (LoadTagAreaScene) and kAnswerLoadsArea's loads area 1
-  // into the other scene slot and waits for it (HandleAreasTag, no entry or
-  // exit object), and these three answers end the dialogue. The answers of kAnswerStartsDialogue and kAnswerOpensScreen
+  // play its path (LoadTagAreaScene), kAnswerLoadsArea's loads area 1 into
+  // the other scene slot and waits for it (HandleAreasTag, no entry or exit
+  // object) and kAnswerAwaitsCamera's waits for a camera travel of camera
+  // kCameraId lasting kCameraWaitTicks (WaitTagCameraEntity), and these four
+  // answers end the dialogue. The answers of kAnswerStartsDialogue and kAnswerOpensScreen
   // lead on to line 1, kLeadOnLine, whose answer ends the dialogue.
   static constexpr int kFollowingDialogue = 1;
   static constexpr int kAnswerStartsDialogue = 2;
@@ -421,6 +423,8 @@ struct SyntheticGame {
   static constexpr int kAnswerAwaitsTrack = 5;
   static constexpr int kAnswerAwaitsObject = 6;
   static constexpr int kAnswerLoadsArea = 7;
+  static constexpr int kAnswerAwaitsCamera = 8;
+  static constexpr int16_t kCameraWaitTicks = 600;
   static constexpr int16_t kMissingTrack = 999;
   static constexpr int16_t kDoorObject = 1;
   static inline std::string const kActingLine = "A WORD BEFORE YOU GO.";

@@ -119,7 +119,6 @@ TEST(SessionCalleeFreesTest, ADialogueStartedByTheDialoguesOwnScriptTakesOver) {
   }
 }
 
-
 // A script that opens the save menu and waits for it, as a save point's does:
 // once the menu has closed it goes on and marks kWokenVariable.
 TagAssembler savePointScript() {
@@ -134,11 +133,15 @@ TagAssembler intruderScript() {
   return std::move(TagAssembler().op(TagOpcode::SetTagVariableShort).v(kIntruderVariable).v(1));
 }
 
-// A script that waits for an activation that never ends, then marks
-// kIntruderVariable.
-TagAssembler waitingIntruderScript() {
+// A script that waits (for an activation that never ends, or for a camera
+// travel longer than the test), then marks kIntruderVariable.
+TagAssembler waitingIntruderScript(uint16_t wait) {
   TagAssembler script;
-  script.op(TagOpcode::LoadTagAreaScene).w(kMissingObject).v(0).v(1);
+  if (wait == vm::kTagWaitCamera) {
+    script.op(TagOpcode::WaitTagCameraEntity).v(SyntheticGame::kCameraId).v(SyntheticGame::kCameraWaitTicks).v(0);
+  } else {
+    script.op(TagOpcode::LoadTagAreaScene).w(kMissingObject).v(0).v(1);
+  }
   script.op(TagOpcode::SetTagVariableShort).v(kIntruderVariable).v(1);
   return script;
 }
@@ -155,23 +158,29 @@ bool closeTheScreens(SessionWorld& world) {
 
 // A screen opened by a script that runs at once (the save menu's price
 // script, of kind 25, and an answer's line script), and the waits such a
-// script asks for (a track, an object's activation): the script is gone once
-// its run returns, and another script takes its place in the pool. What it
-// asked for wakes nobody; a script that waited before (the save point's, for
-// the save menu) is woken by the close it waits for.
+// script asks for (a track, an object's activation, an area's load, a
+// camera's travel): the script is gone once its run returns, and another
+// script takes its place in the pool. What it asked for wakes nobody; a
+// script that waited before (the save point's, for the save menu) is woken
+// by the close it waits for.
 TEST(SessionCalleeFreesTest, WhatAScriptRunAtOnceWaitsForWakesNobodyElse) {
   enum class Run { priceScript, answerScript };
   struct Case {
     char const* name;
     Run run;
-    int dialogue;          // with an answer's script
-    bool intruderWaits;    // the script that takes the freed place waits for an activation itself
+    int dialogue;             // with an answer's script
+    uint16_t intruderState;   // the script that takes the freed place: never started, or waiting itself
   };
-  for (Case const c : {Case{"the save menu's price script opens a screen", Run::priceScript, -1, false},
-                       Case{"an answer's script opens a screen", Run::answerScript, SyntheticGame::kAnswerOpensScreen, false},
-                       Case{"an answer's script waits for a track", Run::answerScript, SyntheticGame::kAnswerAwaitsTrack, true},
-                       Case{"an answer's script waits for the door", Run::answerScript, SyntheticGame::kAnswerAwaitsObject, true},
-                       Case{"an answer's script waits for an area", Run::answerScript, SyntheticGame::kAnswerLoadsArea, false}}) {
+  constexpr uint16_t kIdle = vm::kTagIdle;
+  constexpr uint16_t kActivation = vm::kTagWaitActivation;
+  for (Case const c :
+       {Case{"the save menu's price script opens a screen", Run::priceScript, -1, kIdle},
+        Case{"an answer's script opens a screen", Run::answerScript, SyntheticGame::kAnswerOpensScreen, kIdle},
+        Case{"an answer's script waits for a track", Run::answerScript, SyntheticGame::kAnswerAwaitsTrack, kActivation},
+        Case{"an answer's script waits for the door", Run::answerScript, SyntheticGame::kAnswerAwaitsObject, kActivation},
+        Case{"an answer's script waits for an area", Run::answerScript, SyntheticGame::kAnswerLoadsArea, kIdle},
+        Case{"an answer's script waits for a camera", Run::answerScript, SyntheticGame::kAnswerAwaitsCamera,
+             vm::kTagWaitCamera}}) {
     SCOPED_TRACE(c.name);
     SyntheticGameVariant variant = actingDialogues();
     variant.priceOpensScreen = true;
@@ -193,15 +202,16 @@ TEST(SessionCalleeFreesTest, WhatAScriptRunAtOnceWaitsForWakesNobodyElse) {
       world.step(ui::kInputValidate);  // the answer's script runs
     }
     // Another script takes the place: never started, as a scene's script
-    // placed in the pool, or waiting for an activation of its own.
+    // placed in the pool, or waiting for something of its own.
+    bool const waits = c.intruderState != kIdle;
     vm::TagContext const* intruder =
-        c.intruderWaits ? world.placeScript(waitingIntruderScript()) : world.placeScript(intruderScript());
+        world.placeScript(waits ? waitingIntruderScript(c.intruderState) : intruderScript());
     ASSERT_NE(intruder, nullptr);
     ASSERT_EQ(intruder->slot, place) << "the script that took the freed place";
-    if (c.intruderWaits) ASSERT_TRUE(s.tagVm.postEvent(*s.tagVm.context(place), vm::kTagEventStart));
-    uint16_t const intruderState = c.intruderWaits ? vm::kTagWaitActivation : vm::kTagIdle;
+    if (waits) ASSERT_TRUE(s.tagVm.postEvent(*s.tagVm.context(place), vm::kTagEventStart));
 
-    // The screens close by their keys; a track, the door's path or the area's load ends.
+    // The screens close by their keys; a track, the door's path, the area's
+    // load or the camera's first travel ends.
     if (c.run == Run::answerScript) {
       for (int i = 0; i < 60; ++i) world.step();
     }
@@ -209,7 +219,7 @@ TEST(SessionCalleeFreesTest, WhatAScriptRunAtOnceWaitsForWakesNobodyElse) {
     for (int i = 0; i < 5; ++i) world.step();
     EXPECT_EQ(variable(s, kIntruderVariable), 0) << "the script that took the place was not woken";
     ASSERT_EQ(s.tagVm.context(intruder->slot), intruder);
-    EXPECT_EQ(intruder->state, intruderState);
+    EXPECT_EQ(intruder->state, c.intruderState);
     if (c.run == Run::priceScript) {
       EXPECT_EQ(variable(s, kWokenVariable), 1) << "the save point's script, which waited for the menu, went on";
     }
