@@ -372,10 +372,11 @@ void GameLoopTest::holdWakeUpsThenStep(bool gameEnded) {
   engine.setPendingResultVariable(kResultVariable);
   int32_t const before = world.state().variable(kResultVariable).value();
 
+  int32_t const cameraEvent = engine.cameraWaitEvent(vm.ref(camera));
   host.frozen = true;
   loop.step(1.0f);
   for (int twice = 0; twice < 2; ++twice) {
-    engine.resumeCameraWait(camera->slot);
+    engine.resumeCameraWait(cameraEvent);
     engine.endDuelWait();
     engine.SetScenarioVariable(vm.ref(screen), 5);
     loop.TransitionScene(activation->slot);

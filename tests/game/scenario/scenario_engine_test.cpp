@@ -227,9 +227,9 @@ TEST_F(ScenarioEngineTest, WaitsResume) {
   vm::TagContext* b = vm.allocateContext(0, code, 1, 0, 0);
   a->state = vm::kTagWaitCamera;
   b->state = vm::kTagWaitDuel;
-  engine.resumeCameraWait(b->slot);
+  engine.resumeCameraWait(engine.cameraWaitEvent(vm.ref(b)));
   EXPECT_EQ(b->state, vm::kTagWaitDuel);
-  engine.resumeCameraWait(a->slot);
+  engine.resumeCameraWait(engine.cameraWaitEvent(vm.ref(a)));
   EXPECT_EQ(a->state, vm::kTagRunning);
   engine.endDuelWait();
   EXPECT_EQ(b->state, vm::kTagRunning);

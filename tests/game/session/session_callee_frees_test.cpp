@@ -1,8 +1,8 @@
 // Scripts run from inside a caller, on a running session: a dialogue's line
 // or condition script that starts another dialogue, the save menu's price
 // script that opens a screen under the menu's own handler, and the wake-ups
-// that a script run at once asks for, which reach only the script that waits
-// for them, or nobody.
+// that a script run at once asks for or that a script gone since asked for,
+// which reach only the script that waits for them, or nobody.
 
 #include <gtest/gtest.h>
 
@@ -224,6 +224,47 @@ TEST(SessionCalleeFreesTest, WhatAScriptRunAtOnceWaitsForWakesNobodyElse) {
       EXPECT_EQ(variable(s, kWokenVariable), 1) << "the save point's script, which waited for the menu, went on";
     }
   }
+}
+
+// A script waits for a camera travel and its scene goes (the pool frees the
+// scene's scripts) before the travel ends; another script takes its place in
+// the pool and asks for a camera travel of its own, which cuts the first one
+// short. The end of the first travel wakes nobody: the second script waits
+// until its own travel ends, then goes on.
+TEST(SessionCalleeFreesTest, AnEndedCameraTravelWakesOnlyTheScriptThatAskedForIt) {
+  SessionWorld world(actingDialogues());
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  auto waitsFor = [](int16_t ticks, int16_t mark) {
+    TagAssembler script;
+    script.op(TagOpcode::WaitTagCameraEntity).v(SyntheticGame::kCameraId).v(ticks).v(0);
+    script.op(TagOpcode::SetTagVariableShort).v(mark).v(1);
+    return script;
+  };
+  constexpr int kOtherSceneSlot = 1;
+  vm::TagContext* first = world.placeScript(waitsFor(SyntheticGame::kCameraWaitTicks, kWokenVariable), kOtherSceneSlot);
+  ASSERT_NE(first, nullptr);
+  int const place = first->slot;
+  ASSERT_TRUE(s.tagVm.postEvent(*first, vm::kTagEventStart));
+  ASSERT_TRUE(world.stepUntil([&] { return first->state == vm::kTagWaitCamera; }, 10));
+  ASSERT_EQ(s.sceneCamera->travel().active, 1) << "the first script's travel";
+
+  s.sceneSlots.releaseSlotContexts(kOtherSceneSlot);
+  ASSERT_EQ(s.tagVm.context(place), nullptr) << "the first script is gone";
+  vm::TagContext* second = world.placeScript(waitsFor(SyntheticGame::kCameraTravel, kIntruderVariable));
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(second->slot, place) << "the second script takes the freed place";
+  ASSERT_TRUE(s.tagVm.postEvent(*second, vm::kTagEventStart));
+  ASSERT_TRUE(world.stepUntil([&] { return second->state != vm::kTagIdle; }, 10));
+  EXPECT_EQ(second->state, vm::kTagWaitCamera) << "the end of the travel it cut short does not wake it";
+  EXPECT_EQ(s.sceneCamera->travel().active, 1) << "its own travel runs";
+  world.step();
+  EXPECT_EQ(variable(s, kIntruderVariable), 0);
+
+  EXPECT_TRUE(world.stepUntil([&] { return variable(s, kIntruderVariable) == 1; }, 3 * SyntheticGame::kCameraTravel))
+      << "its own travel's end wakes it";
+  EXPECT_EQ(s.sceneCamera->travel().active, 0);
+  EXPECT_EQ(variable(s, kWokenVariable), 0) << "the first script never ran on";
 }
 
 // The save menu's buy page asks its price when it is entered, and the price
