@@ -255,11 +255,13 @@ TEST(SessionCalleeFreesTest, AnEndedCameraTravelWakesOnlyTheScriptThatAskedForIt
   ASSERT_NE(second, nullptr);
   ASSERT_EQ(second->slot, place) << "the second script takes the freed place";
   ASSERT_TRUE(s.tagVm.postEvent(*second, vm::kTagEventStart));
-  ASSERT_TRUE(world.stepUntil([&] { return second->state != vm::kTagIdle; }, 10));
-  EXPECT_EQ(second->state, vm::kTagWaitCamera) << "the end of the travel it cut short does not wake it";
-  EXPECT_EQ(s.sceneCamera->travel().active, 1) << "its own travel runs";
+  // It waits, or (woken by the end of the travel it cut short) runs on.
+  ASSERT_TRUE(world.stepUntil(
+      [&] { return second->state == vm::kTagWaitCamera || variable(s, kIntruderVariable) == 1; }, 10));
   world.step();
-  EXPECT_EQ(variable(s, kIntruderVariable), 0);
+  EXPECT_EQ(variable(s, kIntruderVariable), 0) << "the end of the travel it cut short does not wake it";
+  EXPECT_EQ(second->state, vm::kTagWaitCamera);
+  EXPECT_EQ(s.sceneCamera->travel().active, 1) << "its own travel runs";
 
   EXPECT_TRUE(world.stepUntil([&] { return variable(s, kIntruderVariable) == 1; }, 3 * SyntheticGame::kCameraTravel))
       << "its own travel's end wakes it";
