@@ -59,6 +59,10 @@ struct TagContext {
   bool hasLocals = false;
   uint8_t flags = 0;
   int16_t zoneTag = -1;
+  // Run at once by its owner and freed when that run returns (a dialogue's
+  // line script, a script of kind 25): it can wait for nothing, so the
+  // wake-ups it would ask for go to nobody.
+  bool runsAtOnce = false;
   // Counts the allocations of this pool slot; a reference to an earlier
   // occupant of the slot no longer matches once the slot is reused.
   uint32_t generation = 0;

@@ -139,7 +139,7 @@ void TagVm::serviceContext(TagContext& c) {
       }
       resetTransition(host_.nowMs());
       // The wait is over: the gate opens for every context again.
-      if (transitionSlot_ == c.slot) transitionSlot_ = -1;
+      if (transitionSlot_ == c.slot) setTransitionSlot(-1);
       return;
     }
   }
@@ -165,6 +165,18 @@ void TagVm::serviceContext(TagContext& c) {
   for (int i = 0; i + 1 < kTagQueueSize; ++i) c.queue[i] = c.queue[i + 1];
   c.queue[kTagQueueSize - 1] = 0;
   --c.queueCount;
+}
+
+TagImmediateRun TagVm::runAtOnce(TagContext& c, uint32_t budget) {
+  TagContextRef const self = ref(&c);
+  c.runsAtOnce = true;
+  c.state = kTagRunning;
+  TagImmediateRun out{run(c, budget), std::nullopt};
+  if (TagContext* still = resolve(self)) {
+    if (still->top != 0) out.top = still->stack[static_cast<std::size_t>(still->top - 1)];
+    freeContext(still);
+  }
+  return out;
 }
 
 void TagVm::endBlock(TagContext& c) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,12 +38,21 @@ struct TagRunResult {
   int code = stopped;
 };
 
+// What a run at once left: the run's result or error, and the value on top
+// of the context's stack when it stopped (none on an empty stack, or when
+// the run freed the context itself).
+struct TagImmediateRun {
+  Result<TagRunResult> run;
+  std::optional<int32_t> top;
+};
+
 // The machine's state of one game: the area gate, the pending block events,
 // the block watch, the marked entry-script slot, the foreground context, the
 // last random pick and the area transition in progress. Put back whole by
 // TagVm::resetForNewGame.
 struct TagVmPlay {
   int32_t transitionSlot_ = -1;
+  TagContextRef transitionContext_;  // the context in transitionSlot_ when it took the gate
   int32_t pendingBlockEvents_ = 0;
   bool blockWatch_ = false;
   uint8_t entryScriptSlot_ = 0xFF;
@@ -71,6 +81,11 @@ class TagVm : private TagVmPlay {
   bool postEvent(TagContext& context, int event);
   void serviceContext(TagContext& context);
   Result<TagRunResult> run(TagContext& context, uint32_t budget = kTagRunBudget);
+  // Runs the context from its cursor at once, to its end or to its first
+  // wait, and frees it, by its reference: a context its own run freed (and
+  // whose place another took) is left alone. It is marked as run at once
+  // for the run, so it asks for no wake-up.
+  TagImmediateRun runAtOnce(TagContext& context, uint32_t budget = kTagRunBudget);
   // Dry run of the activation block; 0 it reached 0x03, 1 it stopped early.
   Result<int> runBlock(TagContext& context, int mode, uint32_t budget = kTagRunBudget);
 
@@ -79,7 +94,14 @@ class TagVm : private TagVmPlay {
   void setRandom(TagRandomSource* random) { random_ = random; }
   TagRandomSource* random() const { return random_; }
   int32_t transitionSlot() const { return transitionSlot_; }
-  void setTransitionSlot(int32_t slot) { transitionSlot_ = slot; }
+  // Also names the context in that slot now, as the one the gate waits for.
+  void setTransitionSlot(int32_t slot) {
+    transitionSlot_ = slot;
+    transitionContext_ = ref(context(slot));
+  }
+  // The context that took the area gate; none when it has gone since (a
+  // script that took its place in the pool is not it).
+  TagContext* transitionContext() { return resolve(transitionContext_); }
   int32_t pendingBlockEvents() const { return pendingBlockEvents_; }
   void setPendingBlockEvents(int32_t count) { pendingBlockEvents_ = count; }
   bool blockWatch() const { return blockWatch_; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "game/scene/camera.h"
+#include "vm/tag_context.h"
 
 namespace zalvern::game {
 
@@ -29,7 +30,10 @@ struct CharacterGlobalsPlay {
   int16_t interrupted = 1;
   uint32_t frozen = 0;           // rotations and local moves of the control hosts do nothing
   int32_t pendingGroup = 0;      // move group index + 1 a scenario variable waits for; 0 none; -1 a scene change asked for
-  int32_t pendingVariable = -1;  // the scenario variable (or waiting context) told at its end
+  // The script waiting for the screen or the track, told at its end: by its
+  // reference, so that a script that took its place in the pool since is
+  // never taken for it; none when nobody waits.
+  vm::TagContextRef waitingContext;
   uint8_t fireHandled = 0;       // a pending fire request was acknowledged
   // The player's weapon step asks for a shot; the game loop fires it after the
   // character update. Not the trigger: that is the mode commands' fire request.

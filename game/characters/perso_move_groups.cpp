@@ -115,10 +115,10 @@ void restorePersoAfterDialogue(Perso& perso, CharacterHost& host, CharacterGloba
 }
 
 void startScriptedMoveGroup(Perso& perso, CharacterUpdater& updater, int& fallSuppression, int groupId,
-                            int variable) {
+                            vm::TagContextRef waiting) {
   int const index = groupIndex(perso, groupId);
-  if (variable != -1) {
-    updater.globals.pendingVariable = variable;
+  if (!waiting.empty()) {
+    updater.globals.waitingContext = waiting;
     updater.globals.pendingGroup = index + 1;
   }
   if (index >= 0 && perso.control) perso.control->startMoveGroup(index);

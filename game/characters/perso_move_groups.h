@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "vm/tag_context.h"
+
 namespace zalvern::game {
 
 class CharacterHost;
@@ -26,11 +28,10 @@ void FlushInputBuffers(Perso& perso, CharacterHost& host, CharacterGlobals& glob
 // The dialogue gives the character back.
 void restorePersoAfterDialogue(Perso& perso, CharacterHost& host, CharacterGlobals& globals);
 
-// Plays the move group with that id and, for a variable other than -1,
-// records the group (index + 1, 0 when absent) and the variable that waits
-// for its end.
+// Plays the move group with that id and, for a script that waits for its
+// end, records the group (index + 1, 0 when absent) and the script.
 void startScriptedMoveGroup(Perso& perso, CharacterUpdater& updater, int& fallSuppression, int groupId,
-                            int variable);
+                            vm::TagContextRef waiting);
 
 // The camera of a character's jump or fall, by camera kind (0, 16, 18, 19).
 void requestCharacterCamera(PersoSystem& persos, CharacterHost& host, CharacterUpdater& updater, Perso& perso,

@@ -141,11 +141,12 @@ void DialogueRuntime::UpdateTextMenu(int type, unsigned flags) {
       if (line == nullptr) return lineMissing(currentLine);
       traced("GetDialogEntryText");
       menu.menuActive = true;
+      std::shared_ptr<formats::Dialog const> const held = dialogue_;
       if (!line->rawTexts[0].empty()) {
         showLine(*line, true);
       } else if (buildChoices()) {
         state() = 4;
-      } else {
+      } else if (dialogue_ == held) {  // a condition script may have started another
         // Neither text nor answers: nothing would ever end the dialogue.
         endOfDialogue();
       }
@@ -220,7 +221,11 @@ void DialogueRuntime::UpdateTextMenu(int type, unsigned flags) {
       int const selected = std::clamp(menu.selected, 0, count - 1);
       auto const i = static_cast<std::size_t>(menu.choices[static_cast<std::size_t>(selected)].choiceIndex & 3);
       traced("RunDialogEntryScript", static_cast<int>(i));
+      // The line is read from the dialogue held here: the answer's script
+      // may start another dialogue, which then runs from its own start.
+      std::shared_ptr<formats::Dialog const> const held = dialogue_;
       if (line->scripts[i + 4] != 0) (void)runDialogueScript(line->scripts[i + 4], false);
+      if (dialogue_ != held) return;
       traced("GetDialogEntryValuePtr", static_cast<int>(i));
       int const next = line->values[i];
       if (next < 0) {
@@ -240,10 +245,12 @@ void DialogueRuntime::UpdateTextMenu(int type, unsigned flags) {
     case 5:
       if ((flags & kValidate) != 0) state() = 6;
       return;
-    case 6:
+    case 6: {
+      std::shared_ptr<formats::Dialog const> const held = dialogue_;
       if (buildChoices()) state() = 4;
-      else endOfDialogue();
+      else if (dialogue_ == held) endOfDialogue();  // a condition script may have started another
       return;
+    }
     default: return;
   }
 }
@@ -295,12 +302,22 @@ bool DialogueRuntime::buildChoices() {
   // tall as its text: the top leaves room for all of them.
   int entriesHeight = 0;
   int const choiceHeight = h * kChoiceHeight / 480;
+  // The line is read from the dialogue held here: a condition script may
+  // start another dialogue, which then runs from its own start and offers
+  // none of these answers.
+  std::shared_ptr<formats::Dialog const> const held = dialogue_;
   for (std::size_t i = 0; i < 4; ++i) {
     traced("AdvanceDialogStringPtr", static_cast<int>(i));
     std::string const& text = line->rawTexts[i + 1];
     if (text.empty()) continue;
     traced("ExecuteDialogCommand", static_cast<int>(i));
-    if (line->scripts[i] != 0 && runDialogueScript(line->scripts[i], true) == 0) continue;
+    bool const offered = line->scripts[i] == 0 || runDialogueScript(line->scripts[i], true) != 0;
+    if (dialogue_ != held) {
+      menu.choices.clear();
+      menu.menuLines.clear();
+      return false;
+    }
+    if (!offered) continue;
     traced("GetDialogEntryFields383A", static_cast<int>(i));
     if (line->moreValues[0] != -1) {
       SetupDialogCamera(line->moreValues[0], line->moreValues[1], persos_.controlledSlot(), dialogueCharacter);
@@ -318,8 +335,11 @@ bool DialogueRuntime::buildChoices() {
 }
 
 int DialogueRuntime::runDialogueScript(unsigned offset, bool wantResult) {
-  if (!dialogue_) return wantResult ? 1 : 0;
-  std::span<uint8_t const> const bytes(dialogue_->bytes);
+  // Held for the run: the script may start another dialogue, which replaces
+  // this one.
+  std::shared_ptr<formats::Dialog const> const held = dialogue_;
+  if (!held) return wantResult ? 1 : 0;
+  std::span<uint8_t const> const bytes(held->bytes);
   std::span<uint8_t const> const script = offset <= bytes.size() ? bytes.subspan(offset) : std::span<uint8_t const>();
   vm::TagContext* context = vm_.allocateContext(static_cast<uint8_t>(slots_.currentSlot()), script, 0, 0, 0);
   if (context == nullptr) {
@@ -327,13 +347,9 @@ int DialogueRuntime::runDialogueScript(unsigned offset, bool wantResult) {
     return 1;
   }
   context->cursor = 0;
-  context->state = vm::kTagRunning;
-  auto const ran = vm_.run(*context, kScriptBudget);
-  if (!ran.ok()) reportError("Dialogue script: " + ran.error());
-  int result = 0;
-  if (wantResult && context->top != 0) result = context->stack[static_cast<std::size_t>(context->top - 1)];
-  vm_.freeContext(context);
-  return result;
+  vm::TagImmediateRun const ran = vm_.runAtOnce(*context, kScriptBudget);
+  if (!ran.run.ok()) reportError("Dialogue script: " + ran.run.error());
+  return wantResult ? ran.top.value_or(0) : 0;
 }
 
 void DialogueRuntime::SetupDialogCamera(int first, int second, int controlledSlot, int character) {

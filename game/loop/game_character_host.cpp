@@ -464,9 +464,9 @@ void GameCharacterHost::closeI2dScreen(Perso& perso) {
 
 void GameCharacterHost::resumeScreenScript() {
   CharacterGlobals* g = globals();
-  if (g == nullptr || g->pendingVariable == -1) return;
-  if (engine != nullptr) engine->SetScenarioVariable(g->pendingVariable, g->screenResult);
-  g->pendingVariable = -1;
+  if (g == nullptr || g->waitingContext.empty()) return;
+  if (engine != nullptr) engine->SetScenarioVariable(g->waitingContext, g->screenResult);
+  g->waitingContext = {};
 }
 
 }  // namespace zalvern::game

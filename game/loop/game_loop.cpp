@@ -20,7 +20,7 @@ namespace zalvern::game {
 
 namespace {
 constexpr int kTimerExpiredScript = 18;
-constexpr int kNoWaitingContext = 255;
+constexpr int kNoWaitingContext = World::Listener::kNoWaitingContext;
 }  // namespace
 
 struct GameLoop::Defaults {
@@ -151,15 +151,15 @@ void GameLoop::scriptedTrack(bool frozen) {
   if (globals.pendingGroup == 0) {
     // A track of a group the character lacks never starts: its context
     // (waiting for the track, not for a screen) goes on at once.
-    vm::TagContext* waiting = globals.pendingVariable != -1 ? parts_.vm->context(globals.pendingVariable) : nullptr;
+    vm::TagContext* waiting = parts_.vm->resolve(globals.waitingContext);
     if (waiting == nullptr || waiting->state != vm::kTagWaitActivation || frozen) return;
-    TransitionScene(globals.pendingVariable);
-    globals.pendingVariable = -1;
+    TransitionScene(waiting->slot);
+    globals.waitingContext = {};
     return;
   }
   // The scene change also runs while a screen's context waits for its
   // result: taking the waiting slot for a track would lose that result.
-  if (globals.pendingVariable == -1 || globals.pendingGroup == -1) {
+  if (globals.waitingContext.empty() || globals.pendingGroup == -1) {
     parts_.persos->applyPendingSceneChange(*parts_.characterHost, globals, frozen);
     return;
   }
@@ -168,8 +168,10 @@ void GameLoop::scriptedTrack(bool frozen) {
   bool const groupChanged = !player->control || player->control->current.group != globals.pendingGroup - 1;
   // A frozen game cannot deliver the wake-up: keep it for a later step.
   if (!groupChanged || frozen) return;
-  TransitionScene(globals.pendingVariable);
-  globals.pendingVariable = -1;
+  // A script gone since (its place in the pool maybe another's) wakes
+  // nobody.
+  if (vm::TagContext const* waiting = parts_.vm->resolve(globals.waitingContext)) TransitionScene(waiting->slot);
+  globals.waitingContext = {};
   globals.pendingGroup = 0;
 }
 
@@ -217,7 +219,9 @@ void GameLoop::ZoneListener::playPlayerTrack(int track, int waitingSlot) {
   if (player == nullptr) return;
   CharacterUpdater& updater = *loop_.parts_.characterUpdater;
   int fallSuppression = updater.fallSuppressed ? 1 : 0;
-  startScriptedMoveGroup(*player, updater, fallSuppression, track, waitingSlot);
+  vm::TagVm& vm = *loop_.parts_.vm;
+  startScriptedMoveGroup(*player, updater, fallSuppression, track,
+                         waitingSlot != -1 ? vm.ref(vm.context(waitingSlot)) : vm::TagContextRef{});
   updater.fallSuppressed = fallSuppression != 0;
 }
 
@@ -232,10 +236,14 @@ bool GameLoop::ZoneListener::showI2dBitmap(int screen, int contextSlot, int obje
     return false;
   }
   CharacterGlobals& globals = loop_.parts_.characterUpdater->globals;
-  loop_.engine_.setPendingResultVariable(resultVariable);
+  vm::TagVm& vm = *loop_.parts_.vm;
+  bool const waits = contextSlot != kNoWaitingContext;
+  // A screen nobody waits for (a script run at once opened it) leaves a wait
+  // under way whole: the script that waits takes its result in its variable.
+  if (waits || vm.resolve(globals.waitingContext) == nullptr) loop_.engine_.setPendingResultVariable(resultVariable);
   if (objectList != -1 && characters.setObjectListIndexHandler) characters.setObjectListIndexHandler(objectList);
-  if (contextSlot != kNoWaitingContext) {
-    globals.pendingVariable = contextSlot;
+  if (waits) {
+    globals.waitingContext = vm.ref(vm.context(contextSlot));
     globals.screenResult = -1;
   }
   return characters.openI2dScreen(screen, -1, -1);

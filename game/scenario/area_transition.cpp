@@ -108,9 +108,10 @@ Result<bool> AreaTransition::switchArea(vm::TagContext& ctx, int32_t area) {
   vm::TagContextRef const caller = vm_->ref(&ctx);
   if (Result<bool> requested = slots_->requestArea(slot, area); !requested.ok()) return requested;
   // A script of the slot that takes the area leaves with the area it ran
-  // for: nothing waits for the load then, and its place in the pool (which
-  // the new area's entry script may take) must not be held at the gate.
-  if (vm_->resolve(caller) == nullptr) return true;
+  // for, and a script run at once is gone when its run returns: nothing
+  // waits for the load then, and its place in the pool (which another
+  // script may take) must not be held at the gate.
+  if (vm_->resolve(caller) == nullptr || ctx.runsAtOnce) return true;
   ctx.state = vm::kTagWaitAreaLoad;
   vm_->setTransitionSlot(ctx.slot);
   return true;
@@ -187,9 +188,10 @@ Result<bool> AreaTransition::pump() {
   if (loaded.value() && waiting != -1) {
     vm::TagTransition& record = vm_->transition();
     SceneHooks& hooks = slots_->hooks();
-    if (vm::TagContext* ctx = vm_->context(waiting); ctx == nullptr) {
+    if (vm::TagContext* ctx = vm_->transitionContext(); ctx == nullptr) {
       // Nothing is left to time the wait out: reopen the gate and forget the
-      // transition of the vanished context.
+      // transition of the vanished context (a script that took its place in
+      // the pool since is not woken for it).
       resetRecord();
       answer = Failure{fmt::format("Area transition: waiting context (slot {}) no longer exists", waiting)};
     } else if (ctx->state != vm::kTagWaitTransition) {

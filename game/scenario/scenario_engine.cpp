@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace zalvern::game {
@@ -220,12 +221,28 @@ bool ScenarioEngine::checkScenarioActive(int kind) {
   return true;
 }
 
-void ScenarioEngine::resumeCameraWait(int slot) {
-  vm::TagContext* context = vm_.context(slot);
+int32_t ScenarioEngine::cameraWaitEvent(vm::TagContextRef waiting) {
+  if (vm_.resolve(waiting) == nullptr) return -1;
+  // A travel dropped without telling its end leaves its wait behind: the
+  // waits of scripts gone since go.
+  std::erase_if(cameraWaits_, [this](CameraWait const& wait) { return vm_.resolve(wait.context) == nullptr; });
+  int32_t const event = nextCameraEvent_;
+  nextCameraEvent_ = nextCameraEvent_ == std::numeric_limits<int32_t>::max() ? 0 : nextCameraEvent_ + 1;
+  cameraWaits_.push_back({event, waiting});
+  return event;
+}
+
+void ScenarioEngine::resumeCameraWait(int event) {
+  auto const wait = std::find_if(cameraWaits_.begin(), cameraWaits_.end(),
+                                 [event](CameraWait const& w) { return w.event == event; });
+  if (wait == cameraWaits_.end()) return;
+  vm::TagContextRef const waiting = wait->context;
+  cameraWaits_.erase(wait);
   if (host_->isFrozen()) {
-    if (context != nullptr) appendOnce(held_.cameraWaits, vm_.ref(context));
+    if (vm_.resolve(waiting) != nullptr) appendOnce(held_.cameraWaits, waiting);
     return;
   }
+  vm::TagContext* context = vm_.resolve(waiting);
   if (context != nullptr && context->state == vm::kTagWaitCamera) context->state = vm::kTagRunning;
 }
 
@@ -244,15 +261,17 @@ void ScenarioEngine::endDuelWait() {
   host_->LoadPersoAnimBank();
 }
 
-void ScenarioEngine::SetScenarioVariable(int slot, int32_t value) {
-  vm::TagContext* context = vm_.context(slot);
+void ScenarioEngine::SetScenarioVariable(vm::TagContextRef waiting, int32_t value) {
   if (host_->isFrozen()) {
     auto& results = held_.screenResults;
-    bool const heldAlready = std::any_of(results.begin(), results.end(), [slot](auto const& r) { return r.slot == slot; });
-    if (!heldAlready) results.push_back({slot, vm_.ref(context), value});
+    bool const heldAlready =
+        std::any_of(results.begin(), results.end(), [waiting](auto const& r) { return r.context == waiting; });
+    if (!heldAlready) results.push_back({waiting, value});
     return;
   }
-  takeScreenResult(context, value);
+  // A script gone since (its place in the pool maybe another's) still
+  // leaves the result in the variable, and wakes nobody.
+  takeScreenResult(vm_.resolve(waiting), value);
 }
 
 void ScenarioEngine::takeScreenResult(vm::TagContext* context, int32_t value) {

@@ -28,11 +28,17 @@ struct ScenarioEnginePlay {
     std::vector<vm::TagContextRef> cameraWaits;
     bool duelEnded = false;
     struct ScreenResult {
-      int slot;
       vm::TagContextRef context;
       int32_t value;
     };
     std::vector<ScreenResult> screenResults;
+  };
+
+  // The camera travels a script waits for: the event each travel tells at
+  // its end, and the script that asked for it.
+  struct CameraWait {
+    int32_t event;
+    vm::TagContextRef context;
   };
 
   bool actionRequested_ = false;
@@ -41,6 +47,7 @@ struct ScenarioEnginePlay {
   int32_t pendingResultVariable_ = -1;
   int32_t activeBlocks_ = 0;
   HeldWakeUps held_;
+  std::vector<CameraWait> cameraWaits_;
 };
 
 class ScenarioEngine : public World::ScenarioHooks, private ScenarioEnginePlay {
@@ -83,15 +90,23 @@ class ScenarioEngine : public World::ScenarioHooks, private ScenarioEnginePlay {
   void requestCinematic() override { restartRequested_ = true; }
 
   bool checkScenarioActive(int kind);
+  // The event a camera travel tells at its end (-1 for none) so that
+  // `resumeCameraWait` wakes the script that asked for it, by its reference:
+  // a script that took its place in the pool since is not woken, nor is
+  // anybody by an event of another travel. Events are never given twice in
+  // a session.
+  int32_t cameraWaitEvent(vm::TagContextRef waiting);
   // The three wake-ups below do nothing while the game is frozen; what comes
   // then is held, with the activation rows the game loop hands over while
   // frozen, and delivered by `deliverHeldWakeUps` at the start of the first
   // step that is not, before the scripts run, so no script is left waiting
   // for an event that came under the pause menu.
-  void resumeCameraWait(int slot);
+  void resumeCameraWait(int event);
   void endDuelWait();
   void endDialogue();
-  void SetScenarioVariable(int slot, int32_t value);
+  // The screen's result for the script that waits for it (by its
+  // reference): into the pending result variable, and that script goes on.
+  void SetScenarioVariable(vm::TagContextRef waiting, int32_t value);
   void holdActivationFinished(int row);
   void deliverHeldWakeUps();
   bool holdsWakeUps() const;
@@ -135,6 +150,9 @@ class ScenarioEngine : public World::ScenarioHooks, private ScenarioEnginePlay {
   void takeScreenResult(vm::TagContext* context, int32_t value);
 
 
+  // Kept across new games: a travel of the last game that tells its event
+  // after one starts wakes nobody.
+  int32_t nextCameraEvent_ = 0;
   World& world_;
   vm::TagVm& vm_;
   SceneSlotServices& slots_;

@@ -91,7 +91,9 @@ Result<bool> World::ownCall(vm::TagHostCall const& call) {
     case TagOpcode::PlayTagPlayerTrack:
     case TagOpcode::AwaitTagPlayerTrack: {
       if (listener_ == nullptr) return tally(id);
-      bool const waits = opcodeOf(call) == TagOpcode::AwaitTagPlayerTrack && call.context != nullptr;
+      // A script run at once is gone before the track ends: nobody waits.
+      bool const waits = opcodeOf(call) == TagOpcode::AwaitTagPlayerTrack && call.context != nullptr &&
+                         !call.context->runsAtOnce;
       listener_->playPlayerTrack(a[0], waits ? call.context->slot : -1);
       return false;
     }
@@ -102,8 +104,11 @@ Result<bool> World::ownCall(vm::TagHostCall const& call) {
       if (listener_ != nullptr) listener_->zonesChanged();
       return false;
     case TagOpcode::ShowTagI2DBitmap:
+      // A script run at once is gone before the screen closes: it opens the
+      // screen without waiting for it.
       if (listener_ != nullptr && call.context != nullptr &&
-          listener_->showI2dBitmap(a[0], call.context->slot, a[1], a[2]))
+          listener_->showI2dBitmap(a[0], call.context->runsAtOnce ? Listener::kNoWaitingContext : call.context->slot,
+                                   a[1], a[2]))
         return false;
       return tally(id);
     case TagOpcode::LoadTagLinkedScene:
@@ -182,7 +187,9 @@ Result<bool> World::areaCall(vm::TagHostCall const& call) {
       return transition_->startTransition(ctx, a[0]);
     case TagOpcode::ActivateTagAreaScene:
     case TagOpcode::LoadTagAreaScene:
-      return transition_->activateAreaScene(ctx, a[0], a[1], a[2], opcodeOf(call) == TagOpcode::LoadTagAreaScene);
+      // A script run at once is gone before the object ends: nobody waits.
+      return transition_->activateAreaScene(ctx, a[0], a[1], a[2],
+                                            opcodeOf(call) == TagOpcode::LoadTagAreaScene && !ctx.runsAtOnce);
     default:
       return tally(call.callId);
   }
@@ -295,7 +302,7 @@ Result<bool> World::cameraRequest(vm::TagHostCall const& call) {
       request.flag = (a[2] >> 1) & 0x10;
       if (request.value != 0) {
         ctx.state = vm::kTagWaitCamera;
-        request.waitingSlot = ctx.slot;
+        request.waiting = {ctx.slot, ctx.generation};
       }
       break;
     default:
@@ -303,9 +310,11 @@ Result<bool> World::cameraRequest(vm::TagHostCall const& call) {
       request.flag = 1;
       request.extra = a[1];
       ctx.state = vm::kTagWaitCamera;
-      request.waitingSlot = ctx.slot;
+      request.waiting = {ctx.slot, ctx.generation};
       break;
   }
+  // A script run at once is gone before the camera arrives: nobody waits.
+  if (ctx.runsAtOnce) request.waiting = {};
   if (listener_ != nullptr) listener_->cameraEntityRequested(request);
   return false;
 }

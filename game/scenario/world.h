@@ -29,7 +29,7 @@ struct CameraEntityRequest {
   formats::CameraRecord const* camera = nullptr;
   int32_t value = 0;
   int32_t flag = 0;
-  int32_t waitingSlot = -1;
+  vm::TagContextRef waiting;  // the script that waits for the travel's end; none when nobody waits
   uint8_t ownerKind = 0;
   int32_t extra = -1;
 };
@@ -50,6 +50,9 @@ class World : public vm::TagHost, private WorldPlay {
  public:
   class Listener {
    public:
+    // The context slot of a screen no script waits for.
+    static constexpr int kNoWaitingContext = 255;
+
     virtual ~Listener() = default;
     virtual void zonesChanged() {}
     virtual void cameraEntityRequested(CameraEntityRequest const& /*request*/) {}

@@ -330,12 +330,10 @@ Result<bool> SceneSlots::startScript(int kind, int slot, int subjectSlot) {
   context->scriptKind = static_cast<int16_t>(kind);
   context->locals = {subject, 0, 0};
   if (kind == 25) {
-    // Run to its end within this call, then give the context back.
+    // Run to its end within this call; the machine gives the context back.
     context->cursor = entry;
-    context->state = vm::kTagRunning;
-    auto ran = vm_.run(*context, vm::kTagRunBudget);
-    vm_.freeContext(context);
-    if (!ran.ok()) return failureOf(ran);
+    vm::TagImmediateRun const ran = vm_.runAtOnce(*context, vm::kTagRunBudget);
+    if (!ran.run.ok()) return failureOf(ran.run);
     return true;
   }
   if (kind == 0) vm_.setForeground(context);

@@ -140,9 +140,11 @@ void GameSession::LoopHost::cameraEntityRequested(CameraEntityRequest const& req
     subject = placement != nullptr ? placement->characterId + 0x20000000 : 0;
     travelKind = 1;
   }
-  // A script that waits for the camera is told when the travel ends; the
-  // camera keeps the requesting script's scene slot shown.
-  s.requestEntityCamera(*request.camera, subject, static_cast<float>(request.value), travelKind, request.waitingSlot,
+  // A script that waits for the camera is told when the travel ends (the
+  // travel carries the event the engine gave for it); the camera keeps the
+  // requesting script's scene slot shown.
+  int32_t const event = s.loop->engine().cameraWaitEvent(request.waiting);
+  s.requestEntityCamera(*request.camera, subject, static_cast<float>(request.value), travelKind, event,
                         request.ownerKind);
 }
 

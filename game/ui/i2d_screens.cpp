@@ -121,8 +121,7 @@ void I2dScreens::takeFocus() {
 ui::Instance& I2dScreens::append(ui::Instance instance) {
   instance.serial = nextSerial_++;
   if (I2dScreenInfo const* info = findI2dScreenInfo(instance.screenId)) host_->loadScreenSounds(info->sounds);
-  instances.push_back(instance);
-  return instances.back();
+  return instances.push_back(instance);
 }
 
 bool I2dScreens::open(int id, int a, int b) {
@@ -495,7 +494,16 @@ void I2dScreens::update(uint32_t nowMs) {
       if (instances[i].active && !instances[i].noInput) {
         instances[i].input = globals_->uiInput;
         tookInput = !inputHeld(instances[i]);
-        if (tookInput) system.update(instances[i]);
+        if (tookInput) {
+          // The handlers may open and close screens (a script they run may
+          // open one): the instance is held while they run, then found
+          // again; gone, what followed it is at i now.
+          ScreenInstances::Entry const held = instances.share(i);
+          system.update(*held);
+          std::optional<std::size_t> const at = instances.indexOf(held.get());
+          if (!at) continue;
+          i = *at;
+        }
       }
     }
     if (i < instances.size() && instances[i].state == ui::Instance::kClosing) {

@@ -18,6 +18,7 @@
 #include "game/ui/multiplan_screen.h"
 #include "game/ui/options_screen.h"
 #include "game/ui/pause_menu.h"
+#include "game/ui/screen_instances.h"
 #include "game/ui/screen_animator.h"
 #include "game/ui/shop_screen.h"
 #include "game/ui/sneak.h"
@@ -51,7 +52,7 @@ struct I2dScreensPlay {
 
   bool sneakResumePending = false;
   std::vector<int32_t> deferredCloses;
-  std::vector<ui::Instance> instances;
+  ScreenInstances instances;
   ScreenAnimator animator;
   Timer delayedClose;
   Timer inputPause;

@@ -27,6 +27,7 @@
 #include "tests/support/sfx_writer.h"
 #include "tests/support/spark_sheet.h"
 #include "tests/support/start_writer.h"
+#include "tests/support/synthetic_acting_scripts.h"
 #include "tests/support/synthetic_menus.h"
 #include "tests/support/synthetic_area.h"
 #include "tests/support/synthetic_sneak.h"
@@ -1233,8 +1234,9 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   if (variant.street) areas.push_back(outdoorWholeArea(variant));
   if (variant.savedGame) folder.write("IAM/GAMES", syntheticSavesFile(SyntheticGame::kSavedSlot, variant));
   if (variant.dialogue) {
-    folder.write("IAM/DIALOG",
-                 dialogueArchive(variant.firstAnswerScript, variant.firstAnswerLeadsOn, variant.firstAnswerCondition));
+    std::vector<uint8_t> const dialogues =
+        dialogueArchive(variant.firstAnswerScript, variant.firstAnswerLeadsOn, variant.firstAnswerCondition);
+    folder.write("IAM/DIALOG", variant.actingDialogues ? withActingDialogues(dialogues) : dialogues);
     folder.write("MORPH/" + SyntheticGame::kDialogueSpeech + ".3dm", dialogueSpeech());
   }
   folder.write("IAM/AREA", writeIamArchive(areas));
@@ -1360,6 +1362,7 @@ ScenarioImageLayout activeCharacterLayout(SyntheticGameVariant const& variant, i
   layout.angle = heading;
   // The variable that counts the runs of the timer's end.
   if (variant.timeUp) layout.variables.resize(SyntheticGame::kTimeUpVariable + 1, 0);
+  if (variant.actingDialogues || variant.priceOpensScreen) layout.variables.resize(SyntheticGame::kActingVariables, 0);
   return layout;
 }
 
@@ -1501,6 +1504,7 @@ std::vector<uint8_t> syntheticGlobalFile(SyntheticGameVariant const& variant) {
   layout.settings[17] = SyntheticGame::kWarningObject;
   layout.settings[18] = SyntheticGame::kWarningObject;
   layout.settings[19] = -1;
+  if (variant.priceOpensScreen) addPriceScript(layout);
   return writeGlobal(layout);
 }
 

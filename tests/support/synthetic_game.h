@@ -427,6 +427,50 @@ struct SyntheticGame {
   static constexpr int16_t kDialogueNextLineId = 1;
   static inline std::string const kDialogueNextLine = "THEN FOLLOW ME, AND KEEP QUIET.";
   static inline std::string const kDialogueGoodbye = "GOODBYE";
+  // With SyntheticGameVariant::actingDialogues, IAM/DIALOG also holds
+  // dialogues whose scripts act from inside the dialogue, none of which
+  // starts by itself; each is owned by the second character and has a line
+  // kActingLine (id 0) with one answer kActingAnswer. Dialogue
+  // kFollowingDialogue's line is kFollowingLine, and its answer ends it. The
+  // answer's line script of kAnswerStartsDialogue starts kFollowingDialogue
+  // (LoadTagDialog); kConditionStartsDialogue's answer is offered by a
+  // condition script that does. The answer's line script of
+  // kAnswerOpensScreen opens terminal kTerminalScreen (ShowTagI2DBitmap, its
+  // result into kTerminalVariable), kAnswerAwaitsTrack's waits for a track of
+  // move group kMissingTrack, which the player lacks (AwaitTagPlayerTrack),
+  // kAnswerAwaitsObject's waits for the door (scene-script object 1) to
+  // play its path (LoadTagAreaScene), kAnswerLoadsArea's loads area 1 into
+  // the other scene slot and waits for it (HandleAreasTag, no entry or exit
+  // object) and kAnswerAwaitsCamera's waits for a camera travel of camera
+  // kCameraId lasting kCameraWaitTicks (WaitTagCameraEntity), and these four
+  // answers end the dialogue. The answers of kAnswerStartsDialogue and kAnswerOpensScreen
+  // lead on to line 1, kLeadOnLine, whose answer ends the dialogue.
+  static constexpr int kFollowingDialogue = 1;
+  static constexpr int kAnswerStartsDialogue = 2;
+  static constexpr int kConditionStartsDialogue = 3;
+  static constexpr int kAnswerOpensScreen = 4;
+  static constexpr int kAnswerAwaitsTrack = 5;
+  static constexpr int kAnswerAwaitsObject = 6;
+  static constexpr int kAnswerLoadsArea = 7;
+  static constexpr int kAnswerAwaitsCamera = 8;
+  static constexpr int16_t kCameraWaitTicks = 600;
+  static constexpr int16_t kMissingTrack = 999;
+  static constexpr int16_t kDoorObject = 1;
+  static inline std::string const kActingLine = "A WORD BEFORE YOU GO.";
+  static inline std::string const kActingAnswer = "GO ON";
+  static inline std::string const kFollowingLine = "AND ONE MORE THING.";
+  static inline std::string const kLeadOnLine = "AS I WAS SAYING.";
+  // With SyntheticGameVariant::priceOpensScreen, IAM/GLOBAL holds the save
+  // menu's price script (kind kPriceScriptKind, run at once when the buy page
+  // asks the price): it puts kSavePrice into the price variable
+  // kPriceVariable and opens terminal kTerminalScreen.
+  // With either variant the scenario has kActingVariables variables, from
+  // kFirstFreeVariable on free for a test's own scripts.
+  static constexpr std::size_t kActingVariables = 16;
+  static constexpr int16_t kFirstFreeVariable = 10;
+  static constexpr int16_t kPriceScriptKind = 25;
+  static constexpr int16_t kPriceVariable = 9;
+  static constexpr int16_t kSavePrice = 2;
 
   // The door variant (a walk through a door into area 1): area 0's entry
   // script enables the door zone kDoorZoneTag, a quadrilateral on the room's
@@ -692,6 +736,12 @@ struct SyntheticGameVariant {
   // Area 0 has a script of the game timer's end (SyntheticGame::kTimeUpZone),
   // which counts its runs in SyntheticGame::kTimeUpVariable.
   bool timeUp = false;
+  // With the dialogue: the dialogues whose scripts act from inside the
+  // dialogue (SyntheticGame::kFollowingDialogue and after).
+  bool actingDialogues = false;
+  // The save menu's price script opens a screen
+  // (SyntheticGame::kPriceScriptKind).
+  bool priceOpensScreen = false;
   // With chained: the ticks of the script's pause before the shooting
   // sequence.
   int16_t chainedPauseTicks = SyntheticGame::kDialoguePauseTicks;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 
 #include "tests/vm/tag_machine_fixture.h"
 
@@ -326,6 +327,70 @@ TEST_F(TagMachineTest, FinishFreesTheContext) {
   EXPECT_EQ(again, context);
   EXPECT_EQ(vm.resolve(ref), nullptr);
   EXPECT_EQ(vm.resolve(vm.ref(again)), again);
+}
+
+// A script run at once leaves the value on its stack's top and its place in
+// the pool free; marked as run at once while it runs. One freed by its own
+// host call, whose place another script took meanwhile, leaves that script
+// alone.
+TEST_F(TagMachineTest, RunAtOnceFreesItsContextByItsReference) {
+  struct Case {
+    char const* name;
+    bool freesItself;  // its host call frees it and another script takes its place
+    bool fails;        // its run ends in an error
+  };
+  for (Case const c : {Case{"runs to its end", false, false}, Case{"fails", false, true},
+                       Case{"freed by its own host call", true, false}}) {
+    SCOPED_TRACE(c.name);
+    vm.freeAllContexts();
+    host.calls.clear();
+    TagContext* taker = nullptr;
+    bool markedWhileRunning = false;
+    host.answer = [&](TagHostCall const& call) -> Result<bool> {
+      markedWhileRunning = call.context->runsAtOnce;
+      if (c.freesItself) {
+        vm.freeContext(call.context);
+        taker = load(program().end());
+      }
+      return false;
+    };
+    TagAssembler a = program();
+    a.pushInt(7).op(TagOpcode::PlayTagPlayerTrack).v(3);
+    if (c.fails) a.op(0x0B).op(0x0B);  // the second drop finds the stack empty
+    a.pushInt(9).end();
+    context = load(a);
+    ASSERT_NE(context, nullptr);
+    context->cursor = 1;
+    TagImmediateRun const ran = vm.runAtOnce(*context);
+    EXPECT_TRUE(markedWhileRunning);
+    EXPECT_EQ(ran.run.ok(), !c.fails);
+    if (c.freesItself) {
+      ASSERT_NE(taker, nullptr);
+      EXPECT_EQ(taker, context) << "the freed place, taken";
+      EXPECT_TRUE(vm.isLive(taker)) << "the script that took the place stays";
+      EXPECT_FALSE(taker->runsAtOnce);
+      EXPECT_EQ(ran.top, std::nullopt);
+    } else {
+      EXPECT_FALSE(vm.isLive(context));
+      // A failed run stopped on an empty stack.
+      EXPECT_EQ(ran.top, c.fails ? std::optional<int32_t>() : std::optional<int32_t>(9));
+    }
+  }
+}
+
+// The area gate names the context that took it: once that context is gone,
+// a script that took its place in the pool is not taken for it.
+TEST_F(TagMachineTest, TheAreaGateNamesTheContextThatTookIt) {
+  context = load(program().end());
+  vm.setTransitionSlot(context->slot);
+  EXPECT_EQ(vm.transitionContext(), context);
+  vm.freeContext(context);
+  TagContext* taker = load(program().end());
+  ASSERT_EQ(taker, context) << "the freed place, taken";
+  EXPECT_EQ(vm.transitionSlot(), taker->slot);
+  EXPECT_EQ(vm.transitionContext(), nullptr);
+  vm.setTransitionSlot(-1);
+  EXPECT_EQ(vm.transitionContext(), nullptr);
 }
 
 TEST_F(TagMachineTest, PoolOfThirtyTwo) {

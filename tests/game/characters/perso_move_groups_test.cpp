@@ -169,19 +169,19 @@ TEST(PersoMoveGroupsTest, ScriptedMoveGroupRecordsWhatWaitsForItsEnd) {
   p.angles = {30.0f, 90.0f, 0.0f};
   p.fallState = 3;
   int suppression = 1;
-  startScriptedMoveGroup(p, updater, suppression, 100, 7);
+  startScriptedMoveGroup(p, updater, suppression, 100, vm::TagContextRef{7, 1});
   EXPECT_EQ(updater.globals.pendingGroup, 2);
-  EXPECT_EQ(updater.globals.pendingVariable, 7);
+  EXPECT_EQ(updater.globals.waitingContext, (vm::TagContextRef{7, 1}));
   EXPECT_EQ(p.control->current.group, 1);
   EXPECT_EQ(p.velocity, (math::Vec3{}));
   EXPECT_EQ(p.angles[0], 0.0f);
   EXPECT_EQ(p.fallState, 0);
   EXPECT_EQ(suppression, 0);
-  startScriptedMoveGroup(p, updater, suppression, 55, 8);
+  startScriptedMoveGroup(p, updater, suppression, 55, vm::TagContextRef{8, 1});
   EXPECT_EQ(updater.globals.pendingGroup, 0);
-  EXPECT_EQ(updater.globals.pendingVariable, 8);
+  EXPECT_EQ(updater.globals.waitingContext, (vm::TagContextRef{8, 1}));
   p.control->current = {};
-  startScriptedMoveGroup(p, updater, suppression, 10, -1);
+  startScriptedMoveGroup(p, updater, suppression, 10, vm::TagContextRef{});
   EXPECT_EQ(updater.globals.pendingGroup, 0);
   EXPECT_EQ(p.control->current.group, 0);
 }

@@ -78,14 +78,15 @@ TEST_F(CameraStepTest, TravelEndResumesTheWaitingContext) {
   request.eyeSlot = request.targetSlot = 0;
   request.travelTime = 10.0f;
   request.travelKind = 0;
-  request.eventId = context->slot;
+  int32_t const event = loop.engine().cameraWaitEvent(vm.ref(context));
+  request.eventId = event;
   characters.SetCameraMode(request);
   ASSERT_EQ(camera.travel().active, 1);
 
   for (int i = 0; i < 10; ++i) loop.step(2.0f);
   EXPECT_EQ(camera.dt(), 2.0);
   EXPECT_FLOAT_EQ(camera.swayPhase(), 10 * 2.0f * 0.0004f);
-  EXPECT_EQ(cameraHost.finished, std::vector<int>{context->slot});
+  EXPECT_EQ(cameraHost.finished, std::vector<int>{event});
   EXPECT_NE(context->state, vm::kTagWaitCamera);
   EXPECT_FALSE(loopHost.underwater);
 }

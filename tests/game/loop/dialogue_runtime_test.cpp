@@ -327,6 +327,41 @@ TEST_F(DialogueRuntimeTest, AConditionWithoutAContextCountsAsTrue) {
   EXPECT_EQ(runtime.errors, std::vector<std::string>{"Dialogue script: context pool is full"});
 }
 
+// A condition script whose own host call makes the current scene slot take
+// another area: the script goes with the area it ran for, and the new area's
+// entry script takes its place in the pool. The script's run, once returned,
+// leaves that entry script be.
+TEST_F(DialogueRuntimeTest, AScriptThatItsOwnCallFreedLeavesTheScriptInItsPlace) {
+  formats::Area next;
+  next.scene.bytes = {0x00, 0x03};
+  next.scene.entryScript = 1;
+  source.areas[1] = next;
+  testing::DialogLayout layout;
+  layout.headerValue = kOwner;
+  layout.lines.resize(1);
+  layout.lines[0].values = {-1, -1, -1, -1, 0};
+  layout.lines[0].moreValues = {-1, -1, -1, -1};
+  uint32_t const tail = testing::dialogTailOffset(layout);
+  layout.tail = testing::dialogTexts({"", "go", "", "", "", ""});
+  layout.lines[0].textOffset = tail;
+  layout.lines[0].scripts[0] = tail + static_cast<uint32_t>(layout.tail.size());
+  auto const condition = testing::TagAssembler().op(vm::TagOpcode::PlayTagPlayerTrack).v(0).pushInt(1).end().build();
+  layout.tail.insert(layout.tail.end(), condition.begin(), condition.end());
+  writeDialogues({testing::writeDialog(layout)});
+  tagHost.answer = [this](vm::TagHostCall const&) -> Result<bool> {
+    auto switched = slots.requestArea(0, 1);
+    EXPECT_TRUE(switched.ok()) << switched.error();
+    return false;
+  };
+  ASSERT_TRUE(runtime.LoadDialogFile(0).ok());
+  step();
+  ASSERT_EQ(tagHost.calls.size(), 1u);
+  vm::TagContext const* entry = slots.areaContext(0);
+  ASSERT_NE(entry, nullptr) << "area 1's entry script";
+  EXPECT_EQ(entry->slot, 0) << "in the place the condition script had";
+  EXPECT_TRUE(vm.isLive(entry));
+}
+
 TEST_F(DialogueRuntimeTest, LinesThatOfferNothingEndTheDialogue) {
   LineSpec empty;  // no text, no answers, no header
   writeDialogues({dialogEntry({empty})});

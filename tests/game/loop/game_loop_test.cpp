@@ -284,11 +284,11 @@ TEST_F(GameLoopTest, AwaitedTrackResumesItsContextWhenTheMoveGroupChanges) {
   host.frozen = true;
   loop.step(1.0f);
   EXPECT_EQ(context->state, vm::kTagWaitActivation);
-  EXPECT_EQ(globals().pendingVariable, context->slot);
+  EXPECT_EQ(globals().waitingContext, vm.ref(context));
   host.frozen = false;
   loop.step(1.0f);
   EXPECT_EQ(context->state, vm::kTagRunning);
-  EXPECT_EQ(globals().pendingVariable, -1);
+  EXPECT_TRUE(globals().waitingContext.empty());
   EXPECT_EQ(globals().pendingGroup, 0);
 }
 
@@ -307,7 +307,7 @@ TEST_F(GameLoopTest, AMoveGroupAwaitedByARunningScriptWakesItWhenItEnds) {
   loop.step(1.0f);
   EXPECT_EQ(player.control->current.group, 7);
   EXPECT_EQ(globals().pendingGroup, 8);
-  EXPECT_EQ(globals().pendingVariable, context->slot);
+  EXPECT_EQ(globals().waitingContext, vm.ref(context));
   EXPECT_EQ(player.velocity, (math::Vec3{}));
   EXPECT_FALSE(updater.fallSuppressed);
   for (int i = 0; i < 3; ++i) loop.step(1.0f);
@@ -372,12 +372,13 @@ void GameLoopTest::holdWakeUpsThenStep(bool gameEnded) {
   engine.setPendingResultVariable(kResultVariable);
   int32_t const before = world.state().variable(kResultVariable).value();
 
+  int32_t const cameraEvent = engine.cameraWaitEvent(vm.ref(camera));
   host.frozen = true;
   loop.step(1.0f);
   for (int twice = 0; twice < 2; ++twice) {
-    engine.resumeCameraWait(camera->slot);
+    engine.resumeCameraWait(cameraEvent);
     engine.endDuelWait();
-    engine.SetScenarioVariable(screen->slot, 5);
+    engine.SetScenarioVariable(vm.ref(screen), 5);
     loop.TransitionScene(activation->slot);
     characters.AddZoneToScene(18);
   }
@@ -427,7 +428,7 @@ TEST_F(GameLoopTest, AnAnswerHeldWhileFrozenGoesBeforeTheScriptsOfTheStepThatDel
 
   host.frozen = true;
   loop.step(1.0f);
-  engine.SetScenarioVariable(answered->slot, 5);
+  engine.SetScenarioVariable(vm.ref(answered), 5);
   // A script that opens a screen of its own as soon as the scripts run.
   std::vector<uint8_t> const opener = [] {
     testing::TagAssembler a;
@@ -476,7 +477,7 @@ TEST_F(GameLoopTest, TrackWithoutWaitingContextStartsTheGroupAndRecordsNothing) 
   loop.parts().world->listener()->playPlayerTrack(kGroupIds + 2, -1);
   EXPECT_EQ(player.control->current.group, 2);
   EXPECT_EQ(globals().pendingGroup, 0);
-  EXPECT_EQ(globals().pendingVariable, -1);
+  EXPECT_TRUE(globals().waitingContext.empty());
   loop.step(1.0f);
   EXPECT_EQ(std::find(host.calls.begin(), host.calls.end(), "applyPendingSceneChange"), host.calls.end());
 }
@@ -484,7 +485,7 @@ TEST_F(GameLoopTest, TrackWithoutWaitingContextStartsTheGroupAndRecordsNothing) 
 TEST_F(GameLoopTest, APendingGroupWithoutWaitingContextAppliesThePendingChange) {
   controlPlayer();
   globals().pendingGroup = -1;
-  globals().pendingVariable = -1;
+  globals().waitingContext = {};
   host.frozen = true;
   loop.step(1.0f);
   EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "applyPendingSceneChange frozen"), host.calls.end());
@@ -506,7 +507,7 @@ TEST_F(GameLoopTest, ScreenHandshakeResumesTheWaitingContext) {
   EXPECT_EQ(lists, std::vector<int>{2});
   EXPECT_EQ(pauses, std::vector<int>{1});
   EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenOpen);
-  EXPECT_EQ(globals().pendingVariable, context->slot);
+  EXPECT_EQ(globals().waitingContext, vm.ref(context));
   EXPECT_EQ(globals().inputBlockMask, 8255u);
   EXPECT_EQ(player.controlMode, Perso::kModeScriptMachine);
   EXPECT_EQ(player.savedControlMode, Perso::kModeSliderExit);
@@ -516,7 +517,7 @@ TEST_F(GameLoopTest, ScreenHandshakeResumesTheWaitingContext) {
   characters.closeI2dScreen(player);
   EXPECT_EQ(context->state, vm::kTagRunning);
   EXPECT_EQ(world.state().variable(6).value(), 42);
-  EXPECT_EQ(globals().pendingVariable, -1);
+  EXPECT_TRUE(globals().waitingContext.empty());
   EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenNone);
   EXPECT_EQ(globals().inputBlockMask, 0u);
   EXPECT_EQ(globals().voicesPaused, 1);
@@ -529,7 +530,7 @@ TEST_F(GameLoopTest, ScreenWithoutWaitingSlotOrHooks) {
   controlPlayer();
   // No hooks set: an object list is simply not selected.
   EXPECT_TRUE(world.listener()->showI2dBitmap(5, 255, 1, -1));
-  EXPECT_EQ(globals().pendingVariable, -1);
+  EXPECT_TRUE(globals().waitingContext.empty());
   EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenOpen);
   EXPECT_EQ(characters.missingCalls["PauseAllVoices"], 1u);
 }
@@ -545,7 +546,7 @@ TEST_F(GameLoopTest, RefusedScreenLetsItsContextGoOn) {
     vm::TagContext* context = waitingContext(vm::kTagWaitScreen);
     EXPECT_FALSE(world.listener()->showI2dBitmap(c.screen, context->slot, -1, 6)) << c.screen;
     EXPECT_EQ(context->state, vm::kTagRunning) << c.screen;
-    EXPECT_EQ(globals().pendingVariable, -1) << c.screen;
+    EXPECT_TRUE(globals().waitingContext.empty()) << c.screen;
     EXPECT_EQ(loop.engine().pendingResultVariable(), -1) << c.screen;
     EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenNone) << c.screen;
     vm.freeContext(context);
@@ -597,11 +598,11 @@ TEST(GameLoopDefaultsTest, MissingPartsAreReplaced) {
 TEST(GameLoopDefaultsTest, ASceneChangeAskedForPlaysOutOverTwoSteps) {
   struct Case {
     bool carrying;
-    int screenWaiting;  // waiting slot of a screen's context, -1 none
+    vm::TagContextRef screenWaiting;  // the script waiting for a screen; none when empty
     int startedGroup;   // group index current after the first step, -1 none
     std::vector<int> messages;
   };
-  Case const cases[] = {{true, -1, 1, {2}}, {false, -1, -1, {}}, {true, 5, 1, {2}}};
+  Case const cases[] = {{true, {}, 1, {2}}, {false, {}, -1, {}}, {true, {5, 1}, 1, {2}}};
   for (Case const& c : cases) {
     GameLoop loop{GameParts{}};
     PersoSystem& persos = *loop.parts().persos;
@@ -617,7 +618,7 @@ TEST(GameLoopDefaultsTest, ASceneChangeAskedForPlaysOutOverTwoSteps) {
     giveControl(player, file);
     player.carriedObject = c.carrying ? 7 : -1;
     globals.pendingGroup = -1;
-    globals.pendingVariable = c.screenWaiting;
+    globals.waitingContext = c.screenWaiting;
 
     loop.step(1.0f);
     EXPECT_EQ(globals.worldShown, 0) << c.carrying;
@@ -626,7 +627,7 @@ TEST(GameLoopDefaultsTest, ASceneChangeAskedForPlaysOutOverTwoSteps) {
     loop.step(1.0f);
     EXPECT_EQ(globals.worldShown, 1) << c.carrying;
     EXPECT_EQ(globals.pendingGroup, 0) << c.carrying;
-    EXPECT_EQ(globals.pendingVariable, c.screenWaiting) << c.carrying;
+    EXPECT_EQ(globals.waitingContext, c.screenWaiting) << c.carrying;
     loop.step(1.0f);
     EXPECT_EQ(globals.worldShown, 1) << c.carrying;
   }

@@ -227,9 +227,9 @@ TEST_F(ScenarioEngineTest, WaitsResume) {
   vm::TagContext* b = vm.allocateContext(0, code, 1, 0, 0);
   a->state = vm::kTagWaitCamera;
   b->state = vm::kTagWaitDuel;
-  engine.resumeCameraWait(b->slot);
+  engine.resumeCameraWait(engine.cameraWaitEvent(vm.ref(b)));
   EXPECT_EQ(b->state, vm::kTagWaitDuel);
-  engine.resumeCameraWait(a->slot);
+  engine.resumeCameraWait(engine.cameraWaitEvent(vm.ref(a)));
   EXPECT_EQ(a->state, vm::kTagRunning);
   engine.endDuelWait();
   EXPECT_EQ(b->state, vm::kTagRunning);
@@ -239,11 +239,11 @@ TEST_F(ScenarioEngineTest, WaitsResume) {
   vm.setForeground(b);
   engine.setPendingResultVariable(9);
   host.frozen = true;
-  engine.SetScenarioVariable(b->slot, 5);
+  engine.SetScenarioVariable(vm.ref(b), 5);
   EXPECT_EQ(engine.pendingResultVariable(), 9);
   EXPECT_EQ(b->state, vm::kTagWaitScreen);
   host.frozen = false;
-  engine.SetScenarioVariable(b->slot, 5);
+  engine.SetScenarioVariable(vm.ref(b), 5);
   EXPECT_EQ(variable(9), 5);
   EXPECT_EQ(engine.pendingResultVariable(), -1);
   EXPECT_EQ(b->state, vm::kTagRunning);

@@ -188,6 +188,33 @@ TEST_F(SceneSlotsTest, ScriptKindsSubjectsAndLookupOrder) {
   EXPECT_EQ(slots.startScript(3, 2, 0).error(), "Scene slots: invalid scene slot");
 }
 
+// A script of kind 25 whose own host call makes its scene slot take another
+// area, as an area switch of a script's own slot does: the script goes with
+// the area it ran for, and the new area's entry script takes its place in
+// the pool. The script's run, once returned, leaves that entry script be.
+TEST_F(SceneSlotsTest, AScriptRunAtOnceThatItsOwnCallFreedLeavesTheScriptInItsPlace) {
+  formats::Scene record = scriptedRecord({25});
+  // Kind 25 at offset 3: a host call (PlayTagPlayerTrack 0), then the end.
+  record.bytes = {0x00, 0x03, 0x03, 0x3F, 0x00, 0x00, 0x03};
+  record.addresses[0].offset = 3;
+  source.areas[1].scene = record;
+  load(0, 1);
+  ASSERT_EQ(liveContexts(), 1) << "area 1's entry script (no linked scene)";
+  vm.freeAllContexts();  // its place is the one the kind-25 script takes
+  host.answer = [this](vm::TagHostCall const&) -> Result<bool> {
+    auto switched = slots.requestArea(0, 3);
+    EXPECT_TRUE(switched.ok()) << switched.error();
+    return false;
+  };
+  ASSERT_TRUE(slots.startScript(25, 0, 1).ok());
+  ASSERT_EQ(host.calls.size(), 1u);
+  EXPECT_EQ(slots.areaOf(0), 3);
+  vm::TagContext const* entry = slots.areaContext(0);
+  ASSERT_NE(entry, nullptr) << "area 3's entry script";
+  EXPECT_EQ(entry->slot, 0) << "in the place the kind-25 script had";
+  EXPECT_TRUE(vm.isLive(entry));
+}
+
 TEST_F(SceneSlotsTest, StartScriptPrefersTheLinkedSceneThenTheAreaThenTheGlobalTables) {
   source.areas[0].scene = scriptedRecord({3});
   source.areas[0].scene.addresses[0].offset = 1;

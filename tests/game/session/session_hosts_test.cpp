@@ -242,14 +242,15 @@ TEST_F(SessionHostsTest, ATravelsEndResumesTheContextThatWaitsForIt) {
   request.eyeSlot = request.targetSlot = s.persos.controlledSlot();
   request.travelTime = 10.0f;
   request.travelKind = 0;
-  request.eventId = context->slot;
+  int32_t const event = s.loop->engine().cameraWaitEvent(s.tagVm.ref(context));
+  request.eventId = event;
   s.characterHost.SetCameraMode(request);
   ASSERT_EQ(s.sceneCamera->travel().active, 1);
   for (int i = 0; i < 9; ++i) step();
   EXPECT_TRUE(heard.empty());
   EXPECT_EQ(context->state, vm::kTagWaitCamera);
   for (int i = 0; i < 3 && heard.empty(); ++i) step();
-  EXPECT_EQ(heard, std::vector<int>{context->slot});
+  EXPECT_EQ(heard, std::vector<int>{event});
   EXPECT_NE(context->state, vm::kTagWaitCamera);
 }
 

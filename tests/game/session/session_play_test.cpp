@@ -19,6 +19,7 @@ namespace zalvern::game {
 namespace {
 
 using testing::SyntheticGame;
+using testing::TagAssembler;
 
 float horizontalDistance(std::array<float, 3> const& a, std::array<float, 3> const& b) {
   return std::hypot(a[0] - b[0], a[2] - b[2]);
@@ -105,23 +106,24 @@ TEST(SessionPlayTest, EntityCamerasTravelAsAskedAndKeepTheirSceneSlotShown) {
   struct Case {
     int callId;
     int flag;
-    int waitingSlot;
+    bool waits;
     uint8_t ownerKind;
     int kind;
   };
-  for (Case const& c : {Case{95, 1, -1, 0, 1}, Case{96, 0, 3, 1, 0}, Case{96, 16, 4, 0, 16}, Case{126, 0, 5, 1, 1}}) {
+  for (Case const& c : {Case{95, 1, false, 0, 1}, Case{96, 0, true, 1, 0}, Case{96, 16, true, 0, 16}, Case{126, 0, true, 1, 1}}) {
     camera.reset();
     CameraEntityRequest request;
     request.callId = c.callId;
     request.camera = record->record;
     request.value = 10;
     request.flag = c.flag;
-    request.waitingSlot = c.waitingSlot;
+    vm::TagContext* waiting = c.waits ? world.placeScript(TagAssembler()) : nullptr;
+    if (waiting != nullptr) request.waiting = s.tagVm.ref(waiting);
     request.ownerKind = c.ownerKind;
     s.loopHost->cameraEntityRequested(request);
     EXPECT_EQ(camera.travel().active, 1) << c.callId;
     EXPECT_EQ(camera.travel().kind, c.kind) << c.callId << " " << c.flag;
-    EXPECT_EQ(camera.travel().eventId, c.waitingSlot) << c.callId;
+    EXPECT_EQ(camera.travel().eventId != -1, c.waits) << c.callId;
     CameraRig const& rig = camera.rig(camera.currentRig());
     EXPECT_EQ(rig.sceneEntry, c.ownerKind) << c.callId;
     EXPECT_EQ(rig.targetSlot2, -1) << c.callId;

@@ -135,14 +135,14 @@ TEST(SessionScenarioResetTest, WhatTheLastGameLeftPendingDoesNotReachTheLoadedOn
   struct Case {
     char const* what;
     int32_t pendingGroup;
-    int32_t pendingVariable;
+    vm::TagContextRef waitingContext;
     uint8_t worldShown;
     bool keptAsOwn;  // the called slider became the player's own, as at an area change
   };
-  for (Case const c : {Case{"a scene change asked for", -1, -1, 1, false},
-                       Case{"a scene change half played", -1, -1, 0, false},
-                       Case{"a track of a group the player lacks", 0, 3, 1, false},
-                       Case{"the player's own slider kept", 0, -1, 1, true}}) {
+  for (Case const c : {Case{"a scene change asked for", -1, {}, 1, false},
+                       Case{"a scene change half played", -1, {}, 0, false},
+                       Case{"a track of a group the player lacks", 0, {3, 1}, 1, false},
+                       Case{"the player's own slider kept", 0, {}, 1, true}}) {
     SCOPED_TRACE(c.what);
     testing::SessionWorld world({.outdoor = true, .savedGame = true});
     ASSERT_TRUE(world.makeAndStart());
@@ -161,7 +161,7 @@ TEST(SessionScenarioResetTest, WhatTheLastGameLeftPendingDoesNotReachTheLoadedOn
     s.characters.fallSuppressed = true;  // as a script's DisableTagCharacterFallReaction
     CharacterGlobals& globals = s.characters.globals;
     globals.pendingGroup = c.pendingGroup;
-    globals.pendingVariable = c.pendingVariable;
+    globals.waitingContext = c.waitingContext;
     globals.worldShown = c.worldShown;
 
     s.menuHost.requestLoad(SyntheticGame::kSavedSlot);
@@ -170,7 +170,7 @@ TEST(SessionScenarioResetTest, WhatTheLastGameLeftPendingDoesNotReachTheLoadedOn
       ASSERT_EQ(s.savedGames.currentSave.name, SyntheticGame::kSavedName) << "loaded at once";
       EXPECT_EQ(globals.worldShown, 1) << "step " << i;
       EXPECT_EQ(globals.pendingGroup, 0) << "step " << i;
-      EXPECT_EQ(globals.pendingVariable, -1) << "step " << i;
+      EXPECT_TRUE(globals.waitingContext.empty()) << "step " << i;
     }
     EXPECT_EQ(s.passers.currentSlot, -1);
     EXPECT_EQ(s.passers.playerSlider.present, 0);
@@ -195,23 +195,24 @@ TEST(SessionScenarioResetTest, ATrackOfTheLastGameDoesNotTakeTheLoadedGamesWaiti
   // The title's script has its menu's answer and ends.
   for (int i = 0; i < 10 && s.tagVm.foreground() != nullptr; ++i) world.step();
   ASSERT_EQ(s.tagVm.foreground(), nullptr);
-  ASSERT_EQ(globals.pendingVariable, -1);
+  ASSERT_TRUE(globals.waitingContext.empty());
   // A track of group 6 plays; the context in slot 3 waits for its end.
   globals.pendingGroup = 7;
-  globals.pendingVariable = 3;
+  vm::TagContextRef const lastGames{3, 1};
+  globals.waitingContext = lastGames;
 
   s.menuHost.requestLoad(SyntheticGame::kSavedSlot);
   for (int i = 0; i < 10 && !s.screens.isOpen(SyntheticGame::kTerminalScreen); ++i) world.step();
   ASSERT_TRUE(s.screens.isOpen(SyntheticGame::kTerminalScreen));
   EXPECT_EQ(globals.pendingGroup, 0);
-  EXPECT_NE(globals.pendingVariable, -1) << "the terminal's script waits";
-  EXPECT_NE(globals.pendingVariable, 3);
+  EXPECT_FALSE(globals.waitingContext.empty()) << "the terminal's script waits";
+  EXPECT_NE(globals.waitingContext, lastGames);
   for (int i = 0; i < 400 && s.screens.isOpen(SyntheticGame::kTerminalScreen); ++i) {
     world.step(i % 2 == 0 ? ui::kInputClose : 0);
   }
   ASSERT_FALSE(s.screens.isOpen(SyntheticGame::kTerminalScreen));
   for (int i = 0; i < 3; ++i) world.step();
-  EXPECT_EQ(globals.pendingVariable, -1);
+  EXPECT_TRUE(globals.waitingContext.empty());
   EXPECT_EQ(s.world.state().variable(SyntheticGame::kTerminalVariable).value(), 0) << "the terminal's answer";
   EXPECT_EQ(s.tagVm.foreground(), nullptr) << "the script went on and ended";
 }

@@ -46,11 +46,11 @@ TEST_F(SessionScreenHostTest, WithoutAPlayerTheSceneHasNoNameAndAClosedScreenCha
   EXPECT_FALSE(s.screenHost.playerPosition(position));
   CharacterGlobals& globals = s.characters.globals;
   globals.scriptedScreenState = CharacterGlobals::kScreenOpen;
-  globals.pendingVariable = 4;
+  globals.waitingContext = {4, 1};
   globals.screenResult = 9;
   s.screenHost.screenClosed();
   EXPECT_EQ(globals.scriptedScreenState, CharacterGlobals::kScreenOpen);
-  EXPECT_EQ(globals.pendingVariable, 4);
+  EXPECT_EQ(globals.waitingContext, (vm::TagContextRef{4, 1}));
 }
 
 TEST_F(SessionScreenHostTest, ADistrictIsFoundByItsNameInAnyCaseAndOnlyWithItsPicture) {
@@ -168,7 +168,7 @@ TEST(SessionScriptedScreenTest, ATerminalAScriptOpenedHandsItsResultBack) {
   EXPECT_FALSE(s.screens.isOpen(SyntheticGame::kTerminalScreen));
   for (int i = 0; i < 3; ++i) world.step();
   EXPECT_EQ(globals.scriptedScreenState, CharacterGlobals::kScreenNone);
-  EXPECT_EQ(globals.pendingVariable, -1);
+  EXPECT_TRUE(globals.waitingContext.empty());
   EXPECT_EQ(player->controlMode, Perso::kModeControlFile);
   EXPECT_EQ(s.world.state().variable(SyntheticGame::kTerminalVariable).value(), 0) << "no reading key was chosen";
   EXPECT_EQ(s.tagVm.foreground(), nullptr) << "the script went on and ended";

@@ -1,10 +1,10 @@
 // Takes of the player inside other takes: what a dialogue's scripts start
 // (an answer's or a condition's: a picture, a message's picture, a 2D
-// screen, a hand-over to a scene object, a duel), a duel started under a
-// picture, and a speech of the player. The inner take shows and ends by its
-// own key; when it led on, the dialogue goes on from where it was; and once
-// all is over the player is in the mode it had before, held by nothing, and
-// walks as far as a fresh player.
+// screen, a hand-over to a scene object, a duel, the dialogue started
+// again), a duel started under a picture, and a speech of the player. The
+// inner take shows and ends by its own key; when it led on, the dialogue
+// goes on from where it was; and once all is over the player is in the mode
+// it had before, held by nothing, and walks as far as a fresh player.
 
 #include <gtest/gtest.h>
 
@@ -171,6 +171,18 @@ Inner theDoor() {
           }};
 }
 
+// The dialogue started again from its first answer: it takes over from its
+// first line, and its second answer (which runs no script) ends it.
+Inner dialogueAgain() {
+  return {Perso::kModeDialogue,
+          [](Takes& w) { return w.untilALine() && w.s().dialogues.currentText == SyntheticGame::kDialogueLine; },
+          [](Takes& w) {
+            if (!w.untilTheAnswers()) return false;
+            w.choose(1);
+            return w.untilTheDialogueEnds();
+          }};
+}
+
 TagAssembler showPicture() { return std::move(TagAssembler().op(kShowPicture).w(SyntheticGame::kCutsceneImage)); }
 TagAssembler showPictureMessage() {
   return std::move(TagAssembler().op(kShowMessage).w(SyntheticGame::kPictureObject));
@@ -248,6 +260,7 @@ TEST(SessionTakesTest, ATakeInsideTheDialogueShowsEndsByItsKeyAndGivesThePlayerB
       {"an answer's screen that leads on", openTerminal(), false, true, terminal()},
       {"an answer's hand-over that ends the dialogue", handToTheDoor(), false, false, theDoor()},
       {"an answer's hand-over that leads on", handToTheDoor(), false, true, theDoor()},
+      {"an answer that starts the dialogue again", startTheDialogue(), false, false, dialogueAgain()},
       {"a condition's picture as the answers come", showPicture(), true, false, picture()},
       {"a condition's screen as the answers come", openTerminal(), true, false, terminal()},
   };

@@ -108,6 +108,30 @@ TEST(I2dScreens, RepeatGuardThinsHeldInput) {
   EXPECT_EQ(positions, (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 0}));
 }
 
+// A handler that opens screens (a script it runs may open one) and closes
+// its own screen: the running instance lives on until its handler returns,
+// the screens opened stay, and the step goes on with them.
+TEST(I2dScreens, AHandlerThatOpensScreensAndClosesItsOwnReturnsToAnInstanceThatLives) {
+  ScreenDriver d;
+  d.screens.open(kLift, -1, -1);
+  uint32_t const liftSerial = d.screens.instances[0].serial;
+  int handled = 0;
+  d.screens.system.handlers[I2dScreens::kLiftKeypadKey] = [&](ui::Instance& instance, int) {
+    ++handled;
+    for (int id : {kSymbolLock, kSymbolLock - 1, kPause}) EXPECT_TRUE(d.screens.open(id, -1, -1)) << id;
+    EXPECT_TRUE(d.screens.close(kLift));
+    instance.state = ui::Instance::kClosing;  // the handler goes on with its instance
+    return 1;
+  };
+  d.step(kInputRight);
+  EXPECT_EQ(handled, 1);
+  EXPECT_EQ(d.screens.findBySerial(liftSerial), nullptr);
+  std::vector<int> open;
+  for (ui::Instance const& instance : d.screens.instances) open.push_back(instance.screenId);
+  EXPECT_EQ(open, (std::vector<int>{kSymbolLock, kSymbolLock - 1, kPause}));
+  for (ui::Instance const& instance : d.screens.instances) EXPECT_EQ(instance.state, ui::Instance::kRunning);
+}
+
 TEST(I2dScreens, EdgeKeysMoveOncePerPress) {
   ScreenDriver d;
   d.screens.open(kLift, -1, -1);
