@@ -248,6 +248,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   if (variant.dialogue && stagesAtEntry) entry.op(TagOpcode::LoadTagDialog).v(SyntheticGame::kDialogue);
   // Stage order: the whole game's fights follow the dialogue.
   if (variant.chained) addChainedShooting(entry, variant.chainedPauseTicks);
+  entry.raw(variant.entryCode);
   AreaHeaderLayout header;
   if (variant.shop) header.objectIds = {SyntheticGame::kLanternObject};
   header.decor = "DECOR0";

@@ -641,6 +641,10 @@ struct SyntheticGameVariant {
   // With chained: the ticks of the script's pause before the shooting
   // sequence.
   int16_t chainedPauseTicks = SyntheticGame::kDialoguePauseTicks;
+  // Code that area 0's entry script runs last, before its end: a test's own
+  // stage, as a game's data runs it where the area loads (no end of its own;
+  // its jumps relative).
+  std::vector<uint8_t> entryCode;
 
   // The second character (the duel's opponent, the dialogue's speaker, the
   // bystander) stands in area 0.

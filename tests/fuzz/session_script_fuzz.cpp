@@ -1,0 +1,33 @@
+// Runs random game scripts through a whole game session where the game's
+// data runs them (session_script_run.h): the input is a place and a short
+// script of host calls whose ids are the synthetic game's own. A finding of
+// the run's checks stops the process, so that libFuzzer keeps the input; the
+// sanitizers report memory faults themselves.
+#include <spdlog/spdlog.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+
+#include "tests/fuzz/session_script_run.h"
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  // No sound device, and no log line for each area a run loads: the run
+  // collects the game's error lines itself.
+  setenv("SDL_AUDIO_DRIVER", "dummy", 0);
+  spdlog::set_level(spdlog::level::off);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+  using namespace zalvern::testing::session_script;
+  Case const c = decode(std::span<uint8_t const>(data, size));
+  RunReport const report = runCase(c);
+  if (!report.findings.empty()) {
+    std::fprintf(stderr, "session-script: FINDING\n%s", reportText(c, report).c_str());
+    std::fflush(stderr);
+    std::abort();
+  }
+  return 0;
+}

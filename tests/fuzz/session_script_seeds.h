@@ -1,0 +1,27 @@
+#pragma once
+// The seed cases of the session-script fuzz target: one that reaches each
+// place with an ordinary script, and the inputs that found faults, kept.
+// make_fuzz_seeds writes them as the target's seed inputs; the session tests
+// replay them.
+
+#include <string>
+#include <vector>
+
+#include "tests/fuzz/session_script_case.h"
+
+namespace zalvern::testing::session_script {
+
+struct SeedCase {
+  std::string name;  // the seed file's name
+  Case c;
+  // Whether its script ends by marking that it ran: scenario variable
+  // kMarkVariable holds kMark.
+  bool marks = false;
+};
+
+inline constexpr int kMarkVariable = 1;
+inline constexpr int32_t kMark = 100;
+
+std::vector<SeedCase> seedCases();
+
+}  // namespace zalvern::testing::session_script
