@@ -23,6 +23,10 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   using namespace zalvern::testing::session_script;
   Case const c = decode(std::span<uint8_t const>(data, size));
+  // Set when an input is replayed, so that a sanitizer's report can be told
+  // to its case.
+  static bool const printCase = std::getenv("ZALVERN_FUZZ_PRINT_CASE") != nullptr;
+  if (printCase) std::fprintf(stderr, "case: %s\n", describe(c).c_str());
   RunReport const report = runCase(c);
   if (!report.findings.empty()) {
     std::fprintf(stderr, "session-script: FINDING\n%s", reportText(c, report).c_str());

@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <string_view>
@@ -12,7 +14,10 @@
 
 #include "game/characters/perso.h"
 #include "game/ui/ui_flags.h"
-#include "tests/game/session/session_fixture.h"
+#include "formats/game_files.h"
+#include "game/session/game_session.h"
+#include "tests/support/synthetic_game.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/support/dialog_writer.h"
 #include "tests/support/iam_writer.h"
@@ -228,6 +233,70 @@ SyntheticGameVariant variantOf(Case const& c) {
   return v;
 }
 
+// The synthetic game folders the cases run in, one a kind of variant,
+// written once a process: a case writes only the files its script is in
+// (the areas, the scene, the dialogues). A session writes nothing into its
+// game folder.
+class GameFolders {
+ public:
+  TempGameFolder const& folderFor(SyntheticGameVariant const& variant) {
+    int const kind = variant.outdoor ? 1 : variant.duel ? 2 : variant.shooting ? 3 : 0;
+    std::unique_ptr<TempGameFolder>& folder = folders_[static_cast<std::size_t>(kind)];
+    if (!folder) {
+      folder = std::make_unique<TempGameFolder>();
+      writeSyntheticGame(*folder, variant);
+      folder->write("IMAGES/001a2b.BMP", picture(G::kCutsceneColour));
+      folder->write("IMAGES/001a2c.BMP", picture(G::kPlayerDownColour));
+    }
+    return *folder;
+  }
+
+ private:
+  std::array<std::unique_ptr<TempGameFolder>, 4> folders_;
+};
+
+GameFolders& gameFolders() {
+  static GameFolders folders;
+  return folders;
+}
+
+// A session over a game folder, stepped as the game view steps it (as the
+// session tests' SessionWorld does).
+struct CaseWorld {
+  explicit CaseWorld(TempGameFolder const& folder) : files(folder.path()) {}
+
+  bool make() {
+    auto created = GameSession::create(files);
+    if (!created.ok()) return false;
+    session = std::move(created).value();
+    return true;
+  }
+
+  // The input mask, also queued, the clock, then the session's step.
+  void step(uint32_t mask) {
+    session->setInputMask(mask);
+    session->inputQueues().masks.assign(16, mask);
+    session->setGameClockMs(clockMs += 33);
+    session->step(1.0f);
+  }
+
+  // A script of the current scene slot started as a scene's script starts;
+  // it runs in the next step's scenario pass. False when the pool is full.
+  bool runScript(std::vector<uint8_t> const& body) {
+    std::vector<uint8_t> code{static_cast<uint8_t>(TagOpcode::TagOpcodeNop)};  // entry 0 means none
+    code.insert(code.end(), body.begin(), body.end());
+    scripts.push_back(std::move(code));
+    vm::TagContext* context = session->tagVm.allocateContext(
+        static_cast<uint8_t>(session->sceneSlots.currentSlot()), scripts.back(), 1, 0, 0);
+    return context != nullptr && session->tagVm.postEvent(*context, vm::kTagEventStart);
+  }
+
+  GameFiles files;
+  uint32_t clockMs = 0;
+  std::deque<std::vector<uint8_t>> scripts;  // the machine runs them where they lie
+  std::unique_ptr<GameSession> session;
+};
+
 // ---- Stepping and the checks ----------------------------------------------
 
 bool dialogueRunning(GameSession& s) {
@@ -428,11 +497,12 @@ uint32_t keysAt(int step) {
 
 RunReport runCase(Case const& c) {
   RunReport report;
-  SessionWorld world(variantOf(c));
-  world.folder.write("IAM/DIALOG", dialogueArchive(c));
-  world.folder.write("IAM/SCENE", sceneArchive(c));
-  world.folder.write("IMAGES/001a2b.BMP", picture(G::kCutsceneColour));
-  world.folder.write("IMAGES/001a2c.BMP", picture(G::kPlayerDownColour));
+  SyntheticGameVariant const variant = variantOf(c);
+  TempGameFolder const& folder = gameFolders().folderFor(variant);
+  folder.write("IAM/AREA", syntheticAreaFile(variant));
+  folder.write("IAM/DIALOG", dialogueArchive(c));
+  folder.write("IAM/SCENE", sceneArchive(c));
+  CaseWorld world(folder);
   if (!world.make()) {
     report.findings.push_back({-1, "the session was not made"});
     return report;
@@ -464,13 +534,7 @@ RunReport runCase(Case const& c) {
   s.start();
   watch.end();
 
-  auto runHere = [&] {
-    TagAssembler script;
-    script.raw(scriptCode(c, false));
-    vm::TagContext* context = world.placeScript(std::move(script));
-    if (context != nullptr) s.tagVm.postEvent(*context, vm::kTagEventStart);
-    return context != nullptr;
-  };
+  auto runHere = [&] { return world.runScript(scriptCode(c, true)); };
   int32_t const& menuState = s.characters.globals.textMenuState;
   auto screenUp = [&](int id) { return stepUntil([&] { return s.screens.isOpen(id); }, 30); };
   switch (c.place) {
@@ -520,10 +584,17 @@ RunReport runCase(Case const& c) {
     case Place::duringScreen:
       report.reached = screenUp(placeScreen(c.options)) && runHere();
       break;
-    case Place::duringSlider:
+    case Place::duringSlider: {
+      // The slider of the nearest path is called, stops with its doors open
+      // and is boarded.
       step(0);
-      report.reached = world.callAndBoardASlider() && runHere();
+      game::PasserSystem& passers = s.passers;
+      if (passers.callSlider(s.persos.controlled()->position) && passers.currentSlot >= 0) {
+        auto const& slot = passers.slots[static_cast<std::size_t>(passers.currentSlot)];
+        report.reached = stepUntil([&] { return slot.mode == 1; }, 300) && s.slider->board() && runHere();
+      }
       break;
+    }
     case Place::duringDuel:
       report.reached = stepUntil([&] { return s.duel->opponentSlot != -1; }, 60) && runHere();
       break;

@@ -46,7 +46,7 @@ inline constexpr int kReportedVariables = 3;
 // The steps a run takes once the game has come to the case's place.
 inline constexpr int kStepsAfterPlace = 90;
 // A step that takes longer than this stops the process: the game hangs.
-inline constexpr int kStepBoundSeconds = 60;
+inline constexpr int kStepBoundSeconds = 30;
 
 RunReport runCase(Case const& c);
 

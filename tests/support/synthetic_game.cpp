@@ -1158,21 +1158,23 @@ ThreeDoModelFixture characterFixture(bool fist, bool shoulder) {
   return fixture;
 }
 
-void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& variant) {
+std::vector<uint8_t> syntheticAreaFile(SyntheticGameVariant const& variant) {
   IamRecords areas = {area0(variant), area1(variant)};
-  if (variant.startMenu) {
-    areas.push_back(titleArea(variant));
-    folder.write("MESHES/DECORS/TITLE.3DO", writeThreeDo(titleDecor(variant)).data());
-  }
+  if (variant.startMenu) areas.push_back(titleArea(variant));
   // The outdoor area behind the hall follows the title area (the whole game
   // has a start menu).
   if (variant.street) areas.push_back(outdoorWholeArea(variant));
+  return writeIamArchive(areas);
+}
+
+void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& variant) {
+  if (variant.startMenu) folder.write("MESHES/DECORS/TITLE.3DO", writeThreeDo(titleDecor(variant)).data());
   if (variant.savedGame) folder.write("IAM/GAMES", syntheticSavesFile(SyntheticGame::kSavedSlot, variant));
   if (variant.dialogue) {
     folder.write("IAM/DIALOG", dialogueArchive());
     folder.write("MORPH/" + SyntheticGame::kDialogueSpeech + ".3dm", dialogueSpeech());
   }
-  folder.write("IAM/AREA", writeIamArchive(areas));
+  folder.write("IAM/AREA", syntheticAreaFile(variant));
   folder.write("IAM/SCENE", writeIamArchive({scene0(variant)}));
   ThreeDoModelFixture decor0 = areaDecorFixture();
   if (variant.decorLight) decor0.lights.push_back(roomLight(variant.nearLightBox));

@@ -729,6 +729,10 @@ std::vector<uint8_t> characterControlFile(bool startGroup = true, int frames = 4
 // IAM/GLOBAL) into the folder.
 void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& variant = {});
 
+// IAM/AREA as writeSyntheticGame writes it: area 0 and area 1, then the
+// variant's title and outdoor areas.
+std::vector<uint8_t> syntheticAreaFile(SyntheticGameVariant const& variant = {});
+
 // The game's start data: area 0 with scene 0 linked, the synthetic character
 // active (its row names its model and control file) at kStartPosition facing
 // kStartHeading (file units), the area's own placement of it left unplaced;
