@@ -54,7 +54,7 @@ std::span<int32_t const> pool(Kind kind) {
   static constexpr int32_t cameraValue[] = {-1, 0, G::kCameraId};
   static constexpr int32_t placement[] = {G::kObjectPlacement, 1, -1};
   static constexpr int32_t dialogue[] = {0, 1};
-  static constexpr int32_t screen[] = {5, 9, 13, 21, 20, 30, 31, 29, 2, 7, 35, 36, 33, 34};
+  static constexpr int32_t screen[] = {5, 9, 13, 21, 20, 30, 31, 29, 2, 7, 35, 36, 33, 34, 18};
   static constexpr int32_t area[] = {G::kArea, G::kNeighbourArea, -1};
   static constexpr int32_t scene[] = {G::kScene, -1};
   static constexpr int32_t picture[] = {G::kCutsceneImage, G::kPlayerDownImage};

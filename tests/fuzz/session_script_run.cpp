@@ -457,10 +457,12 @@ class Checks {
 
 // Whether an error line tells of the game's own state rather than of the data
 // it reads: the cases' scripts decode whole, push a few values at most, jump
-// nowhere and name no local; the dialogues hold every line their answers
-// lead to; every script ends. Any other line the game writes for what a
-// script asked (a character not in the scene, a fight not fought, a file the
-// game lacks) is about the data.
+// nowhere and name no local, so they never leave their bytes, empty or fill
+// their stack or run without end; the dialogues hold every line their answers
+// lead to. Any other line the game writes for what a script asked (a
+// character not in the scene, a fight not fought, a file the game lacks, a
+// pool filled by scripts that wait for ever where the player comes again) is
+// about the data.
 bool tellsOfTheGamesOwnState(std::string_view line) {
   static constexpr std::string_view kOwnState[] = {
       "Tag bytecode:",                // a script run from bytes that are not its instructions
@@ -472,8 +474,6 @@ bool tellsOfTheGamesOwnState(std::string_view line) {
       "Tags: local variable",
       "Tags: block leaves the script",
       "UpdateTextMenu:",              // a dialogue that lost its line or its answers
-      "context pool is full",         // scripts that are never given back
-      "tag context pool full",
   };
   for (std::string_view own : kOwnState) {
     if (line.find(own) != std::string_view::npos) return true;

@@ -11,13 +11,18 @@ using vm::TagOpcode;
 
 Call call(TagOpcode opcode, std::vector<int32_t> args = {}) { return {static_cast<uint8_t>(opcode), std::move(args)}; }
 
-}  // namespace
-
 // An ordinary script at its place, which marks that it ran.
 SeedCase atPlace(std::string name, Place place, uint8_t options, std::vector<Call> calls) {
   calls.push_back(call(TagOpcode::SetTagVariableShort, {kMarkVariable, kMark}));
-  return {std::move(name), {place, options, std::move(calls)}, true};
+  return {std::move(name), {place, options, std::move(calls)}, true, {}};
 }
+
+// An input that found a fault.
+SeedCase found(std::string name, Place place, uint8_t options, std::vector<Call> calls, std::string open = {}) {
+  return {std::move(name), {place, options, std::move(calls)}, false, std::move(open)};
+}
+
+}  // namespace
 
 std::vector<SeedCase> seedCases() {
   uint8_t const terminal = 0 << kScreenShift;
@@ -41,10 +46,32 @@ std::vector<SeedCase> seedCases() {
       atPlace("duel-reads-stat", Place::duringDuel, 0,
               {call(TagOpcode::ReadTagCharacterStatIntoVar, {G::kOpponentId, 1, 0})}),
       atPlace("shooting-shakes", Place::duringShooting, 0, {call(TagOpcode::StartTagCameraShake, {15, 2})}),
-      // The inputs that found faults, kept.
-      {"answer-loads-dialogue", {Place::dialogueAnswer, 0, {call(TagOpcode::LoadTagDialog, {1})}}},
-      {"price-opens-screen", {Place::savePrice, 0, {call(TagOpcode::ShowTagI2DBitmap, {5, -1, -1})}}},
-      {"answer-shows-picture", {Place::dialogueAnswer, 0, {call(TagOpcode::LoadTagBitmap, {G::kCutsceneImage})}}},
+      // The inputs that found faults, kept: a dialogue's answer that loads a
+      // dialogue frees the line its menu reads; the save menu's price script,
+      // run inside the screen's handler, opens a screen and moves the
+      // screens the handler reads; an answer's picture leaves the player in
+      // the dialogue's mode.
+      found("answer-loads-dialogue", Place::dialogueAnswer, 0, {call(TagOpcode::LoadTagDialog, {1})}),
+      found("price-opens-screen", Place::savePrice, 0, {call(TagOpcode::ShowTagI2DBitmap, {5, -1, -1})}),
+      found("answer-shows-picture", Place::dialogueAnswer, 0, {call(TagOpcode::LoadTagBitmap, {G::kCutsceneImage})}),
+      // Not mended yet. An area switch or an area transition asked by a
+      // script that runs at once and is freed (an answer, a condition, the
+      // price) names the freed pool slot as the one to wake: the area's load
+      // sets running whatever script holds the slot then, from where it
+      // stands (in the middle of an instruction), and the transition's
+      // stages wake it later.
+      found("answer-switches-area", Place::dialogueAnswer, 0, {call(TagOpcode::SwitchTagArea, {1})},
+            "the area's load wakes a script that did not ask for it"),
+      found("condition-handles-areas", Place::dialogueCondition, 0,
+            {call(TagOpcode::HandleAreasTag, {0, 1, 1}), call(TagOpcode::PushTagConstantInt, {1})},
+            "an area transition's stages wake a script that did not ask for it"),
+      // A dialogue started while a screen holds the player (by the price
+      // script, or by a script while a screen is up) leaves the player in
+      // the dialogue's mode once it ends.
+      found("price-starts-dialogue", Place::savePrice, 0, {call(TagOpcode::LoadTagDialog, {0})},
+            "a dialogue over a screen leaves the player in the dialogue's mode"),
+      found("screen-up-starts-dialogue", Place::duringScreen, 0, {call(TagOpcode::LoadTagDialog, {0})},
+            "a dialogue over a screen leaves the player in the dialogue's mode"),
   };
 }
 

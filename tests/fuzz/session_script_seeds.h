@@ -2,7 +2,9 @@
 // The seed cases of the session-script fuzz target: one that reaches each
 // place with an ordinary script, and the inputs that found faults, kept.
 // make_fuzz_seeds writes them as the target's seed inputs; the session tests
-// replay them.
+// replay them. An input whose fault is not mended yet is kept aside: it is
+// written beside the seeds (session_script_open), not among them, and the
+// session tests replay it only when asked (ZALVERN_OPEN_SEEDS=1).
 
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@ struct SeedCase {
   // Whether its script ends by marking that it ran: scenario variable
   // kMarkVariable holds kMark.
   bool marks = false;
+  // The fault it finds while that fault is not mended; empty once it is.
+  std::string open;
 };
 
 inline constexpr int kMarkVariable = 1;

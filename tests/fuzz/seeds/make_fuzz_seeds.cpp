@@ -997,7 +997,8 @@ namespace zalvern::testing {
 namespace {
 
 // The session-script target: one input a place, and the inputs that found
-// faults (tests/fuzz/session_script_seeds.cpp). Each must decode to its case.
+// faults (tests/fuzz/session_script_seeds.cpp); those of faults not mended
+// yet go beside them, in session_script_open. Each must decode to its case.
 void sessionScriptSeeds(SeedWriter& out) {
   for (session_script::SeedCase const& seed : session_script::seedCases()) {
     std::string error;
@@ -1008,7 +1009,7 @@ void sessionScriptSeeds(SeedWriter& out) {
     } else if (session_script::describe(session_script::decode(bytes)) != session_script::describe(seed.c)) {
       check = Failure{"decodes to " + session_script::describe(session_script::decode(bytes))};
     }
-    out.add("session_script", seed.name, bytes, check);
+    out.add(seed.open.empty() ? "session_script" : "session_script_open", seed.name, bytes, check);
   }
 }
 
