@@ -2,7 +2,9 @@
 // data runs them (session_script_run.h): the input is a place and a short
 // script of host calls whose ids are the synthetic game's own. A finding of
 // the run's checks stops the process, so that libFuzzer keeps the input; the
-// sanitizers report memory faults themselves.
+// sanitizers report memory faults themselves. An input is replayed with
+// `session_script_fuzz FILE`, and ZALVERN_FUZZ_PRINT_CASE=1 names its case;
+// tests/fuzz/session_script_seeds.cpp keeps the inputs that found faults.
 #include <spdlog/spdlog.h>
 
 #include <cstdint>
