@@ -72,6 +72,11 @@ std::vector<SeedCase> seedCases() {
             "a dialogue over a screen leaves the player in the dialogue's mode"),
       found("screen-up-starts-dialogue", Place::duringScreen, 0, {call(TagOpcode::LoadTagDialog, {0})},
             "a dialogue over a screen leaves the player in the dialogue's mode"),
+      // A script's screen that the screens do not open (the options screen,
+      // which only the start menu opens) takes the player all the same, and
+      // nothing gives it back: its script waits for a result for ever.
+      found("entry-opens-options", Place::areaEntry, 0, {call(TagOpcode::ShowTagI2DBitmap, {35, -1, -1})},
+            "a screen the screens refuse holds the player for good"),
   };
 }
 
