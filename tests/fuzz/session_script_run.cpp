@@ -1,29 +1,30 @@
 #include "tests/fuzz/session_script_run.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
 
-#include "game/characters/perso.h"
-#include "game/ui/ui_flags.h"
 #include "formats/game_files.h"
+#include "game/characters/perso.h"
 #include "game/session/game_session.h"
-#include "tests/support/synthetic_game.h"
-#include "tests/support/temp_folder.h"
+#include "game/ui/ui_flags.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/support/dialog_writer.h"
 #include "tests/support/iam_writer.h"
 #include "tests/support/scene_writer.h"
 #include "tests/support/synthetic_area.h"
+#include "tests/support/synthetic_game.h"
 #include "tests/support/tag_assembler.h"
+#include "tests/support/temp_folder.h"
 #include "vm/tag_context.h"
 #include "vm/tag_opcodes.h"
 
@@ -313,7 +314,7 @@ std::vector<std::string> playerHolders(GameSession& s) {
   if (s.duel->opponentSlot != -1) holders.emplace_back("a duel");
   if (s.shooter.active) holders.emplace_back("a shooting sequence");
   if (s.slider->driving != 0) holders.emplace_back("a slider");
-  if (s.characters.globals.pendingGroup != -1) holders.emplace_back("a move group");
+  if (s.characters.globals.pendingGroup > 0) holders.emplace_back("a scripted move group");
   Perso const* player = s.persos.controlled();
   if (player != nullptr && player->scriptObject != -1) holders.emplace_back("a scene object");
   return holders;
@@ -481,9 +482,9 @@ bool tellsOfTheGamesOwnState(std::string_view line) {
   return false;
 }
 
-// The keys after the place: the validation, the screens' close and the
-// back key in turn, each pressed once and let go, and up and down between
-// them; a picture ends at any new key.
+// The keys after the place: the validation (a dialogue's line and answer,
+// a screen's entry), the screens' close and the back key in turn, each
+// pressed once and let go; a picture ends at any new key.
 uint32_t keysAt(int step) {
   switch (step % 12) {
     case 1: return game::ui::kInputValidate;
