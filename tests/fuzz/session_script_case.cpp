@@ -24,7 +24,8 @@ enum class Kind : uint8_t {
   placement,    // an object placement of area 0
   dialogue,     // a dialogue of IAM/DIALOG
   screen,       // a 2D screen
-  area,         // an area, or -1
+  area,         // an area, or -1 (the other shown area, or none)
+  targetArea,   // an area to go to
   scene,        // a scene, or -1
   picture,      // a picture of IMAGES/
   zone,         // a zone number
@@ -56,6 +57,7 @@ std::span<int32_t const> pool(Kind kind) {
   static constexpr int32_t dialogue[] = {0, 1};
   static constexpr int32_t screen[] = {5, 9, 13, 21, 20, 30, 31, 29, 2, 7, 35, 36, 33, 34, 18};
   static constexpr int32_t area[] = {G::kArea, G::kNeighbourArea, -1};
+  static constexpr int32_t targetArea[] = {G::kArea, G::kNeighbourArea};
   static constexpr int32_t scene[] = {G::kScene, -1};
   static constexpr int32_t picture[] = {G::kCutsceneImage, G::kPlayerDownImage};
   static constexpr int32_t zone[] = {kZoneTag, G::kDoorZoneTag, G::kTitleSavePointTag, 0};
@@ -85,6 +87,7 @@ std::span<int32_t const> pool(Kind kind) {
     case Kind::dialogue: return dialogue;
     case Kind::screen: return screen;
     case Kind::area: return area;
+    case Kind::targetArea: return targetArea;
     case Kind::scene: return scene;
     case Kind::picture: return picture;
     case Kind::zone: return zone;
@@ -118,13 +121,13 @@ using K = Kind;
 std::vector<CallRow> const& callTable() {
   static std::vector<CallRow> const rows = {
       // Areas and scenes.
-      {TagOpcode::SwitchTagArea, {K::area}},
-      {TagOpcode::HandleAreasTag, {K::area, K::sceneObject, K::sceneObject}},
+      {TagOpcode::SwitchTagArea, {K::targetArea}},
+      {TagOpcode::HandleAreasTag, {K::targetArea, K::sceneObject, K::sceneObject}},
       {TagOpcode::StartTagAreaTransition, {K::area}},
       {TagOpcode::ActivateTagAreaScene, {K::sceneObject, K::cameraValue, K::flag}},
       {TagOpcode::LoadTagAreaScene, {K::sceneObject, K::cameraValue, K::flag}},
-      {TagOpcode::LoadTagLinkedScene, {K::area, K::scene}},
-      {TagOpcode::UnloadTagLinkedScene, {K::area}},
+      {TagOpcode::LoadTagLinkedScene, {K::targetArea, K::scene}},
+      {TagOpcode::UnloadTagLinkedScene, {K::targetArea}},
       // The player and the characters.
       {TagOpcode::SwapTagCameraObject, {K::sceneObject, K::cameraValue}},
       {TagOpcode::InitTagCamera, {}},
