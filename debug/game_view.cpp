@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <spdlog/spdlog.h>
 
+#include "formats/game_text.h"
 #include "formats/regular_file.h"
 #include "game/session/game_session.h"
 #include "platform/app_window.h"
@@ -184,22 +185,11 @@ void GameView::handleEvent(SDL_Event const& event) {
   if (!session_ || overlayWantsKeyboard()) return;
 
   if (event.type == SDL_EVENT_TEXT_INPUT && event.text.text != nullptr) {
-    // One- and two-byte UTF-8 sequences are the characters the game can show;
-    // longer sequences and stray continuation bytes are skipped.
-    auto const* bytes = reinterpret_cast<unsigned char const*>(event.text.text);
-    for (size_t i = 0; bytes[i] != 0;) {
-      unsigned const lead = bytes[i];
-      int code = -1;
-      if (lead < 0x80) {
-        code = static_cast<int>(lead);
-        ++i;
-      } else if (lead >= 0xC0 && lead < 0xE0 && (bytes[i + 1] & 0xC0) == 0x80) {
-        code = static_cast<int>(((lead << 6) & 0x7FF) | (bytes[i + 1] & 0x3F));
-        i += 2;
-      } else {
-        ++i;
-        while (bytes[i] != 0 && (bytes[i] & 0xC0) == 0x80) ++i;
-      }
+    // The game's text is Windows-1252: a character the code page holds is
+    // typed as its byte; any other is refused, never handed on as some other
+    // byte (a low byte that would act as Enter, or land in a name).
+    for (char const c : formats::utf8ToGameText(event.text.text)) {
+      auto const code = static_cast<uint8_t>(c);
       if (code >= 32 && code != 127) keyToGame(code);
     }
   }

@@ -161,7 +161,8 @@ class GameView {
   // The input being pressed now, for the options screen's key binding:
   // device 1 keyboard, 2 mouse, 4 gamepad.
   bool captureBindingInput(int device, int& code);
-  // Hands a typed character to the game while it wants text.
+  // Hands a typed character, a Windows-1252 byte, to the game while it
+  // wants text.
   void keyToGame(int code);
   bool supportsSampleCount(int samples) const;
 

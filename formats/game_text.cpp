@@ -30,6 +30,47 @@ char* encodeUtf8To(char* out, unsigned codePoint) {
   return out;
 }
 
+// The code point of a UTF-8 sequence at `at` and its length in bytes; a
+// malformed sequence gives no code point and the length to skip (its lead
+// byte and the continuation bytes that follow it).
+struct Decoded {
+  std::optional<unsigned> codePoint;
+  std::size_t length = 1;
+};
+
+Decoded decodeUtf8(std::string_view text, std::size_t at) {
+  auto const continues = [&text](std::size_t i) {
+    return i < text.size() && (static_cast<uint8_t>(text[i]) & 0xC0) == 0x80;
+  };
+  unsigned const lead = static_cast<uint8_t>(text[at]);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = 0;
+  unsigned codePoint = 0;
+  unsigned least = 0;
+  if (lead >= 0xC2 && lead < 0xE0) {
+    length = 2;
+    codePoint = lead & 0x1F;
+    least = 0x80;
+  } else if (lead >= 0xE0 && lead < 0xF0) {
+    length = 3;
+    codePoint = lead & 0x0F;
+    least = 0x800;
+  } else if (lead >= 0xF0 && lead < 0xF5) {
+    length = 4;
+    codePoint = lead & 0x07;
+    least = 0x10000;
+  }
+  std::size_t n = 1;
+  while (n < length && continues(at + n)) {
+    codePoint = (codePoint << 6) | (static_cast<uint8_t>(text[at + n]) & 0x3F);
+    ++n;
+  }
+  bool const surrogate = codePoint >= 0xD800 && codePoint < 0xE000;
+  if (length != 0 && n == length && codePoint >= least && codePoint <= 0x10FFFF && !surrogate) return {codePoint, n};
+  while (continues(at + n)) ++n;
+  return {std::nullopt, n};
+}
+
 void appendByte(std::string& out, uint8_t byte) {
   if (byte < 0x80) out.push_back(static_cast<char>(byte));
   else encodeUtf8(out, codePointOf(byte));
@@ -40,6 +81,27 @@ void appendByte(std::string& out, uint8_t byte) {
 void encodeUtf8(std::string& out, unsigned codePoint) {
   char bytes[3];
   out.append(bytes, encodeUtf8To(bytes, codePoint));
+}
+
+std::optional<uint8_t> gameTextByte(unsigned codePoint) {
+  if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) return static_cast<uint8_t>(codePoint);
+  if (codePoint == 0xFFFD) return std::nullopt;  // what the table gives the undefined bytes
+  for (std::size_t i = 0; i < kHighControls.size(); ++i) {
+    if (kHighControls[i] == codePoint) return static_cast<uint8_t>(0x80 + i);
+  }
+  return std::nullopt;
+}
+
+std::string utf8ToGameText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    Decoded const d = decodeUtf8(text, i);
+    i += d.length;
+    if (!d.codePoint) continue;
+    if (std::optional<uint8_t> const byte = gameTextByte(*d.codePoint)) out.push_back(static_cast<char>(*byte));
+  }
+  return out;
 }
 
 std::string gameTextToUtf8(uint8_t const* field, std::size_t length) {

@@ -92,6 +92,14 @@ std::vector<Ui2dQuad> EffectQuads::advance(Description const& description) {
     point.cy = toInt(static_cast<double>(point.cy) + toInt(std::sin(point.angle) * static_cast<float>(point.offsetY)));
   }
 
+  return current(description);
+}
+
+std::vector<Ui2dQuad> EffectQuads::current(Description const& description) {
+  if (description.centreX != x_ || description.centreY != y_ || description.width != width_ ||
+      description.height != height_) {
+    return advance(description);
+  }
   uint32_t const rgb = description.red ? 0xFF3232u
                                        : static_cast<uint32_t>(description.colourRed) << 16 |
                                              static_cast<uint32_t>(description.colourGreen) << 8 |

@@ -59,6 +59,10 @@ class EffectQuads {
 
   // One animation step; the quads to draw.
   std::vector<Ui2dQuad> advance(Description const& description);
+  // The quads of the swarm where it stands, in the description's colour,
+  // without a step: a frame drawn again between two steps. A new rectangle
+  // still lays the swarm out and steps it, as `advance` does.
+  std::vector<Ui2dQuad> current(Description const& description);
   // Seeds the sixteen points for the description's rectangle.
   void layout(Description const& description);
   // Appends the axis-aligned quad of that centre and size in one colour,

@@ -42,7 +42,10 @@ bool ScreenFade::start(int32_t newType, uint32_t newColour, int32_t newDuration,
 }
 
 void ScreenFade::setCurtain(bool closed) {
+  // A curtain closing or closed stays as it stands: closing it again does
+  // not open it to close it anew.
   if (closed) {
+    if (curtain == kCurtainClosing) return;
     curtain = kCurtainClosing;
   } else if (curtain == kCurtainClosing) {
     curtain = kCurtainOpening;

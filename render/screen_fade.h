@@ -35,7 +35,8 @@ class ScreenFade {
   // Refused (false, nothing changes) while a fade runs, unless a fade to the
   // colour is followed by a fade from it.
   bool start(int32_t type, uint32_t colour, int32_t duration, int32_t delay);
-  // Closes the curtain, or opens it when it is closing or closed.
+  // Closes the curtain (a curtain closing or closed stays as it is), or
+  // opens it when it is closing or closed.
   void setCurtain(bool closed);
   // Advances by `dt` ticks; the fade quad first, then the bottom and the top bar.
   std::vector<Quad> update(float dt, int32_t width, int32_t height);

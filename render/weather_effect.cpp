@@ -108,13 +108,15 @@ void WeatherEffect::update(uint8_t flags, Vec3 const& eye, Vec3 const& target, i
     }
   }
 
-  advanceState(flags, now);
-
+  // Without a player, or under water, there is no weather to see: the
+  // weather under way ends (the scenario hears of it), and no new weather
+  // begins while it stays so: its wait holds, as under a roof.
   if (controlMode == kNoPlayer || controlMode == kModeSwimming) {
-    count = 0;
-    state = kIdle;
+    switchOff(now);
     return;
   }
+
+  advanceState(flags, now);
   if (count == 0) return;
   // Without a view direction the segments would not be numbers: none this step.
   Vec3d view{};
@@ -124,6 +126,22 @@ void WeatherEffect::update(uint8_t flags, Vec3 const& eye, Vec3 const& target, i
   } else if (flags & (kWeatherSnow | kWeatherSand)) {
     buildFlakes(flags, eye, view, out);
   }
+}
+
+void WeatherEffect::switchOff(uint32_t now) {
+  count = 0;
+  if (state == kStarting || state == kFull) {
+    if (addZoneToScene) addZoneToScene(kZoneEnds);
+  }
+  if (state != kIdle) {
+    duration = idleWait();
+    state = kIdle;
+  }
+  start = now;
+}
+
+uint32_t WeatherEffect::idleWait() {
+  return kIdleMs + static_cast<uint32_t>(random.next(kIdleDurationKey) % kIdleSpreadMs);
 }
 
 void WeatherEffect::advanceState(uint8_t flags, uint32_t now) {
@@ -167,7 +185,7 @@ void WeatherEffect::advanceState(uint8_t flags, uint32_t now) {
         count = particleCount(toIntOrZero(left * kParticles));
         if (runOut) {
           start = now;
-          duration = kIdleMs + static_cast<uint32_t>(random.next(kIdleDurationKey) % kIdleSpreadMs);
+          duration = idleWait();
           state = kIdle;
         }
         side = (flags & kWeatherSand) ? kSandBox : kRainBox;

@@ -77,8 +77,11 @@ class WeatherDrawList {
 // zone 24 as it begins, the particles placed anew at every update) -> idle;
 // snow turns full at once and stays full. The effect starts in the ending
 // state of a weather that is not there. A roof within 5 m above the eye ends
-// rain and sand within 200 ms and holds the idle wait. A forced weather
-// writes `state`, `start`, `duration` and `count` directly.
+// rain and sand within 200 ms and holds the idle wait. Without a player, or
+// with the player under water, the weather is off: one under way ends at
+// once (zone 24 when zone 23 began it) and the idle wait holds, so that the
+// scenario hears of no weather nobody sees. A forced weather writes `state`,
+// `start`, `duration` and `count` directly.
 //
 // The weather of one game: its state, the clock of that state and the
 // particles. It goes on from area to area, and a new game starts it as a
@@ -146,6 +149,11 @@ class WeatherEffect : public WeatherEffectPlay {
 
  private:
   void advanceState(uint8_t flags, uint32_t now);
+  // The weather off for the update: the weather under way ends, with zone
+  // 24 when it had begun with zone 23, and an idle wait begins now.
+  void switchOff(uint32_t now);
+  // How long the weather stays away once it has ended, drawn from the stream.
+  uint32_t idleWait();
   // Every particle anew inside a box of side `side` centred on the box centre.
   void placeParticles(int32_t side);
 };

@@ -266,7 +266,18 @@ bool CharacterControl::startMoveGroup(int groupIndex) {
   restartQueue();
   Ref const entry = ctl->startMove(groupIndex);
   if (!entry.valid()) return false;
-  return advance(current, entry, 1.0f);
+  uint32_t const entries = entries_;
+  if (!advance(current, entry, 1.0f)) return false;
+  // A blend out of a transition enters no move now: the step that ends the
+  // blend enters the group's move, and its `previous` shows the change.
+  if (entries_ != entries) groupStarted = current;
+  return true;
+}
+
+bool CharacterControl::takeGroupStart() {
+  bool const started = groupStarted.valid() && groupStarted == current;
+  groupStarted = Ref{};
+  return started;
 }
 
 bool CharacterControl::jumpTo(Ref target, float at, bool clearHistory) {
@@ -522,7 +533,7 @@ bool CharacterControl::advance(Ref from, Ref to, float x) {
   float limit = 0.0f;
   bool const leavingTransition = fromValid && (left->flags & kTransition) != 0;
   if (leavingTransition && ((flags & (kBlendingOut | kContinuing)) != 0 || (left->flags & kDirectAfterTransition) != 0)) {
-    current = to;
+    makeCurrent(to);
     if (!suspended()) {
       host->syncModelPosition();
       animator->setAnimation(bankOf(target), target.frameStep());
@@ -557,7 +568,7 @@ bool CharacterControl::advance(Ref from, Ref to, float x) {
       float const v = frame / l * n + target.linkFrameOffset();
       state.linkFrame = v > n ? v - n + 1.0f : v;
     }
-    current = to;
+    makeCurrent(to);
     CharacterAnimator::Bank const* source = fromValid && left->bankIndex >= 0 ? bankOf(*left) : nullptr;
     if (!suspended() && !animator->blendTo(source, m, bankOf(moveAt(a)), state.linkFrame, state.blendFrames)) {
       return false;
@@ -565,7 +576,7 @@ bool CharacterControl::advance(Ref from, Ref to, float x) {
     limit = endFrame = state.blendFrames;
     flags &= ~static_cast<uint32_t>(kContinuing);
   } else {
-    current = to;
+    makeCurrent(to);
     if (!suspended()) {
       host->syncModelPosition();
       animator->setAnimation(bankOf(target), target.frameStep());
@@ -585,6 +596,12 @@ bool CharacterControl::advance(Ref from, Ref to, float x) {
   }
   if ((moveAt(current).flags & kPopAfterEntry) != 0) popQueue();
   return true;
+}
+
+void CharacterControl::makeCurrent(Ref to) {
+  current = to;
+  ++entries_;
+  groupStarted = Ref{};
 }
 
 bool CharacterControl::updateAnimation(float at, bool zeroMotion) {

@@ -70,8 +70,12 @@ class CharacterControl {
 
   // Starts at the entry move of the start group.
   bool start(bool inputDriven);
-  // Continues from the current move into the entry move of a group.
+  // Continues from the current move into the entry move of a group; the move
+  // it enters is kept in groupStarted.
   bool startMoveGroup(int groupIndex);
+  // Whether the current move was entered by a group start that the move
+  // events have not yet taken; the start is taken (answered once).
+  bool takeGroupStart();
   // Continues at a given move, passing over transit moves.
   bool jumpTo(Ref target, float frame, bool clearHistory);
   // One game step; false without a current move or when a transition or the
@@ -125,6 +129,12 @@ class CharacterControl {
   std::vector<MoveState> moveStates;
   Ref current;
   Ref previous;
+  // The move a group start (startMoveGroup) entered, until the character's
+  // move events take it (takeGroupStart) or another move is entered. Groups
+  // start between two steps (mode commands, scripts, dialogues, the
+  // physics), where the next step's `previous` cannot tell their move from
+  // one already shown.
+  Ref groupStarted;
   Ref resume;
   float resumeFrame = 0.0f;
   float startFrame = 1.0f;
@@ -171,8 +181,12 @@ class CharacterControl {
   Ref firstPlainMove(Ref r);
   bool fail(std::string_view message);
 
+  // Makes `to` the current move: a move entered.
+  void makeCurrent(Ref to);
+
   std::vector<std::size_t> groupStart_;
   std::size_t moveCount_ = 0;
+  uint32_t entries_ = 0;  // moves entered, for startMoveGroup to see that it entered one
   std::string_view lastError_;
   ControlHost fallbackHost_;
   int motionMode_ = 0;

@@ -44,6 +44,10 @@ struct CharacterGlobalsPlay {
   uint8_t voicesPaused = 0;
   uint32_t inputBlockMask = 0;
   uint8_t screenFinished = 0;      // the Sneak main screen finished its close
+  // The keys with which a 2D screen closed itself, for as long as they stay
+  // down: the characters do not see them, so that the press that closes a
+  // screen does nothing more (the Sneak key opens no Sneak as it closes one).
+  uint32_t spentKeys = 0;
 };
 
 struct CharacterGlobals : CharacterGlobalsPlay {
@@ -88,9 +92,11 @@ struct CharacterGlobals : CharacterGlobalsPlay {
   int32_t screensClosedCount = 0;
 
   // uiInput = inputMask without the edge keys that were already down last
-  // step; then the mask becomes last step's. Answers uiInput.
+  // step; then the mask becomes last step's; a spent key let go is free
+  // again. Answers uiInput.
   uint32_t latchInputEdges() {
     uiInput = inputMask & ~(edgeKeyMask & previousInputMask);
+    spentKeys &= inputMask;
     previousInputMask = inputMask;
     return uiInput;
   }

@@ -23,6 +23,8 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kGrey = 0x808080;
 constexpr uint32_t kHeaderColour = 0x8080C0;
 constexpr int kMargin = 32;
+// An answer's box on the classic 480 lines; it grows with the text area, as
+// the fonts scaled to it do.
 constexpr int kChoiceHeight = 96;
 constexpr uint32_t kScriptBudget = 0x100000;
 // Lines whose speech ends them in their own way.
@@ -30,6 +32,21 @@ constexpr char const* kEndsOnAnyKey = "125338";
 constexpr char const* kEndsOnInterruption = "02E19A";
 
 std::string dialogueNumber(long long value) { return std::to_string(value); }
+
+// The box of a spoken line or a choice header, drawn under the grey frame:
+// the text area's height x 64 / 480 from menuTop, cut where the frame ends,
+// so that no line shows below the frame (the rest scrolls into view).
+struct LineBox {
+  int top = 0;
+  int height = 0;
+};
+LineBox greyFramedBox(int areaHeight) {
+  int const height = areaHeight * 64 / 480;
+  int const top = areaHeight - height;
+  int const frameBottom = areaHeight - DialogueTextMenu::kFrameInset;
+  int const entriesTop = top - DialogueTextMenu::kGreyFrameLift;
+  return {top, std::clamp(frameBottom - entriesTop, 0, height)};
+}
 
 // Whether the object is scripted to run for ever: no loop limit, or a command
 // reached from one of its steps without a run limit.
@@ -163,10 +180,10 @@ void DialogueRuntime::UpdateTextMenu(int type, unsigned flags) {
       if (!line->rawTexts[5].empty()) {
         currentText = line->rawTexts[5];
         auto const [w, h] = areaSize();
-        int const height = h * 64 / 480;
+        LineBox const box = greyFramedBox(h);
         menu.scroll = 0;
-        menu.menuLines = {{0, kHeaderColour, currentText, kMargin, 0, w - 2 * kMargin, height}};
-        menu.menuTop = h - height;
+        menu.menuLines = {{0, kHeaderColour, currentText, kMargin, 0, w - 2 * kMargin, box.height}};
+        menu.menuTop = box.top;
         state() = 5;
       } else {
         state() = 6;
@@ -247,14 +264,14 @@ void DialogueRuntime::showLine(formats::DialogLine const& line, bool traceFlag) 
   currentText = line.rawTexts[0];
   if (!traceFlag) traced("GetDialogEntryText");
   auto const [w, h] = areaSize();
-  int const height = h * 64 / 480;
-  menu.menuLines = {{0, kWhite, currentText, kMargin, 0, w - 2 * kMargin, height}};
-  menu.menuTop = h - height;
+  LineBox const box = greyFramedBox(h);
+  menu.menuLines = {{0, kWhite, currentText, kMargin, 0, w - 2 * kMargin, box.height}};
+  menu.menuTop = box.top;
   menu.frameStyle = DialogueTextMenu::kGreyFrame;
   menu.menuActive = true;
   menu.scroll = 0;
-  int const needed = measure(kMargin, 0, w - kMargin, height, currentText);
-  menu.scrollMax = needed - height;
+  int const needed = measure(kMargin, 0, w - kMargin, box.height, currentText);
+  menu.scrollMax = needed - box.height;
   menu.arrows = 0;
   traced("GetDialogEntryData");
   state() = line.name == kEndsOnInterruption ? 8 : line.name == kEndsOnAnyKey ? 7 : 2;
@@ -274,8 +291,10 @@ bool DialogueRuntime::buildChoices() {
     return false;
   }
   auto const [w, h] = areaSize();
-  int measured = 0;
-  bool anyMeasured = false;
+  // The overlay stacks the answers downwards from the menu's top, each as
+  // tall as its text: the top leaves room for all of them.
+  int entriesHeight = 0;
+  int const choiceHeight = h * kChoiceHeight / 480;
   for (std::size_t i = 0; i < 4; ++i) {
     traced("AdvanceDialogStringPtr", static_cast<int>(i));
     std::string const& text = line->rawTexts[i + 1];
@@ -287,13 +306,13 @@ bool DialogueRuntime::buildChoices() {
       SetupDialogCamera(line->moreValues[0], line->moreValues[1], persos_.controlledSlot(), dialogueCharacter);
     }
     bool const first = menu.choices.empty();
-    menu.menuLines.push_back({first ? 1u : 0u, first ? kWhite : kGrey, text, kMargin, 0, w - 2 * kMargin, kChoiceHeight});
-    measured = measure(kMargin, 0, w - kMargin, kChoiceHeight, text);
-    anyMeasured = true;
+    menu.menuLines.push_back(
+        {first ? 1u : 0u, first ? kWhite : kGrey, text, kMargin, 0, w - 2 * kMargin, choiceHeight});
+    entriesHeight += measure(kMargin, 0, w - kMargin, choiceHeight, text);
     menu.choices.push_back({static_cast<int32_t>(i), text});
   }
   menu.scroll = 0;
-  menu.menuTop = h - (anyMeasured ? measured : 0);
+  menu.menuTop = h - entriesHeight;
   menu.selected = 0;
   return !menu.choices.empty();
 }
@@ -372,6 +391,10 @@ void DialogueRuntime::startSpeech(int slot, std::string const& morphFile) {
   // before it began, so nothing waits for it.
   Perso* character = persos_.perso(slot);
   if (character == nullptr || character->state == Perso::kFree) return;
+  // A character that speaks again goes on speaking: the take stays the
+  // first's. The take begins once a scene object that held the character
+  // has let it go, with what that object gives back.
+  bool const speaksOn = character->takes.top() == TakeKind::speech && character->controlMode == Perso::kModeSpeaking;
   if (character->controlMode == Perso::kModeScripted) {
     formats::ScxObject* object =
         graph_ != nullptr ? graph_->findSceneObject(character->scriptObject, character->scriptObjectArea) : nullptr;
@@ -383,7 +406,10 @@ void DialogueRuntime::startSpeech(int slot, std::string const& morphFile) {
       character->savedScriptObject = -1;
     }
     persos_.releaseScriptObject(slot);
+    if (!speaksOn) takeControl(*character, TakeKind::speech);
     character->controlMode = Perso::kModeNone;
+  } else if (!speaksOn) {
+    takeControl(*character, TakeKind::speech);
   }
   speaking = speak ? speak(slot, morphFile) : false;
   globals.interrupted = 0;
@@ -393,8 +419,13 @@ void DialogueRuntime::startSpeech(int slot, std::string const& morphFile) {
 void DialogueRuntime::restartCharacterScript(Perso& character) {
   if (updater_.globals.interrupted == 0) return;
   if (stopSpeech) stopSpeech();
+  GivenBack const given = giveBackControl(character, TakeKind::speech);
   if (character.savedScriptObject == -1) {
-    character.controlMode = Perso::kModeNone;
+    // Spoken inside another take (the player's dialogue), the character goes
+    // back to it; the player, whose speech took its walk, walks again.
+    if (given.where == GivenBack::kNested || given.where == GivenBack::kUnder) return;
+    bool const player = &character == persos_.controlled();
+    character.controlMode = player && given.where == GivenBack::kOutermost ? given.taken.mode : Perso::kModeNone;
     return;
   }
   if (graph_ != nullptr) (void)graph_->restartObject(character.savedScriptObject, character.savedScriptObjectArea);

@@ -2,8 +2,9 @@
 
 namespace zalvern::game {
 
-EffectSystem::CharacterMoves characterMovesOf(CharacterControl const& control) {
-  return {control.current, control.previous, control.frame, control.prevFrame};
+EffectSystem::CharacterMoves takeCharacterMoves(CharacterControl& control) {
+  bool const started = control.takeGroupStart();
+  return {control.current, control.previous, control.frame, control.prevFrame, started};
 }
 
 }  // namespace zalvern::game

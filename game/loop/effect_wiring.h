@@ -8,7 +8,8 @@
 
 namespace zalvern::game {
 
-// The part of a character's control that starts its move events.
-EffectSystem::CharacterMoves characterMovesOf(CharacterControl const& control);
+// The part of a character's control that starts its move events; a group
+// start the control kept is taken, so that its events start once.
+EffectSystem::CharacterMoves takeCharacterMoves(CharacterControl& control);
 
 }  // namespace zalvern::game

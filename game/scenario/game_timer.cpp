@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace zalvern::game {
 
 namespace {
@@ -34,9 +36,13 @@ GameTimer::Display GameTimer::update(int32_t now) {
   if (stopped()) return display;
   bool const expired = (flags_ & kExpired) != 0;
   if ((flags_ & kShown) != 0) {
+    // A countdown shows the time left, none once it has run out: the clock's
+    // last jump overshoots the limit, and the limit is what it started from.
+    // A timer that counts up shows the time taken, its limit once it has run out.
+    bool const countDown = (flags_ & kCountDown) != 0;
     int32_t ms = 0;
-    if (expired) ms = limitMs_;
-    else if ((flags_ & kCountDown) != 0) ms = wrapAdd(wrapSub(limitMs_, now), startClock_);
+    if (expired) ms = countDown ? 0 : limitMs_;
+    else if (countDown) ms = std::max(wrapAdd(wrapSub(limitMs_, now), startClock_), 0);
     else ms = wrapSub(now, startClock_);
     display.show = true;
     display.hundredths = (ms % 1000) / 10;

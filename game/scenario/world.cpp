@@ -240,6 +240,9 @@ Result<bool> World::moveObjects(vm::TagHostCall const& call) {
 
 void World::resetForNewGame() {
   static_cast<WorldPlay&>(*this) = {};
+  // A new game's timer is switched off: nothing runs out until a script sets
+  // it going.
+  timer_.reset();
   objects_.resetForNewGame();
 }
 
@@ -253,8 +256,12 @@ Result<bool> World::snapshotObjects(bool save) {
       size_t const at = kSnapshotRecordOffsets[k];
       snapshot_[kSnapshotObjects + k] = static_cast<int16_t>(record[at] | (record[at + 1] << 8));
     }
+    snapshotTaken_ = true;
     return false;
   }
+  // A game that took no snapshot (a new one, a loaded one) has nothing to
+  // bring back: its objects and values stay as they are.
+  if (!snapshotTaken_) return false;
   objects_.clear(0);
   for (int i = 0; i < kSnapshotObjects && snapshot_[static_cast<size_t>(i)] != -1; ++i)
     objects_.pushFront(0, snapshot_[static_cast<size_t>(i)]);

@@ -36,6 +36,14 @@ struct DialogueTextMenu {
   // frameStyle values with frames of their own.
   static constexpr uint32_t kGreyFrame = 0x808080;
   static constexpr uint32_t kChoiceFrame = 0x80002040;
+  // Where the overlay lays the menu out: its entries start kGreyFrameLift
+  // above menuTop under the grey frame and kChoiceFrameLift above it under
+  // the choice frame; the frame begins kFrameMargin above the first entry and
+  // ends kFrameInset short of the text area's bottom.
+  static constexpr int32_t kGreyFrameLift = 4;
+  static constexpr int32_t kChoiceFrameLift = 32;
+  static constexpr int32_t kFrameMargin = 8;
+  static constexpr int32_t kFrameInset = 18;
 
   bool menuActive = false;
   int32_t menuTop = 0;

@@ -66,13 +66,16 @@ class EffectSystem {
   };
 
   // The moves of a character's control that start its events: the current
-  // and previous move and the current move's time now and before its last
-  // update.
+  // and previous move, the current move's time now and before its last
+  // update, and whether a move group started between two steps entered the
+  // current move since the events last looked (its events then start as a
+  // new move's).
   struct CharacterMoves {
     formats::CtlRef current;
     formats::CtlRef previous;
     float frame = 0.0f;
     float prevFrame = 0.0f;
+    bool groupStarted = false;
   };
 
   // What a cinematic channel step needs of the animation.

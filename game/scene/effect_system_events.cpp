@@ -61,7 +61,7 @@ void EffectSystem::updateCharacterSounds(int character, formats::CtlFile const& 
   if ((move.orderAndStep() & kEventListFlag) == 0) return;
   float const t = control.frame;
   float const tp = control.prevFrame;
-  if (c != control.previous || tp > t) {
+  if (c != control.previous || tp > t || control.groupStarted) {
     for (auto const& voice : move.voices) {
       MoveEvent const e = MoveEvent::of(voice);
       startCharacterEvent(character, c, e, animationTime, false, (e.flags & MoveEvent::kRepeating) != 0);

@@ -90,9 +90,10 @@ namespace zalvern::game {
 // What the session itself holds for one game: the message's voice-off and
 // picture, the object lists and the object shown, the area switch asked
 // for, the pages the open screens were tested on, the shoot screens' state,
-// the camera modes of host commands 150 and 151, the fade noise and the
-// lights' transitions. Put back whole by GameSession::resetForNewGame; the
-// types its members are made of are its own.
+// the camera modes of host commands 150 and 151, the fade noise, the lights'
+// transitions, the screens' noise and highlight and their random stream.
+// Put back whole by GameSession::resetForNewGame; the types its members are
+// made of are its own.
 struct SessionPlay {
   // The picture that holds the player: its index (the cache key is index +
   // 0x8000), its file name and what started it.
@@ -155,6 +156,13 @@ struct SessionPlay {
   // The lights' smooth transitions of the world frames: a new game's lights
   // start from their own weights, not from the last game's.
   render::LightCache lightCache;
+  // The screens' television noise (its scanning bands and bursts, carried
+  // from step to step), the highlight's swarm of the focused screen, and the
+  // stream both and the fade noise draw from: a new game's first glow and
+  // noise start as a fresh session's, not where the last game's were.
+  render::NoiseState noiseState;
+  render::EffectQuads uiParticles;
+  NoiseRandomStream noiseRandom;
 };
 
 class GameSession final : public ViewSession, public SessionPlay {
@@ -531,6 +539,10 @@ class GameSession final : public ViewSession, public SessionPlay {
   // place, -1 when there is none. A place in another area switches to it once
   // the game step is over.
   int placePosition(int n, std::array<float, 3>* position);
+  // Where the n-th enabled place is, asked without going there (the district
+  // map's markers): its address in its area's record, when that area is in a
+  // scene slot; false otherwise. Nothing is loaded and no one moves.
+  bool placeWhere(int n, std::array<float, 3>& position) const;
   // The low half of `packed` is the first index, the high half the second
   // (0xFFFF: an action on the first object alone).
   ui::HostResult combineObjects(unsigned packed);
@@ -596,7 +608,7 @@ class GameSession final : public ViewSession, public SessionPlay {
   // the current binding set (session_menu_host.cpp).
   bool quitRequested() const override { return menuHost.quitRequested; }
   bool wantsTextInput() const override { return menuHost.textCapture; }
-  void setTypedChar(int code) override { menuHost.queueTypedChar(static_cast<char>(code)); }
+  void setTypedChar(int code) override;
   // The set the front end reads the keys with: the pause menu's while it is
   // up, else the game's.
   int bindingSet() const override { return menuHost.pauseMenuBindings.value_or(characterHost.inputBindingMode); }
@@ -711,15 +723,18 @@ class GameSession final : public ViewSession, public SessionPlay {
   // The members below live from game to game, beside SessionPlay: the parts
   // and the weather, each of which resets its own state for a new game; the
   // settings and the save record (a restart keeps the game's name); the
-  // front end's input and requests (the pause key, the noise it asks for,
-  // the HUD switch, the movies); the step's and the frame's own scratch,
-  // written again every step or frame (the weather's draws, which the reset
-  // also empties, the frames of the open and the shoot screens, the cut
-  // mark the view takes); the caches of files, pictures, fonts, texts,
-  // script data and the screens' models, and the radar's wireframe, loaded
-  // again with each area's map; the random streams, which a restart keeps or
-  // reseeds itself; the title page's idle timer; the counters, tallies and
-  // messages, and the debug window's marks.
+  // front end's input and requests (the pause key, the HUD switch, the
+  // movies); the step's and the frame's own scratch, written again every
+  // step or frame (the weather's draws, which the reset also empties, the
+  // frames of the open and the shoot screens, the cut mark the view takes);
+  // the noise images of the last step drawn, keyed by the loop's step count,
+  // which runs on across games, so that no image serves another step; the
+  // caches of files, pictures, fonts, texts, script data and the screens'
+  // models, and the radar's wireframe, loaded again with each area's map;
+  // the cloud sky, loaded once and animated on behind whichever screen shows
+  // it; the scenario's random stream, which a restart keeps or reseeds
+  // itself; the title page's idle timer; the counters, tallies and messages,
+  // and the debug window's marks.
 
   // Outward links and bookkeeping.
   Hud::Host* hudObserver = nullptr;
@@ -761,7 +776,6 @@ class GameSession final : public ViewSession, public SessionPlay {
   render::ScreenFade screenFade;
   int worldLayerCount = 0;
   std::vector<render::ScreenFade::Quad> fadeQuads;
-  render::NoiseState noiseState;
   render::WeatherEffect weather;
   render::WeatherDrawList weatherDraws;
   // The noise images of a step's noise rectangles.
@@ -776,17 +790,17 @@ class GameSession final : public ViewSession, public SessionPlay {
   ScreenImage textCoverage;
   bool textCoverageChanged = false;
   std::map<int, std::shared_ptr<formats::Bitmap const>> imageCache;
-  // The UI particle elements' quads, for the open screens' frames.
-  render::EffectQuads uiParticles;
-  NoiseRandomStream noiseRandom;
   // The cloud sky: its effect, once its picture failed for good, the layer
   // of the frame that drew it, and the picture the layers are written into,
-  // kept from frame to frame while nobody else holds it.
+  // kept from frame to frame while nobody else holds it, and the loop's step
+  // and the extra width it was last drawn for.
   struct Cloud {
     std::unique_ptr<render::CloudEffect> effect;
     bool unavailable = false;
     std::shared_ptr<formats::Bitmap const> layer;
     std::shared_ptr<formats::Bitmap> surface;
+    uint64_t animatedStep = UINT64_MAX;
+    int extraWidth = -1;
   } cloud;
   std::map<std::string, ui::TextBank> textBankCache;
   // The missing element drawers of the last frame, by name.
@@ -893,6 +907,12 @@ class GameSession final : public ViewSession, public SessionPlay {
     int screen = 0;
     bool hooked = false;
   } shootFrame;
+  // The loop's step count when the last frame was built, and whether the
+  // frame being built is the first since a step ran: the window may draw
+  // several frames between two steps, and only the first moves what moves
+  // at the game's pace (the highlight, the page slides).
+  uint64_t framedStep = UINT64_MAX;
+  bool frameAfterStep = true;
   // The characters' shadows of the frame, one mesh per scene slot.
   render::CharacterShadows::Meshes shadowRecords;
   // Set when the camera cut; the view reads and clears it.

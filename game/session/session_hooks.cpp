@@ -400,7 +400,7 @@ void GameSession::updateChildVoices(Perso& perso) {
   if (perso.ctlFile == nullptr || perso.control == nullptr || perso.animator == nullptr || perso.rootNode < 0) return;
   persos.applyPose(perso);
   if (SceneNodeTree* tree = persos.treeOf(perso.sceneEntry); tree != nullptr) tree->applyTransforms(perso.rootNode);
-  effects.updateCharacterSounds(persos.slotOf(perso), *perso.ctlFile, characterMovesOf(*perso.control),
+  effects.updateCharacterSounds(persos.slotOf(perso), *perso.ctlFile, takeCharacterMoves(*perso.control),
                                 perso.animator->frame);
 }
 
@@ -433,10 +433,10 @@ void GameSession::exitSlider(Perso& perso) {
 }
 
 void GameSession::updateCombatHud() {
-  // The gauge follows the character the shooter ran last while a sequence
-  // runs and its control is not suspended.
+  // While a sequence runs and its control is not suspended the gauge shows
+  // the player's health, whichever character the AI ran last.
   if (!shooter.active || shooter.controlSuspended) return;
-  Shooter::CombatRecord const* record = shooter.record(shooter.aiCharacter);
+  Shooter::CombatRecord const* record = shooter.record(shooter.playerSlot());
   if (record != nullptr) hud->shownValue = record->health;
 }
 

@@ -25,6 +25,14 @@ void GameSession::MenuHost::queueTypedChar(char c) {
   if (textCapture) typedChars.push_back(c);
 }
 
+void GameSession::setTypedChar(int code) {
+  // Only a byte is a character of the game's text: a larger code kept as its
+  // low byte would be another character, or a key (0x10D would be Enter).
+  // A 0 is no character at all.
+  if (code <= 0 || code > 0xFF) return;
+  menuHost.queueTypedChar(static_cast<char>(code));
+}
+
 char GameSession::MenuHost::takeTypedChar() {
   if (!textCapture || typedChars.empty()) return 0;
   char const c = typedChars.front();

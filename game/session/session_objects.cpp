@@ -141,6 +141,20 @@ int GameSession::placePosition(int n, std::array<float, 3>* position) {
   return kPlaceTarget + place->address;
 }
 
+bool GameSession::placeWhere(int n, std::array<float, 3>& position) const {
+  formats::Global::Destination const* place = enabledPlace(n);
+  if (place == nullptr) return false;
+  formats::Area const* area = sceneSlots.areaById(place->area);
+  if (area == nullptr) return false;
+  auto const& points = area->scene.points;
+  auto const found = std::find_if(points.begin(), points.end(),
+                                  [place](formats::ScenePoint const& row) { return row.value == place->address; });
+  if (found == points.end()) return false;
+  position = {static_cast<float>(found->position[0]), static_cast<float>(found->position[1]),
+              static_cast<float>(found->position[2])};
+  return true;
+}
+
 HostResult GameSession::combineObjects(unsigned packed) {
   int const list = objectListIndex;
   if (!ObjectLists::validList(list)) return {0, HostResult::kNone};

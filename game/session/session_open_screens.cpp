@@ -236,7 +236,9 @@ void GameSession::drawOpenScreen(ui::Instance const& instance) {
     };
     hooks.markerCount = [s] { return s->screenHost.flagListCount(); };
     hooks.markerName = [s](int n) { return s->placeName(n); };
-    hooks.markerPosition = [s](int n, std::array<float, 3>& out) { return s->screenHost.objectPosition(n, out); };
+    // The map asks where a place is at every drawn frame: the question must
+    // not take the player there, as choosing a destination does.
+    hooks.markerPosition = [s](int n, std::array<float, 3>& out) { return s->placeWhere(n, out); };
     hooks.bitmapSize = [s](int index) {
       std::shared_ptr<formats::Bitmap const> const picture = s->image(index);
       return picture != nullptr ? std::pair{picture->width, picture->height} : std::pair{0, 0};
@@ -286,7 +288,7 @@ void GameSession::drawOpenScreen(ui::Instance const& instance) {
   context.dimmed = 0;
   context.particlesEnabled = instance.active;  // only the focused screen draws its highlight
   context.effectQuads = &uiParticles;
-  context.dt = rawDt;
+  context.dt = frameAfterStep ? rawDt : 0.0f;  // a frame drawn again moves nothing
   context.focusedElement = -1;
   context.preDrawHook = {};
 
@@ -295,7 +297,9 @@ void GameSession::drawOpenScreen(ui::Instance const& instance) {
   hooks.system = &system;
   hooks.screenId = static_cast<uint32_t>(instance.screenId);
   hooks.slotSelected = menu.selected;
-  hooks.slotCount = menu.gameSlotCount;
+  // The list's entries, from the game-name row (-1) to the last reachable
+  // position: the game's saves and, on the save menu, the new-save row.
+  hooks.slotCount = menu.last + 2;
   hooks.slotListRows = menu.gameCount;
   hooks.slotLast = menu.last;
   hooks.cursorPos = menu.cursor;

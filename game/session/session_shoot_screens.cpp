@@ -225,7 +225,7 @@ void GameSession::drawShootScreen(int screen) {
   context.missingHooks.clear();
   context.particlesEnabled = 0;
   context.effectQuads = &uiParticles;
-  context.dt = rawDt;
+  context.dt = frameAfterStep ? rawDt : 0.0f;  // a frame drawn again moves nothing
 
   render::Ui2dList& list = uiDrawList;
   list.horizontalMode = render::Ui2dList::kModeLayout43;

@@ -14,7 +14,7 @@ void GameSession::start() {
   loadSettings();
   loadScriptData(kStartScript);
   loop->engine().step(0);
-  world.timer().setFlags(1);
+  world.timer().reset();
 }
 
 void GameSession::step(float stepDt) {
@@ -74,19 +74,10 @@ void GameSession::step(float stepDt) {
     SwitchSceneArea(area);
   }
 
+  // The speech keeps the face node it took at its start: its stop gives that
+  // node its own mesh back, whenever the line ends.
   if (speech.slot >= 0) {
     uint32_t const now = world.timeMs();
-    int face = -1;
-    Perso const* speaker = persos.perso(dialogues.speakerSlot);
-    if (speaker != nullptr && speaker->lookAtTarget != -1 && speaker->rootNode >= 0 &&
-        speaker->bodyPartNodes[1] >= 0 && speaker->model != nullptr) {
-      SceneNodeTree const* tree = persos.treeOf(speaker->sceneEntry);
-      if (tree != nullptr) {
-        SceneNodeTree::ModelNode const bound = tree->modelNodeOf(speaker->bodyPartNodes[1]);
-        if (bound.node != nullptr) face = bound.node->id;
-      }
-    }
-    speech.faceNode = face;
     speech.update(now);
     if (speech.isFinished(now)) globals.interrupted = 1;
   }
@@ -295,10 +286,11 @@ void GameSession::StartHost::startFade(uint32_t colour, int duration) {
 }
 void GameSession::StartHost::restartScenario() { session->restartScenario(true); }
 void GameSession::StartHost::restartScenarioKeepSeed() { session->restartScenario(false); }
-void GameSession::StartHost::endDialogue() {
-  session->dialogues.EndDialogue();
-  session->closeAllScreens();
-}
+// The dialogue's end closes only the screen the dialogue came from (its
+// end gives the player back to that screen, whose end the character host
+// asks for): a screen that one of its answers opened shows and ends by its
+// own key.
+void GameSession::StartHost::endDialogue() { session->dialogues.EndDialogue(); }
 void GameSession::StartHost::startDialogue(int dialogue) {
   auto loaded = session->dialogues.LoadDialogFile(dialogue);
   if (!loaded.ok()) session->reportError(loaded.error());
@@ -323,6 +315,16 @@ void GameSession::ZoneHost::zoneEntered(ZoneEntry const& zone) { session->Camera
 
 void GameSession::CameraFromSceneEntity(ZoneEntry const& zone) {
   if (zone.row == nullptr || zone.row->value == -1) return;
+  // The zones are tested every step, a talking player's too: while a
+  // dialogue shows its lines through its own cameras, and while a camera
+  // travels that a script waits for, the zone's camera waits; it is asked
+  // for again in the first step after them.
+  if (Perso const* player = persos.controlled();
+      player != nullptr &&
+      (player->controlMode == Perso::kModeDialogue || player->controlMode == Perso::kModeDialogueMenu)) {
+    return;
+  }
+  if (CameraTravel const& travel = sceneCamera->travel(); travel.active != 0 && travel.eventId != -1) return;
   auto camera = sceneSlots.findCamera(zone.row->value);
   if (!camera) {
     reportError("CameraFromSceneEntity: camera entity " + std::to_string(zone.row->value) + " not found");

@@ -14,8 +14,6 @@ namespace {
 
 // The fonts the rune font replaces.
 constexpr int kRuneFontIds[] = {73, 83};
-// The dialogue measures its texts in the journal font, both kinds.
-constexpr int kDialogueFont = 74;
 // A page that shows the world behind its screen.
 constexpr uint32_t kPageShowsWorld = 0x40000800;
 // A screen that keeps the world hidden while its page does not change.
@@ -158,11 +156,13 @@ std::pair<int, int> GameSession::textAreaSize() {
   return {context.width, context.height};
 }
 
+// The dialogue measures its texts in the font its menu draws them with, so
+// that the menu leaves them the room they take on screen.
 int GameSession::drawDialogueText(int left, int top, int right, int bottom, std::string const& text) {
   TextStyle style;
-  style.flags = kTextMeasure;
-  style.font = kDialogueFont;
-  style.altFont = kDialogueFont;
+  style.flags = kTextMeasure | kTextFont;
+  style.font = kFontDialogue;
+  style.altFont = kFontDialogue;
   TextBox box;
   return drawTextBox(box, textContext(nullptr), left, top, right, bottom, text, &style);
 }

@@ -103,7 +103,14 @@ void GameSession::buildUiFrame() {
   auto const [width, height] = screenSize();
   render::Ui2dList& list = uiDrawList;
   list.clear();
-  if (areaTransition.pending() && engineSettings.loadingLogo) drawLoadingLogo();
+  // Only the first frame after a step moves what moves at the game's pace;
+  // the window may draw several between two steps.
+  frameAfterStep = loop->stepCount() != framedStep;
+  framedStep = loop->stepCount();
+  // The logo shows while the area a transition asked for loads: a
+  // transition that goes on over an area already loaded loads nothing.
+  bool const loading = areaTransition.pending() && sceneSlots.loadingSlot() != -1;
+  if (loading && engineSettings.loadingLogo) drawLoadingLogo();
   if (worldLayerCount == 2) list.addWorldLayer(0);
   if (worldLayerCount >= 1) list.addWorldLayer(1);
   drawWeather(list, width, height);
@@ -243,15 +250,22 @@ void GameSession::drawCloudOverlay(int frameWidth, int frameHeight) {
   int const offset = pillarboxOffset();
   int const band = classicWidth();
   int const extra = offset < 1 || band < 1 ? 0 : (offset * kCloudSurface + band / 2) / band;
-  cloud.effect->setExtraWidth(extra);
-  cloud.effect->animate();
-  // The layer a renderer or a caller still holds keeps its picture: the next
-  // one goes into a fresh bitmap.
-  cloud.layer.reset();
-  if (cloud.surface == nullptr || cloud.surface.use_count() != 1) cloud.surface = std::make_shared<formats::Bitmap>();
-  cloud.surface->width = kCloudSurface + 2 * extra;
-  cloud.surface->height = kCloudHeight;
-  cloud.effect->toRgba(cloud.surface->pixels);
+  // The sky drifts once per game step, however many frames show it; a
+  // window that changes its width has it drawn again at once.
+  uint64_t const step = loop->stepCount();
+  if (cloud.surface == nullptr || cloud.animatedStep != step || cloud.extraWidth != extra) {
+    cloud.effect->setExtraWidth(extra);
+    cloud.effect->animate();
+    cloud.animatedStep = step;
+    cloud.extraWidth = extra;
+    // The layer a renderer or a caller still holds keeps its picture: the
+    // next one goes into a fresh bitmap.
+    cloud.layer.reset();
+    if (cloud.surface == nullptr || cloud.surface.use_count() != 1) cloud.surface = std::make_shared<formats::Bitmap>();
+    cloud.surface->width = kCloudSurface + 2 * extra;
+    cloud.surface->height = kCloudHeight;
+    cloud.effect->toRgba(cloud.surface->pixels);
+  }
   cloud.layer = cloud.surface;
   render::Ui2dList& list = uiDrawList;
   if (extra < 1) {

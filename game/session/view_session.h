@@ -145,6 +145,8 @@ class ViewSession {
   virtual void setInputMask(uint32_t /*mask*/) {}
   virtual void setStepFlags(bool /*pauseKey*/, bool /*padStart*/) {}
   virtual bool wantsTextInput() const { return false; }
+  // A typed character: a byte of the game's text (Windows-1252), or one of
+  // the keys 8, 9, 13 and 27; anything else is no character of the game's.
   virtual void setTypedChar(int /*code*/) {}
 
   // Time and pause.

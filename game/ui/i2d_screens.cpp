@@ -17,6 +17,8 @@ constexpr uint32_t kSneakTabsGroupId = 0x4DE210;
 constexpr uint32_t kSneakCloseElementId = 0x4DE1A8;
 constexpr uint32_t kSneakMainPageId = 0x4DF128;
 constexpr uint32_t kSneakListGroupId = 0x4DE6F0;
+// The keys a screen closes by: its validation, back and close keys.
+constexpr uint32_t kClosingKeys = ui::kInputValidate | ui::kInputBack | ui::kInputClose;
 
 bool isTerminalScreen(int id) { return terminalIndex(id) >= 0; }
 bool isLockScreen(int id) { return id >= CombinationLocks::kGridScreen && id <= CombinationLocks::kSymbolsScreen; }
@@ -483,6 +485,7 @@ void I2dScreens::update(uint32_t nowMs) {
 
   std::size_t i = 0;
   while (i < instances.size()) {
+    bool tookInput = false;
     if (instances[i].state == ui::Instance::kRunning && takesInput(instances[i])) {
       if (instances[i].repeatGuarded && repeatGuard.armed) {
         ++i;
@@ -491,10 +494,14 @@ void I2dScreens::update(uint32_t nowMs) {
       if (instances[i].repeatGuarded && globals_->uiInput != 0) repeatGuard = RepeatGuard{true, 0};
       if (instances[i].active && !instances[i].noInput) {
         instances[i].input = globals_->uiInput;
-        if (!inputHeld(instances[i])) system.update(instances[i]);
+        tookInput = !inputHeld(instances[i]);
+        if (tookInput) system.update(instances[i]);
       }
     }
     if (i < instances.size() && instances[i].state == ui::Instance::kClosing) {
+      // A screen closed by a key of this step's keeps that key from the
+      // game for as long as it stays down.
+      if (tookInput) globals_->spentKeys |= instances[i].input & kClosingKeys;
       std::size_t const before = instances.size();
       if (instances[i].twoPhaseClose) finishClose(i);
       else removeInstance(i);

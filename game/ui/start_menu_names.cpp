@@ -4,6 +4,7 @@
 #include "game/ui/start_menu.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "game/ui/ui_flags.h"
 #include "game/ui/ui_system.h"
@@ -11,8 +12,15 @@
 namespace zalvern::game {
 namespace {
 
-// Bytes a typed name must not hold: drawn elsewhere they open markup.
-bool isMarkupByte(char c) { return c == '{' || c == '}' || c == '[' || c == ']'; }
+// Bytes a typed name must not hold: drawn elsewhere they open markup; the
+// control bytes and the bytes Windows-1252 leaves undefined are no
+// characters, and would be written into the save-games file as the name.
+bool refusedInName(char c) {
+  auto const b = static_cast<uint8_t>(c);
+  if (b < 0x20 || b == 0x7F) return true;
+  if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) return true;
+  return c == '{' || c == '}' || c == '[' || c == ']';
+}
 
 }  // namespace
 
@@ -69,7 +77,7 @@ int StartMenu::nameInput(ui::Instance& instance) {
       return 1;
     }
     default:
-      if (isMarkupByte(c) || typedName.size() >= kTypedNameBytes) return 0;
+      if (refusedInName(c) || typedName.size() >= kTypedNameBytes) return 0;
       typedName.insert(static_cast<std::size_t>(std::clamp(cursor, 0, length)), 1, c);
       cursor = std::min(cursor, length) + 1;
       return 1;

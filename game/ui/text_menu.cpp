@@ -7,7 +7,8 @@ void TextMenu::draw(DialogueTextMenu const& menu, int x, int y, int scrollY, int
   uint32_t colour = menu.frameStyle;
   bool choiceFrame = colour == DialogueTextMenu::kChoiceFrame;
   bool greyFrame = colour == DialogueTextMenu::kGreyFrame;
-  int y0 = choiceFrame ? y - 32 : (greyFrame ? y - 4 : y);
+  int const lift = choiceFrame ? DialogueTextMenu::kChoiceFrameLift : (greyFrame ? DialogueTextMenu::kGreyFrameLift : 0);
+  int y0 = y - lift;
   uint32_t flags = choiceFrame ? 4 : (greyFrame ? 2 : 0);
   if (options[0] == 0 && greyFrame) {
     flags = 0;
@@ -16,9 +17,11 @@ void TextMenu::draw(DialogueTextMenu const& menu, int x, int y, int scrollY, int
   if (options[1] == 0) flags &= ~4u;
 
   render::Ui2dQuad frame;
-  frame.points = {render::Ui2dPoint{18, y0 - 8, colour}, render::Ui2dPoint{18, ctx.height - 18, colour},
-                  render::Ui2dPoint{ctx.width - 18, ctx.height - 18, colour},
-                  render::Ui2dPoint{ctx.width - 18, y0 - 8, colour}};
+  int const inset = DialogueTextMenu::kFrameInset;
+  int const top = y0 - DialogueTextMenu::kFrameMargin;
+  frame.points = {render::Ui2dPoint{inset, top, colour}, render::Ui2dPoint{inset, ctx.height - inset, colour},
+                  render::Ui2dPoint{ctx.width - inset, ctx.height - inset, colour},
+                  render::Ui2dPoint{ctx.width - inset, top, colour}};
   frame.flags = flags;
   list.addQuad(frame, kFrameLayer);
 

@@ -110,7 +110,9 @@ struct UiDrawContext {
   uint8_t particleStyle = 0;
   int32_t sceneYaw = 0;  // degrees applied to the UI scenes
   uint32_t particleParam = 0;
-  float dt = 1.0f;  // step handed to the page slides
+  // The step handed to the page slides and the highlight; 0 in a frame drawn
+  // again without a step since the last, in which neither moves.
+  float dt = 1.0f;
   std::function<int()> random;
   int32_t focusedElement = -1;  // element row drawn active
 

@@ -82,7 +82,10 @@ void drawParticles(UiElementView const& v, PagePosition o, UiDrawContext& c) {
   d.mode = static_cast<int32_t>(c.particleParam);
   d.rate = c.dt;
   d.random = c.random;
-  for (render::Ui2dQuad const& q : c.effectQuads->advance(d)) {
+  // A frame drawn again without a step between (no time to move by) shows
+  // the swarm where the last step left it.
+  std::vector<render::Ui2dQuad> const quads = c.dt > 0.0f ? c.effectQuads->advance(d) : c.effectQuads->current(d);
+  for (render::Ui2dQuad const& q : quads) {
     if (c.list != nullptr) c.list->addQuad(q, 8);
   }
 }

@@ -42,6 +42,11 @@ void System::setList(int group, int first, int list) {
     Element const* top = memberAt(*g, 0);
     first = top == nullptr ? -1 : top->value;
   }
+  // A window kept where it was stays there while it shows something; one
+  // whose first item the list lost (the last items sold, stored or used from
+  // the window's end) moves back over the list's last items, or the items
+  // left could be neither seen nor reached.
+  if (first > 0 && first >= g->listLength) first = std::max(g->listLength - n, 0);
   showListItems(group, first);
   // Up past empty rows, and past positions outside the rows.
   while (g->selected > 0) {

@@ -6,10 +6,11 @@
 // enemy in; the enemy's shots floor the player once, whose script shows its
 // picture; up again, the player is turned by the arrows, and the fire key's
 // shots bring the enemy down and the script shows its picture. A sequence
-// that starts while the player has the Sneak up puts the Sneak away. The duel: the
-// punch key's punches knock the opponent out and the script, resumed, shows
-// the same picture. And a load's fade from white, which none of the screens'
-// marks that the keyed runs wait for takes for its screen.
+// that starts while the player has the Sneak up puts the Sneak away, and Tab
+// closes the Sneak it opened. The duel: the punch key's punches knock the
+// opponent out and the script, resumed, shows the same picture. And a
+// load's fade from white, which none of the screens' marks that the keyed
+// runs wait for takes for its screen.
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,42 @@ TEST(ModesByKeysTest, TheSneakOpenAsTheSequenceStartsGivesWayToTheFight) {
   ASSERT_TRUE(fighting) << "the shoot screen never showed\n" << ended.output;
   EXPECT_LT(sneakLeft, 0.05) << "the Sneak's colour over the game's picture";
   EXPECT_TRUE(turned) << "the arrows did not turn the player\n" << ended.output;
+  EXPECT_TRUE(testing::engineProblems(ended).empty()) << ended.output;
+}
+
+// Tab opens the Sneak over the saved game, and Tab on the open Sneak closes
+// it, held as long as a player holds a key and longer: several steps of the
+// game see it down, and once it is let go and the game has run on, the
+// game's picture shows with nothing of the Sneak over it.
+TEST(ModesByKeysTest, TabClosesTheSneakItOpened) {
+  XDisplay display;
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+  KeyedRun const run({.startMenu = true, .savedGame = true, .sneak = true});
+  testing::RunningProgram program = run.start(display);
+  ASSERT_TRUE(program.started());
+  display.pointAt(600, 400);
+  auto const sneakShare = [&display] { return display.share(testing::kGamePicture, SyntheticGame::kSneakColour); };
+  bool const loaded = testing::waitUntil([&run] { return run.loaded(); }, 120s);
+  bool const opened =
+      loaded &&
+      testing::tapUntil(display, "Tab", [&] { return testing::waitUntil([&] { return sneakShare() > 0.5; }, 5s); },
+                        60s) &&
+      testing::waitForStill(display, testing::kGamePicture, 60s);
+  bool held = false;
+  bool settled = false;
+  if (opened) {
+    display.hold("Tab");
+    held = testing::waitForGameTime(run.record, 300, 60s);
+    display.release("Tab");
+    settled = held && testing::waitForGameTime(run.record, 3000, 120s);
+  }
+  double const sneakLeft = settled ? sneakShare() : 1.0;
+  program.signal(SIGTERM);
+  testing::ProgramRun const ended = program.finish(60s);
+  ASSERT_TRUE(loaded) << "the saved game never loaded\n" << ended.output;
+  ASSERT_TRUE(opened) << "the Sneak never showed\n" << ended.output;
+  ASSERT_TRUE(held && settled) << "the game did not run on\n" << ended.output;
+  EXPECT_LT(sneakLeft, 0.05) << "the Sneak's colour over the game's picture after Tab";
   EXPECT_TRUE(testing::engineProblems(ended).empty()) << ended.output;
 }
 

@@ -585,10 +585,10 @@ TEST_F(GameViewTest, TextInputGoesToTheGameWhileItWantsText) {
   EXPECT_EQ(fake.typed, std::vector<int>{233});
   fake.typed.clear();
   view_.handleEvent(textEvent("a\xE2\x82\xAC" "b\xF0\x9F\x98\x80\x7F\x80" "c"));  // a € b 😀 DEL stray c
-  EXPECT_EQ(fake.typed, (std::vector<int>{'a', 'b', 'c'}));
+  EXPECT_EQ(fake.typed, (std::vector<int>{'a', 0x80, 'b', 'c'})) << "the euro sign as its Windows-1252 byte";
   fake.typed.clear();
-  view_.handleEvent(textEvent("\xDF\xBF\xC3"));  // U+07FF, then a lead byte cut short
-  EXPECT_EQ(fake.typed, std::vector<int>{0x7FF});
+  view_.handleEvent(textEvent("\xDF\xBF\xC4\x8D\xC3"));  // U+07FF, c caron, then a lead byte cut short
+  EXPECT_TRUE(fake.typed.empty()) << "characters Windows-1252 lacks are refused, not handed on as their low byte";
   fake.typed.clear();
 
   struct Key {

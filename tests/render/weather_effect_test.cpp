@@ -83,12 +83,13 @@ TEST(WeatherEffect, ParticlesArePlacedWithinHalfTheBoxEitherSide) {
     Weather w;
     ScriptedDraws draws{{0, 1, c.side / 2 - 1, c.side / 2, c.side - 1, 32767, -7, 123456}};
     w.effect.random.override = std::ref(draws);
-    // Every update of the ending state places the particles anew; without a
-    // player nothing is drawn, so they stay where they were placed.
+    // Every update of the ending state places the particles anew; with the
+    // eye on its target nothing is drawn, so they stay where they were placed.
     w.effect.state = WeatherEffect::kEnding;
     w.effect.start = 1;
     w.effect.duration = 10000;
-    w.step(c.flags, 1, WeatherEffect::kNoPlayer);
+    w.now = 1;
+    w.effect.update(c.flags, kEye, kEye, kWalking);
     float const half = static_cast<float>(c.side / 2);
     for (std::size_t i = 0; i < WeatherEffect::kParticles; ++i) {
       for (float offset : {w.effect.x[i], w.effect.y[i], w.effect.z[i]}) {
@@ -285,20 +286,35 @@ TEST(WeatherEffect, WithoutAClockOnlySnowFalls) {
   }
 }
 
+// Without a player or under water the weather is off: a shower under way
+// ends at once, and the scenario hears of its end; while it stays off no
+// shower begins, however long; afterwards the weather restarts from idle,
+// and the next shower begins once the wait drawn at the end has run.
 TEST(WeatherEffect, NoPlayerOrSwimmingSwitchesTheWeatherOff) {
   for (int mode : {WeatherEffect::kNoPlayer, WeatherEffect::kModeSwimming}) {
-    Weather w;
-    w.effect.state = WeatherEffect::kFull;
-    w.effect.start = 1000;
-    w.effect.duration = 150000;
-    WeatherDrawData const off = w.step(kWeatherRain, 2000, mode);
-    EXPECT_TRUE(off.streaks.empty()) << mode;
-    EXPECT_EQ(w.effect.state, WeatherEffect::kIdle);
-    EXPECT_EQ(w.effect.count, 0);
-    // Afterwards it restarts from idle: its wait has run out, so it begins.
-    w.step(kWeatherRain, 200000);
-    EXPECT_EQ(w.effect.state, WeatherEffect::kStarting);
-    EXPECT_EQ(w.zones, std::vector<int>{WeatherEffect::kZoneBegins});
+    for (int32_t under : {WeatherEffect::kStarting, WeatherEffect::kFull}) {
+      SCOPED_TRACE(::testing::Message() << "mode " << mode << ", state " << under);
+      Weather w;
+      w.effect.random.override = [](uint32_t) { return 1000; };
+      w.effect.state = under;
+      w.effect.start = 1000;
+      w.effect.duration = 150000;
+      WeatherDrawData const off = w.step(kWeatherRain, 2000, mode);
+      EXPECT_TRUE(off.streaks.empty());
+      EXPECT_EQ(w.effect.state, WeatherEffect::kIdle);
+      EXPECT_EQ(w.effect.count, 0);
+      EXPECT_EQ(w.zones, std::vector<int>{WeatherEffect::kZoneEnds}) << "the shower ended";
+      unsigned at = 2000;
+      for (int i = 0; i < 60; ++i) w.step(kWeatherRain, at += 20000, mode);
+      EXPECT_EQ(w.effect.state, WeatherEffect::kIdle);
+      EXPECT_EQ(w.zones, std::vector<int>{WeatherEffect::kZoneEnds}) << "no shower began while off";
+      // Back: the wait of 480 s and the draw (1000 ms) from the last update off.
+      w.step(kWeatherRain, at + 481000);
+      EXPECT_EQ(w.effect.state, WeatherEffect::kIdle);
+      w.step(kWeatherRain, at + 481001);
+      EXPECT_EQ(w.effect.state, WeatherEffect::kStarting);
+      EXPECT_EQ(w.zones, (std::vector<int>{WeatherEffect::kZoneEnds, WeatherEffect::kZoneBegins}));
+    }
   }
 }
 

@@ -62,7 +62,8 @@ void showAnswerMessage(TagAssembler& script, int variable, int32_t right) {
   script.label(shown);
 }
 
-std::vector<uint8_t> dialogueArchive() {
+std::vector<uint8_t> dialogueArchive(std::vector<uint8_t> const& firstAnswerScript, bool firstAnswerLeadsOn,
+                                     std::vector<uint8_t> const& firstAnswerCondition) {
   using namespace synthetic_area;
   using G = SyntheticGame;
   constexpr int16_t kScratchVariable = 0;
@@ -70,22 +71,43 @@ std::vector<uint8_t> dialogueArchive() {
   DialogLayout dialog;
   dialog.headerValue = static_cast<uint16_t>(G::kOpponentId);
   DialogLineLayout line;
-  line.values = {-1, -1, -1, -1, 0};   // both answers end the dialogue; the line's own id 0
+  line.values = {-1, -1, -1, -1, 0};   // every answer ends the dialogue; the line's own id 0
   line.moreValues = {-1, -1, -1, -1};  // no cameras
   line.name = G::kDialogueSpeech;      // spoken: its morph and voice
   dialog.lines = {line};
+  // Led on to: the next line, spoken by no one, with one answer that ends
+  // the dialogue.
+  if (firstAnswerLeadsOn) {
+    dialog.lines[0].values[0] = G::kDialogueNextLineId;
+    DialogLineLayout next;
+    next.values = {-1, -1, -1, -1, G::kDialogueNextLineId};
+    next.moreValues = {-1, -1, -1, -1};
+    dialog.lines.push_back(next);
+  }
   uint32_t const tail = dialogTailOffset(dialog);
-  // The spoken line, the four answers (two of them) and no choice header.
-  std::vector<uint8_t> texts = dialogTexts({G::kDialogueLine, G::kDialogueYes, G::kDialogueNo, "", "", ""});
-  // The first answer's line script: the player's money becomes the reward.
+  // The spoken line, the four answers and no choice header.
+  std::vector<uint8_t> texts =
+      dialogTexts({G::kDialogueLine, G::kDialogueYes, G::kDialogueNo, G::kDialogueAsk, G::kDialogueLeave, ""});
+  if (firstAnswerLeadsOn) {
+    dialog.lines[1].textOffset = tail + static_cast<uint32_t>(texts.size());
+    std::vector<uint8_t> const nextTexts = dialogTexts({G::kDialogueNextLine, G::kDialogueGoodbye, "", "", "", ""});
+    texts.insert(texts.end(), nextTexts.begin(), nextTexts.end());
+  }
+  // The first answer's line script: the player's money becomes the reward,
+  // unless the variant gives another.
   TagAssembler reward;
   reward.op(TagOpcode::SetTagVariableShort).v(kScratchVariable).v(G::kDialogueReward);
   reward.op(TagOpcode::AssignTagCharacterStatFromVar).v(kPlayer).v(G::kDialogueStat).v(kScratchVariable);
-  std::vector<uint8_t> const rewardCode = reward.end().build();
+  std::vector<uint8_t> const rewardCode = firstAnswerScript.empty() ? reward.end().build() : firstAnswerScript;
   dialog.lines[0].textOffset = tail;
   dialog.lines[0].scripts[4] = tail + static_cast<uint32_t>(texts.size());
   dialog.tail = texts;
   dialog.tail.insert(dialog.tail.end(), rewardCode.begin(), rewardCode.end());
+  // The first answer's condition, run as the answers are offered.
+  if (!firstAnswerCondition.empty()) {
+    dialog.lines[0].scripts[0] = tail + static_cast<uint32_t>(dialog.tail.size());
+    dialog.tail.insert(dialog.tail.end(), firstAnswerCondition.begin(), firstAnswerCondition.end());
+  }
   IamRecords dialogues(static_cast<std::size_t>(G::kDialogue) + 1);
   dialogues[static_cast<std::size_t>(G::kDialogue)] = writeDialog(dialog);
   return writeIamArchive(dialogues);
@@ -94,14 +116,23 @@ std::vector<uint8_t> dialogueArchive() {
 std::vector<uint8_t> dialogueSpeech() {
   using G = SyntheticGame;
   // The hip (node 1) and the head (node 3) of the character's model: the
-  // head nods while the line is spoken.
+  // head nods while the line is spoken, and the mouth, the lower edge of the
+  // face, opens and closes without ever shutting.
+  ThreeDoNodeFixture const face = characterFace();
   ThreeDmFixture morph;
   morph.trackIds = {1, 3};
   morph.rootTrack = 0;
+  morph.vertexCount = static_cast<uint32_t>(face.vertices.size());
   for (int f = 0; f < G::kDialogueSpeechFrames; ++f) {
     float const half = 0.01f * static_cast<float>(f % 10);
     ThreeDmFrameFixture frame;
     frame.rotations = {{1, 0, 0, 0}, {std::cos(half), std::sin(half), 0, 0}};
+    float const opening = G::kMouthOpening * (1.0f + 0.2f * static_cast<float>(f % 10));
+    for (auto const& rest : face.vertices) {
+      formats::Vertex vertex{rest.position(), rest.normal()};
+      if (vertex.position[1] > -7.0f) vertex.position[1] += opening;  // down the face
+      frame.vertices.push_back(vertex);
+    }
     morph.frames.push_back(frame);
   }
   return writeThreeDm(morph).take();
@@ -142,8 +173,8 @@ SceneRecordLayout withZones(SceneRecordLayout layout, AreaHeaderLayout const& he
       offsets[k] = tail + static_cast<uint32_t>(layout.tail.size());
       layout.tail.insert(layout.tail.end(), code.begin(), code.end());
     }
-    // No facing window, and no camera of its own (-1).
-    layout.tables[2][firstRow + i] = zoneRow(offsets, zones[i].corners, 0, 0, zones[i].tag, -1);
+    // No facing window.
+    layout.tables[2][firstRow + i] = zoneRow(offsets, zones[i].corners, 0, 0, zones[i].tag, zones[i].camera);
   }
   return layout;
 }

@@ -27,8 +27,13 @@ void enableDoorZone(TagAssembler& entry);
 void showAnswerMessage(TagAssembler& script, int variable, int32_t right);
 
 // IAM/DIALOG of the dialogue variant: dialogue kDialogue, owned by the
-// second character.
-std::vector<uint8_t> dialogueArchive();
+// second character; the first answer runs `firstAnswerScript` when one is
+// given (else it pays the reward), leads on to line kDialogueNextLineId with
+// `firstAnswerLeadsOn`, and is offered when `firstAnswerCondition`, if any,
+// leaves a value other than 0.
+std::vector<uint8_t> dialogueArchive(std::vector<uint8_t> const& firstAnswerScript = {},
+                                     bool firstAnswerLeadsOn = false,
+                                     std::vector<uint8_t> const& firstAnswerCondition = {});
 // The morph its line is spoken with (MORPH/<kDialogueSpeech>.3dm).
 std::vector<uint8_t> dialogueSpeech();
 
@@ -43,11 +48,12 @@ std::vector<uint8_t> cameraRow(int16_t id);
 std::array<int32_t, 12> zoneCorners(float left, float right, float near, float far, float floor);
 
 // A zone row's scripts (entered, activated by the action key, left; empty
-// for none), where it lies and its tag.
+// for none), where it lies, its tag and the camera it shows (-1 none).
 struct ZoneScripts {
   std::array<std::vector<uint8_t>, 3> scripts;
   std::array<int32_t, 12> corners;
   int16_t tag;
+  int16_t camera = -1;
 };
 
 // The record with the zones' rows and their scripts after the code already

@@ -183,7 +183,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
                                                  SyntheticGame::kObjectModel));
   layout.tables[6].push_back(cameraRow(SyntheticGame::kCameraId));
   // 774 file units are 118 world units; 853 file angle units 75 degrees.
-  if (variant.fixedCamera) {
+  if (variant.fixedCamera || variant.cameraZone) {
     layout.tables[6].push_back(fixedCameraRow(SyntheticGame::kFixedCameraId, {0, 0, 774}, {0, 0, 0}, 853));
   }
   layout.tables[7].push_back(addressRow(0, SyntheticGame::kScriptKind, 0));
@@ -205,6 +205,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   if (variant.fixedCamera) entry.op(TagOpcode::SetTagCameraEntity).v(SyntheticGame::kFixedCameraId).v(0).w(0);
   // Stage: a walk through a door into a second area.
   if (variant.door) enableDoorZone(entry);
+  if (variant.cameraZone) entry.op(TagOpcode::EnableTagZone).v(SyntheticGame::kCameraZoneTag);
   entry.op(SyntheticGame::kEntryCommand).w(SyntheticGame::kEntryMessage);
   if (variant.entryFade) {
     entry.op(TagOpcode::BeginTagScreenColorFade)
@@ -270,6 +271,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   // with the radar it does nothing, and the sequence goes on as it does while
   // enemies are left. Its script of the player down follows.
   std::size_t enemyDownSize = 0;
+  std::size_t playerDownRow = 0;
   if (variant.shooting) {
     std::vector<uint8_t> const end = variant.radar ? TagAssembler().end().build() : enemyDownScript(variant.chained);
     std::vector<uint8_t> const down = playerDownScript();
@@ -277,10 +279,49 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
     code.insert(code.end(), end.begin(), end.end());
     code.insert(code.end(), down.begin(), down.end());
     // Its row, placed below; the rows come before the scripts in the file.
+    playerDownRow = layout.tables[7].size();
     layout.tables[7].push_back(addressRow(0, SyntheticGame::kPlayerDownZone, 0));
+  }
+  // The weather's zones: each script adds 1 to its counter. Their rows are
+  // placed below.
+  std::size_t const weatherScripts = code.size();
+  std::size_t weatherScriptSize = 0;
+  std::size_t weatherRow = 0;
+  if (variant.weatherZones) {
+    for (int const counter : {SyntheticGame::kWeatherBeganVariable, SyntheticGame::kWeatherEndedVariable}) {
+      TagAssembler count;
+      count.pushInt(1).op(TagOpcode::AddTagVariable).v(static_cast<int16_t>(counter));
+      std::vector<uint8_t> const script = count.end().build();
+      weatherScriptSize = script.size();
+      code.insert(code.end(), script.begin(), script.end());
+    }
+    weatherRow = layout.tables[7].size();
+    layout.tables[7].push_back(addressRow(0, SyntheticGame::kWeatherBeginsZone, 0));
+    layout.tables[7].push_back(addressRow(0, SyntheticGame::kWeatherEndsZone, 0));
+  }
+  // The script of the game timer's end counts its runs; its row too is
+  // placed below.
+  std::size_t timeUpScript = 0;
+  std::size_t timeUpRow = 0;
+  if (variant.timeUp) {
+    TagAssembler up;
+    up.op(TagOpcode::PushTagConstantShort).v(1);
+    up.op(TagOpcode::AddTagVariable).v(SyntheticGame::kTimeUpVariable);
+    std::vector<uint8_t> const upCode = up.end().build();
+    timeUpScript = code.size();
+    code.insert(code.end(), upCode.begin(), upCode.end());
+    timeUpRow = layout.tables[7].size();
+    layout.tables[7].push_back(addressRow(0, SyntheticGame::kTimeUpZone, 0));
   }
   layout = withEntryScript(layout, true, code, header);
   if (variant.door) layout = withDoorZone(layout, header);
+  if (variant.cameraZone) {
+    using G = SyntheticGame;
+    layout = withZones(layout, header,
+                       {{{}, zoneCorners(G::kCameraZoneLeft, G::kCameraZoneRight, G::kCameraZoneNear,
+                                         G::kCameraZoneFar, G::kFloorHeight),
+                         G::kCameraZoneTag, G::kFixedCameraId}});
+  }
   // The second character's title, at the end of the record's tail; its row
   // is the second character row.
   if (variant.secondCharacter()) {
@@ -298,7 +339,18 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   layout.tables[7][0] = addressRow(rowScript, SyntheticGame::kScriptKind, 0);
   if (variant.shooting) {
     uint32_t const playerDown = rowScript + static_cast<uint32_t>(enemyDownSize);
-    layout.tables[7].back() = addressRow(playerDown, SyntheticGame::kPlayerDownZone, 0);
+    layout.tables[7][playerDownRow] = addressRow(playerDown, SyntheticGame::kPlayerDownZone, 0);
+  }
+  if (variant.weatherZones) {
+    std::vector<std::vector<uint8_t>>& rows = layout.tables[7];
+    uint32_t const began = layout.entryScript + static_cast<uint32_t>(weatherScripts);
+    rows[weatherRow] = addressRow(began, SyntheticGame::kWeatherBeginsZone, 0);
+    rows[weatherRow + 1] =
+        addressRow(began + static_cast<uint32_t>(weatherScriptSize), SyntheticGame::kWeatherEndsZone, 0);
+  }
+  if (variant.timeUp) {
+    uint32_t const up = layout.entryScript + static_cast<uint32_t>(timeUpScript);
+    layout.tables[7][timeUpRow] = addressRow(up, SyntheticGame::kTimeUpZone, 0);
   }
   return writeArea(layout, header);
 }
@@ -1113,7 +1165,16 @@ ThreeDoModelFixture areaDecorFixture() {
   return decor;
 }
 
-ThreeDoModelFixture characterFixture(bool fist, bool shoulder) {
+ThreeDoNodeFixture characterFace() {
+  constexpr uint32_t kNone = 0xFFFFFFFF;
+  // On the head's place, just ahead of the head's front (the model faces -z).
+  ThreeDoNodeFixture face = characterNode(SyntheticGame::kFaceNodeId, "Visage", 3, kNone, kNone, {0, -26, 0});
+  addAxisFace(face, 2, -6.5f, false, {-3, -10, 0}, {3, -4, 0}, SyntheticGame::kHeadColour);
+  boundVertices(face);
+  return face;
+}
+
+ThreeDoModelFixture characterFixture(bool fist, bool shoulder, bool face) {
   constexpr uint32_t kNone = 0xFFFFFFFF;
   constexpr float kFeet = SyntheticGame::kHipHeight;
   // A figure 72 units tall (a person of 1.8 m) whose root, the hip, stands
@@ -1146,6 +1207,10 @@ ThreeDoModelFixture characterFixture(bool fist, bool shoulder) {
   ThreeDoNodeFixture aim = characterNode(6, "Vise1", 4, kNone, kNone, {10, 0, 0});
   ThreeDoModelFixture fixture;
   fixture.nodes = {hip, shadow, chest, head, hand, fire, aim};
+  if (face) {
+    fixture.nodes[3].childId = SyntheticGame::kFaceNodeId;
+    fixture.nodes.push_back(characterFace());
+  }
   if (shoulder) {
     // The left shoulder, at the top of the chest on the hand's side.
     ThreeDoNodeFixture left = characterNode(7, "Epauleg", 2, kNone, kNone, {10, -24, 0});
@@ -1171,7 +1236,8 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   if (variant.startMenu) folder.write("MESHES/DECORS/TITLE.3DO", writeThreeDo(titleDecor(variant)).data());
   if (variant.savedGame) folder.write("IAM/GAMES", syntheticSavesFile(SyntheticGame::kSavedSlot, variant));
   if (variant.dialogue) {
-    folder.write("IAM/DIALOG", dialogueArchive());
+    folder.write("IAM/DIALOG",
+                 dialogueArchive(variant.firstAnswerScript, variant.firstAnswerLeadsOn, variant.firstAnswerCondition));
     folder.write("MORPH/" + SyntheticGame::kDialogueSpeech + ".3dm", dialogueSpeech());
   }
   folder.write("IAM/AREA", syntheticAreaFile(variant));
@@ -1190,7 +1256,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("SCPTDATA/AREA0.SCX", sceneScript());
   folder.write("SCPTDATA/AREA0.SFX", sceneEffects());
   folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO",
-               writeThreeDo(characterFixture(variant.duelFight, variant.keyWithinReach)).data());
+               writeThreeDo(characterFixture(variant.duelFight, variant.keyWithinReach, variant.dialogue)).data());
   folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL",
                variant.shooting && !variant.chained && !variant.scriptedStages
                    ? shootingControlFile()
@@ -1215,7 +1281,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
         node.parentOffset = offset;
       }
     };
-    ThreeDoModelFixture hero = characterFixture(variant.duelFight, variant.keyWithinReach);
+    ThreeDoModelFixture hero = characterFixture(variant.duelFight, variant.keyWithinReach, variant.dialogue);
     place(hero, "Maing", {10, -10, 0}, {10, -4, 0});
     place(hero, "Tire1", {10, -10, 10}, {0, 0, 10});
     place(hero, "Vise1", {10, -10, 0}, {0, 0, 0});
@@ -1233,7 +1299,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("ANIMS/" + SyntheticGame::kDuelAnimations + ".CTL",
                variant.duelFight ? duelFightControlFile() : characterControlFile());
   folder.write("IAM/START", syntheticStartFile(variant));
-  folder.write("IAM/GLOBAL", syntheticGlobalFile());
+  folder.write("IAM/GLOBAL", syntheticGlobalFile(variant));
   folder.write("TRACKS/" + std::to_string(SyntheticGame::kMusicTrack) + ".ADP", adpTone(true));
   for (std::string const& name : {SyntheticGame::kKeyVoiceOff, SyntheticGame::kJingleVoiceOff,
                                   SyntheticGame::kTagJingle, SyntheticGame::kSystemJingle}) {
@@ -1287,12 +1353,16 @@ ScenarioImageLayout activeCharacterLayout(SyntheticGameVariant const& variant, i
   layout.linkedScenes = {SyntheticGame::kScene, -1, -1};
   // The outdoor area behind the hall has no linked scene either.
   if (variant.street) layout.linkedScenes.push_back(-1);
+  // The weather's counters have variables of their own, 0 at the start.
+  if (variant.weatherZones) layout.variables.resize(SyntheticGame::kWeatherEndedVariable + 1, 0);
   layout.currentArea = static_cast<uint16_t>(area);
   // Scene 0 belongs to area 0; the title area has none.
   layout.currentLinkedScene = area == SyntheticGame::kArea ? SyntheticGame::kScene : 0xFFFF;
   layout.activeCharacterId = static_cast<uint16_t>(SyntheticGame::kCharacterId);
   layout.position = position;
   layout.angle = heading;
+  // The variable that counts the runs of the timer's end.
+  if (variant.timeUp) layout.variables.resize(SyntheticGame::kTimeUpVariable + 1, 0);
   return layout;
 }
 
@@ -1422,11 +1492,12 @@ std::vector<uint8_t> syntheticSavesFile(int slot, SyntheticGameVariant const& va
 
 std::vector<uint8_t> syntheticUnsavedFile() { return writeSaveGamesImage(defaultBindingsBlock(), {}); }
 
-std::vector<uint8_t> syntheticGlobalFile() {
+std::vector<uint8_t> syntheticGlobalFile(SyntheticGameVariant const& variant) {
   GlobalLayout layout;
   layout.combinations.push_back({SyntheticGame::kObjectId, SyntheticGame::kAppliedObject, SyntheticGame::kPictureObject, 1});
-  layout.destinations.push_back({SyntheticGame::kHiddenAddress, SyntheticGame::kArea, "Square"});
-  layout.destinations.push_back({SyntheticGame::kPlaceAddress, SyntheticGame::kNeighbourArea, SyntheticGame::kPlaceName});
+  std::string const& district = variant.placePrefix;
+  layout.destinations.push_back({SyntheticGame::kHiddenAddress, SyntheticGame::kArea, district + "Square"});
+  layout.destinations.push_back({SyntheticGame::kPlaceAddress, SyntheticGame::kNeighbourArea, district + SyntheticGame::kPlaceName});
   layout.settings[SyntheticGame::kWeaponSet] = SyntheticGame::kWeaponObject;
   layout.settings[16] = SyntheticGame::kObjectId;  // the special object of the combinations
   // The objects of the system messages 0 and 1; message 2 has none.

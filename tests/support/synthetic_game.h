@@ -258,8 +258,21 @@ struct SyntheticGame {
   static constexpr int16_t kEnemyDownZone = 3;
   static constexpr int16_t kPlayerDownZone = 9;
   static constexpr int kPlayerDownVariable = 0;
+  // With SyntheticGameVariant::weatherZones, area 0's scripts of the zones
+  // that the weather adds as it begins (23) and as it ends (24) each count
+  // their runs in a scenario variable of their own (the start data has them
+  // in that variant, 0 at the start).
+  static constexpr int16_t kWeatherBeginsZone = 23;
+  static constexpr int16_t kWeatherEndsZone = 24;
+  static constexpr int kWeatherBeganVariable = 5;
+  static constexpr int kWeatherEndedVariable = 6;
   static constexpr int32_t kPlayerDownImage = 0x1A2C;
   static constexpr uint32_t kPlayerDownColour = 0x3070C0;
+  // With SyntheticGameVariant::timeUp: area 0's script of zone kind
+  // kTimeUpZone, which the game timer's end enters, adds 1 to variable
+  // kTimeUpVariable (0 in the start data and in the saved game).
+  static constexpr int16_t kTimeUpZone = 18;
+  static constexpr int kTimeUpVariable = 3;
   // With SyntheticGameVariant::mecaPlayer the player is of the Meca's kind
   // (statistic 7): its shoot screen is the Meca screen (33), not screen 34.
   static constexpr int16_t kMecaKind = 5;
@@ -384,20 +397,36 @@ struct SyntheticGame {
   // Stage: a dialogue. The dialogue variant places the duel variant's second
   // character (kOpponentId, in the start data and in the saved game), and
   // area 0's entry script then starts dialogue kDialogue of IAM/DIALOG, which
-  // that character owns: one line, kDialogueLine, then two answers,
-  // kDialogueYes and kDialogueNo. The first's line script sets the player's
-  // statistic kDialogueStat (its money) to kDialogueReward; either ends the
-  // dialogue.
+  // that character owns: one line, kDialogueLine, then four answers,
+  // kDialogueYes, kDialogueNo, kDialogueAsk (two lines on the classic screen)
+  // and kDialogueLeave (three lines). The first's line script sets the
+  // player's statistic kDialogueStat (its money) to kDialogueReward; each ends
+  // the dialogue.
   static constexpr int kDialogue = 0;
   static inline std::string const kDialogueLine = "WELL MET. THE OLD GATE IS SHUT TONIGHT, BUT I KNOW A WAY IN.";
   static inline std::string const kDialogueYes = "SHOW ME THE WAY";
   static inline std::string const kDialogueNo = "NOT TONIGHT";
+  static inline std::string const kDialogueAsk =
+      "WHO ARE YOU, STRANGER, AND WHY WOULD YOU SHOW A WAY INTO THE CITY TO SOMEONE YOU HAVE NEVER MET BEFORE?";
+  static inline std::string const kDialogueLeave =
+      "I HAVE HEARD OF THE WAYS UNDER THE WALL, AND OF THOSE WHO WENT DOWN THEM AND WERE NEVER SEEN AGAIN. KEEP "
+      "YOUR WAY IN, I WILL WAIT FOR THE MORNING WHEN THE GATE OPENS.";
   static constexpr int kDialogueStat = 4;
   static constexpr int kDialogueReward = 120;
   // The line is spoken: the morph MORPH/<kDialogueSpeech>.3dm of
-  // kDialogueSpeechFrames frames moves the speaker while it lasts.
+  // kDialogueSpeechFrames frames moves the speaker while it lasts, its head
+  // nodding and its mouth (the face's lower vertices) opening by
+  // kMouthOpening units and more.
   static inline std::string const kDialogueSpeech = "HELLO";
   static constexpr int kDialogueSpeechFrames = 120;
+  static constexpr uint32_t kFaceNodeId = 10;
+  static constexpr float kMouthOpening = 1.0f;
+  // With SyntheticGameVariant::firstAnswerLeadsOn, the first answer leads on
+  // to a second line (id kDialogueNextLineId, kDialogueNextLine, spoken by no
+  // one), whose one answer, kDialogueGoodbye, ends the dialogue.
+  static constexpr int16_t kDialogueNextLineId = 1;
+  static inline std::string const kDialogueNextLine = "THEN FOLLOW ME, AND KEEP QUIET.";
+  static inline std::string const kDialogueGoodbye = "GOODBYE";
 
   // The door variant (a walk through a door into area 1): area 0's entry
   // script enables the door zone kDoorZoneTag, a quadrilateral on the room's
@@ -529,6 +558,16 @@ struct SyntheticGame {
   // stands in the outdoor area (file units), aside of the walk in from the
   // hall and of the save point.
   static constexpr std::array<int32_t, 3> kStreetSpeakerPosition{-650, 0, -650};
+  // With SyntheticGameVariant::cameraZone: area 0's camera zone, tag
+  // kCameraZoneTag, whose camera is the fixed camera (kFixedCameraId); it
+  // lies around the start and the saved game's places (x kCameraZoneLeft to
+  // kCameraZoneRight, z kCameraZoneNear down to kCameraZoneFar, world units),
+  // clear of the door zone, and area 0's entry script enables it.
+  static constexpr int16_t kCameraZoneTag = 14;
+  static constexpr float kCameraZoneLeft = 0.0f;
+  static constexpr float kCameraZoneRight = 80.0f;
+  static constexpr float kCameraZoneNear = 0.0f;
+  static constexpr float kCameraZoneFar = -100.0f;
 };
 static_assert(SyntheticGame::kNewGameStatValue == SyntheticGame::kSneakMoney, "a new game has the Sneak's money");
 
@@ -551,6 +590,10 @@ struct SyntheticGameVariant {
   bool outdoor = false;
   // Its weather kind (1 rain, 2 snow, 3 sand).
   uint16_t weather = 0;
+  // Area 0 has scripts for the zones of the weather's beginning and end,
+  // which count how often each runs (SyntheticGame::kWeatherBeganVariable,
+  // kWeatherEndedVariable).
+  bool weatherZones = false;
   // The entry script also runs host command 94 with kCutsceneImage; with
   // the door, area 1's entry script runs it instead, as the player walks
   // into the hall.
@@ -638,6 +681,17 @@ struct SyntheticGameVariant {
   // runs "MDACTION"): pressed within reach of the key, the player steps up to
   // it.
   bool keyWithinReach = false;
+  // Area 0 has a camera zone (SyntheticGame::kCameraZoneTag) where the
+  // player starts: standing in it, the player sees the room through the
+  // zone's fixed camera, as in a game's rooms.
+  bool cameraZone = false;
+  // Put in front of the names of IAM/GLOBAL's two places ("Square" and
+  // SyntheticGame::kPlaceName): a district's name and a space, and the
+  // district map shows them.
+  std::string placePrefix;
+  // Area 0 has a script of the game timer's end (SyntheticGame::kTimeUpZone),
+  // which counts its runs in SyntheticGame::kTimeUpVariable.
+  bool timeUp = false;
   // With chained: the ticks of the script's pause before the shooting
   // sequence.
   int16_t chainedPauseTicks = SyntheticGame::kDialoguePauseTicks;
@@ -645,6 +699,13 @@ struct SyntheticGameVariant {
   // stage, as a game's data runs it where the area loads (no end of its own;
   // its jumps relative).
   std::vector<uint8_t> entryCode;
+  // With the dialogue: the first answer's line script (Tag bytecode; empty
+  // for the reward), whether that answer leads on to a second line
+  // (SyntheticGame::kDialogueNextLineId) instead of ending the dialogue, and
+  // its condition script (empty for none), run as the answers are offered.
+  std::vector<uint8_t> firstAnswerScript;
+  bool firstAnswerLeadsOn = false;
+  std::vector<uint8_t> firstAnswerCondition;
 
   // The second character (the duel's opponent, the dialogue's speaker, the
   // bystander) stands in area 0.
@@ -686,8 +747,13 @@ ThreeDoModelFixture areaDecorFixture();
 // The character's model, as written to MESHES/PERSOS/HERO.3DO.
 // With `fist`, the left hand holds a fist ahead of the chest (the fighting
 // duel's); with `shoulder`, the chest has a left shoulder, which a step up to
-// an object measures from.
-ThreeDoModelFixture characterFixture(bool fist = false, bool shoulder = false);
+// an object measures from; with `face`, the head has a face
+// (characterFace()).
+ThreeDoModelFixture characterFixture(bool fist = false, bool shoulder = false, bool face = false);
+// The face of the character's model: node "Visage" (id kFaceNodeId) under
+// the head, a quad of the head's colour over the front of the head, where
+// the mouth is, which the dialogue's morph moves.
+ThreeDoNodeFixture characterFace();
 // The character's control file, as written to ANIMS/HEROANIM.CTL: one start
 // group (id 100) whose entry move "Stand" (move 0) holds the root still and
 // offers "Walk" (move 1) while the forward action is held; the walk's root
@@ -746,7 +812,7 @@ std::vector<uint8_t> syntheticStartFile(SyntheticGameVariant const& variant = {}
 std::vector<uint8_t> syntheticSavesFile(int slot = SyntheticGame::kSavedSlot, SyntheticGameVariant const& variant = {});
 // A GAMES file of a game never saved: its option block, every slot empty.
 std::vector<uint8_t> syntheticUnsavedFile();
-std::vector<uint8_t> syntheticGlobalFile();
+std::vector<uint8_t> syntheticGlobalFile(SyntheticGameVariant const& variant = {});
 
 // The scenario state of the synthetic game: area 0 linked to scene 0, the
 // object's placement present and set in the scene.

@@ -178,7 +178,8 @@ TEST_F(DialogueRuntimeTest, ThreeLinesAndTwoCamerasRunToTheirEnd) {
   EXPECT_EQ(runtime.menu.menuLines[0].text, "Hello");
   EXPECT_EQ(runtime.menu.menuLines[0].left, 32);
   EXPECT_EQ(runtime.menu.menuLines[0].width, 576);
-  EXPECT_EQ(runtime.menu.menuLines[0].height, 64);
+  // The line's box: 64 high from its top, cut where the grey frame ends (480 - 18).
+  EXPECT_EQ(runtime.menu.menuLines[0].height, 50);
   EXPECT_EQ(runtime.menu.menuTop, 416);
   EXPECT_EQ(spoken, std::vector<std::string>{"3 HELLO1.3dm"});
   EXPECT_EQ(persos.perso(kOwnerSlot)->controlMode, Perso::kModeSpeaking);
@@ -282,7 +283,8 @@ TEST_F(DialogueRuntimeTest, LongTextsScrollWithArrows) {
   LineSpec line;
   line.texts = {"A long line", "", "", "", "", ""};
   writeDialogues({dialogEntry({line})});
-  runtime.drawDialogueText = [](int, int, int, int, std::string const&) { return 64 + 2; };
+  // Two pixels more than the line's box holds.
+  runtime.drawDialogueText = [](int, int top, int, int bottom, std::string const&) { return bottom - top + 2; };
   ASSERT_TRUE(runtime.LoadDialogFile(0).ok());
   step();
   EXPECT_EQ(runtime.menu.scrollMax, 2);

@@ -108,9 +108,19 @@ TEST(GameTimer, Update) {
   EXPECT_EQ(GameTimer::text(d), " 0:59:00");
   GameTimer::Display const late = countdown.update(61001);
   EXPECT_TRUE(late.expired);
+  EXPECT_EQ(GameTimer::text(late), " 0:00:00");  // the clock overshot the limit: nothing left
   GameTimer::Display const after = countdown.update(70000);
-  EXPECT_EQ(after.seconds, 0);
-  EXPECT_EQ(after.minutes, 1);  // an expired timer shows its limit
+  EXPECT_EQ(GameTimer::text(after), " 0:00:00");  // an expired countdown has nothing left
+
+  GameTimer stopwatch;
+  stopwatch.reset();
+  stopwatch.setLimitSeconds(60);
+  stopwatch.setFlags(0x08);
+  stopwatch.reactivate(1000);
+  EXPECT_TRUE(stopwatch.update(61001).expired);
+  GameTimer::Display const taken = stopwatch.update(70000);
+  EXPECT_EQ(taken.seconds, 0);
+  EXPECT_EQ(taken.minutes, 1);  // an expired timer that counts up shows its limit
 }
 
 }  // namespace

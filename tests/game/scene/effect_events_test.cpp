@@ -77,6 +77,7 @@ TEST_F(EffectEvents, StartConditions) {
            Case{"another move", {move, other, 0.0f, 0.0f}, 2, 1, true},
            Case{"started over", {move, move, 0.0f, 5.0f}, 2, 1, true},
            Case{"standing still", {move, move, 3.0f, 3.0f}, 0, 0, false},
+           Case{"entered by a group start between two steps", {move, move, 3.0f, 2.0f, true}, 2, 1, true},
            Case{"inside the window", {move, move, 3.0f, 2.0f}, 1, 1, false},
            Case{"after the window", {move, move, 7.0f, 6.0f}, 0, 0, false},
            Case{"move without events", {other, move, 0.0f, 0.0f}, 0, 0, false},

@@ -7,7 +7,8 @@
 // the HUD's drawing, the shooter, the inventory, the scenario state's bytes,
 // the clock, every loaded character, the crowds and the traffic, the effects
 // alive, the weather and the frame's whole 2D picture (its commands, the
-// weather under them and the fade noise over them). Two sessions that
+// highlight's and the screens' noise among them, the weather under them and
+// the fade noise over them). Two sessions that
 // should play alike are held against each other entry by entry. A part's
 // state joins the digest with one line in `entries`.
 
@@ -361,9 +362,10 @@ class SessionDigest {
     for (int slot = 0; slot < game::PersoSystem::kSlotCount; ++slot) {
       game::Perso const* perso = s.persos.perso(slot);
       if (perso == nullptr || perso->id == -1) continue;
-      loaded.push_back(fmt::format("{}: id {} state {} mode {}/{} at {} angles {} scene entry {} object {} fall {} "
-                                   "duel {} shooting {}",
+      loaded.push_back(fmt::format("{}: id {} state {} mode {}/{} takes {} at {} angles {} scene entry {} object {} "
+                                   "fall {} duel {} shooting {}",
                                    slot, perso->id, perso->state, perso->controlMode, perso->savedControlMode,
+                                   perso->takes.entries().size(),
                                    vec(perso->position), vec(perso->angles), perso->sceneEntry, perso->scriptObject,
                                    perso->fallState, perso->duelIndex, perso->shootingMarker));
     }
@@ -425,9 +427,10 @@ class SessionDigest {
   }
 
   // The frame's 2D list as the view composes it, and the step's overlay:
-  // each command's layer, kind and shape, what the list draws under them
-  // (the weather) and the fade noise's pattern over them, folded into one
-  // number.
+  // each command's layer, kind and shape (the highlight's quads where they
+  // glide, the screens' noise with its pattern), what the list draws under
+  // them (the weather) and the fade noise's pattern over them, folded into
+  // one number.
   static std::string picture(game::GameSession& s) {
     render::Ui2dList const* frame = s.compose2dFrame();
     Hash hash;
@@ -494,12 +497,21 @@ class SessionDigest {
     mixBox(p.source, mix);
     mixBox(p.destination, mix);
   }
+  // A noise rectangle and the pattern it shows.
   template <typename Mix>
   static void mixPayload(render::Ui2dNoise const& p, Mix& mix) {
     mix(p.rect.x);
     mix(p.rect.y);
     mix(p.rect.width);
     mix(p.rect.height);
+    if (p.image == nullptr) return;
+    mix(p.image->stride);
+    for (render::NoiseEffect::Move const& move : p.image->moves) {
+      mix(move.destination);
+      mix(move.source);
+      mix(move.colour);
+      mix(move.band);
+    }
   }
   template <typename Mix>
   static void mixPayload(render::Ui2dUiScene const& p, Mix& mix) {

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <span>
+#include <string>
 
+#include "formats/games_file.h"
 #include "game/session/game_session.h"
 #include "game/ui/display_modes.h"
 #include "tests/game/session/session_fixture.h"
@@ -68,6 +71,73 @@ TEST_F(SessionMenuHostTest, CharactersTypedBetweenTwoTakesAllComeOutInOrder) {
   host.setTextInput(false);
   host.setTextInput(true);
   EXPECT_EQ(host.takeTypedChar(), 0) << "a new capture starts empty";
+}
+
+// A new game's name typed on the start menu's name page of a running game,
+// then saved: a byte of the game's text (Windows-1252) is kept; a code
+// beyond a byte (the code point of a letter the code page lacks) and a
+// control byte are refused, never kept as some other byte, a key or a
+// control in the save-games file.
+TEST(SessionTypedNameTest, TheSavedNameHoldsTheTypedBytesOfTheGamesTextAndNothingElse) {
+  testing::SessionWorld world({.startMenu = true, .savedGame = true});
+  ASSERT_TRUE(world.make());
+  GameSession& s = *world.session;
+  s.setWritesAllowed(false, true);  // as the game view allows it: saves go into the file
+  s.start();
+  ASSERT_TRUE(world.stepUntil([&s] { return s.startMenuOpen(); }, 10));
+  // The main page's first entry, a new game, leads to the name page.
+  for (int i = 0; i < 20 && !s.wantsTextInput(); ++i) {
+    world.step(testing::SyntheticGame::kActionInput);
+    for (int k = 0; k < 10; ++k) world.step();
+  }
+  ASSERT_TRUE(s.wantsTextInput()) << "the name page";
+
+  struct Typed {
+    char const* what;
+    int code;
+    char const* kept;
+  };
+  Typed const typed[] = {
+      {"a letter", 'A', "A"},
+      {"c caron's code point, whose low byte is Enter", 0x10D, ""},
+      {"e acute", 0xE9, "\xE9"},
+      {"l stroke's code point, whose low byte is B", 0x142, ""},
+      {"the euro sign's byte", 0x80, "\x80"},
+      {"Cyrillic a's, whose low byte is the digit 0", 0x430, ""},
+      {"c acute's, whose low byte is a control byte", 0x107, ""},
+      {"e caron's, whose low byte is Escape", 0x11B, ""},
+      {"a control byte", 0x07, ""},
+      {"a byte the code page leaves undefined", 0x81, ""},
+      {"a negative code", -0xF5, ""},
+      {"u diaeresis", 0xFC, "\xFC"},
+  };
+  std::string expected;
+  for (Typed const& t : typed) {
+    SCOPED_TRACE(t.what);
+    s.setTypedChar(t.code);
+    world.step();
+    expected += t.kept;
+    EXPECT_EQ(s.screens.startMenu.typedName, expected);
+    EXPECT_TRUE(s.wantsTextInput()) << "still on the name page";
+  }
+
+  // Enter takes the focus to OK, and the validation there starts the game.
+  s.setTypedChar(13);
+  for (int i = 0; i < 20 && s.startMenuOpen(); ++i) {
+    world.step(testing::SyntheticGame::kActionInput);
+    for (int k = 0; k < 10; ++k) world.step();
+  }
+  ASSERT_FALSE(s.startMenuOpen());
+  EXPECT_EQ(s.menuHost.gameName(), expected);
+
+  constexpr int kSlot = 7;
+  ASSERT_TRUE(s.menuHost.saveToSlot(kSlot).ok()) << (s.engineErrors().empty() ? "" : s.engineErrors().front());
+  auto const saves = formats::readGamesFile(world.folder.path() / "IAM" / "GAMES");
+  ASSERT_TRUE(saves.ok()) << saves.error();
+  auto const slot = formats::parseSaveSlot(
+      std::span(saves.value()).subspan(formats::saveSlotOffset(kSlot), formats::kSaveSlotSize));
+  ASSERT_TRUE(slot.ok()) << slot.error();
+  EXPECT_EQ(slot.value().name, expected) << "the name in the save-games file";
 }
 
 TEST_F(SessionMenuHostTest, TheSpareStatisticPaysForWhatItHoldsAndNoMore) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "game/session/game_session.h"
@@ -65,6 +66,17 @@ constexpr int kRestoreStep = 280;
 // chosen, and at which its close key closes it.
 constexpr int kTerminalStep = 282;
 constexpr int kTerminalCloseStep = 286;
+// The steps at which scripts open the buying shop on object list kShopList
+// and the lift, at which the key of each moves its choice (the shop's
+// chosen row glows, the lift's panel shows its noise), from which the shop
+// is left and at which a key of the lift is chosen, which closes it.
+constexpr int kShopList = 1;
+constexpr int kShopStep = 420;
+constexpr int kShopRightStep = 426;
+constexpr int kShopLeaveStep = 436;
+constexpr int kLiftStep = 456;
+constexpr int kLiftRightStep = 464;
+constexpr int kLiftCloseStep = 472;
 // The terminal that opens on the key last chosen on it, and the key the
 // last game chose there.
 constexpr int kLastKeyTerminal = 19;
@@ -134,6 +146,74 @@ void rideASlider(Played& p) {
       p.stepUntil([&p] { return p.s().slider->driving == 0; }, 100, SliderDrive::kBackward | SliderDrive::kPark));
   p.steps(5);
   p.s().characterHost.ExitSliderInterfaceMode(player);
+  p.steps(5);
+}
+
+// What a frame shows of the open screens: their noise rectangles with a
+// pattern, and the highlight's quads (layer 8).
+struct ScreenEffects {
+  int noise = 0;
+  int glow = 0;
+};
+ScreenEffects effectsOf(render::Ui2dList const& frame) {
+  ScreenEffects shown;
+  for (render::Ui2dCommand const& command : frame.commands()) {
+    auto const* noise = std::get_if<render::Ui2dNoise>(&command.payload);
+    shown.noise += noise != nullptr && noise->image != nullptr ? 1 : 0;
+    shown.glow += command.layer == 8 && std::holds_alternative<render::Ui2dQuad>(command.payload) ? 1 : 0;
+  }
+  return shown;
+}
+
+// A script opens a screen (on object list `list` unless -1).
+void openByScript(Played& p, int screen, int list) {
+  TagAssembler script;
+  script.op(TagOpcode::ShowTagI2DBitmap).v(static_cast<int16_t>(screen)).v(static_cast<int16_t>(list)).v(-1);
+  p.runScript(script);
+}
+
+// The keys that leave a screen that offers no choice to close it with: back
+// out of its page, or close it.
+uint32_t leavingKey(int step) { return step % 2 == 0 ? ui::kInputBack : ui::kInputClose; }
+
+// Steps with the given keys while the screen is open, a frame drawn after
+// each step as the window draws it; what the frames showed of the screens.
+ScreenEffects runScreen(Played& p, std::vector<uint32_t> const& keys) {
+  ScreenEffects seen;
+  for (uint32_t key : keys) {
+    p.step(key);
+    ScreenEffects const shown = effectsOf(*p.s().compose2dFrame());
+    seen.noise += shown.noise;
+    seen.glow += shown.glow;
+  }
+  return seen;
+}
+
+// The lift, whose panel shows the television noise, opened by a script; the
+// keys move its choice; validation chooses a key, which closes it. Then the
+// buying shop on a list of one object, opened by a script: its chosen row
+// glows; the keys leave it.
+void screensWithNoiseAndGlow(Played& p) {
+  openByScript(p, I2dScreens::kLift, -1);
+  ASSERT_TRUE(p.stepUntil([&p] { return p.s().screens.isOpen(I2dScreens::kLift); }, 10));
+  // Sixteen frames: the band group, which starts again every third frame of
+  // the lift's panel, is left part of its way down.
+  ScreenEffects const lift =
+      runScreen(p, {0, 0, 0, 0, ui::kInputRight, 0, 0, 0, 0, 0, 0, ui::kInputRight, 0, 0, 0, 0});
+  ASSERT_GT(lift.noise, 0) << "the lift's noise";
+  ASSERT_NE(p.s().noiseState.scanline, 0) << "the bands part of their way";
+  p.step(ui::kInputValidate);
+  ASSERT_TRUE(p.stepUntil([&p] { return !p.s().screens.isOpen(I2dScreens::kLift); }, 60));
+
+  TagAssembler stock;
+  stock.op(TagOpcode::AddTaggedObject).v(kShopList).v(SyntheticGame::kObjectId);
+  p.runScript(stock);
+  openByScript(p, SyntheticGame::kBuyShopScreen, kShopList);
+  ASSERT_TRUE(p.stepUntil([&p] { return p.s().screens.isOpen(SyntheticGame::kBuyShopScreen); }, 10));
+  ScreenEffects const shop = runScreen(p, {0, 0, 0, ui::kInputRight, 0, 0, 0, 0, 0, 0, 0, 0});
+  ASSERT_GT(shop.glow, 0) << "the chosen row's glow";
+  for (int i = 0; i < 20 && p.s().screens.isOpen(SyntheticGame::kBuyShopScreen); ++i) p.step(leavingKey(i));
+  ASSERT_FALSE(p.s().screens.isOpen(SyntheticGame::kBuyShopScreen));
   p.steps(5);
 }
 
@@ -213,6 +293,11 @@ std::vector<Busy> const kBusyGame = {
        p.step(ui::kInputValidate);
        ASSERT_TRUE(p.stepUntil([&p] { return !p.s().screens.isOpen(kLastKeyTerminal); }, 120));
      }},
+    // Scripts open the lift, whose panel shows the television noise, and a
+    // shop, whose chosen row glows, while the window draws its frames; the
+    // keys close them. The noise's bands and bursts and the glow's swarm are
+    // left where they stood.
+    {"the lift's noise and the shop's glow", false, false, screensWithNoiseAndGlow},
     // On to the hall's far wall, turned round there by the action key, and
     // back out by the hall's other door into the street, among its passers
     // and traffic.
@@ -421,7 +506,10 @@ bool untilTheNewGame(Played& p, std::optional<uint32_t> atMs = std::nullopt) {
 // far wall; the Sneak opened and closed; a script restores the objects it
 // saved (the new game saved none); a script opens the terminal, whose close
 // key closes it; the action key turns the player round at the wall; forward
-// again, out of the hall by its door into the outdoor area.
+// again, out of the hall by its door into the outdoor area; near the end
+// scripts open the buying shop, whose chosen row glows, and the lift, whose
+// panel shows its noise: their choices move, the keys leave the shop and
+// choose a key of the lift.
 void walkStep(Played& p, int step) {
   if (step == 5 && p.s().startMenuOpen()) {
     ASSERT_TRUE(p.s().closeStartMenu());
@@ -442,12 +530,25 @@ void walkStep(Played& p, int step) {
     script.op(TagOpcode::ShowTagI2DBitmap).v(kLastKeyTerminal).v(-1).v(-1);
     p.runScript(script);
   }
+  if (step == kShopStep) {
+    TagAssembler stock;
+    stock.op(TagOpcode::AddTaggedObject).v(kShopList).v(SyntheticGame::kObjectId);
+    p.runScript(stock);
+    openByScript(p, SyntheticGame::kBuyShopScreen, kShopList);
+  }
+  if (step == kLiftStep) openByScript(p, I2dScreens::kLift, -1);
   uint32_t keys = 0;
   if (step >= 20 && step < 250) keys = SyntheticGame::kForwardInput;
   if (step == 255) keys = SyntheticGame::kSneakInput;
   if (step == 275 || step == kTerminalCloseStep) keys = ui::kInputClose;
   if (step == 290) keys = SyntheticGame::kActionInput;
   if (step >= 300 && step < kWalkSteps) keys = SyntheticGame::kForwardInput;
+  bool const shopOpen = p.s().screens.isOpen(SyntheticGame::kBuyShopScreen);
+  if (step >= kShopStep && step < kShopLeaveStep) keys = step == kShopRightStep ? ui::kInputRight : 0;
+  if (step >= kShopLeaveStep && shopOpen) keys = leavingKey(step);
+  if (step >= kLiftStep && step <= kLiftCloseStep) {
+    keys = step == kLiftRightStep ? ui::kInputRight : step == kLiftCloseStep ? ui::kInputValidate : 0;
+  }
   p.step(keys);
 }
 

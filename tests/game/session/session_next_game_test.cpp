@@ -250,7 +250,8 @@ TEST(SessionNextGameTest, TheNewGameStartsAsAFreshSessionsFirstGame) {
        }},
       // A script saved the inventory and the record's values
       // (SaveTagObjectSnapshot): a restore with no save in the new game
-      // brings back a fresh session's snapshot, not the last game's objects.
+      // brings back nothing, neither the last game's objects nor anything
+      // else: the new game's own inventory and values stay as they are.
       {"an object snapshot the last game saved", {.savedGame = true},
        [](SessionWorld& world) {
          GameSession& s = *world.session;
@@ -265,12 +266,16 @@ TEST(SessionNextGameTest, TheNewGameStartsAsAFreshSessionsFirstGame) {
        [](SessionWorld& world) {
          GameSession& s = *world.session;
          world.step();
+         s.world.objects().clear(0);
+         ASSERT_TRUE(s.world.objects().pushFront(0, SyntheticGame::kObjectId));
+         std::span<uint8_t> const record = s.world.state().activeCharacterRecord();
+         ASSERT_GE(record.size(), 270u);
+         std::fill(record.begin() + 260, record.begin() + 270, uint8_t{0x22});
          tagCall(s, vm::TagOpcode::RestoreTagObjectSnapshot);
          std::vector<int> restored;
          for (int i = 0; i < s.world.objects().count(0); ++i) restored.push_back(s.world.objects().at(0, i));
-         EXPECT_EQ(std::count(restored.begin(), restored.end(), SyntheticGame::kNoteObject), 0);
-         EXPECT_EQ(std::count(restored.begin(), restored.end(), SyntheticGame::kPictureObject), 0);
-         EXPECT_EQ(snapshotRecordBytes(s), std::vector<uint8_t>(10, 0)) << "a fresh snapshot's values";
+         EXPECT_EQ(restored, std::vector<int>{SyntheticGame::kObjectId}) << "the new game's own inventory";
+         EXPECT_EQ(snapshotRecordBytes(s), std::vector<uint8_t>(10, 0x22)) << "the new game's own values";
        }},
   };
   for (Case const& c : cases) {

@@ -466,7 +466,7 @@ TEST(SessionPlayTest, ASpokenLineEndsWithItsVoiceWhenItsTextIsHidden) {
       EXPECT_EQ(state, 2) << "the shown text waits for the player";
     } else {
       EXPECT_EQ(state, 4) << "the answers follow";
-      EXPECT_EQ(s.dialogues.menu.choices.size(), 2u);
+      EXPECT_EQ(s.dialogues.menu.choices.size(), 4u);
     }
   }
 }

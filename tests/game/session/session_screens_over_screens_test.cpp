@@ -226,6 +226,53 @@ TEST_F(ScreensOverScreensTest, OnlyTheFocusedScreenDrawsItsParticleHighlight) {
   EXPECT_EQ(particleQuads(session->uiDrawList), 0u);
 }
 
+// The highlight's quads of a frame, in drawing order.
+std::vector<render::Ui2dQuad> highlightOf(render::Ui2dList const& list) {
+  std::vector<render::Ui2dQuad> quads;
+  for (render::Ui2dCommand const* command : list.visibleInOrder()) {
+    auto const* quad = std::get_if<render::Ui2dQuad>(&command->payload);
+    if (command->layer == 8 && quad != nullptr) quads.push_back(*quad);
+  }
+  return quads;
+}
+
+bool samePlaces(std::vector<render::Ui2dQuad> const& a, std::vector<render::Ui2dQuad> const& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](render::Ui2dQuad const& p, render::Ui2dQuad const& q) {
+    for (std::size_t i = 0; i < p.points.size(); ++i) {
+      if (p.points[i].x != q.points[i].x || p.points[i].y != q.points[i].y) return false;
+    }
+    return true;
+  });
+}
+
+// The highlight of the shop's chosen row glides at the game's pace: however
+// many frames the window draws between two steps, each shows it where the
+// last step left it, and the next step moves it on.
+TEST_F(ScreensOverScreensTest, TheHighlightMovesOncePerStepHoweverManyFramesAreDrawn) {
+  ASSERT_TRUE(makeAndStart());
+  step();
+  session->world.objects().clear(1);
+  ASSERT_TRUE(session->world.objects().pushFront(1, SyntheticGame::kObjectId));
+  session->setObjectList(1);
+  open(SyntheticGame::kBuyShopScreen);
+  step(kKeyValidate);  // the buy mode: into the list
+  for (int i = 0; i < 3; ++i) step();
+  frame();
+  std::vector<render::Ui2dQuad> const shown = highlightOf(session->uiDrawList);
+  ASSERT_FALSE(shown.empty()) << "the chosen row glows";
+  for (int i = 0; i < 3; ++i) {
+    frame();
+    EXPECT_TRUE(samePlaces(highlightOf(session->uiDrawList), shown)) << "frame " << i + 2 << " of the step";
+  }
+  bool moved = false;
+  for (int i = 0; i < 10 && !moved; ++i) {
+    step();
+    frame();
+    moved = !samePlaces(highlightOf(session->uiDrawList), shown);
+  }
+  EXPECT_TRUE(moved) << "the steps move it on";
+}
+
 // The start menu's page title.
 constexpr uint32_t kPageTitle = 0x4CEFE8;
 

@@ -11,7 +11,9 @@
 #include "game/session/game_session.h"
 #include "tests/game/session/session_fixture.h"
 #include "tests/support/font_files.h"
+#include "tests/support/tag_assembler.h"
 #include "tests/support/ttf_writer.h"
+#include "vm/tag_opcodes.h"
 
 namespace zalvern::game {
 namespace {
@@ -177,6 +179,60 @@ TEST_F(SessionTextTest, TheGameTimerWritesAPanel) {
   s.loopHost->showTimerText("01:30");
   EXPECT_FALSE(s.hudPanelEntries.empty());
   EXPECT_GT(written(), 0u);
+}
+
+// A script's game timer shown on the HUD, as the step's panels hold it:
+// the panel texts that read like the timer (minutes, seconds, hundredths).
+std::vector<std::string> timerTexts(GameSession const& s) {
+  std::vector<std::string> out;
+  for (TextRun const& run : s.hudPanelEntries) {
+    if (std::count(run.text.begin(), run.text.end(), ':') == 2) out.push_back(run.text);
+  }
+  return out;
+}
+
+// A countdown shown on the HUD counts the player's time down to nothing and
+// stays at nothing once it has run out, whatever the in-game clock's jumps
+// (166 units every five ticks) overshoot by in its last step; a timer that
+// counts up shows its limit once it has run out.
+TEST_F(SessionTextTest, AShownGameTimerStopsAtTheEndOfItsRange) {
+  using vm::TagOpcode;
+  struct Case {
+    int16_t flags;
+    std::string end;
+  };
+  constexpr int16_t kSeconds = 2;
+  for (Case const& c : {Case{0x0C, " 0:00:00"}, Case{0x08, " 0:02:00"}}) {
+    SCOPED_TRACE(c.flags);
+    testing::SessionWorld world;
+    ASSERT_TRUE(world.makeAndStart());
+    GameSession& s = *world.session;
+    s.setHudEnabled(true);
+    world.step();
+    testing::TagAssembler script;
+    script.op(TagOpcode::ResetTagGameTimer).op(TagOpcode::SetTagTimerLimitSeconds).v(kSeconds);
+    script.op(TagOpcode::SetTagGameTimerFlags).v(c.flags).op(TagOpcode::ReactivateTagGameTimer);
+    world.runScript(script);
+    world.step();
+    auto const expired = [&s] { return (s.world.timer().flags() & GameTimer::kExpired) != 0; };
+    ASSERT_EQ(s.world.timer().flags(), c.flags) << "the script's timer runs";
+    std::vector<std::string> shown = timerTexts(s);
+    ASSERT_TRUE(world.stepUntil(
+        [&] {
+          for (std::string const& text : timerTexts(s)) shown.push_back(text);
+          return expired();
+        },
+        kSeconds * 30 + 30));
+    // The steps after: the script leaves the timer shown.
+    for (int i = 0; i < 10; ++i) {
+      world.step();
+      for (std::string const& text : timerTexts(s)) shown.push_back(text);
+    }
+    ASSERT_FALSE(shown.empty());
+    for (std::string const& text : shown) EXPECT_EQ(text.find('-'), std::string::npos) << text;
+    EXPECT_EQ(shown.back(), c.end);
+    if (c.flags == 0x0C) EXPECT_EQ(shown.front(), " 0:02:00") << "it starts from its whole time";
+  }
 }
 
 TEST_F(SessionTextTest, AnOpenShootScreenPageBringsTheWorldBack) {

@@ -11,7 +11,9 @@
 #include <filesystem>
 
 #include "game/session/game_session.h"
+#include "game/ui/ui_flags.h"
 #include "tests/game/session/session_fixture.h"
+#include "tests/support/tag_assembler.h"
 
 namespace zalvern::game {
 namespace {
@@ -183,6 +185,47 @@ TEST_F(UiFrameTest, TheLoadingLogoSitsAtTheWindowsBottomRight) {
   EXPECT_EQ(s.uiDrawList.horizontalMode, render::Ui2dList::kModeLayout43);
 }
 
+// The whole game's walk through the door into the hall: the loading logo
+// shows while the hall loads, and not over the hall once it stands there,
+// though the hall's other door, which the walk crosses, goes on with the
+// transition without loading anything.
+TEST(SessionLoadingLogoTest, TheLogoShowsWhileTheHallLoadsAndNotOverTheHall) {
+  testing::SessionWorld world({.startMenu = true, .savedGame = true, .door = true, .street = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  ASSERT_TRUE(world.stepUntil([&s] { return s.startMenuOpen(); }, 10));
+  ASSERT_TRUE(s.closeStartMenu());
+  s.requestLoad(SyntheticGame::kSavedSlot);
+  ASSERT_TRUE(world.stepUntil([&s] { return s.savedGames.currentSave.name == SyntheticGame::kSavedName; }, 30));
+  ASSERT_TRUE(s.engineSettings.loadingLogo);
+  auto const logoShown = [&s] {
+    for (render::Ui2dCommand const* command : commandsOf<render::Ui2dBitmap>(*s.compose2dFrame())) {
+      if (std::get<render::Ui2dBitmap>(command->payload).bitmapId == GameSession::imageBitmapId(400)) return true;
+    }
+    return false;
+  };
+  int shownWhileLoading = 0;
+  int shownOverTheHall = 0;
+  bool const inTheHall = world.stepUntil(
+      [&] {
+        bool const shown = logoShown();
+        shownWhileLoading += shown && s.sceneSlots.loadingSlot() != -1 ? 1 : 0;
+        return s.sceneSlots.enteredArea() == SyntheticGame::kNeighbourArea;
+      },
+      600, SyntheticGame::kForwardInput);
+  ASSERT_TRUE(inTheHall) << "the player walked into the hall";
+  EXPECT_GT(shownWhileLoading, 0) << "the logo while the hall loads";
+  // On through the hall to its far wall.
+  ASSERT_TRUE(world.stepUntil(
+      [&] {
+        shownOverTheHall += logoShown() ? 1 : 0;
+        return s.player()->position[2] < SyntheticGame::kHallTurnNear;
+      },
+      1000, SyntheticGame::kForwardInput));
+  EXPECT_EQ(s.sceneSlots.loadingSlot(), -1) << "nothing loads";
+  EXPECT_EQ(shownOverTheHall, 0) << "frames of the walk through the hall that showed the logo";
+}
+
 TEST_F(UiFrameTest, AFadeDrawsItsQuadUnlessThePlayerIsInAScreen) {
   ASSERT_TRUE(makeAndStart());
   GameSession& s = *session;
@@ -196,6 +239,44 @@ TEST_F(UiFrameTest, AFadeDrawsItsQuadUnlessThePlayerIsInAScreen) {
   s.step(1.0f);
   EXPECT_TRUE(s.fadeQuads.empty());
   EXPECT_EQ(s.screenFade.elapsed, elapsed) << "the fade waits";
+}
+
+// The curtain's two bars, by a script's host commands: closed, a second
+// close keeps them closed where they stand (it does not open them to close
+// them again), and the open lets them go over its 60 ticks.
+TEST_F(UiFrameTest, ACurtainClosedTwiceStaysClosed) {
+  ASSERT_TRUE(makeAndStart());
+  GameSession& s = *session;
+  // The outer edges' grey of the two bars of the step (the curtain's quads
+  // follow the fade's, if any); -1 when no bar is drawn.
+  auto const bars = [&s] {
+    std::vector<uint32_t> greys;
+    for (render::ScreenFade::Quad const& quad : s.fadeQuads) {
+      if ((quad.quad.flags & render::kUi2dGouraud) != 0) greys.push_back(quad.quad.points[2].colour & 0xFF);
+    }
+    return greys;
+  };
+  auto const hostCommand = [this](uint8_t code) {
+    testing::TagAssembler script;
+    script.op(code);
+    runScript(script);
+  };
+  constexpr uint8_t kClose = 132;
+  constexpr uint8_t kOpen = 133;
+  step();
+  hostCommand(kClose);
+  for (int i = 0; i < 70; ++i) step();
+  ASSERT_EQ(bars(), (std::vector<uint32_t>{255, 255})) << "closed";
+  hostCommand(kClose);
+  for (int i = 0; i < 5; ++i) {
+    step();
+    EXPECT_EQ(bars(), (std::vector<uint32_t>{255, 255})) << "step " << i << " after the second close";
+  }
+  hostCommand(kOpen);
+  int steps = 0;
+  for (; steps < 70 && !bars().empty(); ++steps) step();
+  EXPECT_GE(steps, 59) << "the open takes its 60 ticks";
+  EXPECT_TRUE(bars().empty());
 }
 
 // Two frames of one step show the same noise; a step changes it. The
@@ -250,6 +331,65 @@ TEST_F(UiFrameTest, AScreensNoiseHoldsStillUnderThePauseMenu) {
   ASSERT_FALSE(s.paused());
   step();
   EXPECT_NE(noiseOfFrame(), standing) << "a step changes it again";
+}
+
+// The clouds behind the start menu drift at the game's pace: however many
+// frames the window draws between two steps, each shows the sky the last
+// step left, and the next step moves it on.
+TEST(UiFrameCloudTest, TheCloudsMoveOncePerStepHoweverManyFramesAreDrawn) {
+  testing::SessionWorld world({.startMenu = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  ASSERT_TRUE(world.stepUntil([&s] { return s.startMenuOpen(); }, 10));
+  world.step();
+  auto const sky = [&s] {
+    s.buildUiFrame();
+    std::shared_ptr<formats::Bitmap const> const layer = s.uiSources().cloudImage;
+    return layer != nullptr ? layer->pixels : std::vector<uint32_t>{};
+  };
+  std::vector<uint32_t> const shown = sky();
+  ASSERT_FALSE(shown.empty()) << "the start menu's page shows the clouds";
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(sky() == shown) << "frame " << i + 2 << " of the step";
+  world.step();
+  EXPECT_FALSE(sky() == shown) << "a step moves them on";
+}
+
+// The start menu's page slides in at the game's pace: however many frames
+// the window draws between two steps, each shows the page where the last
+// step left it, and the next step slides it on.
+TEST(UiFrameSlideTest, AStartMenuPageSlidesOncePerStepHoweverManyFramesAreDrawn) {
+  testing::SessionWorld world({.startMenu = true});
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  ASSERT_TRUE(world.stepUntil([&s] { return s.startMenuOpen(); }, 10));
+  world.step();
+  // The start menu's page with a slide under way, null when none is.
+  auto const sliding = [&s]() -> ui::Page const* {
+    for (ui::Instance const& instance : s.screens.instances) {
+      if (instance.screenId != I2dScreens::kStartMenuScreen) continue;
+      ui::Page const* page = s.screens.system.pageAt(instance.page);
+      if (page != nullptr && (page->flags2 & ui::bit(16)) != 0) return page;
+    }
+    return nullptr;
+  };
+  world.step(ui::kInputValidate);  // the title page leads on
+  ASSERT_TRUE(world.stepUntil([&] { return sliding() != nullptr; }, 10));
+  // The step's first frame slides it on; a page is drawn where the slide
+  // stood before the frame moved it, so the second shows the step's place.
+  s.buildUiFrame();
+  ui::Page const* page = sliding();
+  ASSERT_NE(page, nullptr);
+  float const elapsed = page->slideElapsed;
+  s.buildUiFrame();
+  int16_t const x = page->slideX;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(page->slideElapsed, elapsed) << "frame " << i + 2 << " of the step";
+    EXPECT_EQ(page->slideX, x) << "frame " << i + 2 << " of the step";
+    s.buildUiFrame();
+  }
+  world.step();
+  s.buildUiFrame();
+  EXPECT_GT(page->slideElapsed, elapsed) << "a step slides it on";
 }
 
 TEST_F(UiFrameTest, TheCloudLayerWidensWithTheWindowAndAMissingPictureIsReadOnce) {

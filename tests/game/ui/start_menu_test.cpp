@@ -196,6 +196,18 @@ TEST(StartMenu, NameInput) {
   EXPECT_EQ(d.sm().typedName, "abcdefghijklmnopqrsx");
 }
 
+// A name holds characters of the game's text (Windows-1252): its letters
+// beyond ASCII are kept; control bytes and the bytes the code page leaves
+// undefined are no characters and never enter a name.
+TEST(StartMenu, ANameTakesTheCodePagesCharactersAndNoControlBytes) {
+  MenuDriver d;
+  d.openStartAt(0);
+  ASSERT_EQ(d.pageId(kStart), kNamePage);
+  d.type(std::string("a") + "\x07" + "\xE9" + "\x01" + "\x80" + "\x7F" + "\x81" + "\x9D" + "\x1F" + "\x9F" + "z");
+  EXPECT_EQ(d.sm().typedName, std::string("a") + "\xE9" + "\x80" + "\x9F" + "z");
+  EXPECT_EQ(d.sm().cursor, 5);
+}
+
 TEST(StartMenu, OkStartsWithTheNameUpToTheCursor) {
   MenuDriver d;
   twoGames(d.m());
