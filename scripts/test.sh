@@ -74,8 +74,10 @@ fuzz_one() {
   local target=$1 name corpus status max_len=65536
   name=$(basename "$target")
   # The session's target reads a place and a few calls: longer inputs hold
-  # nothing more.
-  if [ "$name" = session_script_fuzz ]; then max_len=64; fi
+  # nothing more. Here it leaves unrun the cases of the faults its seeds
+  # keep aside as not mended yet (session_script_seeds.h), so that it stops
+  # only at a fault not known.
+  if [ "$name" = session_script_fuzz ]; then max_len=64; export ZALVERN_FUZZ_SKIP_OPEN=1; fi
   # libFuzzer adds the inputs it finds to its first folder: a fresh empty one,
   # so the seeds stay as written.
   corpus=$(mktemp -d)

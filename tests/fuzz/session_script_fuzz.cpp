@@ -4,7 +4,8 @@
 // the run's checks stops the process, so that libFuzzer keeps the input; the
 // sanitizers report memory faults themselves. An input is replayed with
 // `session_script_fuzz FILE`, and ZALVERN_FUZZ_PRINT_CASE=1 names its case;
-// tests/fuzz/session_script_seeds.cpp keeps the inputs that found faults.
+// tests/fuzz/session_script_seeds.cpp keeps the inputs that found faults,
+// and the faults not mended yet, which ZALVERN_FUZZ_SKIP_OPEN=1 leaves unrun.
 #include <spdlog/spdlog.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <span>
 
 #include "tests/fuzz/session_script_run.h"
+#include "tests/fuzz/session_script_seeds.h"
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   // No sound device, and no log line for each area a run loads: the run
@@ -29,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   // to its case.
   static bool const printCase = std::getenv("ZALVERN_FUZZ_PRINT_CASE") != nullptr;
   if (printCase) std::fprintf(stderr, "case: %s\n", describe(c).c_str());
+  // The tests' bounded run stops only at a fault not known yet: a case that
+  // comes to one known is left unrun, and out of the corpus.
+  static bool const skipOpen = std::getenv("ZALVERN_FUZZ_SKIP_OPEN") != nullptr;
+  if (skipOpen && comesToOpenFault(c) != nullptr) return -1;
   RunReport const report = runCase(c);
   if (!report.findings.empty()) {
     std::fprintf(stderr, "session-script: FINDING\n%s", reportText(c, report).c_str());

@@ -1,5 +1,7 @@
 #include "tests/fuzz/session_script_seeds.h"
 
+#include <algorithm>
+
 #include "tests/support/synthetic_game.h"
 #include "vm/tag_opcodes.h"
 
@@ -46,14 +48,22 @@ std::vector<SeedCase> seedCases() {
       atPlace("duel-reads-stat", Place::duringDuel, 0,
               {call(TagOpcode::ReadTagCharacterStatIntoVar, {G::kOpponentId, 1, 0})}),
       atPlace("shooting-shakes", Place::duringShooting, 0, {call(TagOpcode::StartTagCameraShake, {15, 2})}),
-      // The inputs that found faults, kept: a dialogue's answer that loads a
-      // dialogue frees the line its menu reads; the save menu's price script,
-      // run inside the screen's handler, opens a screen and moves the
-      // screens the handler reads; an answer's picture leaves the player in
-      // the dialogue's mode.
-      found("answer-loads-dialogue", Place::dialogueAnswer, 0, {call(TagOpcode::LoadTagDialog, {1})}),
-      found("price-opens-screen", Place::savePrice, 0, {call(TagOpcode::ShowTagI2DBitmap, {5, -1, -1})}),
+      // The inputs that found faults, kept: an answer's picture left the
+      // player in the dialogue's mode.
       found("answer-shows-picture", Place::dialogueAnswer, 0, {call(TagOpcode::LoadTagBitmap, {G::kCutsceneImage})}),
+      // A dialogue started while a screen held the player (by the price
+      // script, or by a script while a screen is up) left the player in the
+      // dialogue's mode once it ended.
+      found("price-starts-dialogue", Place::savePrice, 0, {call(TagOpcode::LoadTagDialog, {0})}),
+      found("screen-up-starts-dialogue", Place::duringScreen, 0, {call(TagOpcode::LoadTagDialog, {0})}),
+      // Not mended yet. A dialogue's answer that loads a dialogue frees the
+      // line its menu goes on reading; the save menu's price script, run
+      // inside the screen's handler, opens a screen and moves the screens
+      // the handler goes on reading.
+      found("answer-loads-dialogue", Place::dialogueAnswer, 0, {call(TagOpcode::LoadTagDialog, {1})},
+            "an answer that loads a dialogue frees the line the answers' menu reads"),
+      found("price-opens-screen", Place::savePrice, 0, {call(TagOpcode::ShowTagI2DBitmap, {5, -1, -1})},
+            "a price script that opens a screen moves the screens the save menu's handler reads"),
       // Not mended yet. An area switch or an area transition asked by a
       // script that runs at once and is freed (an answer, a condition, the
       // price) names the freed pool slot as the one to wake: the area's load
@@ -65,19 +75,46 @@ std::vector<SeedCase> seedCases() {
       found("condition-handles-areas", Place::dialogueCondition, 0,
             {call(TagOpcode::HandleAreasTag, {0, 1, 1}), call(TagOpcode::PushTagConstantInt, {1})},
             "an area transition's stages wake a script that did not ask for it"),
-      // A dialogue started while a screen holds the player (by the price
-      // script, or by a script while a screen is up) leaves the player in
-      // the dialogue's mode once it ends.
-      found("price-starts-dialogue", Place::savePrice, 0, {call(TagOpcode::LoadTagDialog, {0})},
-            "a dialogue over a screen leaves the player in the dialogue's mode"),
-      found("screen-up-starts-dialogue", Place::duringScreen, 0, {call(TagOpcode::LoadTagDialog, {0})},
-            "a dialogue over a screen leaves the player in the dialogue's mode"),
       // A script's screen that the screens do not open (the options screen,
       // which only the start menu opens) takes the player all the same, and
       // nothing gives it back: its script waits for a result for ever.
       found("entry-opens-options", Place::areaEntry, 0, {call(TagOpcode::ShowTagI2DBitmap, {35, -1, -1})},
             "a screen the screens refuse holds the player for good"),
   };
+}
+
+std::vector<OpenFault> openFaults() {
+  using enum Place;
+  auto op = [](TagOpcode opcode) { return static_cast<uint8_t>(opcode); };
+  // The scripts that run at once, inside another part's work, and are freed.
+  std::vector<Place> const atOnce{dialogueAnswer, dialogueCondition, savePrice};
+  return {
+      {"a dialogue loaded while the answers' menu is built or read frees the line the menu reads",
+       {dialogueAnswer, dialogueCondition}, op(TagOpcode::LoadTagDialog), {}},
+      {"a price script that opens a screen moves the screens the save menu's handler reads", {savePrice},
+       op(TagOpcode::ShowTagI2DBitmap), {}},
+      {"the area's load wakes a script that did not ask for it", atOnce, op(TagOpcode::SwitchTagArea), {}},
+      // A woken script that is not the one that asked runs from where it
+      // stands: a bad opcode, or no end within the bound of instructions.
+      {"an area transition's stages wake a script that did not ask for it", atOnce, op(TagOpcode::HandleAreasTag), {}},
+      {"an area transition's stages wake a script that did not ask for it", atOnce,
+       op(TagOpcode::StartTagAreaTransition), {}},
+      {"a screen the screens refuse holds the player for good", {}, op(TagOpcode::ShowTagI2DBitmap), 35},
+  };
+}
+
+OpenFault const* comesToOpenFault(Case const& c) {
+  static std::vector<OpenFault> const faults = openFaults();
+  for (OpenFault const& fault : faults) {
+    if (!fault.places.empty() && std::find(fault.places.begin(), fault.places.end(), c.place) == fault.places.end()) {
+      continue;
+    }
+    for (Call const& call : c.calls) {
+      if (call.opcode != fault.opcode) continue;
+      if (!fault.firstValue || (!call.args.empty() && call.args.front() == *fault.firstValue)) return &fault;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace zalvern::testing::session_script

@@ -6,6 +6,7 @@
 // written beside the seeds (session_script_open), not among them, and the
 // session tests replay it only when asked (ZALVERN_OPEN_SEEDS=1).
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,22 @@ inline constexpr int kMarkVariable = 1;
 inline constexpr int32_t kMark = 100;
 
 std::vector<SeedCase> seedCases();
+
+// A fault not mended yet, as the cases that come to it: a script run at one
+// of its places (any place when none is named) that holds its call, with its
+// first value when one is named. Each open seed comes to one of them.
+struct OpenFault {
+  std::string what;
+  std::vector<Place> places;
+  uint8_t opcode = 0;
+  std::optional<int32_t> firstValue;
+};
+
+std::vector<OpenFault> openFaults();
+
+// The open fault that `c` comes to, or null. The tests' bounded run of the
+// target (ZALVERN_FUZZ_SKIP_OPEN=1) leaves such cases unrun, so that it stops
+// only at a fault that is not known yet; a fault's row goes once it is mended.
+OpenFault const* comesToOpenFault(Case const& c);
 
 }  // namespace zalvern::testing::session_script

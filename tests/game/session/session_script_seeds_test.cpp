@@ -41,6 +41,16 @@ TEST_P(SessionScriptSeedsTest, ComesToItsPlaceAndFindsNothing) {
   EXPECT_TRUE(report.findings.empty()) << reportText(c, report);
 }
 
+// The tests' bounded run leaves unrun the cases of faults not mended yet:
+// the open seeds come to one of them, and no other seed does, so that the
+// run still reaches every place and every mended fault.
+TEST(SessionScriptOpenFaultsTest, OnlyTheOpenSeedsComeToAnOpenFault) {
+  for (SeedCase const& seed : seedCases()) {
+    OpenFault const* fault = comesToOpenFault(seed.c);
+    EXPECT_EQ(fault != nullptr, !seed.open.empty()) << seed.name << ": " << describe(seed.c);
+  }
+}
+
 std::string seedName(::testing::TestParamInfo<SeedCase> const& info) {
   std::string name;
   for (char ch : info.param.name) name += ch == '-' ? '_' : ch;
