@@ -250,6 +250,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   if (variant.dialogue && stagesAtEntry) entry.op(TagOpcode::LoadTagDialog).v(SyntheticGame::kDialogue);
   // Stage order: the whole game's fights follow the dialogue.
   if (variant.chained) addChainedShooting(entry, variant.chainedPauseTicks);
+  entry.raw(variant.entryCode);
   AreaHeaderLayout header;
   if (variant.shop) header.objectIds = {SyntheticGame::kLanternObject};
   header.decor = "DECOR0";
@@ -1223,15 +1224,17 @@ ThreeDoModelFixture characterFixture(bool fist, bool shoulder, bool face) {
   return fixture;
 }
 
-void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& variant) {
+std::vector<uint8_t> syntheticAreaFile(SyntheticGameVariant const& variant) {
   IamRecords areas = {area0(variant), area1(variant)};
-  if (variant.startMenu) {
-    areas.push_back(titleArea(variant));
-    folder.write("MESHES/DECORS/TITLE.3DO", writeThreeDo(titleDecor(variant)).data());
-  }
+  if (variant.startMenu) areas.push_back(titleArea(variant));
   // The outdoor area behind the hall follows the title area (the whole game
   // has a start menu).
   if (variant.street) areas.push_back(outdoorWholeArea(variant));
+  return writeIamArchive(areas);
+}
+
+void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& variant) {
+  if (variant.startMenu) folder.write("MESHES/DECORS/TITLE.3DO", writeThreeDo(titleDecor(variant)).data());
   if (variant.savedGame) folder.write("IAM/GAMES", syntheticSavesFile(SyntheticGame::kSavedSlot, variant));
   if (variant.dialogue) {
     std::vector<uint8_t> const dialogues =
@@ -1239,7 +1242,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
     folder.write("IAM/DIALOG", variant.actingDialogues ? withActingDialogues(dialogues) : dialogues);
     folder.write("MORPH/" + SyntheticGame::kDialogueSpeech + ".3dm", dialogueSpeech());
   }
-  folder.write("IAM/AREA", writeIamArchive(areas));
+  folder.write("IAM/AREA", syntheticAreaFile(variant));
   folder.write("IAM/SCENE", writeIamArchive({scene0(variant)}));
   ThreeDoModelFixture decor0 = areaDecorFixture();
   if (variant.decorLight) decor0.lights.push_back(roomLight(variant.nearLightBox));

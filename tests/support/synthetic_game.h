@@ -745,6 +745,10 @@ struct SyntheticGameVariant {
   // With chained: the ticks of the script's pause before the shooting
   // sequence.
   int16_t chainedPauseTicks = SyntheticGame::kDialoguePauseTicks;
+  // Code that area 0's entry script runs last, before its end: a test's own
+  // stage, as a game's data runs it where the area loads (no end of its own;
+  // its jumps relative).
+  std::vector<uint8_t> entryCode;
   // With the dialogue: the first answer's line script (Tag bytecode; empty
   // for the reward), whether that answer leads on to a second line
   // (SyntheticGame::kDialogueNextLineId) instead of ending the dialogue, and
@@ -840,6 +844,10 @@ std::vector<uint8_t> characterControlFile(bool startGroup = true, int frames = 4
 // banks, backgrounds, sounds and models and the start data (IAM/START and
 // IAM/GLOBAL) into the folder.
 void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& variant = {});
+
+// IAM/AREA as writeSyntheticGame writes it: area 0 and area 1, then the
+// variant's title and outdoor areas.
+std::vector<uint8_t> syntheticAreaFile(SyntheticGameVariant const& variant = {});
 
 // The game's start data: area 0 with scene 0 linked, the synthetic character
 // active (its row names its model and control file) at kStartPosition facing

@@ -34,6 +34,11 @@ TagAssembler& TagAssembler::j(std::string const& label) {
   return w(0);
 }
 
+TagAssembler& TagAssembler::raw(std::vector<uint8_t> const& code) {
+  bytes_.insert(bytes_.end(), code.begin(), code.end());
+  return *this;
+}
+
 TagAssembler& TagAssembler::label(std::string const& name) {
   labels_[name] = here();
   return *this;

@@ -24,6 +24,9 @@ class TagAssembler {
   // A raw jump operand (an offset, or an indirect reference 0x4000 | n).
   TagAssembler& jraw(int16_t value) { return w(value); }
   TagAssembler& label(std::string const& name);
+  // Code assembled elsewhere, as it is (its jumps are relative: it runs
+  // wherever it lands).
+  TagAssembler& raw(std::vector<uint8_t> const& code);
 
   // Frequent forms.
   TagAssembler& pushInt(int32_t value) { return op(0x09).d(value); }

@@ -89,6 +89,8 @@
 #include "tests/support/wre_writer.h"
 #include "tests/support/world_names_writer.h"
 #include "game/ui/vector_font.h"
+#include "tests/fuzz/session_script_case.h"
+#include "tests/fuzz/session_script_seeds.h"
 #include "vm/tag_decoder.h"
 #include "vm/tag_opcodes.h"
 
@@ -991,6 +993,29 @@ void mpegSeeds(SeedWriter& out) {
 }  // namespace
 }  // namespace zalvern::testing
 
+namespace zalvern::testing {
+namespace {
+
+// The session-script target: one input a place, and the inputs that found
+// faults (tests/fuzz/session_script_seeds.cpp); those of faults not mended
+// yet go beside them, in session_script_open. Each must decode to its case.
+void sessionScriptSeeds(SeedWriter& out) {
+  for (session_script::SeedCase const& seed : session_script::seedCases()) {
+    std::string error;
+    std::vector<uint8_t> const bytes = session_script::encode(seed.c, &error);
+    Result<bool> check = true;
+    if (bytes.empty()) {
+      check = Failure{error};
+    } else if (session_script::describe(session_script::decode(bytes)) != session_script::describe(seed.c)) {
+      check = Failure{"decodes to " + session_script::describe(session_script::decode(bytes))};
+    }
+    out.add(seed.open.empty() ? "session_script" : "session_script_open", seed.name, bytes, check);
+  }
+}
+
+}  // namespace
+}  // namespace zalvern::testing
+
 int main(int argc, char** argv) {
   using namespace zalvern::testing;
   if (argc != 2) {
@@ -1033,6 +1058,7 @@ int main(int argc, char** argv) {
   traceInputsSeeds(out);
   navMapSeeds(out);
   mpegSeeds(out);
+  sessionScriptSeeds(out);
   if (out.failures() != 0) {
     std::fprintf(stderr, "make_fuzz_seeds: %d seeds failed\n", out.failures());
     return 1;
