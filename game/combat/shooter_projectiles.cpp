@@ -256,7 +256,12 @@ int Shooter::projectileHit(int slot, int damage, Projectile const& projectile, S
 
 int Shooter::damageCharacter(int slot, int amount, Vec3 const& point) {
   if (amount == -1) {
-    killPlayer(slot);
+    // The immediate kill (a damaging surface run into) floors the player of
+    // a running sequence, as a mortal hit would: the sequence's step gets it
+    // up again. Outside a sequence nothing would, and the player would stay
+    // down for good; a player already down stays in the fall it is in.
+    Perso const* player = persos.controlled();
+    if (active && player != nullptr && player->controlMode == kProjectileShootingMode) killPlayer(slot);
     return -1;
   }
   clearCombatFlagIfDefault();

@@ -70,6 +70,8 @@ bool runsForEver(formats::ScxObject const& object) {
 
 int32_t& DialogueRuntime::state() { return updater_.globals.textMenuState; }
 
+bool DialogueRuntime::running() const { return dialogue_ != nullptr && updater_.globals.textMenuState != 0; }
+
 void DialogueRuntime::traced(char const* routine, int index) const {
   if (trace) trace(routine, currentLine, index, 0, 0);
 }

@@ -82,6 +82,9 @@ class DialogueRuntime : public DialogueSystem, public DialogueRuntimePlay {
   Result<bool> StartDialogueScene(int characterSlot, int lineId);
   void UpdateTextMenu(int type, unsigned flags) override;
   void EndDialogue();
+  // Whether a dialogue runs: from its start to its end, whatever takes the
+  // player meanwhile (a picture or a screen that one of its scripts shows).
+  bool running() const;
   // Slot -1: the fallback speaker. A slot that holds no character only stops
   // the speech that plays.
   void startSpeech(int characterSlot, std::string const& morphFile);

@@ -77,7 +77,10 @@ void GameSession::openShootScreen(int screen) {
     int const width = classicWidth();
     int const height = screenSize().second;
     if (screen == I2dScreens::kMecaScreen) {
+      // The list shows what happens while the screen is up: a code the
+      // sequence left while it was closed is not pushed into it.
       shotHistory.clear();
+      shooter.hudEvent = 0;
       loadUiPlayerModel("MECA.CTL");
       radar.useMecaLayout(width, height);
     } else {

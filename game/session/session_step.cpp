@@ -318,14 +318,11 @@ void GameSession::ZoneHost::zoneEntered(ZoneEntry const& zone) { session->Camera
 void GameSession::CameraFromSceneEntity(ZoneEntry const& zone) {
   if (zone.row == nullptr || zone.row->value == -1) return;
   // The zones are tested every step, a talking player's too: while a
-  // dialogue shows its lines through its own cameras, and while a camera
+  // dialogue runs, which shows its lines through its own cameras (a picture
+  // or a screen that one of its scripts shows included), and while a camera
   // travels that a script waits for, the zone's camera waits; it is asked
   // for again in the first step after them.
-  if (Perso const* player = persos.controlled();
-      player != nullptr &&
-      (player->controlMode == Perso::kModeDialogue || player->controlMode == Perso::kModeDialogueMenu)) {
-    return;
-  }
+  if (dialogues.running()) return;
   if (CameraTravel const& travel = sceneCamera->travel(); travel.active != 0 && travel.eventId != -1) return;
   auto camera = sceneSlots.findCamera(zone.row->value);
   if (!camera) {

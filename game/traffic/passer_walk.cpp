@@ -79,11 +79,17 @@ void PasserSystem::stepPasser(int index) {
     touchedPasser = index;
     if (addZoneToScene) addZoneToScene(p.passerClass == 1 ? 15 : 16);
   }
-  if ((o.flags & kAtSpot) != 0) {
-    advanceOnPath(o);
-    spotPasser(p);
-  } else {
-    walkPasser(p);
+  // A step without time (the game stands under the pause menu) moves no
+  // passer: none settles between walking and standing, leaves its spot or
+  // picks an animation, so none draws from the game's random stream, until
+  // time runs again.
+  if (dt > 0.0f) {
+    if ((o.flags & kAtSpot) != 0) {
+      advanceOnPath(o);
+      spotPasser(p);
+    } else {
+      walkPasser(p);
+    }
   }
   syncBody(o);
   updateShadow(p, o);

@@ -751,13 +751,8 @@ Stage resumeEntryStage() {
           [](Outcome const& out, uint32_t first) {
             EXPECT_TRUE(out.logged(first + 10, "game suspended (pause)")) << out.run.output;
             EXPECT_TRUE(out.logged(first + 60, "game resumed")) << out.run.output;
-            // Under the menu the steps run without time. The first of them
-            // may still settle what the last running step left due (a passer
-            // that it brought to its lead, or blocked, changes between
-            // walking and standing and picks its animation); from then on
-            // nothing draws until the resume.
-            for (uint32_t f = first + 12; f <= first + 60; ++f) {
-              EXPECT_EQ(out.at(f).random, out.at(first + 11).random) << "paused, script frame " << f;
+            for (uint32_t f = first + 11; f <= first + 60; ++f) {
+              EXPECT_EQ(out.at(f).random, out.at(first + 10).random) << "paused, script frame " << f;
             }
           }};
 }

@@ -194,18 +194,46 @@ TEST_F(ShooterProjectiles, ThePlayersArmourAndDifficulty) {
   EXPECT_EQ(shooter.hudEvent, 3);
 }
 
-TEST_F(ShooterProjectiles, AmountMinusOneFellsThePlayerInAnyMode) {
+// The immediate kill floors the shooting player of a running sequence, whose
+// step gets it up again; out of the shooting mode, already down or with no
+// sequence running it changes nothing, as nothing would get the player up.
+TEST_F(ShooterProjectiles, AmountMinusOneFellsOnlyTheShootingPlayerOfARunningSequence) {
+  struct Case {
+    char const* name;
+    bool active;
+    int32_t mode;
+    bool fells;
+  };
+  Case const cases[] = {
+      {"shooting in a sequence", true, 3, true},
+      {"out of the shooting mode", true, 1, false},
+      {"already down", true, Perso::kModeShooting, false},
+      {"no sequence", false, 3, false},
+  };
   Perso& me = player({0, 0, 0});
   fighter(3, {100, 0, 0});
   shooter.records[3].action = 8;
-  shooter.records[3].flags |= Shooter::kAlerted;
-  me.controlMode = 1;
-  shooter.respawnDelay = 9.0f;
-  EXPECT_EQ(shooter.damageCharacter(0, -1, {0, 0, 0}), -1);
-  EXPECT_EQ(me.controlMode, Perso::kModeShooting);
-  EXPECT_EQ(shooter.respawnDelay, 0.0f);
-  EXPECT_FALSE(shooter.records[3].flags & Shooter::kAlerted);
-  EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "AddZoneToScene 9"), host.calls.end());
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    shooter.active = c.active;
+    shooter.records[3].flags |= Shooter::kAlerted;
+    me.controlMode = c.mode;
+    shooter.respawnDelay = 9.0f;
+    host.calls.clear();
+    EXPECT_EQ(shooter.damageCharacter(0, -1, {0, 0, 0}), -1);
+    bool const zone = std::find(host.calls.begin(), host.calls.end(), "AddZoneToScene 9") != host.calls.end();
+    if (c.fells) {
+      EXPECT_EQ(me.controlMode, Perso::kModeShooting);
+      EXPECT_EQ(shooter.respawnDelay, 0.0f);
+      EXPECT_FALSE(shooter.records[3].flags & Shooter::kAlerted);
+      EXPECT_TRUE(zone);
+    } else {
+      EXPECT_EQ(me.controlMode, c.mode);
+      EXPECT_EQ(shooter.respawnDelay, 9.0f);
+      EXPECT_TRUE(shooter.records[3].flags & Shooter::kAlerted);
+      EXPECT_FALSE(zone);
+    }
+  }
 }
 
 TEST_F(ShooterProjectiles, TheSideOfAHitPicksTheDeath) {

@@ -9,6 +9,7 @@
 #include "game/characters/perso_move_groups.h"
 #include "game/session/game_session.h"
 #include "tests/game/session/session_fixture.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/dialog_writer.h"
 #include "tests/support/iam_writer.h"
 
@@ -66,8 +67,9 @@ std::vector<uint8_t> dialogueCameraRow(int16_t id) {
 }
 
 // The dialogue variant's dialogue, its spoken line seen through a camera of
-// its own (`camera`); both answers end it.
-std::vector<uint8_t> dialogueWithACamera(int16_t camera) {
+// its own (`camera`); both answers end it. With `firstAnswerCondition`, the
+// first answer is offered behind that script, run as the answers come.
+std::vector<uint8_t> dialogueWithACamera(int16_t camera, std::vector<uint8_t> const& firstAnswerCondition = {}) {
   testing::DialogLayout dialog;
   dialog.headerValue = static_cast<uint16_t>(SyntheticGame::kOpponentId);
   testing::DialogLineLayout line;
@@ -78,6 +80,10 @@ std::vector<uint8_t> dialogueWithACamera(int16_t camera) {
   dialog.lines[0].textOffset = testing::dialogTailOffset(dialog);
   dialog.tail = testing::dialogTexts(
       {SyntheticGame::kDialogueLine, SyntheticGame::kDialogueYes, SyntheticGame::kDialogueNo, "", "", ""});
+  if (!firstAnswerCondition.empty()) {
+    dialog.lines[0].scripts[0] = dialog.lines[0].textOffset + static_cast<uint32_t>(dialog.tail.size());
+    dialog.tail.insert(dialog.tail.end(), firstAnswerCondition.begin(), firstAnswerCondition.end());
+  }
   testing::IamRecords dialogues(static_cast<std::size_t>(SyntheticGame::kDialogue) + 1);
   dialogues[static_cast<std::size_t>(SyntheticGame::kDialogue)] = testing::writeDialog(dialog);
   return testing::writeIamArchive(dialogues);
@@ -113,6 +119,66 @@ TEST(SessionCameraRequestTest, ADialoguesCameraHoldsInARoomThatAZonesCameraShows
   // The line, then the first answer, validated: the dialogue is over.
   world.step(kValidate);
   ASSERT_TRUE(world.stepUntil([&] { return state == 4; }, 10)) << "the answers";
+  world.step(kValidate);
+  ASSERT_TRUE(world.stepUntil([&] { return s.loop->engine().state() == 1; }, 10)) << "the dialogue is over";
+  EXPECT_TRUE(world.stepUntil([&] { return shown() == SyntheticGame::kFixedCameraId; }, 10))
+      << "the zone's camera shows the room again";
+}
+
+// The player stands in a room that a zone's camera shows and talks; as the
+// answers come, the first one's condition shows a picture, which holds the
+// player inside the dialogue until a key ends it. The dialogue's camera
+// shows the picture's steps and the answers after it (the zone, which the
+// player stands in each step, does not take the view back while the
+// dialogue runs, whatever holds the player in it); once the dialogue is
+// over the zone's camera shows the room again.
+TEST(SessionCameraRequestTest, ADialoguesCameraHoldsThroughAPictureThatTheDialogueShows) {
+  constexpr int16_t kDialogueCamera = 21;
+  constexpr uint32_t kValidate = 0x10;
+  constexpr uint32_t kNewKey = 0x1;  // a key that no picture came with
+  constexpr uint8_t kShowPicture = 94;
+  TagAssembler condition;
+  condition.op(kShowPicture).w(SyntheticGame::kCutsceneImage).pushInt(1);
+  testing::SessionWorld world({.dialogue = true, .scriptedStages = true, .cameraZone = true});
+  world.folder.write("IAM/DIALOG", dialogueWithACamera(kDialogueCamera, condition.end().build()));
+  testing::BmpFixture picture;
+  picture.width = 32;
+  picture.height = -24;
+  picture.storedPixels.assign(32 * 24, SyntheticGame::kCutsceneColour);
+  world.folder.write("IMAGES/001a2b.BMP", testing::writeBmp(picture).take());
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  Camera const& camera = *s.sceneCamera;
+  auto const shown = [&camera] { return camera.rig(camera.currentRig()).entityId; };
+  ASSERT_TRUE(world.stepUntil([&] { return shown() == SyntheticGame::kFixedCameraId; }, 10))
+      << "the zone's camera shows the room the player stands in";
+
+  TagAssembler script;
+  script.op(TagOpcode::LoadTagDialog).v(SyntheticGame::kDialogue);
+  world.runScript(script);
+  int32_t const& state = s.characters.globals.textMenuState;
+  ASSERT_TRUE(world.stepUntil([&] { return state == 2; }, 10)) << "the line is shown";
+  ASSERT_EQ(shown(), kDialogueCamera);
+
+  // The line validated: the answers come, and the condition's picture with
+  // them.
+  Perso const& player = *s.persos.controlled();
+  world.step(kValidate);
+  ASSERT_TRUE(world.stepUntil([&] { return player.controlMode == Perso::kModeCutscene; }, 10)) << "the picture";
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(shown(), kDialogueCamera) << "step " << i << " of the picture";
+    world.step();
+  }
+  ASSERT_EQ(player.controlMode, Perso::kModeCutscene) << "the picture waits for a key";
+  world.step(kNewKey);
+  ASSERT_TRUE(world.stepUntil([&] { return player.controlMode != Perso::kModeCutscene; }, 10)) << "the key ends it";
+  ASSERT_TRUE(world.stepUntil([&] { return state == 4; }, 10)) << "the answers";
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(shown(), kDialogueCamera) << "step " << i << " of the answers";
+    world.step();
+  }
+
+  // The first answer chosen: the dialogue is over.
   world.step(kValidate);
   ASSERT_TRUE(world.stepUntil([&] { return s.loop->engine().state() == 1; }, 10)) << "the dialogue is over";
   EXPECT_TRUE(world.stepUntil([&] { return shown() == SyntheticGame::kFixedCameraId; }, 10))

@@ -98,6 +98,44 @@ TEST_F(SessionPauseTest, ThePauseMenuStopsTheClocksTheCrowdAndTheTrafficUntilThe
   EXPECT_GT(movedBetween(resumed.vehicles, later.vehicles), 10.0f) << "the traffic drives on";
 }
 
+// The crowd takes no number from the game's random stream under the pause
+// menu, not even in the first step after the one that opened it: a passer
+// that the last running step brought to its lead, or that another passer
+// moved in front of afterwards, must not settle between walking and standing
+// (and pick that animation) in a step without time. Paused after each of many
+// running steps, so that such a passer is met.
+TEST_F(SessionPauseTest, TheCrowdDrawsNoRandomNumberUnderThePauseMenu) {
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  play(10);
+  ASSERT_FALSE(GameTimeState::of(s).passers.empty()) << "the outdoor area has its crowd";
+  int crowdDraws = 0;  // the crowd's draws while the game ran
+  bool paused = false;
+  s.random.drawOverride = [&](uint32_t key) -> std::optional<int> {
+    if (key == static_cast<uint32_t>(PasserSystem::kVariantKey)) {
+      if (paused) ADD_FAILURE() << "a passer picked an animation under the pause menu";
+      ++crowdDraws;
+    }
+    return std::nullopt;
+  };
+  for (int round = 0; round < 40; ++round) {
+    play(1 + round % 3);
+    pressMenuKey();
+    ASSERT_TRUE(s.paused());
+    uint32_t const opened = s.random.state();
+    paused = true;
+    for (int i = 0; i < 3; ++i) {
+      world.step();
+      EXPECT_EQ(s.random.state(), opened) << "round " << round << ", step " << i << " under the menu";
+    }
+    paused = false;
+    pressMenuKey();
+    for (int i = 0; i < 60 && s.paused(); ++i) world.step();
+    ASSERT_FALSE(s.paused());
+  }
+  EXPECT_GT(crowdDraws, 0) << "the crowd changed between walking and standing while the game ran";
+}
+
 // Two pauses of different lengths through the pause menu, a door taken
 // between them. The scripts' clock stands under each pause, neither jumps as
 // the menu opens nor as it closes, and runs behind the game's clock by every
