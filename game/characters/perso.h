@@ -18,6 +18,7 @@
 #include "game/characters/character_animator.h"
 #include "game/characters/character_control.h"
 #include "game/characters/control_host.h"
+#include "game/characters/control_takes.h"
 #include "game/scenario/scenario_zones.h"
 #include "game/scene/scene_objects.h"
 #include "math/rotation.h"
@@ -88,7 +89,10 @@ struct Perso : ZoneProbe, ObjectCarrier {
   uint8_t state = kFree;
   uint8_t drawnInView = 0;
   int32_t controlMode = kModeNone;
+  // The mode the character had when its latest take began (or as a slider
+  // or a scenario start sets it); what each take gives back is in `takes`.
   int32_t savedControlMode = kModeNone;
+  ControlTakes takes;
   math::Vec3 lastValidPosition{};
   math::Vec3 velocity{};
   float gravity = 0.0f;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/characters/character_control.h"
+#include "game/characters/control_takes.h"
 #include "game/characters/perso_system.h"
 #include "game/scene/scene_graph.h"
 
@@ -19,6 +20,12 @@ void PersoSystem::releaseScriptObject(int slot) {
   if (p->scriptObject >= 0 && sceneGraph_ != nullptr) sceneGraph_->stopSceneObject(p->scriptObject, p->scriptObjectArea);
   p->scriptObjectArea = -1;
   p->scriptObject = -1;
+  // The object that held the character is gone: what it took comes back,
+  // for whatever takes the character next (a duel, a speech) to take.
+  if (p->takes.top() == TakeKind::sceneObject) {
+    GivenBack const given = giveBackControl(*p, TakeKind::sceneObject);
+    if (given.where == GivenBack::kOutermost) restoreControl(*p, given.taken);
+  }
 }
 
 int PersoSystem::scriptObjectState(Perso const& p) {
@@ -50,9 +57,10 @@ bool PersoSystem::swapSceneObject(int slot, int objectId, int areaId, int value)
   p->scriptObjectArea = areaId;
   p->scriptObject = object->objectId;
   bool const controlled = slot == controlled_;
+  // An object that takes over from another keeps what the first took.
+  if (p->controlMode != Perso::kModeScripted) takeControl(*p, TakeKind::sceneObject);
   if (controlled && p->control) p->control->setInputEnabled(false);
   if (p->controlMode != Perso::kModeScripted) {
-    p->savedControlMode = p->controlMode;
     if (controlled && tree != nullptr) {
       tree->forEachInSubtree(p->rootNode, [tree](int node) {
         if (!(tree->node(node).flags & kSparedFlag)) tree->node(node).flags &= ~kHiddenFlag;

@@ -193,6 +193,8 @@ void PersoSystem::activate(int n) {
     collisionEntries_.removeMover(c->moverEntry);
     c->moverEntry = -1;
     c->groupId = -1;
+    // Control goes elsewhere: nothing that held this character gives it back.
+    c->takes.clear();
     c->controlMode = Perso::kModeNone;
     releaseScriptObject(slot);
     controlled_ = -1;
@@ -209,6 +211,9 @@ void PersoSystem::activate(int n) {
   }
   p.moverEntry = static_cast<int16_t>(collisionEntries_.addMover(n + 1));
   p.groupId = static_cast<int16_t>(firstFreeGroupId());
+  // The character walks under the player's control from now: what held it
+  // before holds it no longer.
+  p.takes.clear();
   p.controlMode = Perso::kModeControlFile;
   controlled_ = n;
   releaseScriptObject(n);

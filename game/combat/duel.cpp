@@ -7,6 +7,7 @@
 #include "game/characters/character_host.h"
 #include "game/characters/character_physics.h"
 #include "game/characters/character_updater.h"
+#include "game/characters/control_takes.h"
 #include "game/characters/perso_system.h"
 #include "game/scene/scene_slots.h"
 #include "vm/tag_context.h"
@@ -242,8 +243,12 @@ void Duel::startPersoDuel(int opponent, int profileIndex) {
     for (int i : kLaterBodyParts) addBodyNode(f, nodeRef(*p, part(i)));
   }
   for (int slot : {playerSlot, opponent}) {
-    persos.perso(slot)->controlMode = kFighterMode;
+    Perso& fighter = *persos.perso(slot);
     persos.releaseScriptObject(slot);
+    // The duel takes each fighter from what holds it (a dialogue whose
+    // answer started the fight) and gives that back at the fight's end.
+    if (fighter.takes.top() != TakeKind::duel) takeControl(fighter, TakeKind::duel);
+    fighter.controlMode = kFighterMode;
   }
   startFight(playerSlot, opponent);
 
@@ -321,7 +326,14 @@ void Duel::fightOver() {
   setReplayPhase(0);
   Perso* pa = persoOf(a);
   Perso* pb = persoOf(b);
-  if (pa != nullptr && pa->control) pa->control->setInputEnabled(true);
+  // What the fight took goes back to each fighter: a fighter taken inside
+  // another take (a dialogue) goes back to it as it was.
+  GivenBack const backA = pa != nullptr ? giveBackControl(*pa, TakeKind::duel) : GivenBack{};
+  GivenBack const backB = pb != nullptr ? giveBackControl(*pb, TakeKind::duel) : GivenBack{};
+  auto ownEnd = [](GivenBack const& given) {
+    return given.where == GivenBack::kOutermost || given.where == GivenBack::kNotHeld;
+  };
+  if (pa != nullptr && pa->control && ownEnd(backA)) pa->control->setInputEnabled(true);
   for (Perso* p : {pa, pb}) {
     if (p == nullptr) continue;
     if (p->control) {
@@ -332,11 +344,11 @@ void Duel::fightOver() {
   }
   host->callRoutine(kAdventureScript);
   host->callRoutine(kResetSprites);
-  if (pa != nullptr) {
+  if (pa != nullptr && ownEnd(backA)) {
     pa->controlMode = winner == nullptr || winner == &a ? Perso::kModeControlFile : Perso::kModeNone;
     if (pa->control) pa->control->flags |= kInputDriven;
   }
-  if (pb != nullptr) pb->controlMode = Perso::kModeNone;
+  if (pb != nullptr && ownEnd(backB)) pb->controlMode = Perso::kModeNone;
   if (fightFinished) fightFinished();
   resetParticipants();
   fightIsOver = false;
@@ -351,9 +363,17 @@ void Duel::end() {
   if (duelEnding) duelEnding();
   host->callRoutine(kAdventureScript);
   CharacterHost* h = characterHost();
-  if (Perso* player = persos.controlled(); player != nullptr) {
-    player->controlMode = Perso::kModeControlFile;
-    if (player->control && player->ctlFile) player->control->startMoveGroup(player->ctlFile->startGroupIndex());
+  Perso* player = persos.controlled();
+  // Ended while it holds the player, the duel gives back what it took; once
+  // it is over, the player walks again unless another take holds it then.
+  GivenBack const given = player != nullptr ? giveBackControl(*player, TakeKind::duel) : GivenBack{};
+  bool const walks = given.where == GivenBack::kOutermost ||
+                     (given.where == GivenBack::kNotHeld && player != nullptr && player->takes.empty());
+  if (player != nullptr) {
+    if (walks) {
+      player->controlMode = Perso::kModeControlFile;
+      if (player->control && player->ctlFile) player->control->startMoveGroup(player->ctlFile->startGroupIndex());
+    }
     if (player->carriedObject >= 0 && player->carriedObject <= 47 && h != nullptr)
       h->DetachObjectRecordFromPersoRef(*player, 1);
   }

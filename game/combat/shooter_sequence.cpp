@@ -89,6 +89,9 @@ Result<bool> Shooter::start() {
   r.flags |= kFrozen;
   r.nodeMaskTable = 1;
   if (player->animator) player->animator->groupTable = kNodeGroups;
+  // The sequence takes the player from what holds it (a dialogue whose
+  // answer started it) and gives that back at its stop.
+  if (player->takes.top() != TakeKind::shooting) takeControl(*player, TakeKind::shooting);
   player->controlMode = kSequenceShootingMode;
   player->shootingMarker = 1;
   dropShootEffects();
@@ -322,7 +325,8 @@ void Shooter::stopShooting() {
       if (perso == nullptr || perso->state == Perso::kFree) continue;
       CombatRecord& r = records[static_cast<size_t>(slot)];
       if (slot == player) {
-        perso->controlMode = 1;
+        GivenBack const given = giveBackControl(*perso, TakeKind::shooting);
+        if (given.where == GivenBack::kOutermost || given.where == GivenBack::kNotHeld) perso->controlMode = 1;
       } else if (perso->controlMode == kSequenceShootingMode) {
         perso->controlMode = 0;
         r.flags &= ~uint32_t{kFilled};

@@ -403,6 +403,10 @@ void DialogueRuntime::startSpeech(int slot, std::string const& morphFile) {
   // before it began, so nothing waits for it.
   Perso* character = persos_.perso(slot);
   if (character == nullptr || character->state == Perso::kFree) return;
+  // A character that speaks again goes on speaking: the take stays the
+  // first's. The take begins once a scene object that held the character
+  // has let it go, with what that object gives back.
+  bool const speaksOn = character->takes.top() == TakeKind::speech && character->controlMode == Perso::kModeSpeaking;
   if (character->controlMode == Perso::kModeScripted) {
     formats::ScxObject* object =
         graph_ != nullptr ? graph_->findSceneObject(character->scriptObject, character->scriptObjectArea) : nullptr;
@@ -414,7 +418,10 @@ void DialogueRuntime::startSpeech(int slot, std::string const& morphFile) {
       character->savedScriptObject = -1;
     }
     persos_.releaseScriptObject(slot);
+    if (!speaksOn) takeControl(*character, TakeKind::speech);
     character->controlMode = Perso::kModeNone;
+  } else if (!speaksOn) {
+    takeControl(*character, TakeKind::speech);
   }
   speaking = speak ? speak(slot, morphFile) : false;
   globals.interrupted = 0;
@@ -424,8 +431,13 @@ void DialogueRuntime::startSpeech(int slot, std::string const& morphFile) {
 void DialogueRuntime::restartCharacterScript(Perso& character) {
   if (updater_.globals.interrupted == 0) return;
   if (stopSpeech) stopSpeech();
+  GivenBack const given = giveBackControl(character, TakeKind::speech);
   if (character.savedScriptObject == -1) {
-    character.controlMode = Perso::kModeNone;
+    // Spoken inside another take (the player's dialogue), the character goes
+    // back to it; the player, whose speech took its walk, walks again.
+    if (given.where == GivenBack::kNested || given.where == GivenBack::kUnder) return;
+    bool const player = &character == persos_.controlled();
+    character.controlMode = player && given.where == GivenBack::kOutermost ? given.taken.mode : Perso::kModeNone;
     return;
   }
   if (graph_ != nullptr) (void)graph_->restartObject(character.savedScriptObject, character.savedScriptObjectArea);

@@ -7,6 +7,7 @@
 
 #include "game/characters/character_control.h"
 #include "game/characters/character_updater.h"
+#include "game/characters/control_takes.h"
 #include "game/characters/hud.h"
 #include "game/characters/mode_commands.h"
 #include "game/characters/perso_system.h"
@@ -301,7 +302,20 @@ void GameCharacterHost::RunCharacterScriptState(Perso& perso) {
   }
   if (state > 0) return;
   perso.scriptValues = {-1, -1};
+  // Handed over inside another take (a dialogue's answer), the character
+  // goes back to it as it was.
+  GivenBack const given = giveBackControl(perso, TakeKind::sceneObject);
+  if (given.where == GivenBack::kUnder) return;
   if (&perso == persos->controlled()) {
+    if (given.where == GivenBack::kNested) {
+      // Given back to the take it was in; the player's graph starts again
+      // where its mode's step asks (the shooting mode's, the walk's), not
+      // under a dialogue, whose moves are its own.
+      if (!ControlTakes::holdingMode(TakeKind::dialogue, perso.controlMode))
+        perso.reorientRequest = Perso::kReorientRestart;
+      return;
+    }
+    if (given.where == GivenBack::kOutermost) restoreControl(perso, given.taken);
     perso.controlMode = Perso::kModeControlFile;
     perso.reorientRequest = Perso::kReorientRestart;
     // The hand-over took the player's input-driven moves away; the player
@@ -309,7 +323,8 @@ void GameCharacterHost::RunCharacterScriptState(Perso& perso) {
     if (perso.control) perso.control->setInputEnabled(true);
     return;
   }
-  perso.controlMode = perso.savedControlMode;
+  if (given.where == GivenBack::kOutermost) perso.controlMode = given.taken.mode;
+  else if (given.where == GivenBack::kNotHeld) perso.controlMode = perso.savedControlMode;
   perso.reorientRequest = Perso::kReorientTurn;
   // Heading of the world direction of the model's local (0, 0, -1): that row
   // vector times the world rotation, its third row negated.
@@ -324,9 +339,29 @@ void GameCharacterHost::ReinitCharacterSceneState(Perso& perso, int a, int b) {
   else CharacterHost::ReinitCharacterSceneState(perso, a, b);
 }
 
-void GameCharacterHost::restoreAfterScreen(Perso& perso) {
-  perso.controlMode = perso.savedControlMode == Perso::kModeSliderExit ? Perso::kModeSliderExit
-                                                                        : Perso::kModeControlFile;
+void GameCharacterHost::restoreAfterScreen(Perso& perso, bool whateverMode) {
+  // One close ends every screen open: the screens give back what the first
+  // of them took.
+  perso.takes.endEarlier(TakeKind::screen);
+  GivenBack const given = giveBackControl(perso, TakeKind::screen);
+  auto ownEnd = [&perso](int32_t before) {
+    perso.controlMode = before == Perso::kModeSliderExit ? Perso::kModeSliderExit : Perso::kModeControlFile;
+  };
+  switch (given.where) {
+    case GivenBack::kOutermost:
+      // The screen's own end, unless a mode was set under it since (a
+      // shooting sequence started under the screen): that one stays.
+      if (given.stillHeld) {
+        TakenControl taken = given.taken;
+        taken.mode = taken.mode == Perso::kModeSliderExit ? Perso::kModeSliderExit : Perso::kModeControlFile;
+        restoreControl(perso, taken);
+      }
+      break;
+    case GivenBack::kNotHeld:
+      if (whateverMode || perso.controlMode == Perso::kModeScriptMachine) ownEnd(perso.savedControlMode);
+      break;
+    default: break;  // kNested: given back; kUnder: a later take holds the character
+  }
 }
 
 void GameCharacterHost::UpdateScriptStateMachine(Perso& perso, int a) {
@@ -345,7 +380,7 @@ void GameCharacterHost::UpdateScriptStateMachine(Perso& perso, int a) {
       closeI2dScreen(perso);
       break;
     case CharacterGlobals::kScreenClosingWithoutResult:
-      restoreAfterScreen(perso);
+      restoreAfterScreen(perso, true);
       g->voicesPaused = 1;
       g->scriptedScreenState = CharacterGlobals::kScreenNone;
       break;
@@ -404,7 +439,9 @@ bool GameCharacterHost::openI2dScreen(int screen, int argument1, int argument2) 
     g->voicesPaused = 0;
     g->scriptedScreenState = CharacterGlobals::kScreenOpen;
   }
-  if (controlled->controlMode != Perso::kModeScriptMachine) controlled->savedControlMode = controlled->controlMode;
+  // The screens open at a time take the character once.
+  if (controlled->takes.top() != TakeKind::screen && controlled->controlMode != Perso::kModeScriptMachine)
+    takeControl(*controlled, TakeKind::screen);
   controlled->controlMode = Perso::kModeScriptMachine;
   g->inputBlockMask = CharacterGlobals::kScreenInputBlock;
   if (openI2dScreenHandler) openI2dScreenHandler(screen, argument1, argument2);
@@ -414,7 +451,7 @@ bool GameCharacterHost::openI2dScreen(int screen, int argument1, int argument2) 
 void GameCharacterHost::closeI2dScreen(Perso& perso) {
   // The screen gives back the control it took, and only that: a mode set
   // since (a shooting sequence started under the screen) stays.
-  if (perso.controlMode == Perso::kModeScriptMachine) restoreAfterScreen(perso);
+  restoreAfterScreen(perso, false);
   CharacterGlobals* g = globals();
   if (g == nullptr) return;
   resumeScreenScript();

@@ -192,7 +192,10 @@ class GameCharacterHost : public CharacterHost, private GameCharacterHostPlay {
 
   CharacterGlobals* globals() const;
   Perso* controlledPerso() const;
-  void restoreAfterScreen(Perso& perso);
+  // The screens give back what they took from the character (see
+  // closeI2dScreen); with no take of theirs, the mode their own end sets,
+  // only over their own mode 9 unless `whateverMode`.
+  void restoreAfterScreen(Perso& perso, bool whateverMode);
 };
 
 }  // namespace zalvern::game

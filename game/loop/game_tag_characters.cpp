@@ -10,6 +10,7 @@
 #include "game/characters/character_host.h"
 #include "game/characters/character_physics.h"
 #include "game/characters/character_updater.h"
+#include "game/characters/perso_move_groups.h"
 #include "game/characters/perso_system.h"
 #include "game/scenario/scene_slot_services.h"
 #include "game/scene/scene_objects.h"
@@ -35,6 +36,8 @@ int16_t heldObject(std::span<uint8_t const> row) {
                               (row[GameTagCharacters::kHeldObjectOffset + 1] << 8));
 }
 constexpr std::size_t kRowWithHeldObject = GameTagCharacters::kHeldObjectOffset + 2;
+// The move group a dialogue's listener walks.
+constexpr int kDialogueGroup = 400;
 
 }  // namespace
 
@@ -210,8 +213,12 @@ Result<bool> GameTagCharacters::LoadPersoAnimBank(int slot, int bank) {
   std::string const path = "ANIMS/" + name + ".CTL";
   auto file = readControlFile(*record, bank);
   if (!file.ok()) return failureOf(file);
-  if (p->ctlFile) p->controlMode = Perso::kModeNone;
   persos_.releaseScriptObject(slot);
+  // A character that a take holds (a dialogue whose answer started a duel)
+  // stays held with its new graph: the take's end gives back its mode.
+  bool const held = !p->takes.empty();
+  int32_t const heldMode = p->controlMode;
+  if (p->ctlFile) p->controlMode = Perso::kModeNone;
   p->control.reset();
   p->controlHost.reset();
   p->restartCount = 0;
@@ -223,7 +230,9 @@ Result<bool> GameTagCharacters::LoadPersoAnimBank(int slot, int bank) {
     p->ctlFile = std::move(file).value();
     p->controlSlot = -1;
   }
-  p->controlMode = Perso::kModeControlFile;
+  p->controlMode = held ? heldMode : Perso::kModeControlFile;
+  // In a dialogue, the new graph listens as the old one did.
+  if (held && ControlTakes::holdingMode(TakeKind::dialogue, heldMode)) startPersoMoveGroup(*p, kDialogueGroup);
   return true;
 }
 

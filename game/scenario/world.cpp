@@ -240,6 +240,9 @@ Result<bool> World::moveObjects(vm::TagHostCall const& call) {
 
 void World::resetForNewGame() {
   static_cast<WorldPlay&>(*this) = {};
+  // A new game's timer is switched off: nothing runs out until a script sets
+  // it going.
+  timer_.reset();
   objects_.resetForNewGame();
 }
 

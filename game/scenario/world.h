@@ -36,7 +36,8 @@ struct CameraEntityRequest {
 
 // What the world holds for one game besides its scenario state: the radar
 // flag, the object snapshot (and whether the game has taken one) and the
-// game timer. Put back whole by World::resetForNewGame.
+// game timer. Put back whole by World::resetForNewGame, which leaves the
+// timer switched off.
 struct WorldPlay {
   static constexpr int kSnapshotSize = 23;
   uint8_t radarEnabled_ = 0;

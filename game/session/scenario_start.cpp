@@ -228,7 +228,7 @@ void GameSession::resetRuntimeState() {
   // 9. The fade, the game timer, the scripted track, the dialogue's text
   // menu, the message line, the load pacing and the camera mode.
   screenFade.reset();
-  world.timer().setFlags(1);
+  world.timer().reset();
   globals.pendingVariable = -1;
   globals.pendingGroup = 0;
   dialogues.menu.menuActive = false;

@@ -433,10 +433,10 @@ void GameSession::exitSlider(Perso& perso) {
 }
 
 void GameSession::updateCombatHud() {
-  // The gauge follows the character the shooter ran last while a sequence
-  // runs and its control is not suspended.
+  // While a sequence runs and its control is not suspended the gauge shows
+  // the player's health, whichever character the AI ran last.
   if (!shooter.active || shooter.controlSuspended) return;
-  Shooter::CombatRecord const* record = shooter.record(shooter.aiCharacter);
+  Shooter::CombatRecord const* record = shooter.record(shooter.playerSlot());
   if (record != nullptr) hud->shownValue = record->health;
 }
 

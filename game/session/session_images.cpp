@@ -119,21 +119,21 @@ void GameSession::showCutsceneImage(std::span<int32_t const> args) {
   cutscene.freed = 0;
   cutscene.byCommand = 1;
   imageCache.erase(cutscene.index + kCutsceneKeyOffset);
+  CharacterGlobals& globals = characters.globals;
+  // A picture over a picture takes its place: its end gives back what the
+  // first took, and the keys held then still do not release it.
+  bool const over = player->takes.top() == TakeKind::picture && player->controlMode == Perso::kModeCutscene;
+  if (!over) takeControl(*player, TakeKind::picture);
   if (player->control != nullptr) {
     player->control->setInputEnabled(false);
     player->control->flags &= ~CharacterControl::kInputDriven;
   }
-  CharacterGlobals& globals = characters.globals;
-  // A picture over a picture keeps the mode from before the first, and the
-  // keys held then still do not release it.
-  bool const over = player->controlMode == Perso::kModeCutscene;
   ++globals.restartCounter;
   characters.pollCounter = 0;
   globals.savedInputMask = (over ? globals.savedInputMask : 0) | globals.inputMask;
   globals.inputMask = 0;
   globals.cutsceneRelease = 0;
   globals.worldShown = 0;
-  if (!over) player->savedControlMode = player->controlMode;
   player->controlMode = Perso::kModeCutscene;
 }
 
@@ -161,12 +161,18 @@ void GameSession::drawCutsceneImage(Perso& character) {
     globals.cutsceneRelease = 0;
     globals.savedInputMask = 0;
     characters.pollCounter = 0;
-    if (character.control != nullptr) {
-      character.control->setInputEnabled(true);
-      character.control->flags |= CharacterControl::kInputDriven;
-      character.control->resetQueue();
+    // The picture gives back what it took: under another take (a dialogue
+    // whose answer showed it), that take's mode and input; else the walk.
+    GivenBack const given = giveBackControl(character, TakeKind::picture);
+    if (given.where == GivenBack::kOutermost || given.where == GivenBack::kNotHeld) {
+      if (given.where == GivenBack::kOutermost) restoreControl(character, given.taken);
+      else character.controlMode = character.savedControlMode;
+      if (character.control != nullptr) {
+        character.control->setInputEnabled(true);
+        character.control->flags |= CharacterControl::kInputDriven;
+      }
     }
-    character.controlMode = character.savedControlMode;
+    if (character.control != nullptr && given.where != GivenBack::kUnder) character.control->resetQueue();
     if (character.controlMode != Perso::kModeScriptMachine) globals.worldShown = 1;
   }
   characterHost.updateCharacterZones(character);
@@ -203,7 +209,8 @@ bool GameSession::startMessagePicture(int objectId) {
   cutscene.byCommand = 0;
   imageCache.erase(objectId + kCutsceneKeyOffset);
   if (Perso* player = persos.controlled()) {
-    if (player->controlMode != Perso::kModeCutscene) player->savedControlMode = player->controlMode;
+    if (player->takes.top() != TakeKind::picture || player->controlMode != Perso::kModeCutscene)
+      takeControl(*player, TakeKind::picture);
     player->controlMode = Perso::kModeCutscene;
   }
   return true;
@@ -218,7 +225,19 @@ void GameSession::endMessagePicture() {
   }
   imageCache.erase(cutscene.index + kCutsceneKeyOffset);
   cutscene = CutsceneImage{};
-  if (Perso* player = persos.controlled()) player->controlMode = Perso::kModeControlFile;
+  Perso* player = persos.controlled();
+  if (player == nullptr) return;
+  // The picture's end walks the player again, unless another take came
+  // over it (its end gives back what the picture took) or holds the player
+  // under it (given back as that take had it).
+  GivenBack const given = giveBackControl(*player, TakeKind::picture);
+  if (given.where == GivenBack::kOutermost && given.stillHeld) {
+    TakenControl taken = given.taken;
+    taken.mode = Perso::kModeControlFile;
+    restoreControl(*player, taken);
+  } else if (given.where == GivenBack::kNotHeld && player->controlMode == Perso::kModeCutscene) {
+    player->controlMode = Perso::kModeControlFile;
+  }
 }
 
 void GameSession::dropCutscenePicture() {

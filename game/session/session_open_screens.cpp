@@ -297,7 +297,9 @@ void GameSession::drawOpenScreen(ui::Instance const& instance) {
   hooks.system = &system;
   hooks.screenId = static_cast<uint32_t>(instance.screenId);
   hooks.slotSelected = menu.selected;
-  hooks.slotCount = menu.gameSlotCount;
+  // The list's entries, from the game-name row (-1) to the last reachable
+  // position: the game's saves and, on the save menu, the new-save row.
+  hooks.slotCount = menu.last + 2;
   hooks.slotListRows = menu.gameCount;
   hooks.slotLast = menu.last;
   hooks.cursorPos = menu.cursor;

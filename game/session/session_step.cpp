@@ -14,7 +14,7 @@ void GameSession::start() {
   loadSettings();
   loadScriptData(kStartScript);
   loop->engine().step(0);
-  world.timer().setFlags(1);
+  world.timer().reset();
 }
 
 void GameSession::step(float stepDt) {
@@ -286,10 +286,11 @@ void GameSession::StartHost::startFade(uint32_t colour, int duration) {
 }
 void GameSession::StartHost::restartScenario() { session->restartScenario(true); }
 void GameSession::StartHost::restartScenarioKeepSeed() { session->restartScenario(false); }
-void GameSession::StartHost::endDialogue() {
-  session->dialogues.EndDialogue();
-  session->closeAllScreens();
-}
+// The dialogue's end closes only the screen the dialogue came from (its
+// end gives the player back to that screen, whose end the character host
+// asks for): a screen that one of its answers opened shows and ends by its
+// own key.
+void GameSession::StartHost::endDialogue() { session->dialogues.EndDialogue(); }
 void GameSession::StartHost::startDialogue(int dialogue) {
   auto loaded = session->dialogues.LoadDialogFile(dialogue);
   if (!loaded.ok()) session->reportError(loaded.error());

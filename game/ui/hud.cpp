@@ -148,14 +148,17 @@ void Hud::showDuelGauges(int characterA, int characterB) {
 }
 
 bool Hud::redrawGauge(bool flag) {
-  setGauge(shownValue, 200, 0, 0);
+  setGauge(shownValue, kShootGaugeMax, 0, 0);
   return !flag;
 }
 
 std::pair<int16_t, int16_t> Hud::gaugeFill() {
+  // The energy bar reads the value on the side gauge's scale and stays
+  // within its frame: a full bar is a health of kShootGaugeMax or more.
   shownValue = std::max(shownValue, 0);
-  int filled = static_cast<int>(int64_t(shownValue) * 434 / 100);
-  return {static_cast<int16_t>(filled), static_cast<int16_t>(454 - filled)};
+  int const value = std::min(shownValue, kShootGaugeMax);
+  int const filled = value * kEnergyBarLength / kShootGaugeMax;
+  return {static_cast<int16_t>(filled), static_cast<int16_t>(kEnergyBarBottom - filled)};
 }
 
 }  // namespace zalvern::game

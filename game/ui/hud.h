@@ -131,9 +131,16 @@ class Hud : public HudGauges, public HudPlay {
   void onStatChange(int stat, int newValue, int oldValue) override;
   void animateGauge() override;
   void showDuelGauges(int characterA, int characterB) override;
+  // The shoot-mode health gauge: the health of a full gauge, and the energy
+  // bar of the Meca screen, which grows upward to y kEnergyBarBottom (480
+  // scale) and is kEnergyBarLength long when full.
+  static constexpr int kShootGaugeMax = 200;
+  static constexpr int kEnergyBarBottom = 454;
+  static constexpr int kEnergyBarLength = 434;
   // Redraws the shoot-mode health gauge; the flag inverted.
   bool redrawGauge(bool flag);
-  // The filled and remaining lengths of the shoot-mode health gauge.
+  // The filled and remaining lengths of the energy bar for the shoot-mode
+  // health gauge's value.
   std::pair<int16_t, int16_t> gaugeFill();
 
   // A new game's gauges are a fresh session's: no gauge slides on, no

@@ -179,10 +179,11 @@ TEST(GameStageCombatTest, ADuelWithoutKeysGoesOnAndTheScriptWaits) {
 
 // Area 0's entry script arms the player from the weapon it carries and brings
 // the enemy into the sequence on its patrol path; the enemy sees the player,
-// comes for it and fires. The player's four shots (its fire key tapped every
-// ten frames once the automation's keys start) hit the enemy, whose energy the
-// shoot screen's gauge shows, until it falls; area 0's script of an enemy
-// down ends the sequence and shows its picture, which the next key releases.
+// comes for it and fires, and its hits lower the player's health, which the
+// shoot screen's gauge shows. The player's four shots (its fire key tapped
+// every ten frames once the automation's keys start) hit the enemy until it
+// falls; area 0's script of an enemy down ends the sequence and shows its
+// picture, which the next key releases.
 struct ShootingGame {
   static InputScript shots() {
     InputScript input;
@@ -195,7 +196,7 @@ struct ShootingGame {
   GameRun game{{.startMenu = true, .savedGame = true, .shooting = true}};
 };
 
-// The shoot screen's centre cross, and the gauge of the enemy's energy.
+// The shoot screen's centre cross, and the gauge of the player's health.
 constexpr PictureRegion kCentre{620, 340, 660, 380};
 constexpr PictureRegion kShootGauge{20, 0, 80, 720};
 constexpr uint32_t kCrossColour = 0xFFFFFF;
@@ -237,13 +238,15 @@ TEST(GameStageCombatTest, AShootingSequenceStartedByTheScriptIsWonByTheShotsAndE
                     enemy ? colourShare(picture, kWhole, {SyntheticGame::kTorsoColour}) : 0.0});
   }
   auto at = [&](int frame) { return seen[static_cast<size_t>((frame - kFirst) / 2)]; };
-  // Before the player fires: the shoot screen is up, the enemy's gauge full,
-  // and the enemy comes nearer.
+  // Before the player fires: the shoot screen is up with the player's
+  // health gauge, and the enemy comes nearer.
   EXPECT_GT(at(kFirst).cross, 0.05);
   EXPECT_GT(at(kFull).gauge, 0.01);
   EXPECT_GT(at(kFull).enemy, at(kFirst).enemy * 1.2) << "the enemy comes for the player";
-  // The gauge falls shot by shot to nothing; then the sequence ends: the
-  // shoot screen closes and the picture covers the frame.
+  // The gauge never rises and falls with the enemy's hits, a little each
+  // (the player's shots, which bring the enemy down, do not move it); then
+  // the sequence ends: the shoot screen closes and the picture covers the
+  // frame.
   std::vector<double> levels{at(kFull).gauge};
   int ended = 0;
   for (int frame = kFull + 2; frame <= kLast && ended == 0; frame += 2) {
@@ -258,8 +261,8 @@ TEST(GameStageCombatTest, AShootingSequenceStartedByTheScriptIsWonByTheShotsAndE
     if (s.gauge < levels.back() - 0.003) levels.push_back(s.gauge);
   }
   ASSERT_NE(ended, 0) << "no end of the sequence by frame " << kLast;
-  EXPECT_GE(levels.size(), 3u) << "the gauge falls with each hit";
-  EXPECT_LT(levels.back(), 0.25 * levels.front());
+  EXPECT_GE(levels.size(), 2u) << "the gauge falls with the enemy's hits";
+  EXPECT_GT(levels.back(), 0.5 * levels.front()) << "the gauge went the way of the enemy's health";
   EXPECT_EQ(at(kLast).picture > 0.98, true) << "no key released the picture";
   // The recording: the player stood its ground in area 0.
   std::vector<testing::RecordedFrame> const frames = testing::recordedFrames(record);
@@ -290,7 +293,7 @@ TEST(GameStageCombatTest, ShotsAimedAwayMissAndTheSequenceGoesOn) {
   ASSERT_EQ(picture.width, 1280);
   EXPECT_LT(colourShare(picture, kWhole, {SyntheticGame::kCutsceneColour}), 0.01);
   EXPECT_GT(colourShare(picture, kCentre, {kCrossColour}), 0.05) << "the shoot screen";
-  EXPECT_GT(colourShare(picture, kShootGauge, {SyntheticGame::kPlayerGaugeColour}), 0.01) << "the enemy's energy";
+  EXPECT_GT(colourShare(picture, kShootGauge, {SyntheticGame::kPlayerGaugeColour}), 0.01) << "the player's health";
   EXPECT_GT(colourShare(picture, kWhole, {SyntheticGame::kTorsoColour}), 0.01) << "the enemy";
   // The recording: the player turned by its keys, from the saved heading.
   std::vector<testing::RecordedFrame> const frames = testing::recordedFrames(record);

@@ -733,8 +733,10 @@ Stage sliderStage() {
             ScreenshotPixels const later = out.picture(first + kBoard + 40, "boarded-later");
             Patch const before = patchOf(riding, isPasserColour);
             Patch const after = patchOf(later, isPasserColour);
-            ASSERT_GT(before.pixels, 1000u) << "passers in view";
-            ASSERT_GT(after.pixels, 1000u) << "passers still in view";
+            // As many of them as the crowd's share above: enough for their
+            // patch to have a centre.
+            ASSERT_GT(before.pixels, 460u) << "passers in view";
+            ASSERT_GT(after.pixels, 460u) << "passers still in view";
             EXPECT_GT(std::hypot(after.x - before.x, after.y - before.y), 8.0) << "the passers walk";
           }};
 }
@@ -749,8 +751,13 @@ Stage resumeEntryStage() {
           [](Outcome const& out, uint32_t first) {
             EXPECT_TRUE(out.logged(first + 10, "game suspended (pause)")) << out.run.output;
             EXPECT_TRUE(out.logged(first + 60, "game resumed")) << out.run.output;
-            for (uint32_t f = first + 11; f <= first + 60; ++f) {
-              EXPECT_EQ(out.at(f).random, out.at(first + 10).random) << "paused, script frame " << f;
+            // Under the menu the steps run without time. The first of them
+            // may still settle what the last running step left due (a passer
+            // that it brought to its lead, or blocked, changes between
+            // walking and standing and picks its animation); from then on
+            // nothing draws until the resume.
+            for (uint32_t f = first + 12; f <= first + 60; ++f) {
+              EXPECT_EQ(out.at(f).random, out.at(first + 11).random) << "paused, script frame " << f;
             }
           }};
 }

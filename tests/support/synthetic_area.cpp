@@ -62,7 +62,8 @@ void showAnswerMessage(TagAssembler& script, int variable, int32_t right) {
   script.label(shown);
 }
 
-std::vector<uint8_t> dialogueArchive() {
+std::vector<uint8_t> dialogueArchive(std::vector<uint8_t> const& firstAnswerScript, bool firstAnswerLeadsOn,
+                                     std::vector<uint8_t> const& firstAnswerCondition) {
   using namespace synthetic_area;
   using G = SyntheticGame;
   constexpr int16_t kScratchVariable = 0;
@@ -74,19 +75,39 @@ std::vector<uint8_t> dialogueArchive() {
   line.moreValues = {-1, -1, -1, -1};  // no cameras
   line.name = G::kDialogueSpeech;      // spoken: its morph and voice
   dialog.lines = {line};
+  // Led on to: the next line, spoken by no one, with one answer that ends
+  // the dialogue.
+  if (firstAnswerLeadsOn) {
+    dialog.lines[0].values[0] = G::kDialogueNextLineId;
+    DialogLineLayout next;
+    next.values = {-1, -1, -1, -1, G::kDialogueNextLineId};
+    next.moreValues = {-1, -1, -1, -1};
+    dialog.lines.push_back(next);
+  }
   uint32_t const tail = dialogTailOffset(dialog);
   // The spoken line, the four answers and no choice header.
   std::vector<uint8_t> texts =
       dialogTexts({G::kDialogueLine, G::kDialogueYes, G::kDialogueNo, G::kDialogueAsk, G::kDialogueLeave, ""});
-  // The first answer's line script: the player's money becomes the reward.
+  if (firstAnswerLeadsOn) {
+    dialog.lines[1].textOffset = tail + static_cast<uint32_t>(texts.size());
+    std::vector<uint8_t> const nextTexts = dialogTexts({G::kDialogueNextLine, G::kDialogueGoodbye, "", "", "", ""});
+    texts.insert(texts.end(), nextTexts.begin(), nextTexts.end());
+  }
+  // The first answer's line script: the player's money becomes the reward,
+  // unless the variant gives another.
   TagAssembler reward;
   reward.op(TagOpcode::SetTagVariableShort).v(kScratchVariable).v(G::kDialogueReward);
   reward.op(TagOpcode::AssignTagCharacterStatFromVar).v(kPlayer).v(G::kDialogueStat).v(kScratchVariable);
-  std::vector<uint8_t> const rewardCode = reward.end().build();
+  std::vector<uint8_t> const rewardCode = firstAnswerScript.empty() ? reward.end().build() : firstAnswerScript;
   dialog.lines[0].textOffset = tail;
   dialog.lines[0].scripts[4] = tail + static_cast<uint32_t>(texts.size());
   dialog.tail = texts;
   dialog.tail.insert(dialog.tail.end(), rewardCode.begin(), rewardCode.end());
+  // The first answer's condition, run as the answers are offered.
+  if (!firstAnswerCondition.empty()) {
+    dialog.lines[0].scripts[0] = tail + static_cast<uint32_t>(dialog.tail.size());
+    dialog.tail.insert(dialog.tail.end(), firstAnswerCondition.begin(), firstAnswerCondition.end());
+  }
   IamRecords dialogues(static_cast<std::size_t>(G::kDialogue) + 1);
   dialogues[static_cast<std::size_t>(G::kDialogue)] = writeDialog(dialog);
   return writeIamArchive(dialogues);

@@ -27,8 +27,13 @@ void enableDoorZone(TagAssembler& entry);
 void showAnswerMessage(TagAssembler& script, int variable, int32_t right);
 
 // IAM/DIALOG of the dialogue variant: dialogue kDialogue, owned by the
-// second character.
-std::vector<uint8_t> dialogueArchive();
+// second character; the first answer runs `firstAnswerScript` when one is
+// given (else it pays the reward), leads on to line kDialogueNextLineId with
+// `firstAnswerLeadsOn`, and is offered when `firstAnswerCondition`, if any,
+// leaves a value other than 0.
+std::vector<uint8_t> dialogueArchive(std::vector<uint8_t> const& firstAnswerScript = {},
+                                     bool firstAnswerLeadsOn = false,
+                                     std::vector<uint8_t> const& firstAnswerCondition = {});
 // The morph its line is spoken with (MORPH/<kDialogueSpeech>.3dm).
 std::vector<uint8_t> dialogueSpeech();
 

@@ -270,6 +270,7 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   // with the radar it does nothing, and the sequence goes on as it does while
   // enemies are left. Its script of the player down follows.
   std::size_t enemyDownSize = 0;
+  std::size_t playerDownRow = 0;
   if (variant.shooting) {
     std::vector<uint8_t> const end = variant.radar ? TagAssembler().end().build() : enemyDownScript(variant.chained);
     std::vector<uint8_t> const down = playerDownScript();
@@ -277,12 +278,14 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
     code.insert(code.end(), end.begin(), end.end());
     code.insert(code.end(), down.begin(), down.end());
     // Its row, placed below; the rows come before the scripts in the file.
+    playerDownRow = layout.tables[7].size();
     layout.tables[7].push_back(addressRow(0, SyntheticGame::kPlayerDownZone, 0));
   }
-  // The weather's zones: each script adds 1 to its counter. Their rows,
-  // placed below, are the last two.
+  // The weather's zones: each script adds 1 to its counter. Their rows are
+  // placed below.
   std::size_t const weatherScripts = code.size();
   std::size_t weatherScriptSize = 0;
+  std::size_t weatherRow = 0;
   if (variant.weatherZones) {
     for (int const counter : {SyntheticGame::kWeatherBeganVariable, SyntheticGame::kWeatherEndedVariable}) {
       TagAssembler count;
@@ -291,8 +294,23 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
       weatherScriptSize = script.size();
       code.insert(code.end(), script.begin(), script.end());
     }
+    weatherRow = layout.tables[7].size();
     layout.tables[7].push_back(addressRow(0, SyntheticGame::kWeatherBeginsZone, 0));
     layout.tables[7].push_back(addressRow(0, SyntheticGame::kWeatherEndsZone, 0));
+  }
+  // The script of the game timer's end counts its runs; its row too is
+  // placed below.
+  std::size_t timeUpScript = 0;
+  std::size_t timeUpRow = 0;
+  if (variant.timeUp) {
+    TagAssembler up;
+    up.op(TagOpcode::PushTagConstantShort).v(1);
+    up.op(TagOpcode::AddTagVariable).v(SyntheticGame::kTimeUpVariable);
+    std::vector<uint8_t> const upCode = up.end().build();
+    timeUpScript = code.size();
+    code.insert(code.end(), upCode.begin(), upCode.end());
+    timeUpRow = layout.tables[7].size();
+    layout.tables[7].push_back(addressRow(0, SyntheticGame::kTimeUpZone, 0));
   }
   layout = withEntryScript(layout, true, code, header);
   if (variant.door) layout = withDoorZone(layout, header);
@@ -320,14 +338,18 @@ std::vector<uint8_t> area0(SyntheticGameVariant const& variant) {
   layout.tables[7][0] = addressRow(rowScript, SyntheticGame::kScriptKind, 0);
   if (variant.shooting) {
     uint32_t const playerDown = rowScript + static_cast<uint32_t>(enemyDownSize);
-    layout.tables[7][1] = addressRow(playerDown, SyntheticGame::kPlayerDownZone, 0);
+    layout.tables[7][playerDownRow] = addressRow(playerDown, SyntheticGame::kPlayerDownZone, 0);
   }
   if (variant.weatherZones) {
     std::vector<std::vector<uint8_t>>& rows = layout.tables[7];
     uint32_t const began = layout.entryScript + static_cast<uint32_t>(weatherScripts);
-    rows[rows.size() - 2] = addressRow(began, SyntheticGame::kWeatherBeginsZone, 0);
-    rows[rows.size() - 1] =
+    rows[weatherRow] = addressRow(began, SyntheticGame::kWeatherBeginsZone, 0);
+    rows[weatherRow + 1] =
         addressRow(began + static_cast<uint32_t>(weatherScriptSize), SyntheticGame::kWeatherEndsZone, 0);
+  }
+  if (variant.timeUp) {
+    uint32_t const up = layout.entryScript + static_cast<uint32_t>(timeUpScript);
+    layout.tables[7][timeUpRow] = addressRow(up, SyntheticGame::kTimeUpZone, 0);
   }
   return writeArea(layout, header);
 }
@@ -1216,7 +1238,8 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   if (variant.street) areas.push_back(outdoorWholeArea(variant));
   if (variant.savedGame) folder.write("IAM/GAMES", syntheticSavesFile(SyntheticGame::kSavedSlot, variant));
   if (variant.dialogue) {
-    folder.write("IAM/DIALOG", dialogueArchive());
+    folder.write("IAM/DIALOG",
+                 dialogueArchive(variant.firstAnswerScript, variant.firstAnswerLeadsOn, variant.firstAnswerCondition));
     folder.write("MORPH/" + SyntheticGame::kDialogueSpeech + ".3dm", dialogueSpeech());
   }
   folder.write("IAM/AREA", writeIamArchive(areas));
@@ -1340,6 +1363,8 @@ ScenarioImageLayout activeCharacterLayout(SyntheticGameVariant const& variant, i
   layout.activeCharacterId = static_cast<uint16_t>(SyntheticGame::kCharacterId);
   layout.position = position;
   layout.angle = heading;
+  // The variable that counts the runs of the timer's end.
+  if (variant.timeUp) layout.variables.resize(SyntheticGame::kTimeUpVariable + 1, 0);
   return layout;
 }
 

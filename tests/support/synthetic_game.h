@@ -274,6 +274,11 @@ struct SyntheticGame {
   static constexpr int kWeatherEndedVariable = 6;
   static constexpr int32_t kPlayerDownImage = 0x1A2C;
   static constexpr uint32_t kPlayerDownColour = 0x3070C0;
+  // With SyntheticGameVariant::timeUp: area 0's script of zone kind
+  // kTimeUpZone, which the game timer's end enters, adds 1 to variable
+  // kTimeUpVariable (0 in the start data and in the saved game).
+  static constexpr int16_t kTimeUpZone = 18;
+  static constexpr int kTimeUpVariable = 3;
   // With SyntheticGameVariant::mecaPlayer the player is of the Meca's kind
   // (statistic 7): its shoot screen is the Meca screen (33), not screen 34.
   static constexpr int16_t kMecaKind = 5;
@@ -422,6 +427,12 @@ struct SyntheticGame {
   static constexpr int kDialogueSpeechFrames = 120;
   static constexpr uint32_t kFaceNodeId = 10;
   static constexpr float kMouthOpening = 1.0f;
+  // With SyntheticGameVariant::firstAnswerLeadsOn, the first answer leads on
+  // to a second line (id kDialogueNextLineId, kDialogueNextLine, spoken by no
+  // one), whose one answer, kDialogueGoodbye, ends the dialogue.
+  static constexpr int16_t kDialogueNextLineId = 1;
+  static inline std::string const kDialogueNextLine = "THEN FOLLOW ME, AND KEEP QUIET.";
+  static inline std::string const kDialogueGoodbye = "GOODBYE";
 
   // The door variant (a walk through a door into area 1): area 0's entry
   // script enables the door zone kDoorZoneTag, a quadrilateral on the room's
@@ -687,9 +698,19 @@ struct SyntheticGameVariant {
   // SyntheticGame::kPlaceName): a district's name and a space, and the
   // district map shows them.
   std::string placePrefix;
+  // Area 0 has a script of the game timer's end (SyntheticGame::kTimeUpZone),
+  // which counts its runs in SyntheticGame::kTimeUpVariable.
+  bool timeUp = false;
   // With chained: the ticks of the script's pause before the shooting
   // sequence.
   int16_t chainedPauseTicks = SyntheticGame::kDialoguePauseTicks;
+  // With the dialogue: the first answer's line script (Tag bytecode; empty
+  // for the reward), whether that answer leads on to a second line
+  // (SyntheticGame::kDialogueNextLineId) instead of ending the dialogue, and
+  // its condition script (empty for none), run as the answers are offered.
+  std::vector<uint8_t> firstAnswerScript;
+  bool firstAnswerLeadsOn = false;
+  std::vector<uint8_t> firstAnswerCondition;
 
   // The second character (the duel's opponent, the dialogue's speaker, the
   // bystander) stands in area 0.

@@ -43,10 +43,14 @@ TEST(PersoMoveGroupsTest, DialogueTakesTheCharacterAndGivesItBack) {
     bool suspendedDuring;
   };
   Case const cases[] = {
-      {1, 16, 1, 1, 1, false},   {4, 16, 4, 4, 4, true},    {9, 17, 0, 17, 1, false},
+      // From the script state machine (a screen): 17, and back to the
+      // screen's mode for the host to end the screen.
+      {1, 16, 1, 1, 1, false},   {4, 16, 4, 4, 4, true},    {9, 17, 0, 9, 1, false},
       {10, 16, 10, 10, 10, false}, {11, 16, 11, 11, 11, false}, {12, 16, 12, 12, 12, false},
-      {13, 16, 13, 13, 13, false}, {14, 16, 14, 14, 14, false},
-      {15, 16, 15, 15, 15, false}, {16, 16, 16, 16, 16, false}, {17, 16, 17, 17, 17, false},
+      {13, 16, 13, 13, 13, false}, {14, 16, 14, 14, 14, false}, {15, 16, 15, 15, 15, false},
+      // A dialogue mode with no dialogue holding the character is no mode to
+      // go back to: the character walks after the dialogue.
+      {16, 16, 1, 1, 1, false}, {17, 16, 1, 1, 1, false},
   };
   for (Case const& c : cases) {
     Perso p;
@@ -75,6 +79,35 @@ TEST(PersoMoveGroupsTest, DialogueTakesTheCharacterAndGivesItBack) {
     bool const tick = c.mode == 9;
     EXPECT_EQ(host.calls, tick ? std::vector<std::string>{"DispatchObjectTick"} : std::vector<std::string>{}) << c.mode;
   }
+}
+
+// One dialogue runs at a time: a dialogue started while one holds the
+// character takes its place, and its end gives back the mode from before
+// the first. A dialogue started from a screen gives the character back to
+// that screen, whose end the host is asked for.
+TEST(PersoMoveGroupsTest, ADialogueOverADialogueOrAScreenGivesBackWhatTheFirstTook) {
+  Perso p;
+  RecordingCharacterHost host;
+  CharacterGlobals globals;
+  giveControl(p, dialogueFile());
+  p.controlMode = Perso::kModeControlFile;
+  FlushInputBuffers(p, host, globals);
+  FlushInputBuffers(p, host, globals);
+  EXPECT_EQ(p.controlMode, Perso::kModeDialogue);
+  EXPECT_EQ(p.takes.entries().size(), 1u);
+  restorePersoAfterDialogue(p, host, globals);
+  EXPECT_EQ(p.controlMode, Perso::kModeControlFile);
+  EXPECT_TRUE(p.takes.empty());
+
+  takeControl(p, TakeKind::screen);
+  p.controlMode = Perso::kModeScriptMachine;
+  FlushInputBuffers(p, host, globals);
+  EXPECT_EQ(p.controlMode, Perso::kModeDialogueMenu);
+  restorePersoAfterDialogue(p, host, globals);
+  EXPECT_EQ(p.controlMode, Perso::kModeScriptMachine) << "back to the screen";
+  EXPECT_EQ(host.calls, std::vector<std::string>{"DispatchObjectTick"});
+  ASSERT_EQ(p.takes.entries().size(), 1u);
+  EXPECT_EQ(p.takes.entries()[0].taken.mode, Perso::kModeControlFile) << "what the screen's end gives back";
 }
 
 TEST(PersoMoveGroupsTest, CameraRequestByKindAndCondition) {

@@ -589,23 +589,24 @@ TEST_F(GameSessionTest, FilledHooksReachTheRealParts) {
          s.passers.updateEngineSound(object, s.passers.slots[3], 3);
          EXPECT_EQ(s.passers.slots[3].soundInstance, -1);
        }},
-      {"combat HUD: the gauge shows the health of the shooter's character",
+      {"combat HUD: the gauge shows the player's health, whichever character the AI ran last",
        [&] {
+         ASSERT_NE(player, 5);
          s.shooter.active = true;
+         s.shooter.records[static_cast<std::size_t>(player)].health = 42;
          s.shooter.aiCharacter = 5;
-         s.shooter.records[5].health = 42;
+         s.shooter.records[5].health = 21;
          s.hud->shownValue = 7;
          s.shooter.controlSuspended = true;
          s.characterHost.updateCombatHudHandler();
          EXPECT_EQ(s.hud->shownValue, 7) << "suspended";
          s.shooter.controlSuspended = false;
-         s.shooter.aiCharacter = 100;
-         s.characterHost.updateCombatHudHandler();
-         EXPECT_EQ(s.hud->shownValue, 7) << "no such character";
-         s.shooter.aiCharacter = 5;
          s.characterHost.updateCombatHudHandler();
          EXPECT_EQ(s.hud->shownValue, 42);
          s.shooter.active = false;
+         s.hud->shownValue = 7;
+         s.characterHost.updateCombatHudHandler();
+         EXPECT_EQ(s.hud->shownValue, 7) << "no sequence";
        }},
       {"slider: without one, entering and leaving report the passer system's message",
        [&] {

@@ -362,9 +362,10 @@ class SessionDigest {
     for (int slot = 0; slot < game::PersoSystem::kSlotCount; ++slot) {
       game::Perso const* perso = s.persos.perso(slot);
       if (perso == nullptr || perso->id == -1) continue;
-      loaded.push_back(fmt::format("{}: id {} state {} mode {}/{} at {} angles {} scene entry {} object {} fall {} "
-                                   "duel {} shooting {}",
+      loaded.push_back(fmt::format("{}: id {} state {} mode {}/{} takes {} at {} angles {} scene entry {} object {} "
+                                   "fall {} duel {} shooting {}",
                                    slot, perso->id, perso->state, perso->controlMode, perso->savedControlMode,
+                                   perso->takes.entries().size(),
                                    vec(perso->position), vec(perso->angles), perso->sceneEntry, perso->scriptObject,
                                    perso->fallState, perso->duelIndex, perso->shootingMarker));
     }

@@ -97,10 +97,18 @@ float headingsApart(float a, float b) {
 }
 
 TEST(SessionSwapTest, ACharacterHandedToASceneObjectComesBackWhenTheObjectEnds) {
-  enum class Who { hero, bystanderPlaying, bystander };
+  enum class Who { hero, bystanderPlaying, bystander, bystanderSpeaking };
   // How far a player walks who was never handed over: the hero, and the
-  // bystander once a script made it the player.
+  // bystander once a script made it the player. The speaking bystander is
+  // in the speaking mode (5) as it is handed over: what it gets back is not
+  // the mode 0 of one who stood idle.
   auto prepare = [](Handed& world, Who who) {
+    if (who == Who::bystanderSpeaking) {
+      vm::TagContext caller;
+      std::vector<int32_t> const args{SyntheticGame::kOpponentId, 0x1234, 0};  // MORPH\001234.3dm, not there: 5 s
+      world.s().loopHost->hostCommand(144, args, caller);
+      return;
+    }
     if (who != Who::bystanderPlaying) return;
     world.runScript(TagAssembler().op(TagOpcode::SwapTagActiveCharacter).v(SyntheticGame::kOpponentId));
     world.step();
@@ -131,6 +139,8 @@ TEST(SessionSwapTest, ACharacterHandedToASceneObjectComesBackWhenTheObjectEnds) 
       {"BindSceneObjectToCharacter, the player", TagOpcode::BindSceneObjectToCharacter, Who::bystanderPlaying},
       {"HandleCharacterPlacementTag, another", TagOpcode::HandleCharacterPlacementTag, Who::bystander},
       {"BindSceneObjectToCharacter, another", TagOpcode::BindSceneObjectToCharacter, Who::bystander},
+      {"BindSceneObjectToCharacter, another speaking", TagOpcode::BindSceneObjectToCharacter,
+       Who::bystanderSpeaking},
   };
   for (Way const& way : ways) {
     SCOPED_TRACE(way.name);
@@ -143,10 +153,13 @@ TEST(SessionSwapTest, ACharacterHandedToASceneObjectComesBackWhenTheObjectEnds) 
                          ? s.persos.controlledSlot()
                          : s.sceneSlots.characterSlot(SyntheticGame::kOpponentId, SyntheticGame::kArea).value();
     ASSERT_GE(slot, 0);
-    bool const player = way.who != Who::bystander;
+    bool const player = way.who == Who::hero || way.who == Who::bystanderPlaying;
     ASSERT_EQ(slot == s.persos.controlledSlot(), player);
     Perso& handed = *s.persos.perso(slot);
     int32_t const modeBefore = handed.controlMode;
+    if (way.who == Who::bystanderSpeaking) {
+      ASSERT_EQ(modeBefore, Perso::kModeSpeaking);
+    }
     float const heading = handed.angles[1];
 
     TagAssembler script;
@@ -213,9 +226,10 @@ TEST(SessionSwapTest, APlayerHandedOverInMidStrideWalksOnWhenTheObjectEnds) {
 // A shooting sequence with characters handed to the door. The enemy, handed
 // over before the sequence takes it, enters the sequence turned to the
 // heading its model showed as the door let go. The player, handed over in
-// the sequence and given the shooting mode back by its script once the door
-// lets go, has the shooting mode's step take the request (the camera asked
-// back to the first person), and fights on.
+// the sequence, gets back the shooting mode the hand-over took from it as
+// the door lets go (its script then gives the shooting mode again), has the
+// shooting mode's step take the request (the camera asked back to the
+// first person), and fights on.
 TEST(SessionSwapTest, CharactersHandedOverInAShootingSequenceTakeUpTheFight) {
   Handed world({.shooting = true, .scriptedStages = true});
   ASSERT_TRUE(world.makeAndStart());
@@ -252,7 +266,7 @@ TEST(SessionSwapTest, CharactersHandedOverInAShootingSequenceTakeUpTheFight) {
   // shooting mode back.
   world.runScript(TagAssembler().op(TagOpcode::SwapTagCameraObject).w(kDoor).v(0).op(TagOpcode::ResetTagSpawn));
   untilTheDoorEnds();
-  ASSERT_EQ(player.controlMode, Perso::kModeControlFile);
+  ASSERT_EQ(player.controlMode, Perso::kModeNoHudStats) << "back in the sequence it was taken from";
   EXPECT_EQ(player.reorientRequest, Perso::kReorientRestart);
   world.step();
   ASSERT_EQ(player.controlMode, Perso::kModeNoHudStats);

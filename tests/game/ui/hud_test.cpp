@@ -191,11 +191,22 @@ TEST_F(HudTest, DuelShootModeAndFillHelpers) {
   EXPECT_FALSE(hud->redrawGauge(true));
   EXPECT_TRUE(hud->redrawGauge(false));
   EXPECT_EQ(host.gauges.back().percent, 20);
-  hud->shownValue = -5;
-  EXPECT_EQ(hud->gaugeFill(), (std::pair<int16_t, int16_t>{0, 454}));
-  EXPECT_EQ(hud->shownValue, 0);
-  hud->shownValue = 100;
-  EXPECT_EQ(hud->gaugeFill(), (std::pair<int16_t, int16_t>{434, 20}));
+  // The energy bar reads the value on the side gauge's scale, and a value
+  // above a full gauge keeps its top in the frame (y 20).
+  struct Fill {
+    int value;
+    int16_t filled, rest;
+    int stored;  // the value kept
+  };
+  for (Fill const& f : {Fill{-5, 0, 454, 0}, Fill{100, 217, 237, 100}, Fill{200, 434, 20, 200},
+                        Fill{300, 434, 20, 300}}) {
+    SCOPED_TRACE(f.value);
+    hud->shownValue = f.value;
+    EXPECT_EQ(hud->gaugeFill(), (std::pair<int16_t, int16_t>{f.filled, f.rest}));
+    EXPECT_EQ(hud->shownValue, f.stored);
+    hud->redrawGauge(false);
+    EXPECT_EQ(host.gauges.back().percent, f.filled * 100 / 434) << "one scale with the side gauge";
+  }
 }
 
 TEST(HudTextTest, NumberTexts) {
