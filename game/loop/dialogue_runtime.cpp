@@ -48,6 +48,18 @@ LineBox greyFramedBox(int areaHeight) {
   return {top, std::clamp(frameBottom - entriesTop, 0, height)};
 }
 
+// The box of a choice header: no key scrolls it, so the grey frame grows
+// upwards until the whole header shows, up to the top of the text area.
+LineBox headerBox(int areaHeight, int needed) {
+  LineBox box = greyFramedBox(areaHeight);
+  if (needed <= box.height) return box;
+  int const frameBottom = areaHeight - DialogueTextMenu::kFrameInset;
+  int const tallest = frameBottom - DialogueTextMenu::kFrameMargin;
+  box.height = std::min(needed, tallest);
+  box.top = frameBottom - box.height + DialogueTextMenu::kGreyFrameLift;
+  return box;
+}
+
 // Whether the object is scripted to run for ever: no loop limit, or a command
 // reached from one of its steps without a run limit.
 bool runsForEver(formats::ScxObject const& object) {
@@ -183,7 +195,7 @@ void DialogueRuntime::UpdateTextMenu(int type, unsigned flags) {
       if (!line->rawTexts[5].empty()) {
         currentText = line->rawTexts[5];
         auto const [w, h] = areaSize();
-        LineBox const box = greyFramedBox(h);
+        LineBox const box = headerBox(h, measure(kMargin, 0, w - kMargin, h, currentText));
         menu.scroll = 0;
         menu.menuLines = {{0, kHeaderColour, currentText, kMargin, 0, w - 2 * kMargin, box.height}};
         menu.menuTop = box.top;

@@ -83,10 +83,17 @@ Result<bool> AreaTransition::handleAreas(vm::TagContext& ctx, int32_t targetArea
       proceed = true;
       break;
     }
-    case kAreaShown:
-      if (entryObject != -1) ctx.state = vm::kTagAtAreaGate;
+    case kAreaShown: {
+      // Until this transition ends, the two slots hold the area left and the
+      // area shown: a door to either goes on; a door to another area waits
+      // at the gate and asks again once a slot is free (unless the player
+      // leaves its zone first). Going on at once would tell its script the
+      // area is there while nothing loads it.
+      bool const held = targetArea == slots_->areaOf(0) || targetArea == slots_->areaOf(1);
+      if (entryObject != -1 || !held) ctx.state = vm::kTagAtAreaGate;
       else proceed = true;
       break;
+    }
     default:
       if (isOwnContext(ctx)) proceed = true;
       else ctx.state = vm::kTagAtAreaGate;

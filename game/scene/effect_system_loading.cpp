@@ -67,7 +67,9 @@ bool sceneNodePosition(SceneGraph const& graph, unsigned area, int node, EffectS
   if (model != nullptr && static_cast<size_t>(node) >= model->nodes.size()) return false;
   int const index = tree.groupBase(0) + node;
   if (!tree.valid(index)) return false;
-  position = tree.node(index).position;
+  // Where the node is drawn: its offsets turned by every turned node above
+  // it (a torch on a room that a scene script turns goes round with it).
+  position = tree.worldPosition(index);
   return true;
 }
 

@@ -196,7 +196,9 @@ class GameSession final : public ViewSession, public SessionPlay {
     void attachObjectToPlayer(int object) override;
     bool objectAction(int first, int second) override;
     bool playerPosition(Sneak::Position& out) override;
-    bool objectPosition(int place, Sneak::Position& out) override { return session->placePosition(place, &out) >= 0; }
+    // Asked where a place is, the Sneak sends a slider there: the question
+    // takes no one to the place's area.
+    bool objectPosition(int place, Sneak::Position& out) override { return session->placeWhere(place, out); }
     std::string currentSceneName() override;
     int travelToDistrict(std::string const& name) override;
     void stopSequence(int image) override;
@@ -540,8 +542,9 @@ class GameSession final : public ViewSession, public SessionPlay {
   // the game step is over.
   int placePosition(int n, std::array<float, 3>* position);
   // Where the n-th enabled place is, asked without going there (the district
-  // map's markers): its address in its area's record, when that area is in a
-  // scene slot; false otherwise. Nothing is loaded and no one moves.
+  // map's markers, the Sneak's slider places): its address in its area's
+  // record, when that area is in a scene slot; false otherwise. Nothing is
+  // loaded and no one moves.
   bool placeWhere(int n, std::array<float, 3>& position) const;
   // The low half of `packed` is the first index, the high half the second
   // (0xFFFF: an action on the first object alone).

@@ -65,8 +65,8 @@ std::array<UiElementDesign, kElementCount> const kUiElementDesignTable{{
     {330, 60, 270, 200, 20, 165, 250, 11, 0x4780A0, nullptr, static_cast<int32_t>(0xFFFF0061), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 36 0x4DE710
     {40, 60, 560, 380, 20, 165, 250, 11, 0x49DEE0, nullptr, static_cast<int32_t>(0xFFFF0062), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 37 0x4DEA28
     {40, 60, 260, 26, 20, 165, 250, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0063), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 38 0x4DEC78
-    {40, 60, 260, 300, 20, 165, 250, 11, 0x49DF80, nullptr, static_cast<int32_t>(0xFFFF0064), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 39 0x4DECC0
-    {40, 60, 560, 380, 20, 165, 250, 11, 0x49E6F0, nullptr, static_cast<int32_t>(0xFFFF0065), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 40 0x4DED08
+    {40, 60, 560, 380, 20, 165, 250, 11, 0x49E6F0, nullptr, static_cast<int32_t>(0xFFFF0064), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 39 0x4DECC0
+    {40, 60, 260, 300, 20, 165, 250, 11, 0x49DF80, nullptr, static_cast<int32_t>(0xFFFF0065), 0x0, 83, 0x0, 0x0, 0, 0, 0, 0},  // 40 0x4DED08
     {40, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0046), 0x476860, 73, 0x400, 0x110, 0, 0, 0, 0},  // 41 0x4CE6F0
     {60, 200, 520, 30, 230, 210, 160, 11, 0x47A510, nullptr, static_cast<int32_t>(0xFFFF0047), 0x0, 73, 0x0, 0x0, 0, 0, 0, 0},  // 42 0x4CE840
     {330, 60, 260, 26, 230, 210, 160, 11, 0x0, nullptr, static_cast<int32_t>(0xFFFF0048), 0x476860, 73, 0x400, 0x84, 0, 0, 0, 0},  // 43 0x4CE8B0

@@ -648,7 +648,7 @@ std::vector<uint8_t> sceneScript() {
       .bytes();
 }
 
-std::vector<uint8_t> sceneEffects() {
+std::vector<uint8_t> sceneEffects(bool roomEmitter) {
   EffectFields smoke;
   smoke.id = SyntheticGame::kEffectId;
   smoke.spriteId = SyntheticGame::kEffectSprite;
@@ -659,7 +659,7 @@ std::vector<uint8_t> sceneEffects() {
   smoke.mode = 4;
   SfxFileFixture fixture;
   fixture.slots = {effectSlot(smoke)};
-  std::string const key = SyntheticGame::kEmitterNode.substr(0, 4);
+  std::string const key = (roomEmitter ? SyntheticGame::kRoomEmitterNode : SyntheticGame::kEmitterNode).substr(0, 4);
   int32_t const nodeKey = static_cast<int32_t>(static_cast<uint32_t>(key[0]) | static_cast<uint32_t>(key[1]) << 8 |
                                                static_cast<uint32_t>(key[2]) << 16 | static_cast<uint32_t>(key[3]) << 24);
   fixture.entries = {emitterEntry(SyntheticGame::kEffectId, nodeKey, 10000.0f, 0)};
@@ -702,8 +702,9 @@ std::array<uint32_t, 10> roomBounds() {
 }
 
 // The room of area 0: under the decor's root, the room's node, and under it
-// the floor and the wall, each in its own frame. The ids follow `firstId`.
-std::vector<ThreeDoNodeFixture> roomNodes(uint32_t firstId) {
+// the floor and the wall, each in its own frame, and with `torch` the torch
+// (an emitter node without faces). The ids follow `firstId`.
+std::vector<ThreeDoNodeFixture> roomNodes(uint32_t firstId, bool torch) {
   math::Mat3 const turn = roomTurn();
   Point const room = SyntheticGame::kRoomPosition;
   ThreeDoNodeFixture parent;
@@ -730,7 +731,11 @@ std::vector<ThreeDoNodeFixture> roomNodes(uint32_t firstId) {
   boundVertices(ground);
   intoNodeFrame(back, plus(room, math::vectorTimesMatrix(SyntheticGame::kWallOffset, turn)), turn);
   boundVertices(back);
-  return {parent, ground, back};
+  if (!torch) return {parent, ground, back};
+  back.siblingId = firstId + 3;
+  ThreeDoNodeFixture light = child(firstId + 3, SyntheticGame::kRoomEmitterNode, SyntheticGame::kRoomEmitterOffset);
+  light.flags |= 0x40000000;  // emits effects
+  return {parent, ground, back, light};
 }
 
 // The title area's decor: a floor under the start position on its root and,
@@ -1152,7 +1157,7 @@ std::vector<uint8_t> characterControlFile(bool startGroup, int frames, Character
   return writeCtlFile(spec);
 }
 
-ThreeDoModelFixture areaDecorFixture() {
+ThreeDoModelFixture areaDecorFixture(bool roomEmitter) {
   ThreeDoModelFixture decor = decorFixture("decor0", 4, "room", {SyntheticGame::kSharedNode});
   for (auto& node : decor.nodes) {
     if (node.name == SyntheticGame::kEmitterNode) node.flags |= 0x40000000;  // emits effects
@@ -1161,7 +1166,7 @@ ThreeDoModelFixture areaDecorFixture() {
   // the whole room, as a decor's root holds its model.
   auto const firstRoomId = static_cast<uint32_t>(decor.nodes.size() + 1);
   decor.nodes.back().siblingId = firstRoomId;
-  for (ThreeDoNodeFixture const& node : roomNodes(firstRoomId)) decor.nodes.push_back(node);
+  for (ThreeDoNodeFixture const& node : roomNodes(firstRoomId, roomEmitter)) decor.nodes.push_back(node);
   decor.nodes.front().values = roomBounds();
   return decor;
 }
@@ -1244,7 +1249,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   }
   folder.write("IAM/AREA", syntheticAreaFile(variant));
   folder.write("IAM/SCENE", writeIamArchive({scene0(variant)}));
-  ThreeDoModelFixture decor0 = areaDecorFixture();
+  ThreeDoModelFixture decor0 = areaDecorFixture(variant.roomEmitter);
   if (variant.decorLight) decor0.lights.push_back(roomLight(variant.nearLightBox));
   if (variant.outdoor) addSliderLane(decor0);
   folder.write("MESHES/DECORS/DECOR0.3DO", writeThreeDo(decor0).data());
@@ -1256,7 +1261,7 @@ void writeSyntheticGame(TempFolder const& folder, SyntheticGameVariant const& va
   folder.write("MESHES/MISC/SKY.3DO", writeThreeDo(decorFixture("sky", 2, "dome")).data());
   folder.write("MESHES/OBJETS/KEY.3DO", objectModel());
   folder.write("SCPTDATA/AREA0.SCX", sceneScript());
-  folder.write("SCPTDATA/AREA0.SFX", sceneEffects());
+  folder.write("SCPTDATA/AREA0.SFX", sceneEffects(variant.roomEmitter));
   folder.write("MESHES/PERSOS/" + SyntheticGame::kCharacterModel + ".3DO",
                writeThreeDo(characterFixture(variant.duelFight, variant.keyWithinReach, variant.dialogue)).data());
   folder.write("ANIMS/" + SyntheticGame::kCharacterAnimations + ".CTL",

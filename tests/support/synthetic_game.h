@@ -97,6 +97,12 @@ struct SyntheticGame {
   static constexpr std::array<float, 3> kRoomPosition{400.0f, 30.0f, -100.0f};
   static constexpr std::array<float, 3> kFloorOffset{20.0f, 0.0f, -40.0f};
   static constexpr std::array<float, 3> kWallOffset{-30.0f, -60.0f, 50.0f};
+  // With SyntheticGameVariant::roomEmitter, the scene effects' emitter is a
+  // torch on the room (node kRoomEmitterNode at kRoomEmitterOffset under
+  // kRoomNode) instead of kEmitterNode: only the room's turn puts it where
+  // it is drawn.
+  static inline std::string const kRoomEmitterNode = "torche";
+  static constexpr std::array<float, 3> kRoomEmitterOffset{60.0f, -80.0f, 20.0f};
   static constexpr int16_t kTurnObject = 2;
   static constexpr uint32_t kFloorColour = 0x708060;
   static constexpr uint32_t kWallColour = 0x906848;
@@ -670,6 +676,9 @@ struct SyntheticGameVariant {
   bool lock = false;
   // Area 0 has a door zone into area 1, whose decor is a hall beyond it.
   bool door = false;
+  // The scene effects' emitter is the torch on the turning room
+  // (SyntheticGame::kRoomEmitterNode) instead of SyntheticGame::kEmitterNode.
+  bool roomEmitter = false;
   // The Sneak stage: the Sneak key and the player's belongings.
   bool sneak = false;
   // With the Sneak stage: the Sneak key reaches into the bag first
@@ -792,8 +801,10 @@ std::array<float, 3> worldPlace(std::array<int32_t, 3> const& file);
 std::array<float, 9> roomTurn();
 
 // Area 0's decor, as written to MESHES/DECORS/DECOR0.3DO: the root "decor0"
-// with the rooms, the shared node and the room's node as children.
-ThreeDoModelFixture areaDecorFixture();
+// with the rooms, the shared node and the room's node as children; with
+// `roomEmitter`, the room also holds the torch (kRoomEmitterNode), the
+// decor's emitter node.
+ThreeDoModelFixture areaDecorFixture(bool roomEmitter = false);
 // The character's model, as written to MESHES/PERSOS/HERO.3DO.
 // With `fist`, the left hand holds a fist ahead of the chest (the fighting
 // duel's); with `shoulder`, the chest has a left shoulder, which a step up to

@@ -152,6 +152,52 @@ TEST_F(AreaTransitionTest, DoorWithoutEntryObjectShowsTheAreaAndWaitsForStart) {
   EXPECT_EQ(variable(3), 1);
 }
 
+// Another door asks while the area shown waits for its StartTagAreaTransition
+// (the player walks from one door's zone into the next one's): a door to an
+// area the slots hold goes on; a door to any other area waits at the gate
+// (which its zone's leave skips, as at the other stages) and loads its area
+// once the transition has ended.
+TEST_F(AreaTransitionTest, ADoorAskingWhileTheAreaShownWaitsGoesOnOnlyToAnAreaTheSlotsHold) {
+  struct Case {
+    char const* what;
+    int16_t area;
+    bool goesOn;
+  };
+  Case const cases[] = {
+      {"the area shown", 7, true},
+      {"the area left", 5, true},
+      {"another area", 9, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    slots.areaIds = {5, -1};
+    vm::TagContext* first = start(doorScript(-1, -1, 1));
+    ASSERT_TRUE(transition.handleAreas(*first, 7, -1, -1).value());
+    ASSERT_TRUE(transition.pump().ok());
+    ASSERT_EQ(stage(), AreaTransition::kAreaShown);
+    ASSERT_EQ(slots.areaIds[1], 7);
+
+    // The next door's script, in the shown area's slot.
+    vm::TagContext* next = start(doorScript(-1, -1, 2), 1);
+    EXPECT_EQ(transition.handleAreas(*next, c.area, -1, -1).value(), c.goesOn);
+    EXPECT_EQ(stage(), AreaTransition::kAreaShown) << "the shown area's transition goes on";
+    if (!c.goesOn) {
+      EXPECT_EQ(next->state, vm::kTagAtAreaGate);
+      // Still waiting when the first door is left: its area loads then.
+      ASSERT_TRUE(transition.startTransition(*first, -1).ok());
+      EXPECT_EQ(stage(), AreaTransition::kNone);
+      EXPECT_TRUE(transition.handleAreas(*next, c.area, -1, -1).value());
+      EXPECT_EQ(stage(), AreaTransition::kLoadingWithoutEntry);
+      EXPECT_EQ(slots.requests.back(), fmt::format("slot 0 area {}", c.area));
+    }
+    vm.freeContext(next);
+    vm.freeContext(first);
+    transition.resetRecord();
+    vm.setTransitionSlot(-1);
+    slots.requests.clear();
+  }
+}
+
 TEST_F(AreaTransitionTest, ReleasesWhileLoadingAndWhileTheEntryPlays) {
   vm::TagContext* a = start(doorScript(11, 12, 1));
   ASSERT_TRUE(transition.handleAreas(*a, 7, 11, 12).ok());

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "game/session/game_session.h"
+#include "math/rotation.h"
 #include "tests/game/session/session_fixture.h"
 #include "tests/support/sfx_writer.h"
 #include "tests/support/synthetic_game.h"
@@ -91,6 +92,44 @@ TEST_F(SessionContentTest, AreaZeroLoadsItsEffectsAndTheFrameDrawsTheirSprites) 
   s.buildWorldEntryFrame(slot, area, view, settings, render::EnvironmentAnimation{}, kSpritesUntextured, frame);
   EXPECT_TRUE(s.frameSprites.empty());
   EXPECT_GT(withSprites, frame.stats.triangles);
+}
+
+// A torch hung on the room, which the room's turn carries round with it:
+// its sprites rise from where the torch is drawn, not from where its offsets
+// add up unturned (80 units away, behind the wall).
+TEST(SessionEmitterTest, AnEmitterOnTheTurnedRoomSendsItsSpritesFromWhereItIsDrawn) {
+  testing::SyntheticGameVariant variant;
+  variant.roomEmitter = true;
+  testing::SessionWorld world(variant);
+  ASSERT_TRUE(world.makeAndStart());
+  GameSession& s = *world.session;
+  ASSERT_TRUE(s.effects.warnings().empty()) << s.effects.warnings().front();
+  int const entry = s.sceneGraph.slotOfArea(SyntheticGame::kArea);
+  ASSERT_GE(entry, 0);
+  SceneNodeTree& tree = s.sceneGraph.entry(entry).tree;
+  int const room = tree.find(SyntheticGame::kRoomNode, 0);
+  int const torch = tree.find(SyntheticGame::kRoomEmitterNode, 0);
+  ASSERT_GE(room, 0);
+  ASSERT_GE(torch, 0);
+  ASSERT_TRUE(world.stepUntil([&] { return tree.node(room).rotation != SceneNodeTree::kIdentity; }, 10));
+  // Long enough for every sprite sent out before the turn to have gone.
+  for (int i = 0; i < 40; ++i) world.step();
+
+  std::array<float, 3> const turned = math::vectorTimesMatrix(SyntheticGame::kRoomEmitterOffset, testing::roomTurn());
+  std::array<float, 3> drawn{};
+  for (std::size_t k = 0; k < 3; ++k) drawn[k] = SyntheticGame::kRoomPosition[k] + turned[k];
+  tree.updateTransforms();
+  for (std::size_t k = 0; k < 3; ++k) ASSERT_NEAR(tree.node(torch).transformedPosition[k], drawn[k], 1e-3);
+
+  auto const sprites = s.effects.spritesOfNode(SyntheticGame::kArea);
+  ASSERT_GE(sprites.size(), static_cast<std::size_t>(SyntheticGame::kEffectParticles));
+  for (auto const* sprite : sprites) {
+    // Straight up from the torch.
+    EXPECT_NEAR(sprite->position[0], drawn[0], 1e-3);
+    EXPECT_NEAR(sprite->position[2], drawn[2], 1e-3);
+    EXPECT_LE(sprite->position[1], drawn[1]);
+    EXPECT_GT(sprite->position[1], drawn[1] - 40.0f);
+  }
 }
 
 TEST_F(SessionContentTest, TheEmitterSwitchOfTheOptionsLeavesNodeEmittersOut) {

@@ -158,7 +158,7 @@ void expectShownWithin(DrawnMenu const& drawn, std::vector<std::string> const& t
 struct MenuCase {
   char const* name;
   int spokenLines;
-  bool header;
+  int headerLines;  // 0: no header
   std::vector<int> answerLines;
 };
 
@@ -166,7 +166,7 @@ struct MenuCase {
 // header and its answers, checking what the session draws of each.
 void playThrough(testing::SessionWorld& world, Screen const& screen, MenuCase const& c) {
   std::string const spoken = linesOf("SPOKEN", c.spokenLines);
-  std::string const header = c.header ? "THE STRANGER WAITS" : "";
+  std::string const header = c.headerLines > 0 ? linesOf("THE STRANGER WAITS", c.headerLines) : "";
   std::vector<std::string> answers;
   for (std::size_t i = 0; i < c.answerLines.size(); ++i) {
     answers.push_back(linesOf("ANSWER " + std::to_string(i + 1), c.answerLines[i]));
@@ -196,10 +196,12 @@ void playThrough(testing::SessionWorld& world, Screen const& screen, MenuCase co
     expectShownWithin(drawnMenu(s), spokenLines, {spokenLines.back()});
   }
   world.step(kValidate);
-  if (c.header) {
+  if (c.headerLines > 0) {
     ASSERT_TRUE(world.stepUntil([&] { return state == 5; }, 5)) << "the header shows";
     SCOPED_TRACE("the choice header");
-    expectShownWithin(drawnMenu(s), {header}, {header});
+    // No key scrolls a header: every line of it shows at once.
+    std::vector<std::string> const headerLines = splitLines(header);
+    expectShownWithin(drawnMenu(s), headerLines, headerLines);
     world.step(kValidate);
   }
   ASSERT_TRUE(world.stepUntil([&] { return state == 4; }, 5)) << "the answers show";
@@ -214,16 +216,18 @@ void playThrough(testing::SessionWorld& world, Screen const& screen, MenuCase co
 }
 
 // The dialogue's texts drawn on each screen: the spoken line at its start
-// and scrolled to its end, the choice header, and one to four answers of one
-// to three lines, each inside the dialogue's frame and the screen, every
-// answer offered drawn whole.
+// and scrolled to its end, the choice header whole, however many lines it
+// has, and one to four answers of one to three lines, each inside the
+// dialogue's frame and the screen, every answer offered drawn whole.
 TEST(SessionDialogueTest, TheLinesAndAnswersLieWithinTheirFrameOnEveryScreen) {
   MenuCase const cases[] = {
-      {"one answer of one line", 1, false, {1}},
-      {"two answers of one line", 2, false, {1, 1}},
-      {"four answers of one line", 1, false, {1, 1, 1, 1}},
-      {"four answers of three lines, a header", 3, true, {3, 3, 3, 3}},
-      {"answers of one to three lines, a long spoken line", 9, true, {2, 1, 3, 2}},
+      {"one answer of one line", 1, 0, {1}},
+      {"two answers of one line", 2, 0, {1, 1}},
+      {"four answers of one line", 1, 0, {1, 1, 1, 1}},
+      {"four answers of three lines, a header", 3, 1, {3, 3, 3, 3}},
+      {"answers of one to three lines, a long spoken line", 9, 1, {2, 1, 3, 2}},
+      {"a header of three lines", 1, 3, {1, 1}},
+      {"a header of seven lines, four answers", 2, 7, {1, 2, 1, 1}},
   };
   for (Screen const& screen : kScreens) {
     for (MenuCase const& c : cases) {
@@ -240,7 +244,7 @@ TEST(SessionDialogueTest, TheLinesAndAnswersLieWithinTheirFrameOnEveryScreen) {
 TEST(SessionDialogueTest, TheTextsKeepToTheFrameInADialogueFontTallerThanTheOthers) {
   testing::SessionWorld world({.dialogue = true});
   world.folder.write("FONTS/DIALOGUE.FNT", testing::writeSampleFont(8, 16));
-  playThrough(world, kScreens[0], {"four answers of three lines", 6, true, {3, 3, 3, 3}});
+  playThrough(world, kScreens[0], {"four answers of three lines, a header of three", 6, 3, {3, 3, 3, 3}});
 }
 
 // The synthetic game's own dialogue: its four answers, two of them of

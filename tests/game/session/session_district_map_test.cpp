@@ -19,8 +19,9 @@ namespace {
 
 using testing::SyntheticGame;
 
-// The map's element on the Sneak's district page.
-constexpr uint32_t kMapElement = 0x4DED08;
+// The map's element on the Sneak's district page: the one the page gives
+// the district's number.
+constexpr uint32_t kMapElement = Sneak::kDistrictNumberId;
 
 // The red marker triangles of the frame built now.
 int markersDrawn(GameSession& s) {

@@ -187,8 +187,8 @@ TEST_F(UiFrameTest, TheLoadingLogoSitsAtTheWindowsBottomRight) {
 
 // The whole game's walk through the door into the hall: the loading logo
 // shows while the hall loads, and not over the hall once it stands there,
-// though the hall's other door, which the walk crosses, goes on with the
-// transition without loading anything.
+// but while the outdoor area loads behind the hall's other door, which the
+// walk crosses.
 TEST(SessionLoadingLogoTest, TheLogoShowsWhileTheHallLoadsAndNotOverTheHall) {
   testing::SessionWorld world({.startMenu = true, .savedGame = true, .door = true, .street = true});
   ASSERT_TRUE(world.makeAndStart());
@@ -218,12 +218,12 @@ TEST(SessionLoadingLogoTest, TheLogoShowsWhileTheHallLoadsAndNotOverTheHall) {
   // On through the hall to its far wall.
   ASSERT_TRUE(world.stepUntil(
       [&] {
-        shownOverTheHall += logoShown() ? 1 : 0;
+        shownOverTheHall += logoShown() && s.sceneSlots.loadingSlot() == -1 ? 1 : 0;
         return s.player()->position[2] < SyntheticGame::kHallTurnNear;
       },
       1000, SyntheticGame::kForwardInput));
   EXPECT_EQ(s.sceneSlots.loadingSlot(), -1) << "nothing loads";
-  EXPECT_EQ(shownOverTheHall, 0) << "frames of the walk through the hall that showed the logo";
+  EXPECT_EQ(shownOverTheHall, 0) << "frames of the walk through the hall that showed the logo with no area loading";
 }
 
 TEST_F(UiFrameTest, AFadeDrawsItsQuadUnlessThePlayerIsInAScreen) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "game/ui/ui_draw_kinds.h"
 #include "game/ui/ui_flags.h"
+#include "game/ui/ui_tables.h"
 #include "tests/game/ui/screen_driver.h"
 
 namespace zalvern::game {
@@ -349,6 +351,18 @@ TEST(Sneak, DistrictTravel) {
     if (c.page != Sneak::kDistrictPageId) continue;
     EXPECT_EQ(f.d.element(Sneak::kTravelSequenceId).value, c.sequence);
     EXPECT_EQ(f.d.element(Sneak::kDistrictNumberId).value, c.district);
+    // The page's map shows the district found: the element drawn as the map
+    // is the one the page numbered.
+    int maps = 0;
+    for (ui::UiElementRow const& row : ui::kUiElementTable) {
+      if (ui::kUiElementDesignTable[static_cast<std::size_t>(&row - ui::kUiElementTable.data())].drawKind !=
+          ui::kKindDistrictMap) {
+        continue;
+      }
+      ++maps;
+      EXPECT_EQ(f.d.element(row.id).value, c.district) << std::hex << "the map 0x" << row.id;
+    }
+    EXPECT_EQ(maps, 1);
     f.d.press(kInputBack);
     EXPECT_EQ(f.d.pageId(kSneak), Sneak::kInventoryPageId);
     EXPECT_EQ(f.d.host.count("stopSequence " + std::to_string(c.sequence)), 1);
