@@ -86,7 +86,7 @@ TEST_F(AreaTransitionTest, DoorWithEntryAndExitObjectsRunsThroughEveryStage) {
   EXPECT_EQ(b->cursor, 1u);
   EXPECT_TRUE(transition.idle());
 
-  transition.activationFinished(a->slot);
+  transition.activationFinished(vm.ref(a));
   EXPECT_EQ(stage(), AreaTransition::kEntryDone);
   EXPECT_EQ(a->state, vm::kTagWaitTransition);
 
@@ -104,7 +104,7 @@ TEST_F(AreaTransitionTest, DoorWithEntryAndExitObjectsRunsThroughEveryStage) {
   // The player now stands in the new area; the exit object ends.
   slots.current = 1;
   calls().clear();
-  transition.activationFinished(a->slot);
+  transition.activationFinished(vm.ref(a));
   EXPECT_EQ(calls(), std::vector<std::string>{"hide 5"});
   EXPECT_EQ(stage(), AreaTransition::kNone);
   EXPECT_EQ(a->state, vm::kTagRunning);
@@ -171,7 +171,7 @@ TEST_F(AreaTransitionTest, ReleasesWhileLoadingAndWhileTheEntryPlays) {
   ASSERT_TRUE(transition.release(*a).ok());
   EXPECT_EQ(stage(), AreaTransition::kReleasedWhileEntryPlays);
   calls().clear();
-  transition.activationFinished(a->slot);
+  transition.activationFinished(vm.ref(a));
   EXPECT_EQ(stage(), AreaTransition::kExitPlaying);
   EXPECT_EQ(calls(), std::vector<std::string>{fmt::format("activate 12 area 5 row {} flag 1", a->slot)});
 }
@@ -287,7 +287,7 @@ TEST(AreaTransitionDefaultsTest, UnconnectedTransitionSucceedsWithoutEffect) {
   EXPECT_TRUE(transition.handleAreas(context, 1, 2, 3).value());
   EXPECT_TRUE(transition.pump().ok());
   EXPECT_TRUE(transition.release(context).ok());
-  transition.activationFinished(0);
+  transition.activationFinished(vm::TagContextRef{0, 0});
   EXPECT_FALSE(transition.pending());
 }
 
