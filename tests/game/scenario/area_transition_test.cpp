@@ -176,6 +176,36 @@ TEST_F(AreaTransitionTest, ReleasesWhileLoadingAndWhileTheEntryPlays) {
   EXPECT_EQ(calls(), std::vector<std::string>{fmt::format("activate 12 area 5 row {} flag 1", a->slot)});
 }
 
+// The door's script goes while its entry object plays, and another script
+// takes its place in the pool: that script is not the gate's, so it waits at
+// the gate like any other door, and the end of the entry object it never
+// asked for neither wakes it nor moves the gate on.
+TEST_F(AreaTransitionTest, AScriptThatTookTheGatesPlaceInThePoolIsNotTheGates) {
+  engine.setState(1);
+  world.setClockMs(1000);
+  auto const door = doorScript(11, 12, 1);
+  vm::TagContext* a = start(door);
+  engine.step(1);
+  engine.step(1);
+  ASSERT_EQ(stage(), AreaTransition::kEntryPlaying);
+  vm::TagContextRef const gate = vm.ref(a);
+  int const place = a->slot;
+  vm.freeContext(a);
+
+  auto const other = doorScript(11, 12, 2);
+  vm::TagContext* b = start(other);
+  ASSERT_EQ(b->slot, place);
+  engine.step(1);
+  EXPECT_EQ(b->state, vm::kTagAtAreaGate) << "it waits at the gate";
+  EXPECT_EQ(variable(2), 0);
+
+  calls().clear();
+  transition.activationFinished(gate);
+  EXPECT_EQ(stage(), AreaTransition::kEntryPlaying) << "the gate is not moved on";
+  EXPECT_EQ(b->state, vm::kTagAtAreaGate);
+  EXPECT_TRUE(calls().empty());
+}
+
 TEST_F(AreaTransitionTest, SlotAboveOneFailsAndLeavesTheContextRunning) {
   auto const door = doorScript(11, 12, 1);
   vm::TagContext* c = start(door, 2);
