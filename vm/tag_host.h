@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "formats/result.h"
+#include "vm/tag_context.h"
 #include "vm/tag_decoder.h"
 
 namespace zalvern::vm {
 
-struct TagContext;
 class TagVm;
 
 // Call id of the release of an area-transition wait (event 3 reaching a
@@ -53,7 +53,7 @@ class TagHost {
   // The scenario engine's state (3 while a dialogue runs).
   virtual int engineState() { return 1; }
   virtual uint32_t nowMs() { return 0; }
-  virtual void waitTimedOut(int32_t /*exitActivation*/, int32_t /*previousArea*/, int32_t /*contextSlot*/,
+  virtual void waitTimedOut(int32_t /*exitActivation*/, int32_t /*previousArea*/, TagContextRef /*gate*/,
                             int /*flag*/) {}
 };
 

@@ -124,7 +124,7 @@ bool TagVm::postEvent(TagContext& c, int event) {
 }
 
 void TagVm::serviceContext(TagContext& c) {
-  if (transition_.contextSlot == c.slot) {
+  if (transition_.contextSlot == c.slot && transition_.contextGeneration == c.generation) {
     uint32_t const now = host_.nowMs();
     int32_t const waited = static_cast<int32_t>(now - transition_.stageSince);
     if (waited > static_cast<int32_t>(kTransitionTimeoutMs)) {
@@ -132,7 +132,7 @@ void TagVm::serviceContext(TagContext& c) {
       int32_t const stage = transition_.stage;
       if (transition_.exitActivation != -1 && stage != 5) {
         if (stage != 6 && stage != 9)
-          host_.waitTimedOut(transition_.exitActivation, transition_.previousArea, transition_.contextSlot, 1);
+          host_.waitTimedOut(transition_.exitActivation, transition_.previousArea, ref(&c), 1);
         c.state = kTagTimedOut;
       } else if (stage == 5 || stage == 6 || stage == 9) {
         c.state = kTagTimedOut;

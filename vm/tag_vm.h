@@ -24,6 +24,7 @@ inline constexpr uint32_t kTagRunBudget = 0x100000;
 struct TagTransition {
   int32_t areaSlot = -1;
   int32_t contextSlot = -1;
+  uint32_t contextGeneration = 0;  // with contextSlot, names the context that took the gate
   int32_t stage = 0;
   int32_t previousArea = -1;
   int32_t targetArea = -1;

@@ -34,7 +34,7 @@ int PersoSystem::scriptObjectState(Perso const& p) {
   return object != nullptr ? object->active : -1;
 }
 
-bool PersoSystem::swapSceneObject(int slot, int objectId, int areaId, int value) {
+bool PersoSystem::swapSceneObject(int slot, int objectId, int areaId, vm::TagContextRef waiting) {
   Perso* p = perso(slot);
   SceneNodeTree* tree = p != nullptr ? treeOf(p->sceneEntry) : nullptr;
   if (p == nullptr || p->state == Perso::kFree || tree == nullptr || !tree->valid(p->rootNode)) {
@@ -52,7 +52,7 @@ bool PersoSystem::swapSceneObject(int slot, int objectId, int areaId, int value)
     moveModelToSlot(slot, target, false, false);
     tree = treeOf(p->sceneEntry);
   }
-  formats::ScxObject* object = sceneGraph_->SwapSceneObject(objectId, areaId, p->rootNode, value);
+  formats::ScxObject* object = sceneGraph_->SwapSceneObject(objectId, areaId, p->rootNode, waiting);
   if (object == nullptr) return false;
   p->scriptObjectArea = areaId;
   p->scriptObject = object->objectId;

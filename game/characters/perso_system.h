@@ -25,6 +25,7 @@
 #include "game/scene/scene_load_hooks.h"
 #include "game/scene/scene_node_tree.h"
 #include "game/scene/scene_sources.h"
+#include "vm/tag_context.h"
 
 namespace zalvern::game {
 
@@ -157,9 +158,9 @@ class PersoSystem : public PersoHooks, private PersoSystemPlay {
   // The run state of that scene object: positive while it runs, 0 once it
   // has ended; -1 without one.
   int scriptObjectState(Perso const& perso);
-  // Hands the character to a scene object; `value` goes to the scene side
-  // as its activation row.
-  bool swapSceneObject(int slot, int objectId, int areaId, int value);
+  // Hands the character to a scene object, whose end wakes `waiting` (none:
+  // nobody).
+  bool swapSceneObject(int slot, int objectId, int areaId, vm::TagContextRef waiting);
 
   // Movement and teleports.
   void setPosition(int slot, math::Vec3 const& point, float heading);

@@ -78,7 +78,7 @@ GameLoop::GameLoop(GameParts parts, Host* host, ScenarioEngine::Host* startHost)
   engine_.setState(1);
   parts_.world->setListener(&listener_);
   parts_.sceneGraph->hooks.slotChanged = [this](int) { engine_.AddSceneZonesToCollision(); };
-  parts_.sceneGraph->hooks.activationCleared = [this](int row) { TransitionScene(row); };
+  parts_.sceneGraph->hooks.activationCleared = [this](vm::TagContextRef waiting) { TransitionScene(waiting); };
   parts_.persos->setZoneBroadphase(&parts_.zones->broadphase());
   GameCharacterHost& characters = *parts_.characterHost;
   characters.characterUpdater = parts_.characterUpdater;
@@ -153,7 +153,7 @@ void GameLoop::scriptedTrack(bool frozen) {
     // (waiting for the track, not for a screen) goes on at once.
     vm::TagContext* waiting = parts_.vm->resolve(globals.waitingContext);
     if (waiting == nullptr || waiting->state != vm::kTagWaitActivation || frozen) return;
-    TransitionScene(waiting->slot);
+    TransitionScene(globals.waitingContext);
     globals.waitingContext = {};
     return;
   }
@@ -170,7 +170,7 @@ void GameLoop::scriptedTrack(bool frozen) {
   if (!groupChanged || frozen) return;
   // A script gone since (its place in the pool maybe another's) wakes
   // nobody.
-  if (vm::TagContext const* waiting = parts_.vm->resolve(globals.waitingContext)) TransitionScene(waiting->slot);
+  TransitionScene(globals.waitingContext);
   globals.waitingContext = {};
   globals.pendingGroup = 0;
 }
@@ -184,12 +184,12 @@ void GameLoop::gameTimer() {
 
 // A frozen game cannot deliver the wake-up: the engine keeps it for the
 // first step that is not.
-void GameLoop::TransitionScene(int row) {
+void GameLoop::TransitionScene(vm::TagContextRef waiting) {
   if (host_->isFrozen()) {
-    engine_.holdActivationFinished(row);
+    engine_.holdActivationFinished(waiting);
     return;
   }
-  parts_.transition->activationFinished(row);
+  parts_.transition->activationFinished(waiting);
 }
 
 std::vector<std::string> GameLoop::collectWarnings() const {

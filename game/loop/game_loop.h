@@ -92,8 +92,9 @@ class GameLoop {
 
   // One game step of dt ticks (1/30 s each).
   void step(float dt);
-  // A scene object activation row ended.
-  void TransitionScene(int row);
+  // The scene object activation that `waiting` asked for ended: it wakes
+  // that script, if it is still there, and nobody else.
+  void TransitionScene(vm::TagContextRef waiting);
   // A new game's loop starts as a fresh session's: its scenario engine goes
   // back (what was held for the last game's scripts while frozen included).
   // The loop's own count of steps goes on.

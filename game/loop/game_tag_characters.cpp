@@ -46,6 +46,11 @@ Perso* GameTagCharacters::loadedPerso(int slot) {
   return p != nullptr && p->state != Perso::kFree ? p : nullptr;
 }
 
+vm::TagContextRef GameTagCharacters::waitingOf(vm::TagHostCall const& call) {
+  if (call.context == nullptr || call.context->runsAtOnce) return {};
+  return {call.context->slot, call.context->generation};
+}
+
 int GameTagCharacters::callerArea(vm::TagHostCall const& call) const {
   return call.context != nullptr ? slots_.areaOf(call.context->ownerKind) : -1;
 }
@@ -63,8 +68,7 @@ Result<bool> GameTagCharacters::hostCall(vm::TagHostCall const& call) {
   auto const& a = call.args;
   switch (static_cast<TagOpcode>(call.callId)) {
     case TagOpcode::SwapTagCameraObject:
-      return swapSceneObject(call, "SwapTagCameraObject", persos_.controlledSlot(), a[0], a[1],
-                             call.context != nullptr ? call.context->slot : -1);
+      return swapSceneObject(call, "SwapTagCameraObject", persos_.controlledSlot(), a[0], a[1], waitingOf(call));
     case TagOpcode::InitTagCamera:
       if (persos_.controlledSlot() != -1) activateCharacter(persos_.controlledSlot());
       return true;
@@ -75,8 +79,7 @@ Result<bool> GameTagCharacters::hostCall(vm::TagHostCall const& call) {
       char const* name = bind ? "BindSceneObjectToCharacter" : "HandleCharacterPlacementTag";
       auto const slot = slots_.characterSlot(a[0], callerArea(call));
       if (!slot.ok()) return Failure{std::string(name) + ": " + slot.error()};
-      return swapSceneObject(call, name, slot.value(), a[1], a[2],
-                             bind || call.context == nullptr ? -1 : call.context->slot);
+      return swapSceneObject(call, name, slot.value(), a[1], a[2], bind ? vm::TagContextRef{} : waitingOf(call));
     }
     case TagOpcode::HandleObjectSelectTag: return HandleObjectSelectTag(call, a[0]);
     case TagOpcode::HandleObjectActivateTag: return HandleObjectActivateTag(call, a[0], a[1]);
@@ -98,7 +101,7 @@ Result<bool> GameTagCharacters::hostCall(vm::TagHostCall const& call) {
     case TagOpcode::RemoveTagCharacterFromScene: return RemoveTagCharacterFromScene(call, a[0]);
     case TagOpcode::ReadTagCharacterStatIntoVar: return ReadTagCharacterStatIntoVar(a[0], a[1], a[2]);
     case TagOpcode::ReplaceTagSceneObject:
-      return swapSceneObject(call, "ReplaceTagSceneObject", persos_.controlledSlot(), a[0], a[1], -1);
+      return swapSceneObject(call, "ReplaceTagSceneObject", persos_.controlledSlot(), a[0], a[1], {});
     case TagOpcode::GetTagActiveCharacterId: {
       int const controlled = persos_.controlledSlot();
       int const value = controlled == -1 ? -1 : slots_.characterIdOfSlot(controlled);
@@ -135,10 +138,10 @@ Result<bool> GameTagCharacters::hostCall(vm::TagHostCall const& call) {
 }
 
 Result<bool> GameTagCharacters::swapSceneObject(vm::TagHostCall const& call, char const* name, int slot, int objectId,
-                                                int cameraValue, int owner) {
+                                                int cameraValue, vm::TagContextRef waiting) {
   int const area = callerArea(call);
   auto const id = static_cast<int16_t>(objectId);
-  if (!persos_.swapSceneObject(slot, id, area, owner)) {
+  if (!persos_.swapSceneObject(slot, id, area, waiting)) {
     std::string const reason = persos_.warnings().empty() ? "SwapSceneObject failed" : persos_.warnings().back();
     return Failure{std::string(name) + ": " + reason};
   }

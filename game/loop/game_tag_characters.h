@@ -83,7 +83,7 @@ class GameTagCharacters : public TagCharacters {
 
  private:
   Result<bool> swapSceneObject(vm::TagHostCall const& call, char const* name, int slot, int objectId, int cameraValue,
-                               int owner);
+                               vm::TagContextRef waiting);
   Result<bool> SwapTagActiveCharacter(vm::TagHostCall const& call, int characterId);
   Result<bool> HandleObjectSelectTag(vm::TagHostCall const& call, int placementId);
   Result<bool> HandleObjectActivateTag(vm::TagHostCall const& call, int characterId, int placementId);
@@ -101,6 +101,9 @@ class GameTagCharacters : public TagCharacters {
   Result<std::shared_ptr<formats::CtlFile const>> readControlFile(formats::CharacterRecord const& record, int bank);
   // The area of the scene slot a calling context belongs to; -1 when empty.
   int callerArea(vm::TagHostCall const& call) const;
+  // The calling script, as the one a scene object's end wakes; none for a
+  // script run at once, which is gone before the object ends.
+  static vm::TagContextRef waitingOf(vm::TagHostCall const& call);
   int callerSceneSlot(vm::TagHostCall const& call) const;
   Perso* loadedPerso(int slot);
   void sendCameraRequest();

@@ -24,7 +24,20 @@ int AreaTransition::otherArea() const {
 
 bool AreaTransition::isOwnContext(vm::TagContext const& context) const {
   vm::TagTransition const& record = vm_->transition();
-  return context.ownerKind == record.areaSlot && context.slot == record.contextSlot;
+  return context.ownerKind == record.areaSlot && context.slot == record.contextSlot &&
+         context.generation == record.contextGeneration;
+}
+
+vm::TagContextRef AreaTransition::gateContext() const {
+  vm::TagTransition const& record = vm_->transition();
+  if (record.contextSlot < 0) return {};
+  return {static_cast<uint8_t>(record.contextSlot), record.contextGeneration};
+}
+
+void AreaTransition::takeGate(vm::TagContext const& context) {
+  vm::TagTransition& record = vm_->transition();
+  record.contextSlot = context.slot;
+  record.contextGeneration = context.generation;
 }
 
 void AreaTransition::stageNow(int32_t stage) {
@@ -48,7 +61,7 @@ Result<bool> AreaTransition::handleAreas(vm::TagContext& ctx, int32_t targetArea
   bool proceed = false;
   switch (record.stage) {
     case kNone: {
-      record.contextSlot = ctx.slot;
+      takeGate(ctx);
       record.areaSlot = ctx.ownerKind;
       record.previousArea = areaOfOwner(ctx.ownerKind);
       record.targetArea = targetArea;
@@ -70,8 +83,8 @@ Result<bool> AreaTransition::handleAreas(vm::TagContext& ctx, int32_t targetArea
       break;
     case kStartedWhileLoading: {
       if (targetArea == record.targetArea) return false;
-      if (vm::TagContext* previous = vm_->context(record.contextSlot)) previous->state = vm::kTagSuperseded;
-      record.contextSlot = ctx.slot;
+      if (vm::TagContext* previous = vm_->resolve(gateContext())) previous->state = vm::kTagSuperseded;
+      takeGate(ctx);
       record.targetArea = targetArea;
       record.entryActivation = -1;
       record.exitActivation = -1;
@@ -141,7 +154,7 @@ Result<bool> AreaTransition::activateAreaScene(vm::TagContext& ctx, int32_t obje
   if (!connected()) return true;
   SceneHooks& hooks = slots_->hooks();
   int const area = areaOfOwner(ctx.ownerKind);
-  hooks.activateObject(static_cast<int16_t>(object), area, waits ? ctx.slot : -1, flag);
+  hooks.activateObject(static_cast<int16_t>(object), area, waits ? vm_->ref(&ctx) : vm::TagContextRef{}, flag);
   if (hooks.objectHasCameraEditing(static_cast<int16_t>(object), area))
     hooks.requestTransitionCamera(camera < 0 ? 0 : camera);
   return true;
@@ -166,7 +179,7 @@ Result<bool> AreaTransition::release(vm::TagContext& ctx) {
       break;
     case kEntryDone:
       slots_->hooks().activateObject(static_cast<int16_t>(record.exitActivation), record.previousArea,
-                                     record.contextSlot, 1);
+                                     gateContext(), 1);
       ctx.state = vm::kTagWaitTransition;
       stageNow(kExitPlaying);
       break;
@@ -207,8 +220,7 @@ Result<bool> AreaTransition::pump() {
       switch (record.stage) {
         case kLoadingWithEntry:
           hooks.showArea(record.targetArea);
-          hooks.activateObject(static_cast<int16_t>(record.entryActivation), record.previousArea, record.contextSlot,
-                               1);
+          hooks.activateObject(static_cast<int16_t>(record.entryActivation), record.previousArea, gateContext(), 1);
           stageNow(kEntryPlaying);
           break;
         case kReleasedWhileLoading:
@@ -236,9 +248,9 @@ Result<bool> AreaTransition::pump() {
   return answer;
 }
 
-void AreaTransition::activationFinished(int row) {
+void AreaTransition::activationFinished(vm::TagContextRef waiting) {
   if (!connected()) return;
-  vm::TagContext* ctx = vm_->context(row);
+  vm::TagContext* ctx = vm_->resolve(waiting);
   if (ctx == nullptr) return;
   if (ctx->state == vm::kTagWaitActivation) {
     ctx->state = vm::kTagRunning;
@@ -249,6 +261,8 @@ void AreaTransition::activationFinished(int row) {
     ctx->state = vm::kTagRunning;
     return;
   }
+  // Only the gate's own entry and exit objects move the gate on.
+  if (ctx != vm_->resolve(gateContext())) return;
   vm::TagTransition& record = vm_->transition();
   switch (record.stage) {
     case kEntryPlaying:
@@ -257,7 +271,7 @@ void AreaTransition::activationFinished(int row) {
       break;
     case kReleasedWhileEntryPlays:
       slots_->hooks().activateObject(static_cast<int16_t>(record.exitActivation), record.previousArea,
-                                     record.contextSlot, 1);
+                                     gateContext(), 1);
       ctx->state = vm::kTagWaitTransition;
       stageNow(kExitPlaying);
       break;

@@ -8,8 +8,9 @@
 
 #include "formats/result.h"
 
+#include "vm/tag_context.h"
+
 namespace zalvern::vm {
-struct TagContext;
 class TagVm;
 }  // namespace zalvern::vm
 
@@ -58,8 +59,9 @@ class AreaTransition : private AreaTransitionPlay {
   Result<bool> release(vm::TagContext& context);
   // Once per game step, after every context ran.
   Result<bool> pump();
-  // The scene object activation of a row (a context slot) ended.
-  void activationFinished(int row);
+  // The scene object activation that `waiting` asked for (or the gate's own
+  // entry or exit object) ended. A script gone since wakes nobody.
+  void activationFinished(vm::TagContextRef waiting);
   // Slots and values -1, stage 0, stageSince = now.
   void resetRecord();
   // A new game has no transition under way; the record itself is the Tag
@@ -76,6 +78,10 @@ class AreaTransition : private AreaTransitionPlay {
   int otherSlot() const;
   int otherArea() const;
   bool isOwnContext(vm::TagContext const& context) const;
+  // The context that took the gate, whose wait the gate's entry and exit
+  // objects end.
+  vm::TagContextRef gateContext() const;
+  void takeGate(vm::TagContext const& context);
   Result<bool> loadTarget(vm::TagContext const& context, int32_t targetArea);
   void stageNow(int32_t stage);
 

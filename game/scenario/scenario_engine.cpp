@@ -285,16 +285,14 @@ void ScenarioEngine::takeScreenResult(vm::TagContext* context, int32_t value) {
   if (vm_.foreground() == context && value != 0) vm_.setForeground(nullptr);
 }
 
-void ScenarioEngine::holdActivationFinished(int row) {
-  if (vm::TagContext const* context = vm_.context(row)) appendOnce(held_.activations, vm_.ref(context));
+void ScenarioEngine::holdActivationFinished(vm::TagContextRef waiting) {
+  if (vm_.resolve(waiting) != nullptr) appendOnce(held_.activations, waiting);
 }
 
 void ScenarioEngine::deliverHeldWakeUps() {
   if (host_->isFrozen() || !holdsWakeUps()) return;
   HeldWakeUps const held = std::exchange(held_, {});
-  for (vm::TagContextRef const& row : held.activations) {
-    if (vm::TagContext const* context = vm_.resolve(row)) transition_.activationFinished(context->slot);
-  }
+  for (vm::TagContextRef const& waiting : held.activations) transition_.activationFinished(waiting);
   for (vm::TagContextRef const& waiting : held.cameraWaits) {
     vm::TagContext* context = vm_.resolve(waiting);
     if (context != nullptr && context->state == vm::kTagWaitCamera) context->state = vm::kTagRunning;

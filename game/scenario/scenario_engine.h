@@ -107,7 +107,7 @@ class ScenarioEngine : public World::ScenarioHooks, private ScenarioEnginePlay {
   // The screen's result for the script that waits for it (by its
   // reference): into the pending result variable, and that script goes on.
   void SetScenarioVariable(vm::TagContextRef waiting, int32_t value);
-  void holdActivationFinished(int row);
+  void holdActivationFinished(vm::TagContextRef waiting);
   void deliverHeldWakeUps();
   bool holdsWakeUps() const;
   // A dialogue under way ends: the host's endDialogue, and the state back to

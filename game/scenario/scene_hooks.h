@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "vm/tag_context.h"
+
 namespace zalvern::formats {
 struct Area;
 struct Scene;
@@ -33,7 +35,9 @@ class SceneHooks {
   virtual int16_t objectIdOfSlot(int /*objectSlot*/) { return 0; }
   virtual void showArea(int /*areaId*/) {}
   virtual void hideArea(int /*areaId*/) {}
-  virtual void activateObject(int16_t /*objectId*/, int /*areaId*/, int /*activationRow*/, int /*flag*/) {}
+  // Starts a scene-script object; `waiting` (none: nobody) is the script
+  // its end wakes, and nobody else.
+  virtual void activateObject(int16_t /*objectId*/, int /*areaId*/, vm::TagContextRef /*waiting*/, int /*flag*/) {}
   virtual bool objectHasCameraEditing(int16_t /*objectId*/, int /*areaId*/) { return false; }
   virtual void requestTransitionCamera(int /*value*/) {}
   virtual void slotsSwapped() {}

@@ -40,9 +40,9 @@ int World::engineState() { return hooks_ != nullptr ? hooks_->state() : 1; }
 
 uint32_t World::nowMs() { return timeMs(); }
 
-void World::waitTimedOut(int32_t exitActivation, int32_t previousArea, int32_t contextSlot, int flag) {
+void World::waitTimedOut(int32_t exitActivation, int32_t previousArea, vm::TagContextRef gate, int flag) {
   if (sceneSlots_ != nullptr)
-    sceneSlots_->hooks().activateObject(static_cast<int16_t>(exitActivation), previousArea, contextSlot, flag);
+    sceneSlots_->hooks().activateObject(static_cast<int16_t>(exitActivation), previousArea, gate, flag);
 }
 
 Result<bool> World::tally(uint16_t callId) {

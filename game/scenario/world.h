@@ -92,7 +92,7 @@ class World : public vm::TagHost, private WorldPlay {
   void contextFinished(vm::TagContext& context) override;
   int engineState() override;
   uint32_t nowMs() override;
-  void waitTimedOut(int32_t exitActivation, int32_t previousArea, int32_t contextSlot, int flag) override;
+  void waitTimedOut(int32_t exitActivation, int32_t previousArea, vm::TagContextRef gate, int flag) override;
 
   formats::ScenarioState& state() { return state_; }
   formats::ScenarioState const& state() const { return state_; }

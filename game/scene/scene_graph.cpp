@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 namespace zalvern::game {
 
@@ -220,8 +221,8 @@ void SceneGraph::releaseRow(int row) {
   ActivationRow& r = rows_[static_cast<size_t>(row)];
   r.object->stateFlags &= static_cast<uint16_t>(~kBusyStateBits);
   r.object->active = 0;
-  r = ActivationRow{};
-  if (hooks.activationCleared) hooks.activationCleared(row);
+  vm::TagContextRef const waiting = std::exchange(r, ActivationRow{}).waiting;
+  if (hooks.activationCleared) hooks.activationCleared(waiting);
 }
 
 void SceneGraph::clearActivationRows(int area) {
@@ -341,8 +342,8 @@ void SceneGraph::update(float dt) {
   for (int row = 0; row < kActivationRows; ++row) {
     ActivationRow& r = rows_[static_cast<size_t>(row)];
     if (r.object == nullptr || r.object->active != 0) continue;
-    r = ActivationRow{};
-    if (hooks.activationCleared) hooks.activationCleared(row);
+    vm::TagContextRef const waiting = std::exchange(r, ActivationRow{}).waiting;
+    if (hooks.activationCleared) hooks.activationCleared(waiting);
   }
 }
 

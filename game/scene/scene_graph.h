@@ -26,6 +26,7 @@
 #include "game/scene/scene_node_tree.h"
 #include "game/scene/scene_sources.h"
 #include "game/scene/script_handlers.h"
+#include "vm/tag_context.h"
 
 namespace zalvern::game {
 
@@ -40,7 +41,9 @@ class SceneGraph : public SceneHooks {
 
   struct Hooks {
     std::function<void(std::string const& name, unsigned area)> loadNavMap;
-    std::function<void(int row)> activationCleared;
+    // An activation row's object ended or went: `waiting` is the script it
+    // wakes (which may be gone since).
+    std::function<void(vm::TagContextRef waiting)> activationCleared;
     std::function<void(formats::Area const& area)> areaChanged;
     std::function<int16_t(int characterSlot)> lookupCharacterId;
     std::function<int16_t(int objectSlot)> lookupObjectId;
@@ -80,6 +83,7 @@ class SceneGraph : public SceneHooks {
     int flag = 0;
     int area = -1;
     formats::ScxObject* object = nullptr;  // null: the row is free
+    vm::TagContextRef waiting;             // the script the object's end wakes
   };
 
   struct ScriptCamera {
@@ -123,15 +127,17 @@ class SceneGraph : public SceneHooks {
   void requestTransitionCamera(int value) override;
   void slotsSwapped() override;
   void playMusic(int16_t track, int mode) override;
-  void activateObject(int16_t objectId, int areaId, int row, int flag) override;
+  // A waiting script takes the activation row of its place in the pool.
+  void activateObject(int16_t objectId, int areaId, vm::TagContextRef waiting, int flag) override;
   bool objectHasCameraEditing(int16_t objectId, int areaId) override;
 
   // Scene-script objects.
   formats::ScxObject* findSceneObject(int objectId, int areaId);
   formats::ScxObject* stopSceneObject(int objectId, int areaId);
   // Hands the object a character: `value` becomes the model-command override
-  // of the node its body command names, `row` the activation row (-1: none).
-  formats::ScxObject* SwapSceneObject(int objectId, int areaId, int value, int row);
+  // of the node its body command names; `waiting` (none: nobody) is the
+  // script its end wakes.
+  formats::ScxObject* SwapSceneObject(int objectId, int areaId, int value, vm::TagContextRef waiting);
   // Starts the object of that id in the scripted scene of an area, which
   // becomes the script area; false when either is missing.
   bool restartObject(int objectId, int areaId);

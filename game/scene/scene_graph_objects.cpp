@@ -145,7 +145,7 @@ bool SceneGraph::restartObject(int objectId, int areaId) {
   return true;
 }
 
-void SceneGraph::activateObject(int16_t objectId, int areaId, int row, int flag) {
+void SceneGraph::activateObject(int16_t objectId, int areaId, vm::TagContextRef waiting, int flag) {
   Entry* e = entryOfArea(areaId);
   if (e == nullptr || !e->scriptedScenePresent) {
     reportRepeated("Scene graph: activating object " + num(objectId) + ": no scripted scene for area " + num(areaId));
@@ -157,19 +157,20 @@ void SceneGraph::activateObject(int16_t objectId, int areaId, int row, int flag)
                    num(areaId));
     return;
   }
-  if (row != -1 && (row < 0 || row >= kActivationRows)) {
+  int const row = waiting.empty() ? -1 : waiting.slot;
+  if (row >= kActivationRows) {
     reportRepeated("Scene graph: activation: table slot " + num(row) + " outside the scene object table");
     return;
   }
   setScriptAreas(areaId);
   startObject(e->scriptedScene, *object);
-  if (row != -1) rows_[static_cast<size_t>(row)] = {flag, areaId, object};
+  if (row != -1) rows_[static_cast<size_t>(row)] = {flag, areaId, object, waiting};
   object->objectFlags = static_cast<uint8_t>(flag != 0 ? object->objectFlags | kActivationFlagBit
                                                        : object->objectFlags & ~kActivationFlagBit);
   if (hooks.objectActivated) hooks.objectActivated(object->objectId);
 }
 
-formats::ScxObject* SceneGraph::SwapSceneObject(int objectId, int areaId, int value, int row) {
+formats::ScxObject* SceneGraph::SwapSceneObject(int objectId, int areaId, int value, vm::TagContextRef waiting) {
   Entry* e = entryOfArea(areaId);
   if (e == nullptr || !e->scriptedScenePresent) {
     reportRepeated("SwapSceneObject: no scripted scene for area " + num(areaId));
@@ -210,11 +211,11 @@ formats::ScxObject* SceneGraph::SwapSceneObject(int objectId, int areaId, int va
   }
   setScriptAreas(areaId);
   startObject(scene, *object);
-  if (row != -1) {
-    if (row < 0 || row >= kActivationRows) {
+  if (int const row = waiting.empty() ? -1 : waiting.slot; row != -1) {
+    if (row >= kActivationRows) {
       reportRepeated("SwapSceneObject: table slot " + num(row) + " outside the scene object table");
     } else {
-      rows_[static_cast<size_t>(row)] = {0, areaId, object};
+      rows_[static_cast<size_t>(row)] = {0, areaId, object, waiting};
     }
   }
   object->objectFlags = static_cast<uint8_t>(object->objectFlags & ~kActivationFlagBit);

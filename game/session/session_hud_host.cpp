@@ -124,7 +124,7 @@ int GameSession::NavDoorHost::doorPassage(int first, int second) {
 bool GameSession::NavDoorHost::isAreaLoaded() { return session->sceneGraph.slotOfArea(session->navMap.area) >= 0; }
 
 void GameSession::NavDoorHost::activateDoor(int objectId) {
-  session->sceneGraph.activateObject(static_cast<int16_t>(objectId), session->navMap.area, -1, 0);
+  session->sceneGraph.activateObject(static_cast<int16_t>(objectId), session->navMap.area, {}, 0);
 }
 
 }  // namespace zalvern::game

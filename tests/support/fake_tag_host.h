@@ -24,8 +24,8 @@ class FakeTagHost : public vm::TagHost {
   void contextFinished(vm::TagContext& context) override { finishedSlots.push_back(context.slot); }
   int engineState() override { return state; }
   uint32_t nowMs() override { return now; }
-  void waitTimedOut(int32_t exitActivation, int32_t previousArea, int32_t contextSlot, int flag) override {
-    timeouts.push_back({exitActivation, previousArea, contextSlot, flag});
+  void waitTimedOut(int32_t exitActivation, int32_t previousArea, vm::TagContextRef gate, int flag) override {
+    timeouts.push_back({exitActivation, previousArea, gate.empty() ? -1 : gate.slot, flag});
   }
 
   std::vector<int32_t> variables;

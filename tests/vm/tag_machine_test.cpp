@@ -515,6 +515,7 @@ TEST_F(TagMachineTest, TransitionTimeOut) {
     context = load(program().end());
     context->state = kTagWaitTransition;
     vm.transition().contextSlot = context->slot;
+    vm.transition().contextGeneration = context->generation;
     vm.transition().stage = c.stage;
     vm.transition().exitActivation = c.exitActivation;
     vm.transition().previousArea = 4;

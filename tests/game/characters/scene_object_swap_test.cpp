@@ -36,7 +36,7 @@ TEST(SceneObjectSwap, OnlyTheControlledCharacterLosesItsInputAndShowsItsNodes) {
     tree.node(spared).flags |= SceneNodeTree::kFlagSparedByHide | SceneNodeTree::kFlagHidden;
 
     int const modeBefore = hero.controlMode;
-    ASSERT_TRUE(persos.swapSceneObject(0, 1, SyntheticGame::kArea, -1));
+    ASSERT_TRUE(persos.swapSceneObject(0, 1, SyntheticGame::kArea, {}));
     EXPECT_EQ(hero.controlMode, Perso::kModeScripted);
     EXPECT_EQ(hero.savedControlMode, modeBefore);
     EXPECT_EQ((hero.control->flags & CharacterControl::kInputDisabled) != 0, controlled);
@@ -47,7 +47,7 @@ TEST(SceneObjectSwap, OnlyTheControlledCharacterLosesItsInputAndShowsItsNodes) {
     EXPECT_EQ(hero.rotation, math::eulerDegreesToMatrix(hero.angles[0], hero.angles[1], hero.angles[2]));
 
     // A second swap while scripted keeps the mode saved by the first.
-    ASSERT_TRUE(persos.swapSceneObject(0, 1, SyntheticGame::kArea, -1));
+    ASSERT_TRUE(persos.swapSceneObject(0, 1, SyntheticGame::kArea, {}));
     EXPECT_EQ(hero.savedControlMode, modeBefore);
 
     persos.releaseScriptObject(0);

@@ -230,12 +230,15 @@ TEST_F(SyntheticCharacterTest, TheCharacterIsHandedToTheDoorAndBack) {
   Perso& hero = *persos.perso(0);
   int const before = hero.controlMode;
   EXPECT_EQ(persos.scriptObjectState(hero), -1);
-  // (slot, object, area, row): the row reaches the scene side unchanged,
-  // the root node becomes the override of the door's node.
-  ASSERT_TRUE(persos.swapSceneObject(0, 1, SyntheticGame::kArea, 6));
+  // (slot, object, area, waiting script): the script reaches the scene side
+  // unchanged, in the row of its place in the pool; the root node becomes
+  // the override of the door's node.
+  vm::TagContextRef const waiting{6, 3};
+  ASSERT_TRUE(persos.swapSceneObject(0, 1, SyntheticGame::kArea, waiting));
   formats::ScxObject const* door = graph.findSceneObject(1, SyntheticGame::kArea);
   ASSERT_NE(door, nullptr);
   EXPECT_EQ(graph.activationRows()[6].object, door);
+  EXPECT_EQ(graph.activationRows()[6].waiting, waiting);
   EXPECT_EQ(hero.scriptObject, 1);
   EXPECT_EQ(hero.scriptObjectArea, SyntheticGame::kArea);
   EXPECT_EQ(hero.controlMode, Perso::kModeScripted);
@@ -247,9 +250,9 @@ TEST_F(SyntheticCharacterTest, TheCharacterIsHandedToTheDoorAndBack) {
   EXPECT_EQ(hero.scriptObject, -1);
   EXPECT_EQ(persos.scriptObjectState(hero), -1);
 
-  EXPECT_FALSE(persos.swapSceneObject(0, 1, 9, -1));
+  EXPECT_FALSE(persos.swapSceneObject(0, 1, 9, {}));
   EXPECT_EQ(persos.warnings().back(), "SwapSceneObject: no scene for area 9 (character 0's model is in entry 0's node pool)");
-  EXPECT_FALSE(persos.swapSceneObject(50, 1, SyntheticGame::kArea, -1));
+  EXPECT_FALSE(persos.swapSceneObject(50, 1, SyntheticGame::kArea, {}));
   EXPECT_EQ(persos.warnings().back(), "SwapSceneObject: character in slot 50 is not loaded");
 }
 

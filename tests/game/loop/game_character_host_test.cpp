@@ -235,7 +235,7 @@ TEST(GameCharacterHostScriptTest, RunCharacterScriptStateRestartsOrReports) {
   ASSERT_NE(door, nullptr);
   // Hands the character to the door and runs the door's script to its end.
   auto handOverAndRunOut = [&] {
-    ASSERT_TRUE(persos.swapSceneObject(0, kDoorObject, SyntheticGame::kArea, -1));
+    ASSERT_TRUE(persos.swapSceneObject(0, kDoorObject, SyntheticGame::kArea, {}));
     hero.scriptValues = {3, 3};
     host.RunCharacterScriptState(hero);
     EXPECT_EQ(hero.controlMode, Perso::kModeScripted) << "the door runs";

@@ -336,7 +336,7 @@ TEST_F(GameLoopTest, ATrackOfAMissingGroupWakesOnTheNextStep) {
 TEST_F(GameLoopTest, ARowFreedWhileFrozenWakesItsContextOnTheNextStep) {
   vm::TagContext* context = waitingContext(vm::kTagWaitActivation);
   host.frozen = true;
-  graph.hooks.activationCleared(context->slot);
+  graph.hooks.activationCleared(vm.ref(context));
   loop.step(1.0f);
   EXPECT_EQ(context->state, vm::kTagWaitActivation);
   host.frozen = false;
@@ -379,7 +379,7 @@ void GameLoopTest::holdWakeUpsThenStep(bool gameEnded) {
     engine.resumeCameraWait(cameraEvent);
     engine.endDuelWait();
     engine.SetScenarioVariable(vm.ref(screen), 5);
-    loop.TransitionScene(activation->slot);
+    loop.TransitionScene(vm.ref(activation));
     characters.AddZoneToScene(18);
   }
   loop.step(1.0f);
@@ -458,8 +458,8 @@ TEST_F(GameLoopTest, AnActivationRowHeldWhileFrozenWakesOnlyTheContextItCameFor)
   int const row = freed->slot;
   host.frozen = true;
   loop.step(1.0f);
-  loop.TransitionScene(kept->slot);
-  loop.TransitionScene(row);
+  loop.TransitionScene(vm.ref(kept));
+  loop.TransitionScene(vm.ref(freed));
   EXPECT_EQ(kept->state, vm::kTagWaitActivation);
   vm.freeContext(freed);
   vm::TagContext* taker = waitingContext(vm::kTagWaitActivation);
@@ -562,11 +562,11 @@ TEST_F(GameLoopTest, RefusedScreenLetsItsContextGoOn) {
 TEST_F(GameLoopTest, ARowFreedWhileFrozenIsHeldAndOneFreedAfterWakesItsContextAtOnce) {
   vm::TagContext* context = waitingContext(vm::kTagWaitActivation);
   host.frozen = true;
-  graph.hooks.activationCleared(context->slot);
+  graph.hooks.activationCleared(vm.ref(context));
   EXPECT_EQ(context->state, vm::kTagWaitActivation);
   EXPECT_TRUE(loop.engine().holdsWakeUps());
   host.frozen = false;
-  graph.hooks.activationCleared(context->slot);
+  graph.hooks.activationCleared(vm.ref(context));
   EXPECT_EQ(context->state, vm::kTagRunning);
 }
 
@@ -650,7 +650,7 @@ TEST(GameLoopDefaultsTest, TheDefaultSceneGraphRunsTheSceneScriptCommands) {
   wait.code = 0x6000017;
   wait.runLimit = 1;
   entry.scriptedScene.objects.add(object, std::vector{wait}, {});
-  graph.activateObject(1, 4, -1, 0);
+  graph.activateObject(1, 4, {}, 0);
 
   loop.step(1.0f);
   loop.step(1.0f);

@@ -119,7 +119,7 @@ TEST_F(SyntheticDoorCharacterTest, TheDoorStopsOnTheCharacterAndMovesOnWhenItSte
   Vec3 const under{start[0], start[1] + headAboveRoot + 8.0f, start[2]};
   persos.setPosition(hero, under, 0.0f);
 
-  graph.activateObject(1, SyntheticGame::kArea, -1, 1);
+  graph.activateObject(1, SyntheticGame::kArea, {}, 1);
   for (int i = 0; i < 6; ++i) step();
   Vec3 const stopped = doorPosition();
   EXPECT_GT(stopped[1], start[1]);  // it came down a little

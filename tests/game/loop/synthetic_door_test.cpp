@@ -36,8 +36,8 @@ TEST_F(SyntheticDoorTest, TheDoorRisesPlaysItsEditingAndWakesTheWaitingContext) 
   vm::TagContext* context = vm.allocateContext(0, waitScript, 1, 0, 0);
   context->state = vm::kTagWaitActivation;
   AreaTransition transition{vm, slots};
-  graph.hooks.activationCleared = [&transition](int row) { transition.activationFinished(row); };
-  graph.activateObject(1, SyntheticGame::kArea, context->slot, 1);
+  graph.hooks.activationCleared = [&transition](vm::TagContextRef waiting) { transition.activationFinished(waiting); };
+  graph.activateObject(1, SyntheticGame::kArea, vm.ref(context), 1);
   ASSERT_EQ(graph.activationRows()[static_cast<size_t>(context->slot)].area, SyntheticGame::kArea);
 
   for (int i = 0; i < 5; ++i) graph.update(1.0f);

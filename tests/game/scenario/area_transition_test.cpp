@@ -86,7 +86,7 @@ TEST_F(AreaTransitionTest, DoorWithEntryAndExitObjectsRunsThroughEveryStage) {
   EXPECT_EQ(b->cursor, 1u);
   EXPECT_TRUE(transition.idle());
 
-  transition.activationFinished(a->slot);
+  transition.activationFinished(vm.ref(a));
   EXPECT_EQ(stage(), AreaTransition::kEntryDone);
   EXPECT_EQ(a->state, vm::kTagWaitTransition);
 
@@ -104,7 +104,7 @@ TEST_F(AreaTransitionTest, DoorWithEntryAndExitObjectsRunsThroughEveryStage) {
   // The player now stands in the new area; the exit object ends.
   slots.current = 1;
   calls().clear();
-  transition.activationFinished(a->slot);
+  transition.activationFinished(vm.ref(a));
   EXPECT_EQ(calls(), std::vector<std::string>{"hide 5"});
   EXPECT_EQ(stage(), AreaTransition::kNone);
   EXPECT_EQ(a->state, vm::kTagRunning);
@@ -217,9 +217,39 @@ TEST_F(AreaTransitionTest, ReleasesWhileLoadingAndWhileTheEntryPlays) {
   ASSERT_TRUE(transition.release(*a).ok());
   EXPECT_EQ(stage(), AreaTransition::kReleasedWhileEntryPlays);
   calls().clear();
-  transition.activationFinished(a->slot);
+  transition.activationFinished(vm.ref(a));
   EXPECT_EQ(stage(), AreaTransition::kExitPlaying);
   EXPECT_EQ(calls(), std::vector<std::string>{fmt::format("activate 12 area 5 row {} flag 1", a->slot)});
+}
+
+// The door's script goes while its entry object plays, and another script
+// takes its place in the pool: that script is not the gate's, so it waits at
+// the gate like any other door, and the end of the entry object it never
+// asked for neither wakes it nor moves the gate on.
+TEST_F(AreaTransitionTest, AScriptThatTookTheGatesPlaceInThePoolIsNotTheGates) {
+  engine.setState(1);
+  world.setClockMs(1000);
+  auto const door = doorScript(11, 12, 1);
+  vm::TagContext* a = start(door);
+  engine.step(1);
+  engine.step(1);
+  ASSERT_EQ(stage(), AreaTransition::kEntryPlaying);
+  vm::TagContextRef const gate = vm.ref(a);
+  int const place = a->slot;
+  vm.freeContext(a);
+
+  auto const other = doorScript(11, 12, 2);
+  vm::TagContext* b = start(other);
+  ASSERT_EQ(b->slot, place);
+  engine.step(1);
+  EXPECT_EQ(b->state, vm::kTagAtAreaGate) << "it waits at the gate";
+  EXPECT_EQ(variable(2), 0);
+
+  calls().clear();
+  transition.activationFinished(gate);
+  EXPECT_EQ(stage(), AreaTransition::kEntryPlaying) << "the gate is not moved on";
+  EXPECT_EQ(b->state, vm::kTagAtAreaGate);
+  EXPECT_TRUE(calls().empty());
 }
 
 TEST_F(AreaTransitionTest, SlotAboveOneFailsAndLeavesTheContextRunning) {
@@ -333,7 +363,7 @@ TEST(AreaTransitionDefaultsTest, UnconnectedTransitionSucceedsWithoutEffect) {
   EXPECT_TRUE(transition.handleAreas(context, 1, 2, 3).value());
   EXPECT_TRUE(transition.pump().ok());
   EXPECT_TRUE(transition.release(context).ok());
-  transition.activationFinished(0);
+  transition.activationFinished(vm::TagContextRef{0, 0});
   EXPECT_FALSE(transition.pending());
 }
 

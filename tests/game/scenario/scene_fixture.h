@@ -46,7 +46,8 @@ inline formats::SceneZone squareZone(int16_t tag, int x0, int z0, int x1, int z1
 struct RecordingHooks : SceneHooks {
   void showArea(int areaId) override { calls.push_back(fmt::format("show {}", areaId)); }
   void hideArea(int areaId) override { calls.push_back(fmt::format("hide {}", areaId)); }
-  void activateObject(int16_t objectId, int areaId, int row, int flag) override {
+  void activateObject(int16_t objectId, int areaId, vm::TagContextRef waiting, int flag) override {
+    int const row = waiting.empty() ? -1 : waiting.slot;
     calls.push_back(fmt::format("activate {} area {} row {} flag {}", objectId, areaId, row, flag));
   }
   bool objectHasCameraEditing(int16_t objectId, int) override { return objectId == cameraObject; }

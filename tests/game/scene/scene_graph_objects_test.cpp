@@ -64,10 +64,15 @@ SceneObject object(std::string_view name, int16_t id, std::vector<ScxCommand> st
   return {o, std::move(steps), std::move(commands)};
 }
 
+// The script that waits in activation row `row` (-1: none waits).
+vm::TagContextRef waitingIn(int row) {
+  return row == -1 ? vm::TagContextRef{} : vm::TagContextRef{static_cast<uint8_t>(row), 1};
+}
+
 struct SceneGraphObjectsTest : ::testing::Test {
   void SetUp() override {
     graph.hooks.objectActivated = [this](int id) { activated.push_back(id); };
-    graph.hooks.activationCleared = [this](int row) { cleared.push_back(row); };
+    graph.hooks.activationCleared = [this](vm::TagContextRef waiting) { cleared.push_back(waiting.slot); };
   }
   formats::Scx& scene(std::vector<SceneObject> const& objects) {
     SceneGraph::Entry& e = graph.entry(0);
@@ -103,7 +108,7 @@ TEST_F(SceneGraphObjectsTest, ActivationRowsAndRefusals) {
       {kArea, 1, -1, true, ""},
       {kArea, 1, 31, true, ""},
       {kArea, 1, 32, false, "Scene graph: activation: table slot 32 outside the scene object table"},
-      {kArea, 1, -2, false, "Scene graph: activation: table slot -2 outside the scene object table"},
+      {kArea, 1, 200, false, "Scene graph: activation: table slot 200 outside the scene object table"},
       {kArea, 9, 0, false, "Scene graph: activation: object 9 is not in the scene of area 7"},
       {3, 1, 0, false, "Scene graph: activating object 1: no scripted scene for area 3"},
   };
@@ -113,7 +118,7 @@ TEST_F(SceneGraphObjectsTest, ActivationRowsAndRefusals) {
     graph.activationRows() = {};
     graph.warnings().clear();
     activated.clear();
-    graph.activateObject(c.id, c.area, c.row, 1);
+    graph.activateObject(c.id, c.area, waitingIn(c.row), 1);
     EXPECT_EQ(obj(0).active, c.started ? 1 : 0);
     EXPECT_EQ(activated, c.started ? std::vector<int>{1} : std::vector<int>{});
     if (c.warning.empty()) {
@@ -133,7 +138,7 @@ TEST_F(SceneGraphObjectsTest, ActivationRowsAndRefusals) {
 
 TEST_F(SceneGraphObjectsTest, ARepeatedWarningIsWrittenOnceAndCounted) {
   scene({object("door", 1, {command(0x6000017)})});
-  for (int i = 0; i < 30; ++i) graph.activateObject(1, kArea, 32, 0);
+  for (int i = 0; i < 30; ++i) graph.activateObject(1, kArea, waitingIn(32), 0);
   std::string const text = "Scene graph: activation: table slot 32 outside the scene object table";
   EXPECT_EQ(graph.warnings(), std::vector<std::string>{text});
   EXPECT_EQ(graph.repeatedWarnings().occurrences(text), 30u);
@@ -145,7 +150,7 @@ TEST_F(SceneGraphObjectsTest, ABusyObjectKeepsItsRunStateButTakesTheRow) {
   obj(0).active = 1;
   obj(0).currentStep = 0;
   obj(0).elapsedTime = 12.0f;
-  graph.activateObject(1, kArea, 4, 0);
+  graph.activateObject(1, kArea, waitingIn(4), 0);
   EXPECT_EQ(obj(0).elapsedTime, 12.0f);
   EXPECT_TRUE(handlers.calls.empty());
   EXPECT_EQ(graph.activationRows()[4].object, &obj(0));
@@ -161,7 +166,7 @@ TEST_F(SceneGraphObjectsTest, CommandListsRunInTurnAndTheRowIsFreedAtTheEnd) {
   scene({object("door", 1, {command(0xA, 0), command(0xC)}, {command(0xB)})});
   handlers.answers[0xA] = {1, 0};
   obj(0).loopLimit = 1;
-  graph.activateObject(1, kArea, 3, 0);
+  graph.activateObject(1, kArea, waitingIn(3), 0);
   EXPECT_EQ(handlers.calls, (std::vector<std::string>{"reinit door a", "reinit door b", "reinit door c"}));
   handlers.calls.clear();
   steps(1);
@@ -181,7 +186,7 @@ TEST_F(SceneGraphObjectsTest, RepeatLimits) {
     scene({object("door", 1, {command(0xA)})});
     obj(0).loopLimit = limit;
     handlers.calls.clear();
-    graph.activateObject(1, kArea, -1, 0);
+    graph.activateObject(1, kArea, waitingIn(-1), 0);
     steps(6);
     long const runs = std::count(handlers.calls.begin(), handlers.calls.end(), "run door a");
     long const reinits = std::count(handlers.calls.begin(), handlers.calls.end(), "reinit door a");
@@ -200,7 +205,7 @@ TEST_F(SceneGraphObjectsTest, RepeatLimits) {
 TEST_F(SceneGraphObjectsTest, CommandRunLimitsAndMarkersAreSkipped) {
   scene({object("door", 1, {command(0x1000001, 0)}, {command(0xB, 1, 0), command(0x1000002, -1)})});
   obj(0).loopLimit = 1;
-  graph.activateObject(1, kArea, -1, 0);
+  graph.activateObject(1, kArea, waitingIn(-1), 0);
   handlers.calls.clear();
   steps(1);
   EXPECT_TRUE(handlers.calls.empty());
@@ -210,8 +215,8 @@ TEST_F(SceneGraphObjectsTest, CommandRunLimitsAndMarkersAreSkipped) {
 TEST_F(SceneGraphObjectsTest, AFailingCommandEndsTheAreasPassForTheStep) {
   scene({object("first", 1, {command(0xA)}), object("second", 2, {command(0xB)})});
   handlers.answers[0xA] = {255};
-  graph.activateObject(1, kArea, -1, 0);
-  graph.activateObject(2, kArea, -1, 0);
+  graph.activateObject(1, kArea, waitingIn(-1), 0);
+  graph.activateObject(2, kArea, waitingIn(-1), 0);
   handlers.calls.clear();
   steps(1);
   EXPECT_EQ(handlers.calls, std::vector<std::string>{"run first a"});
@@ -222,7 +227,7 @@ TEST_F(SceneGraphObjectsTest, AFailingCommandEndsTheAreasPassForTheStep) {
 
 TEST_F(SceneGraphObjectsTest, ACyclicChainIsCutAndReportedOnce) {
   scene({object("loop", 1, {command(0xA, 0)}, {command(0xB, 1), command(0xC, 0)})});
-  graph.activateObject(1, kArea, -1, 0);
+  graph.activateObject(1, kArea, waitingIn(-1), 0);
   handlers.calls.clear();
   steps(3);
   std::string const text = "Scene graph: object \"loop\": command list 0 does not end";
@@ -239,21 +244,21 @@ TEST_F(SceneGraphObjectsTest, ChainedObjectsTakeTurns) {
   obj(0).loopLimit = 1;
   obj(1).loopLimit = 1;
   handlers.answers[0xB] = {1};
-  graph.activateObject(2, kArea, -1, 0);
+  graph.activateObject(2, kArea, waitingIn(-1), 0);
   steps(1);
   // The lift cannot start while the gate is busy.
-  graph.activateObject(1, kArea, -1, 0);
+  graph.activateObject(1, kArea, waitingIn(-1), 0);
   EXPECT_EQ(obj(0).active, 0);
   steps(1);
   EXPECT_EQ(obj(1).active, 0);
   EXPECT_EQ(obj(0).holdsTurn, 1);
   EXPECT_EQ(obj(1).holdsTurn, 0);
-  graph.activateObject(1, kArea, -1, 0);
+  graph.activateObject(1, kArea, waitingIn(-1), 0);
   EXPECT_EQ(graph.runObject(graph.entry(0).scriptedScene, obj(0), 1.0f), 0);
   EXPECT_EQ(obj(1).holdsTurn, 1);
   // Without the turn an object stops at once.
   obj(1).holdsTurn = 0;
-  graph.activateObject(2, kArea, -1, 0);
+  graph.activateObject(2, kArea, waitingIn(-1), 0);
   EXPECT_EQ(graph.runObject(graph.entry(0).scriptedScene, obj(1), 1.0f), 4);
   EXPECT_EQ(obj(1).active, 0);
 }
@@ -273,7 +278,7 @@ TEST_F(SceneGraphObjectsTest, CameraEditingsDriveTheSceneCamera) {
   s.camera = camera;
   obj(0).cameraEditings = {3, 0, 4, 0};
   graph.loadStep(2, 0, kArea, nullptr, nullptr);  // shows the area
-  graph.activateObject(1, kArea, -1, 0);
+  graph.activateObject(1, kArea, waitingIn(-1), 0);
   for (int i = 0; i < 45; ++i) graph.update(1.0f);
   EXPECT_TRUE(graph.scriptCamera().active);
   EXPECT_FLOAT_EQ(graph.scriptCamera().values[0], 44.0f / 9.0f);
@@ -318,7 +323,7 @@ TEST_F(SceneGraphObjectsTest, AnObjectWithoutCommandListsEndsWithItsCamera) {
     obj(0).cameraEditings = c.editings;
     graph.loadStep(2, 0, kArea, nullptr, nullptr);  // shows the area
     cleared.clear();
-    graph.activateObject(1, kArea, 5, 0);
+    graph.activateObject(1, kArea, waitingIn(5), 0);
     for (int i = 0; i < c.playedSteps; ++i) {
       graph.update(1.0f);
       EXPECT_TRUE(graph.scriptCamera().active) << "step " << i;
@@ -357,7 +362,7 @@ TEST_F(SceneGraphObjectsTest, TheSwapCodeTable) {
     activated.clear();
     obj(0).objectFlags = 0x04;
     // (object, area, value, row): the value is the override of the body's node.
-    ScxObject* swapped = graph.SwapSceneObject(1, kArea, 7, 3);
+    ScxObject* swapped = graph.SwapSceneObject(1, kArea, 7, waitingIn(3));
     ASSERT_EQ(swapped, &obj(0));
     EXPECT_EQ(obj(0).nodeParameterOverrides, c.overrides);
     EXPECT_EQ(graph.warnings(), c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
@@ -365,15 +370,16 @@ TEST_F(SceneGraphObjectsTest, TheSwapCodeTable) {
     EXPECT_EQ(obj(0).objectFlags & 0x04, 0);
     EXPECT_EQ(graph.activationRows()[3].object, &obj(0));
     EXPECT_EQ(graph.activationRows()[3].flag, 0);
+    EXPECT_EQ(graph.activationRows()[3].waiting, waitingIn(3));
     EXPECT_EQ(activated, std::vector<int>{1});
   }
 }
 
 TEST_F(SceneGraphObjectsTest, SwapRefusals) {
   scene({object("seat", 1, {command(0x2000010)})});
-  EXPECT_EQ(graph.SwapSceneObject(1, 3, 0, -1), nullptr);
-  EXPECT_EQ(graph.SwapSceneObject(2, kArea, 0, -1), nullptr);
-  EXPECT_NE(graph.SwapSceneObject(1, kArea, 0, 40), nullptr);
+  EXPECT_EQ(graph.SwapSceneObject(1, 3, 0, waitingIn(-1)), nullptr);
+  EXPECT_EQ(graph.SwapSceneObject(2, kArea, 0, waitingIn(-1)), nullptr);
+  EXPECT_NE(graph.SwapSceneObject(1, kArea, 0, waitingIn(40)), nullptr);
   EXPECT_EQ(graph.warnings(), (std::vector<std::string>{
                                   "SwapSceneObject: no scripted scene for area 3",
                                   "SwapSceneObject: object 2 is not in the scene of area 7",
@@ -385,7 +391,7 @@ TEST_F(SceneGraphObjectsTest, SwapRefusals) {
 TEST_F(SceneGraphObjectsTest, StopAndFind) {
   scene({object("door", 1, {command(0xA)})});
   handlers.answers[0xA] = {1, 1, 1};
-  graph.activateObject(1, kArea, 2, 0);
+  graph.activateObject(1, kArea, waitingIn(2), 0);
   steps(1);
   EXPECT_EQ(graph.findSceneObject(1, kArea), &obj(0));
   EXPECT_EQ(graph.findSceneObject(1, 3), nullptr);

@@ -124,7 +124,9 @@ struct SceneGraphTest : ::testing::Test {
     graph.hooks.sceneScriptLoaded = [this](unsigned area, std::string const& name, formats::Scx const&) {
       calls.push_back(fmt::format("sceneScriptLoaded {} {}", area, name));
     };
-    graph.hooks.activationCleared = [this](int row) { calls.push_back(fmt::format("activationCleared {}", row)); };
+    graph.hooks.activationCleared = [this](vm::TagContextRef waiting) {
+      calls.push_back(fmt::format("activationCleared {}", waiting.slot));
+    };
     graph.hooks.areaUnloaded = [this](unsigned area) { calls.push_back(fmt::format("areaUnloaded {}", area)); };
   }
 
@@ -216,7 +218,7 @@ TEST_F(SceneGraphTest, AnAreaWithoutNamesStillChainsAndPlaces) {
 TEST_F(SceneGraphTest, AThirdAreaNeedsAHiddenEntry) {
   loadAll(0, 1, fullArea("D0"));
   loadAll(1, 2, fullArea("D1"));
-  graph.activationRows()[3] = {1, 1, &graph.entry(0).scriptedScene.objects[0]};
+  graph.activationRows()[3] = {1, 1, &graph.entry(0).scriptedScene.objects[0], vm::TagContextRef{3, 1}};
   graph.entry(0).scriptedScene.objects[0].active = 1;
   graph.entry(0).scriptedScene.objects[0].stateFlags = 0x1F;
   calls.clear();

@@ -269,6 +269,63 @@ TEST(SessionCalleeFreesTest, AnEndedCameraTravelWakesOnlyTheScriptThatAskedForIt
   EXPECT_EQ(variable(s, kWokenVariable), 0) << "the first script never ran on";
 }
 
+// A script that asked for the door (scene-script object kDoorObject) and
+// waits for its end is gone before the door ends: a waiting script freed by
+// the pool, as its scene's release frees it, or a script run at once that
+// hands the player to the door. Another script takes its place in the pool
+// and waits for an activation of its own (of an object no scene holds, so
+// it waits for good). The door's end wakes nobody.
+TEST(SessionCalleeFreesTest, AnEndedActivationWakesOnlyTheScriptThatAskedForIt) {
+  enum class Gone { freedWhileWaiting, ranAtOnce };
+  struct Case {
+    char const* name;
+    Gone gone;
+  };
+  for (Case const c : {Case{"a waiting script freed", Gone::freedWhileWaiting},
+                       Case{"a script run at once hands the player to the door", Gone::ranAtOnce}}) {
+    SCOPED_TRACE(c.name);
+    SessionWorld world(actingDialogues());
+    ASSERT_TRUE(world.makeAndStart());
+    GameSession& s = *world.session;
+    auto door = [&s] { return s.sceneGraph.findSceneObject(SyntheticGame::kDoorObject, SyntheticGame::kArea); };
+    ASSERT_NE(door(), nullptr);
+    int place = -1;
+    if (c.gone == Gone::freedWhileWaiting) {
+      TagAssembler script;
+      script.op(TagOpcode::LoadTagAreaScene).w(SyntheticGame::kDoorObject).v(0).v(1);
+      script.op(TagOpcode::SetTagVariableShort).v(kWokenVariable).v(1);
+      vm::TagContext* first = world.placeScript(std::move(script));
+      ASSERT_NE(first, nullptr);
+      place = first->slot;
+      ASSERT_TRUE(s.tagVm.postEvent(*first, vm::kTagEventStart));
+      ASSERT_TRUE(world.stepUntil([&] { return first->state == vm::kTagWaitActivation; }, 10));
+      s.tagVm.freeContext(first);
+    } else {
+      vm::TagContext* first = world.placeScript(TagAssembler().op(TagOpcode::SwapTagCameraObject).w(SyntheticGame::kDoorObject).v(0));
+      ASSERT_NE(first, nullptr);
+      place = first->slot;
+      ASSERT_TRUE(s.tagVm.runAtOnce(*first).run.ok());
+    }
+    ASSERT_EQ(s.tagVm.context(place), nullptr) << "the first script is gone";
+    ASSERT_NE(door()->active, 0) << "the door plays";
+
+    vm::TagContext* second = world.placeScript(waitingIntruderScript(vm::kTagWaitActivation));
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->slot, place) << "the second script takes the freed place";
+    ASSERT_TRUE(s.tagVm.postEvent(*second, vm::kTagEventStart));
+    ASSERT_TRUE(world.stepUntil(
+        [&] { return second->state == vm::kTagWaitActivation || variable(s, kIntruderVariable) == 1; }, 10));
+    ASSERT_NE(door()->active, 0) << "the door still plays";
+
+    ASSERT_TRUE(world.stepUntil([&] { return door()->active == 0; }, 200)) << "the door ends";
+    for (int i = 0; i < 5; ++i) world.step();
+    EXPECT_EQ(variable(s, kIntruderVariable), 0) << "the door's end does not wake the script that took the place";
+    ASSERT_EQ(s.tagVm.context(place), second);
+    EXPECT_EQ(second->state, vm::kTagWaitActivation);
+    EXPECT_EQ(variable(s, kWokenVariable), 0) << "the first script never ran on";
+  }
+}
+
 // The save menu's buy page asks its price when it is entered, and the price
 // script (kind 25, run at once inside the page's handler) opens a screen:
 // the menu, whose handler is still running, lives on under the new screen,
