@@ -70,20 +70,19 @@ std::vector<SeedCase> seedCases() {
       found("answer-switches-area", Place::dialogueAnswer, 0, {call(TagOpcode::SwitchTagArea, {1})}),
       found("condition-handles-areas", Place::dialogueCondition, 0,
             {call(TagOpcode::HandleAreasTag, {0, 1, 1}), call(TagOpcode::PushTagConstantInt, {1})}),
-      // Not mended yet. A script's screen that the screens do not open (the
-      // options screen, which only the start menu opens) takes the player all
-      // the same, and nothing gives it back: its script waits for a result
-      // for ever.
-      found("entry-opens-options", Place::areaEntry, 0, {call(TagOpcode::ShowTagI2DBitmap, {35, -1, -1})},
-            "a screen the screens refuse holds the player for good"),
+      // A script's screen that the screens do not open (the options screen,
+      // which only the start menu and the Sneak open) took the player all the
+      // same, and nothing gave it back: its script waited for a result for
+      // ever.
+      found("entry-opens-options", Place::areaEntry, 0, {call(TagOpcode::ShowTagI2DBitmap, {35, -1, -1})}),
   };
 }
 
 std::vector<OpenFault> openFaults() {
-  auto op = [](TagOpcode opcode) { return static_cast<uint8_t>(opcode); };
-  return {
-      {"a screen the screens refuse holds the player for good", {}, op(TagOpcode::ShowTagI2DBitmap), 35},
-  };
+  // None now. A row names a fault found and not mended yet: the places of
+  // the scripts that come to it (every place when none is named), the call
+  // they hold and its first value when one is named.
+  return {};
 }
 
 OpenFault const* comesToOpenFault(Case const& c) {
