@@ -429,10 +429,15 @@ void GameCharacterHost::updatePlayerHud(Perso& perso, int, int) {
   }
 }
 
+bool GameCharacterHost::opensScreen(int screen) const {
+  if (controlledPerso() == nullptr || screenRefused(screen)) return false;
+  return !screenOpensHandler || screenOpensHandler(screen);
+}
+
 bool GameCharacterHost::openI2dScreen(int screen, int argument1, int argument2) {
   CharacterGlobals* g = globals();
   Perso* controlled = controlledPerso();
-  if (g == nullptr || controlled == nullptr || screenRefused(screen)) return false;
+  if (g == nullptr || controlled == nullptr || !opensScreen(screen)) return false;
   if (g->scriptedScreenState == CharacterGlobals::kScreenNone) {
     g->scriptedScreenState = CharacterGlobals::kScreenOpening;
     PauseAllVoices(true);

@@ -107,8 +107,13 @@ class GameCharacterHost : public CharacterHost, private GameCharacterHostPlay {
   void UpdateTextMenu(int stepType, int flags, int input) override;
   void updatePlayerHud(Perso& perso, int a, int b) override;
 
-  // The controlled character opens a 2D screen; false when it cannot (no
-  // controlled character, or a refused screen). The two arguments are the
+  // Whether the controlled character can open `screen`: a character is
+  // controlled, the screen is not one a character may not open, and the
+  // screens open it (screenOpensHandler). A screen they would not open is
+  // refused here, before anything is taken: nothing would ever close it.
+  bool opensScreen(int screen) const;
+  // The controlled character opens a 2D screen; false when it cannot
+  // (opensScreen), and then nothing changes. The two arguments are the
   // screen's own (-1 when unused).
   bool openI2dScreen(int screen, int argument1, int argument2);
   // The open screen reports that it closed.
@@ -142,6 +147,8 @@ class GameCharacterHost : public CharacterHost, private GameCharacterHostPlay {
 
   std::function<void()> dispatchObjectTickHandler;
   std::function<void(int screen, int argument1, int argument2)> openI2dScreenHandler;
+  // Whether the screens open `screen` (every screen when unset).
+  std::function<bool(int screen)> screenOpensHandler;
   std::function<void(int list)> selectObjectListHandler;
   std::function<void(int list)> setObjectListIndexHandler;
   std::function<bool(Perso&)> tryClimbLedgeHandler;

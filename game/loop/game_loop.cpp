@@ -227,7 +227,7 @@ void GameLoop::ZoneListener::playPlayerTrack(int track, int waitingSlot) {
 
 bool GameLoop::ZoneListener::showI2dBitmap(int screen, int contextSlot, int objectList, int resultVariable) {
   GameCharacterHost& characters = *loop_.parts_.characterHost;
-  if (loop_.parts_.persos->controlled() == nullptr || GameCharacterHost::screenRefused(screen)) {
+  if (!characters.opensScreen(screen)) {
     // The screen will never report back: let the calling context go on.
     loop_.engine_.reportError(fmt::format("ShowTagI2DBitmap: screen {} cannot be opened", screen));
     if (vm::TagContext* context = loop_.parts_.vm->context(contextSlot);

@@ -64,6 +64,7 @@ void GameSession::fillHooks() {
   // The character host.
   characterHost.dispatchObjectTickHandler = [s] { s->closeAllScreens(); };
   characterHost.openI2dScreenHandler = [s](int screen, int a, int b) { s->screens.open(screen, a, b); };
+  characterHost.screenOpensHandler = [](int screen) { return I2dScreens::opens(screen); };
   characterHost.setObjectListIndexHandler = [s](int list) { s->objectListIndex = list; };
   characterHost.selectObjectListHandler = [s](int list) { s->setObjectList(list); };
   characterHost.tryClimbLedgeHandler = [s](Perso& perso) { return s->physics->tryClimbLedge(perso); };

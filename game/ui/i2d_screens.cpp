@@ -124,14 +124,17 @@ ui::Instance& I2dScreens::append(ui::Instance instance) {
   return instances.push_back(instance);
 }
 
+bool I2dScreens::opens(int id) {
+  return id == kSneakMain || id == kLift || isTerminalScreen(id) || isLockScreen(id) || id == kPauseMenuScreen ||
+         id == kMecaScreen || id == kShootScreen || id == kStartMenuScreen || id == kSaveMenuScreen ||
+         id == kSliderCallScreen || id == kSneakScreen || isShopScreen(id) || id == kMultiplanScreen ||
+         id == kHighScoreScreen;
+}
+
 bool I2dScreens::open(int id, int a, int b) {
   bool const sneak = id == kSliderCallScreen || id == kSneakScreen;
   bool const pauseBlocked = id == kPauseMenuScreen && (isOpen(kStartMenuScreen) || isOpen(kSaveMenuScreen));
-  bool const known = id == kSneakMain || id == kLift || isTerminalScreen(id) || isLockScreen(id) ||
-                     id == kPauseMenuScreen || id == kMecaScreen || id == kShootScreen || id == kStartMenuScreen ||
-                     id == kSaveMenuScreen || sneak || isShopScreen(id) || id == kMultiplanScreen ||
-                     id == kHighScoreScreen;
-  if (!known) return false;
+  if (!opens(id)) return false;
   // The Sneak screens open whatever is open already.
   if (!sneak && (isOpen(id) || pauseBlocked)) return true;
   // A shooting sequence's screen takes the focus but no input: the screens

@@ -157,6 +157,10 @@ class I2dScreens : public I2dScreensPlay {
   // Opens screen id (true also when it is already open); false for an id
   // without a screen class.
   bool open(int id, int a, int b);
+  // Whether open(id) opens that screen or finds it open: an id with a screen
+  // class of its own (the options screen opens only over the start menu and
+  // the Sneak's screen 9, never on its own).
+  static bool opens(int id);
   // The high-score screen showing table variant (-1: browse from the first).
   bool openHighScore(int argument, int variant);
   bool isOpen(int id) const;

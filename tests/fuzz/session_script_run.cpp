@@ -350,47 +350,50 @@ char const* takerOfMode(GameSession& s, Perso const& player, bool& holds) {
   }
 }
 
-// A wake-up still to come: the pool slot it will wake, and the context that
-// asked for it (its generation), when it was there to be seen.
+// A wake-up still to come: the pool slot of the script it will reach, and
+// that script's generation once it was seen to ask for it.
 struct PendingWake {
   int slot = -1;
   bool asked = false;
   uint32_t generation = 0;
 };
 
-// What wakes a script that waits, once it comes, by the pool slot of the
-// script that asked: a screen's close or a scripted move group's end (the
-// character globals' pending slot), an area's load (the Tag machine's
-// transition slot) and the stages of an area transition (its record's slot).
+// What wakes a script that waits, once it comes: a screen's close or a
+// scripted move group's end (the script the character globals name), an
+// area's load (the script that took the area gate), both by the script's
+// reference, and the stages of an area transition (its record's pool slot).
 struct WakeSource {
   char const* what;
-  int (*slot)(GameSession&);
+  // The script it will reach; null when it reaches nobody.
+  vm::TagContext const* (*target)(GameSession&);
   // The states of a script that waits for it.
   std::vector<int> waiting;
 };
 
-int pendingSlot(GameSession& s) { return s.characters.globals.pendingVariable; }
-int loadSlot(GameSession& s) { return static_cast<int>(s.tagVm.transitionSlot()); }
-// The slot of the script that asked for an area transition, while a stage
-// is to come whose end sets that slot's script running: the load of an area
-// with an entry object, and the entry's and the exit's activations.
-int transitionSlot(GameSession& s) {
+vm::TagContext const* waitingScript(GameSession& s) { return s.tagVm.resolve(s.characters.globals.waitingContext); }
+vm::TagContext const* gateScript(GameSession& s) {
+  return s.tagVm.transitionSlot() < 0 ? nullptr : s.tagVm.transitionContext();
+}
+// The script in the record's slot, while a stage is to come whose end sets
+// that slot's script running: the load of an area with an entry object, and
+// the entry's and the exit's activations.
+vm::TagContext const* transitionScript(GameSession& s) {
   vm::TagTransition const& record = s.tagVm.transition();
   switch (record.stage) {
     case game::AreaTransition::kLoadingWithEntry:
     case game::AreaTransition::kReleasedWhileLoading:
     case game::AreaTransition::kEntryPlaying:
     case game::AreaTransition::kReleasedWhileEntryPlays:
-    case game::AreaTransition::kExitPlaying: return static_cast<int>(record.contextSlot);
-    default: return -1;
+    case game::AreaTransition::kExitPlaying: return s.tagVm.context(record.contextSlot);
+    default: return nullptr;
   }
 }
 
 std::vector<WakeSource> const& wakeSources() {
   static std::vector<WakeSource> const sources = {
-      {"a screen's close or a move group's end", pendingSlot, {vm::kTagWaitScreen, vm::kTagWaitActivation}},
-      {"an area's load", loadSlot, {vm::kTagWaitAreaLoad, vm::kTagAtAreaGate, vm::kTagWaitTransition}},
-      {"an area transition's next stage", transitionSlot,
+      {"a screen's close or a move group's end", waitingScript, {vm::kTagWaitScreen, vm::kTagWaitActivation}},
+      {"an area's load", gateScript, {vm::kTagWaitAreaLoad, vm::kTagAtAreaGate, vm::kTagWaitTransition}},
+      {"an area transition's next stage", transitionScript,
        {vm::kTagWaitAreaLoad, vm::kTagAtAreaGate, vm::kTagWaitTransition, vm::kTagWaitActivation,
         vm::kTagSuperseded, vm::kTagTimedOut}},
   };
@@ -421,17 +424,16 @@ class Checks {
   }
 
  private:
-  // The slot that a wake-up will wake holds the context that asked for it,
-  // or none: a wake-up that reaches nobody is no fault.
+  // The script a wake-up will reach asked for it, or there is none: a
+  // wake-up that reaches nobody is no fault.
   void checkWake(WakeSource const& source, PendingWake& wake, int step, std::vector<Finding>& findings) {
-    int const slot = source.slot(s_);
-    if (slot < 0 || slot >= vm::kTagContextCount) {
+    vm::TagContext const* context = source.target(s_);
+    if (context == nullptr) {
       wake = {};
       return;
     }
-    vm::TagContext const* context = s_.tagVm.context(slot);
+    int const slot = context->slot;
     if (wake.slot != slot) wake = {slot, false, 0};
-    if (context == nullptr) return;
     if (wake.asked && context->generation == wake.generation) return;
     // A script that waits for such a wake-up asked for it (the slot may be
     // the same for a new one: a script that asks again after a restart).

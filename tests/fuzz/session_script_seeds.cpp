@@ -56,51 +56,33 @@ std::vector<SeedCase> seedCases() {
       // dialogue's mode once it ended.
       found("price-starts-dialogue", Place::savePrice, 0, {call(TagOpcode::LoadTagDialog, {0})}),
       found("screen-up-starts-dialogue", Place::duringScreen, 0, {call(TagOpcode::LoadTagDialog, {0})}),
-      // Not mended yet. A dialogue's answer that loads a dialogue frees the
-      // line its menu goes on reading; the save menu's price script, run
-      // inside the screen's handler, opens a screen and moves the screens
-      // the handler goes on reading.
-      found("answer-loads-dialogue", Place::dialogueAnswer, 0, {call(TagOpcode::LoadTagDialog, {1})},
-            "an answer that loads a dialogue frees the line the answers' menu reads"),
-      found("price-opens-screen", Place::savePrice, 0, {call(TagOpcode::ShowTagI2DBitmap, {5, -1, -1})},
-            "a price script that opens a screen moves the screens the save menu's handler reads"),
-      // Not mended yet. An area switch or an area transition asked by a
-      // script that runs at once and is freed (an answer, a condition, the
-      // price) names the freed pool slot as the one to wake: the area's load
-      // sets running whatever script holds the slot then, from where it
-      // stands (in the middle of an instruction), and the transition's
-      // stages wake it later.
-      found("answer-switches-area", Place::dialogueAnswer, 0, {call(TagOpcode::SwitchTagArea, {1})},
-            "the area's load wakes a script that did not ask for it"),
+      // A dialogue's answer that loaded a dialogue freed the line its menu
+      // went on reading; the save menu's price script, run inside the
+      // screen's handler, opened a screen and moved the screens the handler
+      // went on reading.
+      found("answer-loads-dialogue", Place::dialogueAnswer, 0, {call(TagOpcode::LoadTagDialog, {1})}),
+      found("price-opens-screen", Place::savePrice, 0, {call(TagOpcode::ShowTagI2DBitmap, {5, -1, -1})}),
+      // An area switch or an area transition asked by a script that runs at
+      // once and is freed (an answer, a condition, the price) named the freed
+      // pool slot as the one to wake: the area's load set running whatever
+      // script held the slot then, from where it stood (in the middle of an
+      // instruction), and the transition's stages woke it later.
+      found("answer-switches-area", Place::dialogueAnswer, 0, {call(TagOpcode::SwitchTagArea, {1})}),
       found("condition-handles-areas", Place::dialogueCondition, 0,
-            {call(TagOpcode::HandleAreasTag, {0, 1, 1}), call(TagOpcode::PushTagConstantInt, {1})},
-            "an area transition's stages wake a script that did not ask for it"),
+            {call(TagOpcode::HandleAreasTag, {0, 1, 1}), call(TagOpcode::PushTagConstantInt, {1})}),
       // A script's screen that the screens do not open (the options screen,
-      // which only the start menu opens) takes the player all the same, and
-      // nothing gives it back: its script waits for a result for ever.
-      found("entry-opens-options", Place::areaEntry, 0, {call(TagOpcode::ShowTagI2DBitmap, {35, -1, -1})},
-            "a screen the screens refuse holds the player for good"),
+      // which only the start menu and the Sneak open) took the player all the
+      // same, and nothing gave it back: its script waited for a result for
+      // ever.
+      found("entry-opens-options", Place::areaEntry, 0, {call(TagOpcode::ShowTagI2DBitmap, {35, -1, -1})}),
   };
 }
 
 std::vector<OpenFault> openFaults() {
-  using enum Place;
-  auto op = [](TagOpcode opcode) { return static_cast<uint8_t>(opcode); };
-  // The scripts that run at once, inside another part's work, and are freed.
-  std::vector<Place> const atOnce{dialogueAnswer, dialogueCondition, savePrice};
-  return {
-      {"a dialogue loaded while the answers' menu is built or read frees the line the menu reads",
-       {dialogueAnswer, dialogueCondition}, op(TagOpcode::LoadTagDialog), {}},
-      {"a price script that opens a screen moves the screens the save menu's handler reads", {savePrice},
-       op(TagOpcode::ShowTagI2DBitmap), {}},
-      {"the area's load wakes a script that did not ask for it", atOnce, op(TagOpcode::SwitchTagArea), {}},
-      // A woken script that is not the one that asked runs from where it
-      // stands: a bad opcode, or no end within the bound of instructions.
-      {"an area transition's stages wake a script that did not ask for it", atOnce, op(TagOpcode::HandleAreasTag), {}},
-      {"an area transition's stages wake a script that did not ask for it", atOnce,
-       op(TagOpcode::StartTagAreaTransition), {}},
-      {"a screen the screens refuse holds the player for good", {}, op(TagOpcode::ShowTagI2DBitmap), 35},
-  };
+  // None now. A row names a fault found and not mended yet: the places of
+  // the scripts that come to it (every place when none is named), the call
+  // they hold and its first value when one is named.
+  return {};
 }
 
 OpenFault const* comesToOpenFault(Case const& c) {

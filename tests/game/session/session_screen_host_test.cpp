@@ -1,9 +1,14 @@
 // The screen host on a running session: the scene's name and the district
 // pictures, the image cache, the messages of the screens, the Sneak's
-// release and the restart it asks for, combinations by list index, and a
-// screen a script opened handing its result back.
+// release and the restart it asks for, combinations by list index, a screen
+// a script opened handing its result back, and one the screens do not open
+// taking nothing.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "formats/world_names.h"
 #include "game/session/game_session.h"
@@ -11,12 +16,16 @@
 #include "game/ui/world_names_data.h"
 #include "tests/game/session/session_fixture.h"
 #include "tests/support/bmp_writer.h"
+#include "tests/support/tag_assembler.h"
+#include "vm/tag_opcodes.h"
 
 namespace zalvern::game {
 namespace {
 
 using testing::SessionFixture;
 using testing::SyntheticGame;
+using testing::TagAssembler;
+using vm::TagOpcode;
 
 struct SessionScreenHostTest : SessionFixture {};
 
@@ -172,6 +181,81 @@ TEST(SessionScriptedScreenTest, ATerminalAScriptOpenedHandsItsResultBack) {
   EXPECT_EQ(player->controlMode, Perso::kModeControlFile);
   EXPECT_EQ(s.world.state().variable(SyntheticGame::kTerminalVariable).value(), 0) << "no reading key was chosen";
   EXPECT_EQ(s.tagVm.foreground(), nullptr) << "the script went on and ended";
+}
+
+// A script opens a screen that the screens do not open on their own: the
+// options screen (only the start menu and the Sneak open it, over
+// themselves) or an id without a screen. Nothing would ever close it, so it
+// takes nothing: the script goes on at once with the error said, the player
+// keeps its mode, and a terminal up meanwhile keeps the player and the script
+// that waits for it, which its close hands back as ever.
+TEST(SessionScriptedScreenTest, AScreenTheScreensDoNotOpenTakesNothingAndItsScriptGoesOn) {
+  constexpr int16_t kOptionsScreen = 35;
+  constexpr int16_t kNoScreen = 3;
+  constexpr int16_t kMarker = SyntheticGame::kFirstFreeVariable;
+  constexpr int16_t kResult = SyntheticGame::kFirstFreeVariable + 1;
+  struct Case {
+    char const* what;
+    int16_t screen;
+    bool overTerminal;
+  };
+  for (Case const c : {Case{"the options screen", kOptionsScreen, false},
+                       Case{"an id without a screen", kNoScreen, false},
+                       Case{"the options screen over a terminal", kOptionsScreen, true}}) {
+    SCOPED_TRACE(c.what);
+    // (The price script's variant gives the scenario free variables.)
+    testing::SessionWorld world({.terminal = c.overTerminal, .priceOpensScreen = true});
+    ASSERT_TRUE(world.makeAndStart());
+    GameSession& s = *world.session;
+    CharacterGlobals const& globals = s.characters.globals;
+    Perso const* player = s.persos.controlled();
+    ASSERT_NE(player, nullptr);
+    vm::TagContextRef terminalScript;
+    if (c.overTerminal) {
+      ASSERT_TRUE(world.stepUntil([&] { return s.screens.isOpen(SyntheticGame::kTerminalScreen); }, 5));
+      ASSERT_EQ(player->controlMode, Perso::kModeScriptMachine);
+      terminalScript = globals.waitingContext;
+      ASSERT_FALSE(terminalScript.empty());
+    } else {
+      world.step();
+      ASSERT_EQ(player->controlMode, Perso::kModeControlFile);
+    }
+
+    world.runScript(TagAssembler()
+                        .op(TagOpcode::ShowTagI2DBitmap)
+                        .v(c.screen)
+                        .v(-1)
+                        .v(kResult)
+                        .op(TagOpcode::SetTagVariableShort)
+                        .v(kMarker)
+                        .v(1));
+    world.stepUntil([&] { return s.world.state().variable(kMarker).value() == 1; }, 5);
+    EXPECT_EQ(s.world.state().variable(kMarker).value(), 1) << "the script went on";
+    EXPECT_FALSE(s.screens.isOpen(c.screen));
+    std::string const said = "ShowTagI2DBitmap: screen " + std::to_string(c.screen) + " cannot be opened";
+    std::vector<std::string> const& errors = s.loop->engine().errors();
+    EXPECT_NE(std::find(errors.begin(), errors.end(), said), errors.end()) << said;
+    if (!c.overTerminal) {
+      EXPECT_EQ(player->controlMode, Perso::kModeControlFile);
+      EXPECT_TRUE(player->takes.empty());
+      EXPECT_EQ(globals.scriptedScreenState, CharacterGlobals::kScreenNone);
+      EXPECT_EQ(globals.inputBlockMask, 0u);
+      EXPECT_TRUE(globals.waitingContext.empty());
+      continue;
+    }
+    EXPECT_TRUE(s.screens.isOpen(SyntheticGame::kTerminalScreen));
+    EXPECT_EQ(player->controlMode, Perso::kModeScriptMachine);
+    EXPECT_EQ(globals.waitingContext, terminalScript) << "the terminal's script still waits for it";
+    for (int i = 0; i < 400 && s.screens.isOpen(SyntheticGame::kTerminalScreen); ++i) {
+      world.step(i % 2 == 0 ? ui::kInputClose : 0);
+    }
+    ASSERT_FALSE(s.screens.isOpen(SyntheticGame::kTerminalScreen));
+    world.stepUntil([&] { return s.tagVm.foreground() == nullptr; }, 5);
+    EXPECT_EQ(s.world.state().variable(SyntheticGame::kTerminalVariable).value(), 0) << "the terminal's answer";
+    EXPECT_EQ(s.tagVm.foreground(), nullptr) << "the terminal's script went on and ended";
+    EXPECT_EQ(player->controlMode, Perso::kModeControlFile);
+    EXPECT_TRUE(player->takes.empty());
+  }
 }
 
 }  // namespace
