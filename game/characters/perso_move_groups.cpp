@@ -115,10 +115,10 @@ void restorePersoAfterDialogue(Perso& perso, CharacterHost& host, CharacterGloba
 }
 
 void startScriptedMoveGroup(Perso& perso, CharacterUpdater& updater, int& fallSuppression, int groupId,
-                            vm::TagContextRef waiting) {
+                            vm::TagContextRef variable) {
   int const index = groupIndex(perso, groupId);
-  if (!waiting.empty()) {
-    updater.globals.waitingContext = waiting;
+  if (!variable.empty()) {
+    updater.globals.waitingContext = variable;
     updater.globals.pendingGroup = index + 1;
   }
   if (index >= 0 && perso.control) perso.control->startMoveGroup(index);

@@ -29,9 +29,10 @@ void FlushInputBuffers(Perso& perso, CharacterHost& host, CharacterGlobals& glob
 void restorePersoAfterDialogue(Perso& perso, CharacterHost& host, CharacterGlobals& globals);
 
 // Plays the move group with that id and, for a script that waits for its
-// end, records the group (index + 1, 0 when absent) and the script.
+// end (`variable`, by its reference), records the group (index + 1, 0 when
+// absent) and the script.
 void startScriptedMoveGroup(Perso& perso, CharacterUpdater& updater, int& fallSuppression, int groupId,
-                            vm::TagContextRef waiting);
+                            vm::TagContextRef variable);
 
 // The camera of a character's jump or fall, by camera kind (0, 16, 18, 19).
 void requestCharacterCamera(PersoSystem& persos, CharacterHost& host, CharacterUpdater& updater, Perso& perso,

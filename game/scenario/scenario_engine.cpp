@@ -225,7 +225,7 @@ int32_t ScenarioEngine::cameraWaitEvent(vm::TagContextRef waiting) {
   if (vm_.resolve(waiting) == nullptr) return -1;
   // A travel dropped without telling its end leaves its wait behind: the
   // waits of scripts gone since go.
-  std::erase_if(cameraWaits_, [this](CameraWait const& wait) { return vm_.resolve(wait.context) == nullptr; });
+  std::erase_if(cameraWaits_, [this](CameraWait const& wait) { return vm_.resolve(wait.waitingSlot) == nullptr; });
   int32_t const event = nextCameraEvent_;
   nextCameraEvent_ = nextCameraEvent_ == std::numeric_limits<int32_t>::max() ? 0 : nextCameraEvent_ + 1;
   cameraWaits_.push_back({event, waiting});
@@ -236,7 +236,7 @@ void ScenarioEngine::resumeCameraWait(int event) {
   auto const wait = std::find_if(cameraWaits_.begin(), cameraWaits_.end(),
                                  [event](CameraWait const& w) { return w.event == event; });
   if (wait == cameraWaits_.end()) return;
-  vm::TagContextRef const waiting = wait->context;
+  vm::TagContextRef const waiting = wait->waitingSlot;
   cameraWaits_.erase(wait);
   if (host_->isFrozen()) {
     if (vm_.resolve(waiting) != nullptr) appendOnce(held_.cameraWaits, waiting);

@@ -38,7 +38,7 @@ struct ScenarioEnginePlay {
   // its end, and the script that asked for it.
   struct CameraWait {
     int32_t event;
-    vm::TagContextRef context;
+    vm::TagContextRef waitingSlot;  // the script in the slot that asked, by its reference
   };
 
   bool actionRequested_ = false;

@@ -302,7 +302,7 @@ Result<bool> World::cameraRequest(vm::TagHostCall const& call) {
       request.flag = (a[2] >> 1) & 0x10;
       if (request.value != 0) {
         ctx.state = vm::kTagWaitCamera;
-        request.waiting = {ctx.slot, ctx.generation};
+        request.waitingSlot = {ctx.slot, ctx.generation};
       }
       break;
     default:
@@ -310,11 +310,11 @@ Result<bool> World::cameraRequest(vm::TagHostCall const& call) {
       request.flag = 1;
       request.extra = a[1];
       ctx.state = vm::kTagWaitCamera;
-      request.waiting = {ctx.slot, ctx.generation};
+      request.waitingSlot = {ctx.slot, ctx.generation};
       break;
   }
   // A script run at once is gone before the camera arrives: nobody waits.
-  if (ctx.runsAtOnce) request.waiting = {};
+  if (ctx.runsAtOnce) request.waitingSlot = {};
   if (listener_ != nullptr) listener_->cameraEntityRequested(request);
   return false;
 }

@@ -29,7 +29,7 @@ struct CameraEntityRequest {
   formats::CameraRecord const* camera = nullptr;
   int32_t value = 0;
   int32_t flag = 0;
-  vm::TagContextRef waiting;  // the script that waits for the travel's end; none when nobody waits
+  vm::TagContextRef waitingSlot;  // the script that waits for the travel's end, by its reference; none when nobody waits
   uint8_t ownerKind = 0;
   int32_t extra = -1;
 };

@@ -143,7 +143,7 @@ void GameSession::LoopHost::cameraEntityRequested(CameraEntityRequest const& req
   // A script that waits for the camera is told when the travel ends (the
   // travel carries the event the engine gave for it); the camera keeps the
   // requesting script's scene slot shown.
-  int32_t const event = s.loop->engine().cameraWaitEvent(request.waiting);
+  int32_t const event = s.loop->engine().cameraWaitEvent(request.waitingSlot);
   s.requestEntityCamera(*request.camera, subject, static_cast<float>(request.value), travelKind, event,
                         request.ownerKind);
 }

@@ -245,7 +245,7 @@ TEST_F(WorldTest, CameraRequests) {
   ASSERT_EQ(listener.requests.size(), 1u);
   EXPECT_EQ(listener.requests[0].value, 40);
   EXPECT_EQ(listener.requests[0].flag, 1);
-  EXPECT_TRUE(listener.requests[0].waiting.empty());
+  EXPECT_TRUE(listener.requests[0].waitingSlot.empty());
   EXPECT_EQ(listener.requests[0].ownerKind, 1);
   EXPECT_EQ(context->state, vm::kTagRunning);
 
@@ -253,7 +253,7 @@ TEST_F(WorldTest, CameraRequests) {
   ASSERT_TRUE(call(Op::WaitTagCameraEntity, {12, 41, 0x20}).ok());
   EXPECT_EQ(listener.requests[1].value, 20);
   EXPECT_EQ(listener.requests[1].flag, 0x10);
-  EXPECT_EQ(listener.requests[1].waiting, (vm::TagContextRef{context->slot, context->generation}));
+  EXPECT_EQ(listener.requests[1].waitingSlot, (vm::TagContextRef{context->slot, context->generation}));
   EXPECT_EQ(context->state, vm::kTagWaitCamera);
 
   context->state = vm::kTagRunning;

@@ -118,7 +118,7 @@ TEST(SessionPlayTest, EntityCamerasTravelAsAskedAndKeepTheirSceneSlotShown) {
     request.value = 10;
     request.flag = c.flag;
     vm::TagContext* waiting = c.waits ? world.placeScript(TagAssembler()) : nullptr;
-    if (waiting != nullptr) request.waiting = s.tagVm.ref(waiting);
+    if (waiting != nullptr) request.waitingSlot = s.tagVm.ref(waiting);
     request.ownerKind = c.ownerKind;
     s.loopHost->cameraEntityRequested(request);
     EXPECT_EQ(camera.travel().active, 1) << c.callId;
