@@ -33,7 +33,7 @@ struct CharacterGlobalsPlay {
   // The script waiting for the screen or the track, told at its end: by its
   // reference, so that a script that took its place in the pool since is
   // never taken for it; none when nobody waits.
-  vm::TagContextRef waitingContext;
+  vm::TagContextRef pendingVariable;
   uint8_t fireHandled = 0;       // a pending fire request was acknowledged
   // The player's weapon step asks for a shot; the game loop fires it after the
   // character update. Not the trigger: that is the mode commands' fire request.

@@ -118,7 +118,7 @@ void startScriptedMoveGroup(Perso& perso, CharacterUpdater& updater, int& fallSu
                             vm::TagContextRef variable) {
   int const index = groupIndex(perso, groupId);
   if (!variable.empty()) {
-    updater.globals.waitingContext = variable;
+    updater.globals.pendingVariable = variable;
     updater.globals.pendingGroup = index + 1;
   }
   if (index >= 0 && perso.control) perso.control->startMoveGroup(index);

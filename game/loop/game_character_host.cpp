@@ -469,9 +469,9 @@ void GameCharacterHost::closeI2dScreen(Perso& perso) {
 
 void GameCharacterHost::resumeScreenScript() {
   CharacterGlobals* g = globals();
-  if (g == nullptr || g->waitingContext.empty()) return;
-  if (engine != nullptr) engine->SetScenarioVariable(g->waitingContext, g->screenResult);
-  g->waitingContext = {};
+  if (g == nullptr || g->pendingVariable.empty()) return;
+  if (engine != nullptr) engine->SetScenarioVariable(g->pendingVariable, g->screenResult);
+  g->pendingVariable = {};
 }
 
 }  // namespace zalvern::game

@@ -151,15 +151,15 @@ void GameLoop::scriptedTrack(bool frozen) {
   if (globals.pendingGroup == 0) {
     // A track of a group the character lacks never starts: its context
     // (waiting for the track, not for a screen) goes on at once.
-    vm::TagContext* waiting = parts_.vm->resolve(globals.waitingContext);
+    vm::TagContext* waiting = parts_.vm->resolve(globals.pendingVariable);
     if (waiting == nullptr || waiting->state != vm::kTagWaitActivation || frozen) return;
-    TransitionScene(globals.waitingContext);
-    globals.waitingContext = {};
+    TransitionScene(globals.pendingVariable);
+    globals.pendingVariable = {};
     return;
   }
   // The scene change also runs while a screen's context waits for its
   // result: taking the waiting slot for a track would lose that result.
-  if (globals.waitingContext.empty() || globals.pendingGroup == -1) {
+  if (globals.pendingVariable.empty() || globals.pendingGroup == -1) {
     parts_.persos->applyPendingSceneChange(*parts_.characterHost, globals, frozen);
     return;
   }
@@ -170,8 +170,8 @@ void GameLoop::scriptedTrack(bool frozen) {
   if (!groupChanged || frozen) return;
   // A script gone since (its place in the pool maybe another's) wakes
   // nobody.
-  TransitionScene(globals.waitingContext);
-  globals.waitingContext = {};
+  TransitionScene(globals.pendingVariable);
+  globals.pendingVariable = {};
   globals.pendingGroup = 0;
 }
 
@@ -240,10 +240,10 @@ bool GameLoop::ZoneListener::showI2dBitmap(int screen, int contextSlot, int obje
   bool const waits = contextSlot != kNoWaitingContext;
   // A screen nobody waits for (a script run at once opened it) leaves a wait
   // under way whole: the script that waits takes its result in its variable.
-  if (waits || vm.resolve(globals.waitingContext) == nullptr) loop_.engine_.setPendingResultVariable(resultVariable);
+  if (waits || vm.resolve(globals.pendingVariable) == nullptr) loop_.engine_.setPendingResultVariable(resultVariable);
   if (objectList != -1 && characters.setObjectListIndexHandler) characters.setObjectListIndexHandler(objectList);
   if (waits) {
-    globals.waitingContext = vm.ref(vm.context(contextSlot));
+    globals.pendingVariable = vm.ref(vm.context(contextSlot));
     globals.screenResult = -1;
   }
   return characters.openI2dScreen(screen, -1, -1);

@@ -229,7 +229,7 @@ void GameSession::resetRuntimeState() {
   // menu, the message line, the load pacing and the camera mode.
   screenFade.reset();
   world.timer().reset();
-  globals.waitingContext = {};
+  globals.pendingVariable = {};
   globals.pendingGroup = 0;
   dialogues.menu.menuActive = false;
   screenMessage.visible = 0;

@@ -86,7 +86,7 @@ TEST(SessionPauseMenuNewGameTest, AScreensAnswerHeldUnderTheMenuReachesOnlyTheGa
     if (c.leave == Leave::resume) {
       for (int i = 0; i < 3; ++i) world.step();
       EXPECT_EQ(lockVariable(s), SyntheticGame::kLockSolved) << "the answer reached the script that opened the lock";
-      EXPECT_TRUE(s.characters.globals.waitingContext.empty()) << "which waits no more";
+      EXPECT_TRUE(s.characters.globals.pendingVariable.empty()) << "which waits no more";
       continue;
     }
     world.step();

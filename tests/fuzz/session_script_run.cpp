@@ -370,7 +370,7 @@ struct WakeSource {
   std::vector<int> waiting;
 };
 
-vm::TagContext const* waitingScript(GameSession& s) { return s.tagVm.resolve(s.characters.globals.waitingContext); }
+vm::TagContext const* waitingScript(GameSession& s) { return s.tagVm.resolve(s.characters.globals.pendingVariable); }
 vm::TagContext const* gateScript(GameSession& s) {
   return s.tagVm.transitionSlot() < 0 ? nullptr : s.tagVm.transitionContext();
 }

@@ -171,7 +171,7 @@ TEST(PersoMoveGroupsTest, ScriptedMoveGroupRecordsWhatWaitsForItsEnd) {
   int suppression = 1;
   startScriptedMoveGroup(p, updater, suppression, 100, vm::TagContextRef{7, 1});
   EXPECT_EQ(updater.globals.pendingGroup, 2);
-  EXPECT_EQ(updater.globals.waitingContext, (vm::TagContextRef{7, 1}));
+  EXPECT_EQ(updater.globals.pendingVariable, (vm::TagContextRef{7, 1}));
   EXPECT_EQ(p.control->current.group, 1);
   EXPECT_EQ(p.velocity, (math::Vec3{}));
   EXPECT_EQ(p.angles[0], 0.0f);
@@ -179,7 +179,7 @@ TEST(PersoMoveGroupsTest, ScriptedMoveGroupRecordsWhatWaitsForItsEnd) {
   EXPECT_EQ(suppression, 0);
   startScriptedMoveGroup(p, updater, suppression, 55, vm::TagContextRef{8, 1});
   EXPECT_EQ(updater.globals.pendingGroup, 0);
-  EXPECT_EQ(updater.globals.waitingContext, (vm::TagContextRef{8, 1}));
+  EXPECT_EQ(updater.globals.pendingVariable, (vm::TagContextRef{8, 1}));
   p.control->current = {};
   startScriptedMoveGroup(p, updater, suppression, 10, vm::TagContextRef{});
   EXPECT_EQ(updater.globals.pendingGroup, 0);

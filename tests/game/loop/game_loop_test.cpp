@@ -284,11 +284,11 @@ TEST_F(GameLoopTest, AwaitedTrackResumesItsContextWhenTheMoveGroupChanges) {
   host.frozen = true;
   loop.step(1.0f);
   EXPECT_EQ(context->state, vm::kTagWaitActivation);
-  EXPECT_EQ(globals().waitingContext, vm.ref(context));
+  EXPECT_EQ(globals().pendingVariable, vm.ref(context));
   host.frozen = false;
   loop.step(1.0f);
   EXPECT_EQ(context->state, vm::kTagRunning);
-  EXPECT_TRUE(globals().waitingContext.empty());
+  EXPECT_TRUE(globals().pendingVariable.empty());
   EXPECT_EQ(globals().pendingGroup, 0);
 }
 
@@ -307,7 +307,7 @@ TEST_F(GameLoopTest, AMoveGroupAwaitedByARunningScriptWakesItWhenItEnds) {
   loop.step(1.0f);
   EXPECT_EQ(player.control->current.group, 7);
   EXPECT_EQ(globals().pendingGroup, 8);
-  EXPECT_EQ(globals().waitingContext, vm.ref(context));
+  EXPECT_EQ(globals().pendingVariable, vm.ref(context));
   EXPECT_EQ(player.velocity, (math::Vec3{}));
   EXPECT_FALSE(updater.fallSuppressed);
   for (int i = 0; i < 3; ++i) loop.step(1.0f);
@@ -477,7 +477,7 @@ TEST_F(GameLoopTest, TrackWithoutWaitingContextStartsTheGroupAndRecordsNothing) 
   loop.parts().world->listener()->playPlayerTrack(kGroupIds + 2, -1);
   EXPECT_EQ(player.control->current.group, 2);
   EXPECT_EQ(globals().pendingGroup, 0);
-  EXPECT_TRUE(globals().waitingContext.empty());
+  EXPECT_TRUE(globals().pendingVariable.empty());
   loop.step(1.0f);
   EXPECT_EQ(std::find(host.calls.begin(), host.calls.end(), "applyPendingSceneChange"), host.calls.end());
 }
@@ -485,7 +485,7 @@ TEST_F(GameLoopTest, TrackWithoutWaitingContextStartsTheGroupAndRecordsNothing) 
 TEST_F(GameLoopTest, APendingGroupWithoutWaitingContextAppliesThePendingChange) {
   controlPlayer();
   globals().pendingGroup = -1;
-  globals().waitingContext = {};
+  globals().pendingVariable = {};
   host.frozen = true;
   loop.step(1.0f);
   EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "applyPendingSceneChange frozen"), host.calls.end());
@@ -507,7 +507,7 @@ TEST_F(GameLoopTest, ScreenHandshakeResumesTheWaitingContext) {
   EXPECT_EQ(lists, std::vector<int>{2});
   EXPECT_EQ(pauses, std::vector<int>{1});
   EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenOpen);
-  EXPECT_EQ(globals().waitingContext, vm.ref(context));
+  EXPECT_EQ(globals().pendingVariable, vm.ref(context));
   EXPECT_EQ(globals().inputBlockMask, 8255u);
   EXPECT_EQ(player.controlMode, Perso::kModeScriptMachine);
   EXPECT_EQ(player.savedControlMode, Perso::kModeSliderExit);
@@ -517,7 +517,7 @@ TEST_F(GameLoopTest, ScreenHandshakeResumesTheWaitingContext) {
   characters.closeI2dScreen(player);
   EXPECT_EQ(context->state, vm::kTagRunning);
   EXPECT_EQ(world.state().variable(6).value(), 42);
-  EXPECT_TRUE(globals().waitingContext.empty());
+  EXPECT_TRUE(globals().pendingVariable.empty());
   EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenNone);
   EXPECT_EQ(globals().inputBlockMask, 0u);
   EXPECT_EQ(globals().voicesPaused, 1);
@@ -530,7 +530,7 @@ TEST_F(GameLoopTest, ScreenWithoutWaitingSlotOrHooks) {
   controlPlayer();
   // No hooks set: an object list is simply not selected.
   EXPECT_TRUE(world.listener()->showI2dBitmap(5, 255, 1, -1));
-  EXPECT_TRUE(globals().waitingContext.empty());
+  EXPECT_TRUE(globals().pendingVariable.empty());
   EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenOpen);
   EXPECT_EQ(characters.missingCalls["PauseAllVoices"], 1u);
 }
@@ -546,7 +546,7 @@ TEST_F(GameLoopTest, RefusedScreenLetsItsContextGoOn) {
     vm::TagContext* context = waitingContext(vm::kTagWaitScreen);
     EXPECT_FALSE(world.listener()->showI2dBitmap(c.screen, context->slot, -1, 6)) << c.screen;
     EXPECT_EQ(context->state, vm::kTagRunning) << c.screen;
-    EXPECT_TRUE(globals().waitingContext.empty()) << c.screen;
+    EXPECT_TRUE(globals().pendingVariable.empty()) << c.screen;
     EXPECT_EQ(loop.engine().pendingResultVariable(), -1) << c.screen;
     EXPECT_EQ(globals().scriptedScreenState, CharacterGlobals::kScreenNone) << c.screen;
     vm.freeContext(context);
@@ -618,7 +618,7 @@ TEST(GameLoopDefaultsTest, ASceneChangeAskedForPlaysOutOverTwoSteps) {
     giveControl(player, file);
     player.carriedObject = c.carrying ? 7 : -1;
     globals.pendingGroup = -1;
-    globals.waitingContext = c.screenWaiting;
+    globals.pendingVariable = c.screenWaiting;
 
     loop.step(1.0f);
     EXPECT_EQ(globals.worldShown, 0) << c.carrying;
@@ -627,7 +627,7 @@ TEST(GameLoopDefaultsTest, ASceneChangeAskedForPlaysOutOverTwoSteps) {
     loop.step(1.0f);
     EXPECT_EQ(globals.worldShown, 1) << c.carrying;
     EXPECT_EQ(globals.pendingGroup, 0) << c.carrying;
-    EXPECT_EQ(globals.waitingContext, c.screenWaiting) << c.carrying;
+    EXPECT_EQ(globals.pendingVariable, c.screenWaiting) << c.carrying;
     loop.step(1.0f);
     EXPECT_EQ(globals.worldShown, 1) << c.carrying;
   }

@@ -161,7 +161,7 @@ TEST(SessionScenarioResetTest, WhatTheLastGameLeftPendingDoesNotReachTheLoadedOn
     s.characters.fallSuppressed = true;  // as a script's DisableTagCharacterFallReaction
     CharacterGlobals& globals = s.characters.globals;
     globals.pendingGroup = c.pendingGroup;
-    globals.waitingContext = c.waitingContext;
+    globals.pendingVariable = c.waitingContext;
     globals.worldShown = c.worldShown;
 
     s.menuHost.requestLoad(SyntheticGame::kSavedSlot);
@@ -170,7 +170,7 @@ TEST(SessionScenarioResetTest, WhatTheLastGameLeftPendingDoesNotReachTheLoadedOn
       ASSERT_EQ(s.savedGames.currentSave.name, SyntheticGame::kSavedName) << "loaded at once";
       EXPECT_EQ(globals.worldShown, 1) << "step " << i;
       EXPECT_EQ(globals.pendingGroup, 0) << "step " << i;
-      EXPECT_TRUE(globals.waitingContext.empty()) << "step " << i;
+      EXPECT_TRUE(globals.pendingVariable.empty()) << "step " << i;
     }
     EXPECT_EQ(s.passers.currentSlot, -1);
     EXPECT_EQ(s.passers.playerSlider.present, 0);
@@ -195,24 +195,24 @@ TEST(SessionScenarioResetTest, ATrackOfTheLastGameDoesNotTakeTheLoadedGamesWaiti
   // The title's script has its menu's answer and ends.
   for (int i = 0; i < 10 && s.tagVm.foreground() != nullptr; ++i) world.step();
   ASSERT_EQ(s.tagVm.foreground(), nullptr);
-  ASSERT_TRUE(globals.waitingContext.empty());
+  ASSERT_TRUE(globals.pendingVariable.empty());
   // A track of group 6 plays; the context in slot 3 waits for its end.
   globals.pendingGroup = 7;
   vm::TagContextRef const lastGames{3, 1};
-  globals.waitingContext = lastGames;
+  globals.pendingVariable = lastGames;
 
   s.menuHost.requestLoad(SyntheticGame::kSavedSlot);
   for (int i = 0; i < 10 && !s.screens.isOpen(SyntheticGame::kTerminalScreen); ++i) world.step();
   ASSERT_TRUE(s.screens.isOpen(SyntheticGame::kTerminalScreen));
   EXPECT_EQ(globals.pendingGroup, 0);
-  EXPECT_FALSE(globals.waitingContext.empty()) << "the terminal's script waits";
-  EXPECT_NE(globals.waitingContext, lastGames);
+  EXPECT_FALSE(globals.pendingVariable.empty()) << "the terminal's script waits";
+  EXPECT_NE(globals.pendingVariable, lastGames);
   for (int i = 0; i < 400 && s.screens.isOpen(SyntheticGame::kTerminalScreen); ++i) {
     world.step(i % 2 == 0 ? ui::kInputClose : 0);
   }
   ASSERT_FALSE(s.screens.isOpen(SyntheticGame::kTerminalScreen));
   for (int i = 0; i < 3; ++i) world.step();
-  EXPECT_TRUE(globals.waitingContext.empty());
+  EXPECT_TRUE(globals.pendingVariable.empty());
   EXPECT_EQ(s.world.state().variable(SyntheticGame::kTerminalVariable).value(), 0) << "the terminal's answer";
   EXPECT_EQ(s.tagVm.foreground(), nullptr) << "the script went on and ended";
 }

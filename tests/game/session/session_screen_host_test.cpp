@@ -55,11 +55,11 @@ TEST_F(SessionScreenHostTest, WithoutAPlayerTheSceneHasNoNameAndAClosedScreenCha
   EXPECT_FALSE(s.screenHost.playerPosition(position));
   CharacterGlobals& globals = s.characters.globals;
   globals.scriptedScreenState = CharacterGlobals::kScreenOpen;
-  globals.waitingContext = {4, 1};
+  globals.pendingVariable = {4, 1};
   globals.screenResult = 9;
   s.screenHost.screenClosed();
   EXPECT_EQ(globals.scriptedScreenState, CharacterGlobals::kScreenOpen);
-  EXPECT_EQ(globals.waitingContext, (vm::TagContextRef{4, 1}));
+  EXPECT_EQ(globals.pendingVariable, (vm::TagContextRef{4, 1}));
 }
 
 TEST_F(SessionScreenHostTest, ADistrictIsFoundByItsNameInAnyCaseAndOnlyWithItsPicture) {
@@ -177,7 +177,7 @@ TEST(SessionScriptedScreenTest, ATerminalAScriptOpenedHandsItsResultBack) {
   EXPECT_FALSE(s.screens.isOpen(SyntheticGame::kTerminalScreen));
   for (int i = 0; i < 3; ++i) world.step();
   EXPECT_EQ(globals.scriptedScreenState, CharacterGlobals::kScreenNone);
-  EXPECT_TRUE(globals.waitingContext.empty());
+  EXPECT_TRUE(globals.pendingVariable.empty());
   EXPECT_EQ(player->controlMode, Perso::kModeControlFile);
   EXPECT_EQ(s.world.state().variable(SyntheticGame::kTerminalVariable).value(), 0) << "no reading key was chosen";
   EXPECT_EQ(s.tagVm.foreground(), nullptr) << "the script went on and ended";
@@ -214,7 +214,7 @@ TEST(SessionScriptedScreenTest, AScreenTheScreensDoNotOpenTakesNothingAndItsScri
     if (c.overTerminal) {
       ASSERT_TRUE(world.stepUntil([&] { return s.screens.isOpen(SyntheticGame::kTerminalScreen); }, 5));
       ASSERT_EQ(player->controlMode, Perso::kModeScriptMachine);
-      terminalScript = globals.waitingContext;
+      terminalScript = globals.pendingVariable;
       ASSERT_FALSE(terminalScript.empty());
     } else {
       world.step();
@@ -240,12 +240,12 @@ TEST(SessionScriptedScreenTest, AScreenTheScreensDoNotOpenTakesNothingAndItsScri
       EXPECT_TRUE(player->takes.empty());
       EXPECT_EQ(globals.scriptedScreenState, CharacterGlobals::kScreenNone);
       EXPECT_EQ(globals.inputBlockMask, 0u);
-      EXPECT_TRUE(globals.waitingContext.empty());
+      EXPECT_TRUE(globals.pendingVariable.empty());
       continue;
     }
     EXPECT_TRUE(s.screens.isOpen(SyntheticGame::kTerminalScreen));
     EXPECT_EQ(player->controlMode, Perso::kModeScriptMachine);
-    EXPECT_EQ(globals.waitingContext, terminalScript) << "the terminal's script still waits for it";
+    EXPECT_EQ(globals.pendingVariable, terminalScript) << "the terminal's script still waits for it";
     for (int i = 0; i < 400 && s.screens.isOpen(SyntheticGame::kTerminalScreen); ++i) {
       world.step(i % 2 == 0 ? ui::kInputClose : 0);
     }
